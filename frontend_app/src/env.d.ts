@@ -1,0 +1,1 @@
+declare const __CBN_DEFAULT_API_ORIGIN__: string;
