@@ -1,0 +1,1 @@
+export type { SessionKeys } from './sessionKeys';

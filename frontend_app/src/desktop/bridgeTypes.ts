@@ -1,0 +1,18 @@
+/**
+ * The page-bridge object the desktop host injects before any page script.
+ * Its presence is how the web app knows it runs inside the desktop host.
+ */
+export interface DesktopBridge {
+  /** Resolves with the command's JSON result; rejects with its one error string. */
+  invoke(command: string, payload?: unknown, headers?: Record<string, string>): Promise<unknown>;
+  /** Zooms the whole web view; 1 is 100 %. */
+  setZoom(factor: number): Promise<void>;
+  /** The clipboard's picture as RGBA pixels, or null when it holds none. */
+  readClipboardImage(): Promise<{ width: number; height: number; rgba: number[] } | null>;
+}
+
+declare global {
+  interface Window {
+    __CBN_DESKTOP__?: DesktopBridge;
+  }
+}
