@@ -3,6 +3,7 @@ import { defineConfig } from 'vitest/config';
 // Browser tests: each file drives Debian's Chromium through playwright-core
 // against a built app served on a free loopback port.
 export default defineConfig({
+  define: { __CBN_DEFAULT_API_ORIGIN__: JSON.stringify('http://127.0.0.1:8787') },
   test: {
     environment: 'node',
     include: ['e2e/**/*.e2e.ts'],
