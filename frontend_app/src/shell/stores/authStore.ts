@@ -1,0 +1,45 @@
+import type { SessionKeys } from '../../crypto';
+import { previewMemoryCache } from '../previewMemoryCache';
+import { runSignOutHooks } from '../signOutHooks';
+import { createPersistedStore } from './persistedStore';
+
+export const AUTH_STORE_KEY = 'cobaltnest-auth';
+
+export interface AuthState {
+  accessToken: string | null;
+  refreshToken: string | null;
+  username: string | null;
+  /** Memory only: never written to storage. */
+  sessionKeys: SessionKeys | null;
+  setTokens: (accessToken: string, refreshToken: string | null, username: string | null) => void;
+  setAccessToken: (accessToken: string | null) => void;
+  setSessionKeys: (keys: SessionKeys | null) => void;
+  logout: () => void;
+  isAuthenticated: () => boolean;
+  hasSessionKeys: () => boolean;
+}
+
+export function createAuthStore() {
+  return createPersistedStore<AuthState>({ key: AUTH_STORE_KEY, memoryOnly: ['sessionKeys'] }, (set, get) => ({
+    accessToken: null,
+    refreshToken: null,
+    username: null,
+    sessionKeys: null,
+    setTokens: (accessToken, refreshToken, username) => set({ accessToken, refreshToken, username }),
+    setAccessToken: (accessToken) => set({ accessToken }),
+    setSessionKeys: (sessionKeys) => set({ sessionKeys }),
+    logout: () => {
+      previewMemoryCache.clear();
+      runSignOutHooks();
+      set({ accessToken: null, refreshToken: null, username: null, sessionKeys: null });
+    },
+    // A local-mode session has no token: the user name with unlocked keys counts.
+    isAuthenticated: () => {
+      const { accessToken, username, sessionKeys } = get();
+      return Boolean(accessToken) || (Boolean(username) && sessionKeys !== null);
+    },
+    hasSessionKeys: () => get().sessionKeys !== null,
+  }));
+}
+
+export const useAuthStore = createAuthStore();
