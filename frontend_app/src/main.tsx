@@ -1,2 +1,16 @@
-const root = document.getElementById('root');
-if (root) root.textContent = 'Cobaltnest';
+import { applyEarlyTheme } from './shell/earlyTheme';
+import { isPublicPagePath } from './shell/entryRoad';
+
+const path = window.location.pathname;
+
+if (isPublicPagePath(path)) {
+  // The public map page alone: no stores, no service worker, no shell.
+  void import('./public/publicEntry').then(({ publicRouteFromPath, mountPublic }) => {
+    const route = publicRouteFromPath(path);
+    if (route) mountPublic(route);
+  });
+} else {
+  // Painted now, while the shell's code is still on its way.
+  applyEarlyTheme();
+  void import('./shell/mountApp').then(({ mountApp }) => mountApp());
+}

@@ -1,3 +1,5 @@
+import { LEGACY_PREVIEW_CACHE_PREFIX } from './storageKeys';
+
 /**
  * Access to the page's local storage that never throws: some browsers refuse
  * it (private windows, disabled site data), and the app must keep working.
@@ -23,7 +25,6 @@ export function readLocalItem(key: string): string | null {
   }
 }
 
-const LEGACY_PREVIEW_CACHE_PREFIX = 'duskfold-vault-preview-cache-';
 
 /** Old preview-cache entries of earlier versions: dropped at every start. */
 export function removeLegacyPreviewCacheKeys(): void {

@@ -1,9 +1,10 @@
 import type { SessionKeys } from '../../crypto';
 import { previewMemoryCache } from '../previewMemoryCache';
 import { runSignOutHooks } from '../signOutHooks';
+import { AUTH_STORE_KEY } from '../storageKeys';
 import { createPersistedStore } from './persistedStore';
 
-export const AUTH_STORE_KEY = 'cobaltnest-auth';
+export { AUTH_STORE_KEY };
 
 export interface AuthState {
   accessToken: string | null;

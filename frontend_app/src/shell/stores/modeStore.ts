@@ -1,6 +1,7 @@
+import { MODE_STORE_KEY } from '../storageKeys';
 import { createPersistedStore } from './persistedStore';
 
-export const MODE_STORE_KEY = 'cobaltnest-mode';
+export { MODE_STORE_KEY };
 
 /** null selects the service like "server": readers test for "local" only. */
 export type StorageMode = 'server' | 'local' | null;

@@ -1,0 +1,7 @@
+export default function LoginPage() {
+  return (
+    <main className="cbn-placeholder-page">
+      <h1>Sign in</h1>
+    </main>
+  );
+}

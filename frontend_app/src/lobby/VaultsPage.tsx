@@ -1,0 +1,7 @@
+export default function VaultsPage() {
+  return (
+    <main className="cbn-placeholder-page">
+      <h1>Vaults</h1>
+    </main>
+  );
+}

@@ -1,0 +1,55 @@
+import { lazy, Suspense, type ReactNode } from 'react';
+import { Navigate, Route, Routes } from 'react-router-dom';
+import { LoadingSpinner } from './LoadingSpinner';
+import { isDesktopShell } from './platform';
+import { RequireSession } from './RequireSession';
+
+// Every page is its own chunk, fetched on first use.
+const VaultsPage = lazy(() => import('../lobby/VaultsPage'));
+const EditorPage = lazy(() => import('../editor/EditorPage'));
+const LoginPage = lazy(() => import('../auth/LoginPage'));
+const RegisterPage = lazy(() => import('../auth/RegisterPage'));
+const OidcCallbackPage = lazy(() => import('../auth/sso/OidcCallbackPage'));
+const FederatedEnrolPage = lazy(() => import('../auth/sso/FederatedEnrolPage'));
+const SharedVaultPage = lazy(() => import('../sharing/SharedVaultPage'));
+const PublishedMapRoute = lazy(() => import('../public/PublishedMapRoute'));
+const BoardPage = lazy(() => import('../boards/BoardPage'));
+const ProjectPage = lazy(() => import('./ProjectPage'));
+const ChangePasswordPage = lazy(() => import('../auth/ChangePasswordPage'));
+
+function guarded(page: ReactNode) {
+  return <RequireSession>{page}</RequireSession>;
+}
+
+/** Password change exists only where the local store can be re-keyed with it. */
+function ChangePasswordRoute() {
+  return isDesktopShell() ? <ChangePasswordPage /> : <Navigate to="/vaults" replace />;
+}
+
+export function AppRoutes() {
+  return (
+    <Suspense fallback={<LoadingSpinner />}>
+      <Routes>
+        <Route path="/" element={<Navigate to="/login" replace />} />
+        <Route path="/app" element={<Navigate to="/vaults" replace />} />
+        <Route path="/mindmap" element={<Navigate to="/mindmap/vaults" replace />} />
+        <Route path="/mindmap/vaults" element={<VaultsPage />} />
+        <Route path="/mindmap/vaults/:id" element={<EditorPage />} />
+        <Route path="/login" element={<LoginPage />} />
+        <Route path="/register" element={<RegisterPage />} />
+        <Route path="/auth/callback" element={<OidcCallbackPage />} />
+        <Route path="/sso/finish" element={<FederatedEnrolPage />} />
+        <Route path="/shared/:shareId" element={<SharedVaultPage />} />
+        <Route path="/p/:publishId" element={<PublishedMapRoute />} />
+        <Route path="/embed/:publishId" element={<PublishedMapRoute embed />} />
+        <Route path="/vaults" element={guarded(<VaultsPage />)} />
+        <Route path="/vaults/:id" element={guarded(<EditorPage />)} />
+        <Route path="/boards/:id" element={guarded(<BoardPage />)} />
+        <Route path="/projects" element={guarded(<ProjectPage />)} />
+        <Route path="/projects/:id" element={guarded(<ProjectPage />)} />
+        <Route path="/change-password" element={guarded(<ChangePasswordRoute />)} />
+        <Route path="*" element={<Navigate to="/login" replace />} />
+      </Routes>
+    </Suspense>
+  );
+}

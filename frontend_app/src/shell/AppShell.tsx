@@ -1,0 +1,56 @@
+import { useEffect, useLayoutEffect } from 'react';
+import { BrowserRouter } from 'react-router-dom';
+import { AppRoutes } from './AppRoutes';
+import { useAutoLogout } from './autoLogout';
+import { applyAccent, applyCanvasColor } from './colours';
+import { isDesktopShell } from './platform';
+import { useInterfaceStore } from './stores/interfaceStore';
+import { useModeStore } from './stores/modeStore';
+import { useThemeStore } from './stores/themeStore';
+
+function useThemeOnRoot() {
+  const mode = useThemeStore((s) => s.mode);
+  const primaryColor = useThemeStore((s) => s.primaryColor);
+  const canvasColor = useThemeStore((s) => s.canvasColor);
+  useLayoutEffect(() => {
+    const root = document.documentElement;
+    // "dark" stays on the root; "light" layers over it.
+    root.classList.toggle('light', mode === 'light');
+    applyAccent(root, primaryColor);
+    applyCanvasColor(root, canvasColor);
+  }, [mode, primaryColor, canvasColor]);
+}
+
+function useDesktopZoom() {
+  const scale = useInterfaceStore((s) => s.interfaceScale);
+  useEffect(() => {
+    const bridge = window.__CBN_DESKTOP__;
+    if (!bridge) return;
+    try {
+      bridge.setZoom(scale).catch(() => {});
+    } catch {
+      // zoom is cosmetic; the app works at any size
+    }
+  }, [scale]);
+}
+
+/** The desktop host has no local mode to choose: it always talks to the service. */
+function useDesktopServerMode() {
+  const mode = useModeStore((s) => s.mode);
+  const setMode = useModeStore((s) => s.setMode);
+  useEffect(() => {
+    if (isDesktopShell() && mode !== 'server') setMode('server');
+  }, [mode, setMode]);
+}
+
+export function AppShell() {
+  useThemeOnRoot();
+  useDesktopZoom();
+  useDesktopServerMode();
+  useAutoLogout();
+  return (
+    <BrowserRouter>
+      <AppRoutes />
+    </BrowserRouter>
+  );
+}

@@ -1,0 +1,22 @@
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import { AppShell } from './AppShell';
+import { applyEarlyTheme } from './earlyTheme';
+import { isDesktopShell } from './platform';
+import { installPreloadErrorReload } from './preloadErrorReload';
+import { registerServiceWorker, removeServiceWorkersAndCaches } from './serviceWorker';
+
+/** Starts the whole application (every path but the public map page). */
+export function mountApp(): void {
+  if (isDesktopShell()) removeServiceWorkersAndCaches();
+  else registerServiceWorker();
+  installPreloadErrorReload();
+  applyEarlyTheme();
+  const root = document.getElementById('root');
+  if (!root) throw new Error('the page has no #root element');
+  createRoot(root).render(
+    <StrictMode>
+      <AppShell />
+    </StrictMode>,
+  );
+}
