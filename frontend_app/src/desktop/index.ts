@@ -1,0 +1,16 @@
+export type { DesktopBridge } from './bridgeTypes';
+export { CommandError, DESKTOP_UNAVAILABLE, invokeCommand, invokeRawCommand, bytesToNumbers, numbersToBytes } from './invokeCommand';
+export type {
+  Argon2Params,
+  LocalProfile,
+  LocalStorageDirInfo,
+  LocalStorageSummary,
+  LocalVaultMeta,
+  LocalVaultStorageInfo,
+  RotatedVaultEntry,
+  SsoOutcome,
+  SsoPrepared,
+} from './records';
+export * from './localVaultStore';
+export { ssoPrepare, ssoWait, ssoCancel } from './ssoBridge';
+export { saveExportFileCommand } from './saveExportFileCommand';

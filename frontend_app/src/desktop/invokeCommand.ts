@@ -1,0 +1,73 @@
+import type { DesktopBridge } from './bridgeTypes';
+
+/** The one error a native command answers with; `message` is its text as sent. */
+export class CommandError extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = 'CommandError';
+  }
+}
+
+export const DESKTOP_UNAVAILABLE = 'The desktop host is not available';
+
+function bridge(): DesktopBridge {
+  const found = typeof window === 'undefined' ? undefined : window.__CBN_DESKTOP__;
+  if (!found) throw new CommandError(DESKTOP_UNAVAILABLE);
+  return found;
+}
+
+function errorText(reason: unknown): string {
+  if (typeof reason === 'string') return reason;
+  if (reason instanceof Error) return reason.message;
+  if (reason && typeof reason === 'object' && typeof (reason as { message?: unknown }).message === 'string') {
+    return (reason as { message: string }).message;
+  }
+  return String(reason);
+}
+
+/**
+ * Calls one native command with a JSON object of camelCase arguments.
+ * The host answers records with snake_case keys, or rejects with one text,
+ * which we surface unchanged so callers can show it as received.
+ */
+export async function invokeCommand<T>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+  const host = bridge();
+  try {
+    return (await host.invoke(name, args)) as T;
+  } catch (reason) {
+    throw new CommandError(errorText(reason));
+  }
+}
+
+/** Calls a command whose request body is raw bytes (no JSON), with request headers. */
+export async function invokeRawCommand<T>(
+  name: string,
+  body: Uint8Array,
+  headers: Record<string, string>,
+): Promise<T> {
+  const host = bridge();
+  try {
+    return (await host.invoke(name, body, headers)) as T;
+  } catch (reason) {
+    throw new CommandError(errorText(reason));
+  }
+}
+
+/** Byte arrays cross the command table as JSON arrays of numbers 0 to 255. */
+export function bytesToNumbers(bytes: Uint8Array): number[] {
+  return Array.from(bytes);
+}
+
+export function numbersToBytes(value: unknown): Uint8Array {
+  if (value instanceof Uint8Array) return value;
+  if (!Array.isArray(value)) throw new CommandError('Invalid: expected a byte array');
+  const out = new Uint8Array(value.length);
+  for (let i = 0; i < value.length; i++) {
+    const n = value[i];
+    if (typeof n !== 'number' || !Number.isInteger(n) || n < 0 || n > 255) {
+      throw new CommandError('Invalid: expected a byte array');
+    }
+    out[i] = n;
+  }
+  return out;
+}
