@@ -1,12 +1,95 @@
+import { join, resolve } from 'node:path';
+import type { Plugin, ResolvedConfig } from 'vite';
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
+import { generateSW } from 'workbox-build';
 
 // The default service origin the built app talks to when it is not served
 // by the service itself (inside the desktop host). Set at build time.
 const defaultApiOrigin = process.env.CBN_DEFAULT_API_ORIGIN ?? 'http://127.0.0.1:8787';
+// Where the hosted web app lives; the host page links it as canonical.
+const hostedWebOrigin = (process.env.CBN_HOSTED_WEB_ORIGIN ?? 'https://app.cobaltnest.com').replace(/\/+$/, '');
+
+// Chunks fetched only when first needed, so the offline precache skips them.
+const LAZY_ONLY_CHUNKS = {
+  noteEditor: 'note-editor',
+  pdfRenderer: 'pdf-renderer',
+} as const;
+
+/** Fills the host page's build settings. */
+function hostPageSettings(): Plugin {
+  return {
+    name: 'cbn-host-page-settings',
+    transformIndexHtml: (html) => html.replaceAll('%CBN_HOSTED_WEB_ORIGIN%', hostedWebOrigin),
+  };
+}
+
+/** Writes sw.js (and the worker toolkit's runtime beside it) once the bundle is on disk. */
+function serviceWorker(): Plugin {
+  let config: ResolvedConfig;
+  return {
+    name: 'cbn-service-worker',
+    apply: 'build',
+    configResolved(resolved) {
+      config = resolved;
+    },
+    async closeBundle() {
+      if (config.build.ssr || config.build.watch) return;
+      const outDir = resolve(config.root, config.build.outDir);
+      const { warnings } = await generateSW({
+        mode: 'production',
+        sourcemap: false,
+        swDest: join(outDir, 'sw.js'),
+        globDirectory: outDir,
+        globPatterns: [
+          'index.html',
+          'manifest.webmanifest',
+          'assets/**/*.{js,css}',
+          'apple-touch-icon.png',
+          'icon-512.svg',
+        ],
+        globIgnores: [
+          `assets/${LAZY_ONLY_CHUNKS.noteEditor}-*`,
+          `assets/${LAZY_ONLY_CHUNKS.pdfRenderer}-*`,
+          'assets/pdf.worker*',
+        ],
+        // Asset names carry content hashes already.
+        dontCacheBustURLsMatching: /^assets\//,
+        maximumFileSizeToCacheInBytes: 8 * 1024 * 1024,
+        inlineWorkboxRuntime: false,
+        skipWaiting: true,
+        clientsClaim: true,
+        cleanupOutdatedCaches: true,
+        directoryIndex: 'index.html',
+        navigateFallback: null,
+        runtimeCaching: [
+          {
+            urlPattern: ({ request }) => request.destination === 'image',
+            handler: 'CacheFirst',
+            options: {
+              cacheName: 'cbn-images',
+              expiration: { maxEntries: 30, maxAgeSeconds: 2_592_000 },
+            },
+          },
+          {
+            urlPattern: /^https?:\/\/.*\/api\/.*$/,
+            method: 'GET',
+            handler: 'NetworkOnly',
+          },
+          {
+            urlPattern: ({ request }) => request.mode === 'navigate',
+            handler: 'NetworkFirst',
+            options: { cacheName: 'cbn-navigations' },
+          },
+        ],
+      });
+      for (const warning of warnings) config.logger.warn(`service worker: ${warning}`);
+    },
+  };
+}
 
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), hostPageSettings(), serviceWorker()],
   define: {
     __CBN_DEFAULT_API_ORIGIN__: JSON.stringify(defaultApiOrigin),
   },
@@ -14,6 +97,19 @@ export default defineConfig({
     outDir: 'dist',
     sourcemap: false,
     chunkSizeWarningLimit: 2048,
+    rolldownOptions: {
+      output: {
+        codeSplitting: {
+          groups: [
+            { name: LAZY_ONLY_CHUNKS.pdfRenderer, test: /[\\/]node_modules[\\/]pdfjs-dist[\\/]/ },
+            {
+              name: LAZY_ONLY_CHUNKS.noteEditor,
+              test: /[\\/]node_modules[\\/](@codemirror|codemirror|@lezer|@marijn|crelt|style-mod|w3c-keyname)[\\/]/,
+            },
+          ],
+        },
+      },
+    },
   },
   worker: { format: 'es' },
   test: {
