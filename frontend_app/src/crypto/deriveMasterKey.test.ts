@@ -56,10 +56,18 @@ describe('deriveMasterKey', () => {
   });
 
   describe('in a worker', () => {
+    interface FakeWorker {
+      onmessage: ((e: { data: unknown }) => void) | null;
+      onerror: ((e: { preventDefault(): void }) => void) | null;
+      terminated: boolean;
+      readonly url: URL;
+      readonly options: WorkerOptions;
+    }
+
     // A stand-in Worker: `behave` decides how the fake answers one request.
     function stubWorker(behave: (w: FakeWorker, data: unknown) => void) {
       const started: FakeWorker[] = [];
-      class FakeWorker {
+      class Fake implements FakeWorker {
         onmessage: ((e: { data: unknown }) => void) | null = null;
         onerror: ((e: { preventDefault(): void }) => void) | null = null;
         terminated = false;
@@ -73,7 +81,7 @@ describe('deriveMasterKey', () => {
           this.terminated = true;
         }
       }
-      vi.stubGlobal('Worker', FakeWorker);
+      vi.stubGlobal('Worker', Fake);
       return started;
     }
 

@@ -42,3 +42,10 @@ export {
 } from './sharePassphrase';
 export { decryptTitle, encryptTitle } from './titleCodec';
 export { decryptJsonDocument, encryptJsonDocument } from './jsonDocumentCodec';
+export {
+  decryptTree,
+  decryptTreeChecked,
+  encryptTree,
+  type DecryptedTree,
+  type StoredMapDocument,
+} from './treeCodec';

@@ -9,8 +9,8 @@ afterEach(() => {
 /** Makes the random source answer the given bytes, in calls of whatever size are asked. */
 function stubRandom(bytes: number[]) {
   let next = 0;
-  return vi.spyOn(globalThis.crypto, 'getRandomValues').mockImplementation(<T extends ArrayBufferView | null>(array: T) => {
-    const view = array as unknown as Uint8Array;
+  return vi.spyOn(globalThis.crypto, 'getRandomValues').mockImplementation((array) => {
+    const view = array as Uint8Array;
     for (let i = 0; i < view.length; i++) {
       if (next >= bytes.length) throw new Error('test ran out of random bytes');
       view[i] = bytes[next++]!;
