@@ -1,2 +1,6 @@
 // Shared set-up for unit tests running under jsdom.
-export {};
+import { cleanup } from '@testing-library/react';
+import { afterEach } from 'vitest';
+
+// Rendered trees of one test must not leak into the next.
+afterEach(() => cleanup());
