@@ -1,0 +1,22 @@
+// Percent-encoding of the return address and decoding of callback values.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace cbn::sso {
+
+// Keeps A-Z, a-z, 0-9, "-", ".", "_" and "~"; every other byte becomes "%"
+// and two upper-case hex digits.
+std::string percent_encode(std::string_view bytes);
+
+// "+" becomes a space and each well-formed "%XX" its byte, in one pass; a
+// "%" without two hex digits after it stays. The bytes are then read as
+// UTF-8 with invalid sequences replaced by U+FFFD.
+std::string percent_decode(std::string_view value);
+
+// "http://127.0.0.1:{port}/auth/callback".
+std::string callback_address(std::uint16_t port);
+
+}  // namespace cbn::sso
