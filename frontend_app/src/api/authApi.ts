@@ -1,0 +1,49 @@
+import { pathSegment, queryValue } from './pathSegment';
+import { apiClient, apiRequest, refreshAccessToken } from './request';
+import type {
+  DesktopHandoffResult,
+  EnrolFederatedInput,
+  KeyBundle,
+  LoginInput,
+  LoginResult,
+  OidcProvider,
+  Profile,
+  ProfileUpdate,
+  RegisterInput,
+  RegisterUnlockMethodInput,
+  RotateCredentialsInput,
+  RotationManifest,
+  SaltRecord,
+  TokenPair,
+  UnlockMethod,
+} from './types';
+
+function postWithoutRenewal<T>(path: string, body: unknown): Promise<T> {
+  return apiRequest<T>(path, { method: 'POST', body: JSON.stringify(body) }, false);
+}
+
+export const authApi = {
+  getSalt: (username: string) => apiClient.get<SaltRecord>(`/auth/salt?username=${queryValue(username)}`),
+  register: (input: RegisterInput) => apiClient.post<void>('/auth/register', input),
+  // A 401 here is the service's answer to a wrong password, never an expired session.
+  login: (input: LoginInput) => postWithoutRenewal<LoginResult>('/auth/login', input),
+  refreshAccessToken,
+  getProfile: () => apiClient.get<Profile>('/auth/profile'),
+  updateProfile: (update: ProfileUpdate) => apiClient.put<Profile>('/auth/profile', update),
+  deleteProfile: () => apiClient.delete<void>('/auth/profile'),
+  getKeyBundle: () => apiClient.get<KeyBundle>('/auth/keys'),
+  listUnlockMethods: () => apiClient.get<UnlockMethod[]>('/auth/unlock-methods'),
+  registerUnlockMethod: (input: RegisterUnlockMethodInput) => apiClient.post<void>('/auth/unlock-methods', input),
+  getWrappedMasterKey: (methodId: string) =>
+    apiClient.get<{ wrapped_master_key: string }>(`/auth/unlock-methods/${pathSegment(methodId, 'method id')}`),
+  revokeUnlockMethod: (methodId: string) =>
+    apiClient.delete<void>(`/auth/unlock-methods/${pathSegment(methodId, 'method id')}`),
+  getRotationManifest: () => apiClient.get<RotationManifest>('/auth/rotation-manifest'),
+  // The current password is checked here: a 401 is a wrong password.
+  rotateCredentials: (input: RotateCredentialsInput) => postWithoutRenewal<TokenPair>('/auth/rotate-credentials', input),
+  listOidcProviders: () => apiClient.get<OidcProvider[]>('/oidc/providers'),
+  /** The federated sign-in start address of one provider (a navigation, not a request). */
+  oidcStartPath: (providerId: string) => `/oidc/${pathSegment(providerId, 'provider id')}/start`,
+  redeemDesktopHandoff: (code: string) => apiClient.post<DesktopHandoffResult>('/oidc/handoff', { code }),
+  enrolFederatedAccount: (input: EnrolFederatedInput) => apiClient.post<{ username: string }>('/oidc/enrol', input),
+};
