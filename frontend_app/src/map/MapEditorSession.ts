@@ -1,0 +1,153 @@
+import {
+  ROOT_ID,
+  type ImageSizes,
+  type MapDocument,
+  type MapNode,
+  type RootSide,
+} from './document';
+import { layoutTree, type LayoutMap } from './layout/layoutTree';
+import { measureNode } from './layout/measureNode';
+import { openMapDocument } from './normalize';
+import { deepCopy, findNode } from './treeQueries';
+import { UndoHistory } from './UndoHistory';
+
+/** What a command answers: the new tree and what the selection becomes. */
+export interface CommandOutcome {
+  tree: MapNode;
+  /** The node to select after the commit. */
+  select?: string;
+  clearMultiSelection?: boolean;
+  /** A root side to show again because a node was added there. */
+  revealSide?: RootSide;
+  /** A new node whose text editing should start (the canvas does it 30 ms after the commit). */
+  startEditing?: string;
+}
+
+export type SessionListener = (session: MapEditorSession) => void;
+
+/**
+ * The editor's document state: the current tree (never changed in place),
+ * the selection, the undo history and the "changed" mark. Every edit goes
+ * through `commitTree`.
+ */
+export class MapEditorSession {
+  tree: MapNode;
+  selectedId: string = ROOT_ID;
+  multiSelection: Set<string> = new Set();
+  readonly history = new UndoHistory();
+  changed = false;
+  focusMode = false;
+  focusAnchorId: string | null = null;
+  panX = 160;
+  panY = 300;
+  zoom = 1;
+  imageSizes: ImageSizes = { S: 64, M: 128, L: 256 };
+  hiddenSides: Record<RootSide, boolean> = { left: false, right: false };
+  /** The editor's merged attachment count per node, when it knows more than the document. */
+  attachmentCountOf: ((node: MapNode) => number | undefined) | null = null;
+  private readonly listeners = new Set<SessionListener>();
+
+  constructor(document?: unknown) {
+    this.tree = openMapDocument(undefined).root;
+    this.open(document);
+  }
+
+  /** Opens (or reloads) a stored document; the undo history starts again from it. */
+  open(document: unknown): void {
+    const opened = openMapDocument(document);
+    this.tree = opened.root;
+    this.selectedId = opened.view.selected_node_id;
+    this.multiSelection = new Set();
+    this.focusMode = opened.view.focus_mode;
+    this.focusAnchorId = opened.view.focus_anchor_id;
+    this.panX = opened.view.pan_x;
+    this.panY = opened.view.pan_y;
+    this.zoom = opened.view.zoom;
+    this.imageSizes = opened.imageSizes;
+    this.hiddenSides = { left: false, right: false };
+    this.history.reset(this.tree);
+    this.changed = false;
+    this.emit();
+  }
+
+  subscribe(listener: SessionListener): () => void {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  private emit(): void {
+    for (const listener of this.listeners) listener(this);
+  }
+
+  /** The layout the editor draws, with the map's picture sizes and merged attachment counts. */
+  layout(tree: MapNode = this.tree): LayoutMap {
+    const sizes = this.imageSizes;
+    const count = this.attachmentCountOf;
+    return layoutTree(tree, 0, 0, (node) =>
+      measureNode(node, { imageSizes: sizes, attachmentCount: count?.(node) }),
+    );
+  }
+
+  /** The selection commands act on: the multi-selection and the selected node. */
+  selectionIds(): string[] {
+    const ids = [...this.multiSelection];
+    if (!this.multiSelection.has(this.selectedId)) ids.push(this.selectedId);
+    return ids;
+  }
+
+  commitTree(tree: MapNode): void {
+    this.tree = tree;
+    this.history.push(tree);
+    this.changed = true;
+    this.emit();
+  }
+
+  /** Commits a command's outcome; null (no change) commits nothing and makes no undo entry. */
+  apply(outcome: CommandOutcome | null): CommandOutcome | null {
+    if (!outcome) return null;
+    if (outcome.revealSide) this.hiddenSides = { ...this.hiddenSides, [outcome.revealSide]: false };
+    if (outcome.clearMultiSelection) this.multiSelection = new Set();
+    if (outcome.select) this.selectedId = outcome.select;
+    this.commitTree(outcome.tree);
+    return outcome;
+  }
+
+  private install(tree: MapNode | null): boolean {
+    if (!tree) return false;
+    this.tree = tree;
+    this.changed = true;
+    // A selection that the restored tree no longer holds falls back to the root.
+    if (!findNode(tree, this.selectedId)) this.selectedId = ROOT_ID;
+    this.emit();
+    return true;
+  }
+
+  undo(): boolean {
+    return this.install(this.history.undo());
+  }
+
+  redo(): boolean {
+    return this.install(this.history.redo());
+  }
+
+  markSaved(): void {
+    this.changed = false;
+    this.emit();
+  }
+
+  buildMapDocument(): MapDocument {
+    return {
+      version: 'tree',
+      root: deepCopy(this.tree),
+      view_state: {
+        pan_x: Math.round(this.panX),
+        pan_y: Math.round(this.panY),
+        zoom: Math.round(this.zoom * 1000) / 1000,
+        focus_mode: this.focusMode,
+        focus_anchor_id: this.focusAnchorId,
+        selected_node_id: this.selectedId,
+      },
+      image_sizes: { ...this.imageSizes },
+    };
+  }
+}

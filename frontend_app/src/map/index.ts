@@ -1,0 +1,40 @@
+// Public face of the map document model, its edits, layout and drawing.
+export * from './document';
+export { newNodeId } from './nodeIds';
+export {
+  defaultRootNode,
+  newNode,
+  normalizeNode,
+  readViewState,
+  readImageSizes,
+  openMapDocument,
+  type OpenedDocument,
+} from './normalize';
+export * from './treeQueries';
+export * from './treeEdits';
+export { nextInCycle, toggleInList } from './listCycles';
+export { UndoHistory, UNDO_LIMIT } from './UndoHistory';
+export { MapEditorSession, type CommandOutcome, type SessionListener } from './MapEditorSession';
+export {
+  editorCommands,
+  runCommand,
+  commandContext,
+  duplicateNode,
+  PROGRESS_CYCLE,
+  type CommandContext,
+  type EditorCommandName,
+} from './commands';
+export {
+  copyNodeAttachments,
+  type CopyAttachment,
+  type CopyAttachmentsDeps,
+  type CopiedAttachments,
+} from './copyNodeAttachments';
+export * from './messages';
+export { BLOCKED_LINK_SCHEMES, DESKTOP_APP_SCHEME, linkScheme, normalizeWebLink, isBlockedLink } from './links';
+export * from './layout';
+export { ICON_NAMES, lookupIcon, iconKey, type IconName, type IconDrawing } from './icons/iconRegistry';
+export { connectionSegments, type ConnectionSegment } from './render/connectionSegments';
+export { Connections, renderConnections, type ConnectionsProps } from './render/Connections';
+export { Nodes, renderNodes, type NodesProps, type NodeDrawState, type NodeDrawHandlers } from './render/Nodes';
+export { formatBadgeDate } from './render/formatBadgeDate';

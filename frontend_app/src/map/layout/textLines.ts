@@ -1,0 +1,11 @@
+// Lines that reference an attached file are kept in the text for the file's
+// sake but are not drawn.
+const ATTACHMENT_LINE = /^\[Attachment:\s*(.+?)\]\(attachment:\/\/([^)]+)\)$/;
+
+export function visibleTextLines(text: string | null | undefined): string[] {
+  return (text ?? '').split('\n').filter((line) => !ATTACHMENT_LINE.test(line.trim()));
+}
+
+export function attachmentLineId(line: string): string | null {
+  return ATTACHMENT_LINE.exec(line.trim())?.[2] ?? null;
+}

@@ -1,0 +1,54 @@
+// Link policy for addresses that come from documents: a node's web links
+// and links in notes. Script-running and local schemes never open.
+
+/** The desktop host serves the app's own files under this scheme; a link must never reach it. */
+export const DESKTOP_APP_SCHEME = 'cobaltnest';
+
+export const BLOCKED_LINK_SCHEMES: readonly string[] = Object.freeze([
+  'javascript',
+  'vbscript',
+  'data',
+  'file',
+  'blob',
+  'about',
+  'asset',
+  'ipc',
+  DESKTOP_APP_SCHEME,
+]);
+
+// eslint-disable-next-line no-control-regex
+const CONTROL_CHARS = /[\u0000-\u001f\u007f]/g;
+const SCHEME = /^([a-z][a-z0-9+.-]*):/i;
+// "host:8080/path" is a host and a port, not a scheme.
+const PORT_AFTER_COLON = /^\d+(?:[/?#]|$)/;
+
+/** The lower-case scheme of a link, or null when it has none. */
+export function linkScheme(text: string): string | null {
+  const trimmed = text.trim();
+  const m = SCHEME.exec(trimmed);
+  if (!m) return null;
+  if (PORT_AFTER_COLON.test(trimmed.slice(m[0].length))) return null;
+  return (m[1] as string).toLowerCase();
+}
+
+function stripControls(text: string): string {
+  return text.replace(CONTROL_CHARS, '').trim();
+}
+
+/** The address to open for a typed link, or null when it must not open. */
+export function normalizeWebLink(text: string | null | undefined): string | null {
+  const clean = stripControls(text ?? '');
+  if (clean === '') return null;
+  const scheme = linkScheme(clean);
+  if (scheme === null) return `https://${clean}`;
+  return BLOCKED_LINK_SCHEMES.includes(scheme) ? null : clean;
+}
+
+/**
+ * Browsers drop tabs and line feeds inside an address, so "java\tscript:" is
+ * judged with control characters removed, as it would be run.
+ */
+export function isBlockedLink(url: string): boolean {
+  const scheme = linkScheme(stripControls(url));
+  return scheme !== null && BLOCKED_LINK_SCHEMES.includes(scheme);
+}

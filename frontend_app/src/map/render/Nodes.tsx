@@ -1,0 +1,640 @@
+import type { MouseEvent, ReactElement, ReactNode } from 'react';
+import { Calendar, Map as MapIcon, Paperclip } from 'lucide-react';
+import { ROOT_ID, type MapNode, type RootSide } from '../document';
+import { lookupIcon } from '../icons/iconRegistry';
+import {
+  CHECKBOX_PAD,
+  CHECKBOX_SIZE,
+  FOOTER_ROW_H,
+  ICON_PAD,
+  ICON_PAD_ONCE,
+  ICON_SIZE,
+  LINE_HEIGHT,
+  NODE_TEXT_SIZE,
+  PROGRESS_SIZE,
+  ROOT_TEXT_SIZE,
+} from '../layout/constants';
+import type { LayoutBox, LayoutMap } from '../layout/layoutTree';
+import { nodeGeometry, type NodeGeometry } from '../layout/nodeGeometry';
+import { normalizeWebLink } from '../links';
+import { DEFAULT_IMAGE_TITLE } from '../messages';
+import { countChecked } from '../treeQueries';
+import { rootSideOf } from './connectionSegments';
+import { formatBadgeDate } from './formatBadgeDate';
+import { safeColour, safePictureUrl } from './paint';
+
+const MAX_TAG_CHIPS = 5;
+const TAG_MAX_CHARS = 14;
+
+/** Editor state the drawing shows. Everything is optional so viewers can draw plainly. */
+export interface NodeDrawState {
+  selectedId?: string | null;
+  multiSelection?: ReadonlySet<string>;
+  dropTargetId?: string | null;
+  liftedId?: string | null;
+  /** A node is being dragged: every node shows the grabbing cursor. */
+  dragging?: boolean;
+  /** The focused branch while focus mode is on; nodes outside it fade. */
+  focusSet?: ReadonlySet<string> | null;
+  hiddenSides?: Partial<Record<RootSide, boolean>>;
+  searchHits?: ReadonlySet<string>;
+  /** The node whose text is being edited, and the in-place editor to stand in its text's place. */
+  editingId?: string | null;
+  renderEditor?: (box: LayoutBox, geometry: NodeGeometry) => ReactNode;
+  /** Colour of a label in the user's label library. */
+  labelColour?: (name: string) => string | null | undefined;
+  /** A sharper copy of a node's picture, when one is loaded. */
+  sharperPicture?: (node: MapNode, box: LayoutBox) => string | null | undefined;
+}
+
+export interface NodeDrawHandlers {
+  onToggleCheckbox?: (nodeId: string) => void;
+  onCycleProgress?: (nodeId: string) => void;
+  onOpenPicture?: (nodeId: string) => void;
+  onOpenVault?: (vaultId: string) => void;
+  /** Receives only addresses that passed the link policy. */
+  onOpenWebLink?: (url: string) => void;
+  onToggleCollapse?: (nodeId: string) => void;
+  onToggleRootSide?: (side: RootSide) => void;
+}
+
+export interface NodesProps extends NodeDrawState, NodeDrawHandlers {
+  root: MapNode;
+  layout: LayoutMap;
+}
+
+interface Look {
+  fill: string;
+  text: string;
+  stroke: string;
+  strokeWidth: number;
+  own: string | null;
+}
+
+function lookOf(node: MapNode, isRoot: boolean, selected: boolean, dropTarget: boolean): Look {
+  const own = safeColour(node.color);
+  const fill = own ?? (isRoot ? 'var(--mm-root-fill)' : 'var(--mm-node-fill)');
+  const text = own ? '#ffffff' : isRoot ? 'var(--mm-root-text)' : 'var(--mm-node-text)';
+  const stroke = dropTarget
+    ? '#22c55e'
+    : selected
+      ? 'var(--accent)'
+      : own ?? (isRoot ? 'var(--mm-root-stroke)' : 'var(--mm-node-stroke)');
+  const strokeWidth = dropTarget ? 3 : selected ? 2.5 : 1.5;
+  return { fill, text, stroke, strokeWidth, own };
+}
+
+function Divider({ x1, x2, y, own }: { x1: number; x2: number; y: number; own: boolean }): ReactElement {
+  return <line x1={x1} x2={x2} y1={y} y2={y} strokeWidth={0.5} stroke={own ? '#ffffff22' : 'var(--mm-node-stroke)'} />;
+}
+
+const stop = (e: { stopPropagation(): void }) => e.stopPropagation();
+
+function clickWith(handler: (() => void) | undefined) {
+  return (e: MouseEvent) => {
+    e.stopPropagation();
+    handler?.();
+  };
+}
+
+function DateBadge({ node, box }: { node: MapNode; box: LayoutBox }): ReactElement {
+  const cx = box.x + box.w / 2;
+  return (
+    <g className="mm-node-dates">
+      <Calendar x={cx - 52} y={box.y - 32} width={16} height={16} color="var(--accent)" />
+      <text x={cx - 33} y={box.y - 25} fontSize={11} fontWeight={500} fill="var(--accent)">
+        {formatBadgeDate(node.startDate)}
+      </text>
+      <text x={cx - 33} y={box.y - 12} fontSize={11} fill="var(--mm-statusbar-text)">
+        {formatBadgeDate(node.endDate)}
+      </text>
+    </g>
+  );
+}
+
+function MetaBand({ box, g, look }: { box: LayoutBox; g: NodeGeometry; look: Look }): ReactElement {
+  const { parts } = box;
+  const right = box.x + box.w;
+  const count = parts.attachmentCount;
+  const pillW = count > 1 ? 28 : 18;
+  const pillCx = right - (parts.hasNote ? 26 : 11);
+  const onColour = look.own !== null;
+  return (
+    <g className="mm-node-meta">
+      <Divider x1={box.x + 6} x2={right - 6} y={g.tagTopY} own={onColour} />
+      {count > 0 && (
+        <g className="mm-node-attachments">
+          <rect
+            x={pillCx - pillW / 2}
+            y={g.metaCentreY - 7}
+            width={pillW}
+            height={14}
+            rx={7}
+            fill={onColour ? 'rgba(15, 23, 42, 0.34)' : 'rgba(15, 23, 42, 0.82)'}
+          />
+          <Paperclip
+            x={pillCx - pillW / 2 + 4}
+            y={g.metaCentreY - 5}
+            width={10}
+            height={10}
+            color={onColour ? '#ffffffcc' : '#cbd5e1'}
+          />
+          {count > 1 && (
+            <text
+              x={pillCx + 7}
+              y={g.metaCentreY}
+              fontSize={8.5}
+              fontWeight="bold"
+              textAnchor="middle"
+              dominantBaseline="central"
+              fill={onColour ? '#ffffffcc' : '#cbd5e1'}
+            >
+              {count}
+            </text>
+          )}
+        </g>
+      )}
+      {parts.hasNote && <circle className="mm-node-note-dot" cx={right - 7} cy={g.metaCentreY} r={5} fill="#f59e0b" />}
+    </g>
+  );
+}
+
+function TagBand({
+  box,
+  g,
+  look,
+  labelColour,
+}: {
+  box: LayoutBox;
+  g: NodeGeometry;
+  look: Look;
+  labelColour: NodeDrawState['labelColour'];
+}): ReactElement {
+  const chips = box.parts.tags.slice(0, MAX_TAG_CHIPS).map((name) => {
+    const chars = [...name];
+    const shown = chars.length > TAG_MAX_CHARS ? `${chars.slice(0, TAG_MAX_CHARS - 1).join('')}…` : name;
+    const width = Math.min(box.w - 8, Math.max(18, 8 + [...shown].length * 5.5));
+    return { name, shown, width };
+  });
+  const rowWidth = chips.reduce((sum, c) => sum + c.width, 0) + 3 * Math.max(0, chips.length - 1);
+  let x = box.x + Math.max(4, (box.w - rowWidth) / 2);
+  const y = g.tagTopY + 2.5;
+  return (
+    <g className="mm-node-tags" pointerEvents="none">
+      <Divider x1={box.x + 6} x2={box.x + box.w - 6} y={g.tagBottomY} own={look.own !== null} />
+      {chips.map((chip, i) => {
+        const at = x;
+        x += chip.width + 3;
+        return (
+          <g key={i} className="mm-node-tag" opacity={0.92}>
+            <rect
+              x={at}
+              y={y}
+              width={chip.width}
+              height={13}
+              rx={6.5}
+              fill={safeColour(labelColour?.(chip.name)) ?? 'var(--accent)'}
+            />
+            <text
+              x={at + chip.width / 2}
+              y={y + 6.5}
+              fontSize={8.5}
+              fontWeight="bold"
+              fill="#ffffff"
+              textAnchor="middle"
+              dominantBaseline="central"
+            >
+              {chip.shown}
+            </text>
+          </g>
+        );
+      })}
+    </g>
+  );
+}
+
+function Picture({
+  node,
+  box,
+  g,
+  sharper,
+  onOpen,
+}: {
+  node: MapNode;
+  box: LayoutBox;
+  g: NodeGeometry;
+  sharper: string | null;
+  onOpen: (() => void) | undefined;
+}): ReactElement | null {
+  const image = box.parts.image;
+  const thumb = safePictureUrl(image?.thumb);
+  if (!image || !thumb) return null;
+  return (
+    <image
+      className="mm-node-image"
+      href={sharper ?? thumb}
+      data-glyph={sharper ? thumb : undefined}
+      x={box.x + (box.w - image.w) / 2}
+      y={g.imageY}
+      width={image.w}
+      height={image.h}
+      preserveAspectRatio="xMidYMid slice"
+      style={{ clipPath: 'inset(0 round 5px)' }}
+      onClick={onOpen}
+    >
+      <title>{node.image?.name || DEFAULT_IMAGE_TITLE}</title>
+    </image>
+  );
+}
+
+function Checkbox({
+  box,
+  g,
+  look,
+  checked,
+  onToggle,
+}: {
+  box: LayoutBox;
+  g: NodeGeometry;
+  look: Look;
+  checked: boolean;
+  onToggle: (() => void) | undefined;
+}): ReactElement {
+  const x = box.x + 16;
+  const y = g.centreY - CHECKBOX_SIZE / 2;
+  return (
+    <g className="mm-checkbox-g" onClick={clickWith(onToggle)} onPointerDown={stop}>
+      <rect
+        x={x}
+        y={y}
+        width={CHECKBOX_SIZE}
+        height={CHECKBOX_SIZE}
+        rx={3}
+        fill={checked ? 'var(--accent)' : 'none'}
+        stroke={checked ? 'var(--accent)' : look.own ? '#ffffff88' : 'var(--mm-node-stroke)'}
+        strokeWidth={1.5}
+      />
+      {checked && (
+        <path
+          d={`M ${x + 4},${y + 8.5} L ${x + 7},${y + 11.5} L ${x + 12.5},${y + 5}`}
+          fill="none"
+          stroke="#ffffff"
+          strokeWidth={2}
+          strokeLinecap="round"
+          strokeLinejoin="round"
+        />
+      )}
+    </g>
+  );
+}
+
+function ProgressPie({
+  cx,
+  cy,
+  value,
+  onCycle,
+}: {
+  cx: number;
+  cy: number;
+  value: number;
+  onCycle: (() => void) | undefined;
+}): ReactElement {
+  const r = PROGRESS_SIZE / 2;
+  let sector: ReactNode = null;
+  if (value > 0 && value < 100) {
+    const angle = (value * 3.6 * Math.PI) / 180;
+    const ex = cx + r * Math.sin(angle);
+    const ey = cy - r * Math.cos(angle);
+    const large = value > 50 ? 1 : 0;
+    sector = (
+      <path
+        d={`M ${cx},${cy} L ${cx},${cy - r} A ${r},${r} 0 ${large} 1 ${ex},${ey} Z`}
+        fill="var(--accent)"
+        opacity={0.8}
+      />
+    );
+  }
+  return (
+    <g className="mm-node-progress" onClick={clickWith(onCycle)} onPointerDown={stop}>
+      {value >= 100 ? (
+        <>
+          <circle cx={cx} cy={cy} r={r} fill="#16a34a" />
+          <path
+            d={`M ${cx - 7},${cy} L ${cx - 2},${cy + 5} L ${cx + 7},${cy - 5}`}
+            fill="none"
+            stroke="#ffffff"
+            strokeWidth={2.5}
+            strokeLinecap="round"
+            strokeLinejoin="round"
+          />
+        </>
+      ) : (
+        <>
+          <circle cx={cx} cy={cy} r={r} fill="var(--mm-node-fill)" stroke="var(--mm-node-stroke)" strokeWidth={1.5} />
+          {sector}
+          <text
+            x={cx}
+            y={cy}
+            fontSize={11}
+            fontWeight="bold"
+            textAnchor="middle"
+            dominantBaseline="central"
+            fill="var(--mm-node-text)"
+          >
+            {`${value}%`}
+          </text>
+        </>
+      )}
+    </g>
+  );
+}
+
+function Footer({
+  node,
+  box,
+  g,
+  look,
+  onOpenVault,
+  onOpenWebLink,
+}: {
+  node: MapNode;
+  box: LayoutBox;
+  g: NodeGeometry;
+  look: Look;
+  onOpenVault: NodeDrawHandlers['onOpenVault'];
+  onOpenWebLink: NodeDrawHandlers['onOpenWebLink'];
+}): ReactElement {
+  const onColour = look.own !== null;
+  const ink = onColour ? '#ffffff' : 'var(--accent)';
+  const rows: ReactElement[] = [];
+  let top = g.footerTopY;
+  const link = box.parts.link;
+  if (link) {
+    rows.push(
+      <g
+        key="vault"
+        className="mm-vault-link"
+        onPointerDown={stop}
+        onMouseDown={stop}
+        onClick={clickWith(() => onOpenVault?.(link.id))}
+      >
+        <Divider x1={box.x + 4} x2={box.x + box.w - 4} y={top} own={onColour} />
+        <MapIcon x={box.x + 8} y={top + 4} width={10} height={10} color={ink} />
+        <text x={box.x + 20} y={top + FOOTER_ROW_H / 2} fontSize={10} fontWeight={600} fill={ink} dominantBaseline="central">
+          {link.label}
+        </text>
+      </g>,
+    );
+    top += FOOTER_ROW_H;
+  }
+  (node.urls ?? []).forEach((url, i) => {
+    const address = typeof url?.url === 'string' ? url.url : '';
+    const label = typeof url?.label === 'string' && url.label !== '' ? url.label : address;
+    rows.push(
+      <g
+        key={`url-${i}`}
+        onPointerDown={stop}
+        onMouseDown={stop}
+        onClick={clickWith(() => {
+          const target = normalizeWebLink(address.trim());
+          if (target) onOpenWebLink?.(target);
+        })}
+      >
+        <Divider x1={box.x + 4} x2={box.x + box.w - 4} y={top} own={onColour} />
+        <text
+          className={onColour ? 'mm-url-link mm-url-link--on-color' : 'mm-url-link'}
+          x={box.x + 8}
+          y={top + FOOTER_ROW_H / 2}
+          fontSize={10.5}
+          fontWeight={600}
+          textDecoration="underline"
+          fill={ink}
+          dominantBaseline="central"
+        >
+          {label}
+        </text>
+      </g>,
+    );
+    top += FOOTER_ROW_H;
+  });
+  return <g className="mm-node-footer">{rows}</g>;
+}
+
+function CollapseButton({
+  cx,
+  cy,
+  label,
+  onClick,
+}: {
+  cx: number;
+  cy: number;
+  label: string;
+  onClick: (() => void) | undefined;
+}): ReactElement {
+  return (
+    <g className="mm-collapse-btn" onClick={clickWith(onClick)} onPointerDown={stop}>
+      <circle cx={cx} cy={cy} r={8} fill="var(--mm-collapse-fill)" stroke="var(--mm-collapse-stroke)" strokeWidth={1.5} />
+      <text
+        x={cx}
+        y={cy}
+        fontSize={11}
+        fontWeight="bold"
+        textAnchor="middle"
+        dominantBaseline="central"
+        fill="var(--mm-collapse-text)"
+      >
+        {label}
+      </text>
+    </g>
+  );
+}
+
+function CollapseButtons({ props, node, box }: { props: NodesProps; node: MapNode; box: LayoutBox }): ReactElement | null {
+  const children = node.children ?? [];
+  if (children.length === 0) return null;
+  const cy = box.y + box.h / 2;
+  if (node === props.root) {
+    const sides: RootSide[] = ['left', 'right'];
+    return (
+      <>
+        {sides.map((side) => {
+          const count = children.filter((c) => rootSideOf(c) === side).length;
+          if (count === 0) return null;
+          const hidden = Boolean(props.hiddenSides?.[side]) || Boolean(node.collapsed);
+          return (
+            <CollapseButton
+              key={side}
+              cx={side === 'left' ? box.x - 1 : box.x + box.w + 1}
+              cy={cy}
+              label={hidden ? `+${count}` : '−'}
+              onClick={() => props.onToggleRootSide?.(side)}
+            />
+          );
+        })}
+      </>
+    );
+  }
+  return (
+    <CollapseButton
+      cx={box.direction === 'left' ? box.x - 1 : box.x + box.w + 1}
+      cy={cy}
+      label={node.collapsed ? `+${children.length}` : '−'}
+      onClick={() => props.onToggleCollapse?.(node.id)}
+    />
+  );
+}
+
+function NodeGroup({ props, node, box }: { props: NodesProps; node: MapNode; box: LayoutBox }): ReactElement {
+  const { parts } = box;
+  const isRoot = node === props.root || node.id === ROOT_ID;
+  const selected = props.selectedId === node.id;
+  const dropTarget = props.dropTargetId === node.id;
+  const look = lookOf(node, isRoot, selected, dropTarget);
+  const g = nodeGeometry(box, parts);
+  const focus = props.focusSet && props.focusSet.size > 0 ? props.focusSet : null;
+  const editing = props.editingId === node.id;
+
+  const classes = ['mm-node-group'];
+  if (selected) classes.push('mm-selected');
+  if (props.multiSelection?.has(node.id)) classes.push('mm-multi-selected');
+  if (dropTarget) classes.push('mm-drop-target');
+  if (props.liftedId === node.id) classes.push('mm-lifted');
+  if (focus && !focus.has(node.id)) classes.push('mm-faded');
+
+  const iconStart = box.x + 16 + (parts.hasCheckbox ? CHECKBOX_PAD : 0);
+  const progressCx =
+    iconStart + 2 + (parts.iconCount > 0 ? ICON_PAD * parts.iconCount + ICON_PAD_ONCE : 0) + PROGRESS_SIZE / 2;
+  const counts = parts.hasCheckbox && (node.children?.length ?? 0) > 0 ? countChecked(node) : null;
+  const bodyBottom = g.bodyTopY + g.bodyH;
+  const textClass = props.searchHits?.has(node.id) ? 'mm-node-text mm-search-highlight' : 'mm-node-text';
+
+  return (
+    <g data-node={node.id} className={classes.join(' ')} style={{ cursor: props.dragging ? 'grabbing' : 'pointer' }}>
+      <rect
+        className={selected ? 'mm-node-box mm-node-selected' : 'mm-node-box'}
+        x={box.x}
+        y={box.y}
+        width={box.w}
+        height={box.h}
+        rx={isRoot ? 18 : 8}
+        fill={look.fill}
+        stroke={look.stroke}
+        strokeWidth={look.strokeWidth}
+      />
+      {parts.hasDate && <DateBadge node={node} box={box} />}
+      {parts.topMetaH > 0 && <MetaBand box={box} g={g} look={look} />}
+      {parts.topTagH > 0 && <TagBand box={box} g={g} look={look} labelColour={props.labelColour} />}
+      <Picture
+        node={node}
+        box={box}
+        g={g}
+        sharper={safePictureUrl(props.sharperPicture?.(node, box))}
+        onOpen={props.onOpenPicture ? () => props.onOpenPicture?.(node.id) : undefined}
+      />
+      {parts.hasCheckbox && (
+        <Checkbox
+          box={box}
+          g={g}
+          look={look}
+          checked={node.checked === true}
+          onToggle={() => props.onToggleCheckbox?.(node.id)}
+        />
+      )}
+      {!editing &&
+        (node.icons ?? []).map((name, i) => {
+          const Icon = lookupIcon(name);
+          return Icon ? (
+            <Icon
+              key={i}
+              className="mm-node-icon"
+              x={iconStart + i * ICON_PAD}
+              y={g.centreY - ICON_SIZE / 2}
+              width={ICON_SIZE}
+              height={ICON_SIZE}
+              color={look.text}
+            />
+          ) : null;
+        })}
+      {parts.hasProgress && (
+        <ProgressPie
+          cx={progressCx}
+          cy={g.centreY}
+          value={Number(node.progress) || 0}
+          onCycle={() => props.onCycleProgress?.(node.id)}
+        />
+      )}
+      {editing && props.renderEditor
+        ? props.renderEditor(box, g)
+        : parts.lines.map((line, i) => (
+            <text
+              key={i}
+              className={textClass}
+              x={g.textCentreX}
+              y={g.lineStartY + i * LINE_HEIGHT}
+              textAnchor="middle"
+              dominantBaseline="central"
+              fontSize={isRoot ? ROOT_TEXT_SIZE : NODE_TEXT_SIZE}
+              fontWeight={isRoot ? 'bold' : 'normal'}
+              fill={look.text}
+              xmlSpace="preserve"
+            >
+              {line}
+            </text>
+          ))}
+      {counts && counts.total > 0 && (
+        <text
+          className="mm-node-check-count"
+          x={box.x + box.w - 8}
+          y={bodyBottom - 6}
+          fontSize={9}
+          textAnchor="end"
+          fill={look.own ? '#ffffff99' : 'var(--mm-statusbar-text)'}
+        >
+          {`${counts.checked}/${counts.total}`}
+        </text>
+      )}
+      {parts.footerH > 0 && (
+        <Footer
+          node={node}
+          box={box}
+          g={g}
+          look={look}
+          onOpenVault={props.onOpenVault}
+          onOpenWebLink={props.onOpenWebLink}
+        />
+      )}
+      <CollapseButtons props={props} node={node} box={box} />
+    </g>
+  );
+}
+
+/** Nodes in pre-order (children over parents), skipping collapsed branches and hidden root sides. */
+function drawOrder(root: MapNode, layout: LayoutMap, hiddenSides: NodeDrawState['hiddenSides']): MapNode[] {
+  const out: MapNode[] = [];
+  const stack: MapNode[] = [root];
+  while (stack.length > 0) {
+    const node = stack.pop() as MapNode;
+    if (!layout.has(node.id)) continue;
+    out.push(node);
+    if (node.collapsed) continue;
+    const children = (node.children ?? []).filter((c) => node !== root || !hiddenSides?.[rootSideOf(c)]);
+    for (let i = children.length - 1; i >= 0; i -= 1) stack.push(children[i] as MapNode);
+  }
+  return out;
+}
+
+/** The node layer of the editor. Document texts reach the page only as SVG text and attributes. */
+export function Nodes(props: NodesProps): ReactElement {
+  const nodes = drawOrder(props.root, props.layout, props.hiddenSides);
+  return (
+    <g className="mm-nodes">
+      {nodes.map((node) => (
+        <NodeGroup key={node.id} props={props} node={node} box={props.layout.get(node.id) as LayoutBox} />
+      ))}
+    </g>
+  );
+}
+
+export function renderNodes(props: NodesProps): ReactElement {
+  return <Nodes {...props} />;
+}

@@ -1,0 +1,59 @@
+import { type MapNode, type RootSide } from '../document';
+import { edgePath } from '../layout/edgePath';
+import type { LayoutMap } from '../layout/layoutTree';
+import { CONNECTION_COLOUR, safeColour } from './paint';
+
+export interface ConnectionSegment {
+  key: string;
+  parentId: string;
+  childId: string;
+  d: string;
+  colour: string;
+  faded: boolean;
+}
+
+export interface ConnectionOptions {
+  hiddenSides?: Partial<Record<RootSide, boolean>>;
+  /** The focused branch; connections with both ends outside it fade. Empty or null: no focus. */
+  focusSet?: ReadonlySet<string> | null;
+}
+
+export function rootSideOf(child: MapNode): RootSide {
+  return child.side === 'left' ? 'left' : 'right';
+}
+
+/** Every visible parent–child curve, parents before children, with its inherited colour. */
+export function connectionSegments(root: MapNode, layout: LayoutMap, options: ConnectionOptions = {}): ConnectionSegment[] {
+  const focus = options.focusSet && options.focusSet.size > 0 ? options.focusSet : null;
+  const out: ConnectionSegment[] = [];
+  const stack: Array<[MapNode, string | null]> = [[root, safeColour(root.color)]];
+  while (stack.length > 0) {
+    const [parent, inherited] = stack.pop() as [MapNode, string | null];
+    if (parent.collapsed) continue;
+    const p = layout.get(parent.id);
+    if (!p) continue;
+    const children = parent.children ?? [];
+    const next: Array<[MapNode, string | null]> = [];
+    for (const child of children) {
+      if (parent === root && options.hiddenSides?.[rootSideOf(child)]) continue;
+      const c = layout.get(child.id);
+      if (!c) continue;
+      const own = safeColour(child.color);
+      const colour = own ?? inherited;
+      const left = c.x + c.w / 2 < p.x + p.w / 2;
+      const x1 = left ? p.x : p.x + p.w;
+      const x2 = left ? c.x + c.w : c.x;
+      out.push({
+        key: `${parent.id}->${child.id}`,
+        parentId: parent.id,
+        childId: child.id,
+        d: edgePath(x1, p.y + p.h / 2, x2, c.y + c.h / 2),
+        colour: colour ?? CONNECTION_COLOUR,
+        faded: focus !== null && !focus.has(parent.id) && !focus.has(child.id),
+      });
+      next.push([child, colour]);
+    }
+    for (let i = next.length - 1; i >= 0; i -= 1) stack.push(next[i] as [MapNode, string | null]);
+  }
+  return out;
+}

@@ -1,0 +1,114 @@
+import type { MapNode } from './document';
+
+/** Full copy by JSON round trip: snapshots share nothing with the tree they came from. */
+export function deepCopy<T>(value: T): T {
+  return JSON.parse(JSON.stringify(value)) as T;
+}
+
+export interface FoundNode {
+  node: MapNode;
+  parent: MapNode | null;
+  index: number;
+}
+
+/** Depth-first pre-order search. The root has no parent (index -1). */
+export function findNode(root: MapNode, id: string): FoundNode | null {
+  if (root.id === id) return { node: root, parent: null, index: -1 };
+  const stack: MapNode[] = [root];
+  while (stack.length > 0) {
+    const parent = stack.pop() as MapNode;
+    const children = parent.children ?? [];
+    for (let i = 0; i < children.length; i += 1) {
+      if ((children[i] as MapNode).id === id) return { node: children[i] as MapNode, parent, index: i };
+    }
+    for (let i = children.length - 1; i >= 0; i -= 1) stack.push(children[i] as MapNode);
+  }
+  return null;
+}
+
+/** Pre-order walk; `visit` answering false skips that node's descendants. */
+export function walkTree(root: MapNode, visit: (node: MapNode, depth: number, parent: MapNode | null) => boolean | void): void {
+  const stack: Array<[MapNode, number, MapNode | null]> = [[root, 0, null]];
+  while (stack.length > 0) {
+    const [node, depth, parent] = stack.pop() as [MapNode, number, MapNode | null];
+    if (visit(node, depth, parent) === false) continue;
+    const children = node.children ?? [];
+    for (let i = children.length - 1; i >= 0; i -= 1) stack.push([children[i] as MapNode, depth + 1, node]);
+  }
+}
+
+export function allNodes(root: MapNode): MapNode[] {
+  const out: MapNode[] = [];
+  walkTree(root, (node) => {
+    out.push(node);
+  });
+  return out;
+}
+
+export interface VisibleNode {
+  node: MapNode;
+  depth: number;
+  parent: MapNode | null;
+}
+
+/** Pre-order, without the descendants of collapsed nodes. */
+export function visibleNodes(root: MapNode): VisibleNode[] {
+  const out: VisibleNode[] = [];
+  walkTree(root, (node, depth, parent) => {
+    out.push({ node, depth, parent });
+    return !node.collapsed;
+  });
+  return out;
+}
+
+export function isInSubtree(root: MapNode, ancestorId: string, id: string): boolean {
+  if (ancestorId === id) return true;
+  const found = findNode(root, ancestorId);
+  if (!found) return false;
+  return findNode(found.node, id) !== null;
+}
+
+/** Checkbox totals over a node's descendants (the node itself not counted). */
+export function countChecked(node: MapNode): { total: number; checked: number } {
+  let total = 0;
+  let checked = 0;
+  walkTree(node, (n) => {
+    if (n === node) return;
+    if (n.checked === true || n.checked === false) total += 1;
+    if (n.checked === true) checked += 1;
+  });
+  return { total, checked };
+}
+
+/** The nodes whose ids are chosen, without those that lie inside another chosen branch. */
+export function topLevelSelection(root: MapNode, ids: Iterable<string>, includeRoot: boolean): MapNode[] {
+  const wanted = new Set(ids);
+  const out: MapNode[] = [];
+  walkTree(root, (node) => {
+    if (node === root && !includeRoot) return true;
+    if (wanted.has(node.id)) {
+      out.push(node);
+      return false;
+    }
+    return true;
+  });
+  return out;
+}
+
+export function subtreeIds(nodes: readonly MapNode[]): Set<string> {
+  const ids = new Set<string>();
+  for (const top of nodes) walkTree(top, (n) => void ids.add(n.id));
+  return ids;
+}
+
+/** Tab-indented outline of the given branches, for the system clipboard. */
+export function outlineText(nodes: readonly MapNode[]): string {
+  const lines: string[] = [];
+  for (const top of nodes) walkTree(top, (n, depth) => void lines.push('\t'.repeat(depth) + (n.text ?? '')));
+  return lines.join('\n');
+}
+
+/** The nodes of a subtree that carry at least one attachment, in pre-order. */
+export function nodesWithAttachments(node: MapNode): MapNode[] {
+  return allNodes(node).filter((n) => (n.attachments?.length ?? 0) > 0);
+}
