@@ -16,6 +16,8 @@ struct FileInfo {
   bool is_directory = false;
   bool is_symlink = false;  // only from link_status
   std::uint64_t size = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 };
 
 class FileSystem {

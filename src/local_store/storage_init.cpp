@@ -1,0 +1,33 @@
+#include "local_store/storage_init.h"
+
+#include "local_store/clock.h"
+#include "local_store/file_access.h"
+#include "local_store/layout.h"
+#include "local_store/record_json.h"
+
+namespace cbn::local_store {
+
+Result<void> ensure_storage_initialized(const AppHandle& app) {
+  FileSystem& fs = app.fs();
+  CBN_TRY(local_dir(app));
+  CBN_TRY(vaults_dir(app));
+  const std::string now = now_rfc3339();
+  CBN_ASSIGN_OR_RETURN(auto user_dir, local_dir(app));
+  const auto meta_path = user_dir / "meta.json";
+  if (!exists(fs, meta_path)) {
+    CBN_TRY(write_json_atomic(fs, meta_path, serialize_meta({1, now})));
+  } else {
+    CBN_ASSIGN_OR_RETURN(auto text, read_text(fs, meta_path));
+    CBN_ASSIGN_OR_RETURN(auto meta, parse_meta(text));
+    if (meta.schema_version == 0) {
+      meta.schema_version = 1;
+      meta.last_migrated_at = now_rfc3339();
+      CBN_TRY(write_json_atomic(fs, meta_path, serialize_meta(meta)));
+    }
+  }
+  CBN_ASSIGN_OR_RETURN(auto index, index_path(app));
+  if (!exists(fs, index)) CBN_TRY(write_json_atomic(fs, index, serialize_vault_index({})));
+  return {};
+}
+
+}  // namespace cbn::local_store
