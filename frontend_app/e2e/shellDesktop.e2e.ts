@@ -1,0 +1,129 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
+import { launchBrowser } from './harness/browser';
+import { serveStatic, type RunningServer } from './harness/staticServer';
+import { distDir, headingText, pathOf, SIGNED_IN } from './shellHelpers';
+
+let browser: Browser;
+let server: RunningServer;
+beforeAll(async () => {
+  server = await serveStatic(distDir);
+  browser = await launchBrowser();
+});
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+declare global {
+  interface Window {
+    __zoomCalls?: number[];
+  }
+}
+
+/** Makes every later page of the context look like the desktop host's web view. */
+async function becomeDesktop(context: BrowserContext): Promise<void> {
+  await context.addInitScript(() => {
+    window.__zoomCalls = [];
+    window.__CBN_DESKTOP__ = {
+      invoke: () => Promise.reject(new Error('no commands in this test')),
+      setZoom: (factor: number) => {
+        window.__zoomCalls!.push(factor);
+        return Promise.resolve();
+      },
+      readClipboardImage: () => Promise.resolve(null),
+    };
+  });
+}
+
+async function seed(context: BrowserContext, values: Record<string, unknown>) {
+  await context.addInitScript((entries) => {
+    if (sessionStorage.getItem('__seeded')) return;
+    sessionStorage.setItem('__seeded', '1');
+    for (const [key, state] of Object.entries(entries)) localStorage.setItem(key, JSON.stringify({ state, version: 0 }));
+  }, values);
+}
+
+const storedMode = (page: Page) =>
+  page.evaluate(() => JSON.parse(localStorage.getItem('cobaltnest-mode') ?? 'null')?.state?.mode ?? null);
+
+describe('inside the desktop host', () => {
+  it('removes the service worker and every cache a browser visit left behind', async () => {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await page.goto(server.origin + '/login');
+    await page.evaluate(async () => {
+      await navigator.serviceWorker.ready;
+      await (await caches.open('cbn-images')).put('/probe', new Response('x'));
+    });
+    expect(await page.evaluate(async () => (await navigator.serviceWorker.getRegistrations()).length)).toBe(1);
+
+    await becomeDesktop(context);
+    await page.reload();
+    await headingText(page);
+    await expect
+      .poll(() => page.evaluate(async () => (await navigator.serviceWorker.getRegistrations()).length))
+      .toBe(0);
+    await expect.poll(() => page.evaluate(() => caches.keys())).toEqual([]);
+    // And none is registered again on later loads.
+    await page.reload();
+    await headingText(page);
+    await new Promise((ok) => setTimeout(ok, 500));
+    expect(await page.evaluate(async () => (await navigator.serviceWorker.getRegistrations()).length)).toBe(0);
+    await context.close();
+  });
+
+  it.each([
+    ['null', null],
+    ['"local"', 'local'],
+    ['"server"', 'server'],
+  ])('a stored storage mode %s becomes "server"', async (_name, mode) => {
+    const context = await browser.newContext({ serviceWorkers: 'block' });
+    await becomeDesktop(context);
+    await seed(context, { 'cobaltnest-mode': { mode } });
+    const page = await context.newPage();
+    await page.goto(server.origin + '/login');
+    await headingText(page);
+    await expect.poll(() => storedMode(page)).toBe('server');
+    await context.close();
+  });
+
+  it('zooms the web view to the interface scale', async () => {
+    const context = await browser.newContext({ serviceWorkers: 'block' });
+    await becomeDesktop(context);
+    await seed(context, { 'cobaltnest-ui': { interfaceScale: 1.5 } });
+    const page = await context.newPage();
+    await page.goto(server.origin + '/login');
+    await headingText(page);
+    await expect.poll(() => page.evaluate(() => window.__zoomCalls)).toEqual([1.5]);
+    await context.close();
+  });
+
+  it.each([
+    ['/app', {}, '/login', 'Sign in'],
+    ['/vaults', {}, '/login', 'Sign in'],
+    ['/change-password', SIGNED_IN, '/change-password', 'Change password'],
+  ])('%s (seed %o) ends at %s', async (path, session, finalPath, heading) => {
+    const context = await browser.newContext({ serviceWorkers: 'block' });
+    await becomeDesktop(context);
+    await seed(context, session);
+    const page = await context.newPage();
+    await page.goto(server.origin + path);
+    expect(await headingText(page)).toBe(heading);
+    expect(pathOf(page)).toBe(finalPath);
+    await context.close();
+  });
+});
+
+describe('in a browser', () => {
+  it('keeps the stored storage mode', async () => {
+    const context = await browser.newContext({ serviceWorkers: 'block' });
+    await seed(context, { 'cobaltnest-mode': { mode: 'local' }, 'cobaltnest-ui': { interfaceScale: 2 } });
+    const page = await context.newPage();
+    await page.goto(server.origin + '/login');
+    await headingText(page);
+    await new Promise((ok) => setTimeout(ok, 300));
+    expect(await storedMode(page)).toBe('local');
+    await context.close();
+  });
+});
