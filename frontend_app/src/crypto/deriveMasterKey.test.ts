@@ -49,10 +49,13 @@ describe('deriveMasterKey', () => {
     ['under 8 KiB per lane', 'pw', SALT, { m_cost: 31, t_cost: 1, p_cost: 4 }, 'invalid-argon2-params'],
     ['a fractional cost', 'pw', SALT, { ...SMALL, t_cost: 1.5 }, 'invalid-argon2-params'],
     ['a cost above 32 bits', 'pw', SALT, { ...SMALL, m_cost: 2 ** 32 }, 'invalid-argon2-params'],
+    // Valid by the RFC but beyond any memory: the library's own error must not come through.
+    ['4 TiB of memory', 'pw', SALT, { ...SMALL, m_cost: 2 ** 32 - 1 }, 'derivation-failed'],
   ] as const)('refuses %s', async (_label, password, salt, params, code) => {
     const failure = await deriveMasterKey(password, salt, params).catch((e: unknown) => e);
     expect(failure).toBeInstanceOf(CryptoError);
     expect((failure as CryptoError).code).toBe(code);
+    expect((failure as CryptoError).cause).toBeUndefined();
   });
 
   describe('in a worker', () => {

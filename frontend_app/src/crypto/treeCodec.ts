@@ -1,4 +1,4 @@
-import type { MapDocument, MapNode } from '../map/document';
+import type { MapDocument, MapNode } from '../map';
 import { CryptoError } from './cryptoError';
 import { openJson, sealJson } from './jsonDocumentCodec';
 
