@@ -18,6 +18,22 @@ describe('X25519', () => {
     ).toBe('c3da55379de9c6908e94ea4df28d084f32eccf03491c71f754b4075577a28552');
   });
 
+  it('matches the RFC 7748 section 5.2 iterated vector after 1 and 1000 rounds', () => {
+    let k = fromHex('0900000000000000000000000000000000000000000000000000000000000000');
+    let u = new Uint8Array(k);
+    const after: Record<number, string> = {};
+    for (let i = 1; i <= 1000; i++) {
+      const next = x25519SharedSecret(k, u);
+      u = k;
+      k = next;
+      if (i === 1 || i === 1000) after[i] = bytesToHex(k);
+    }
+    expect(after).toEqual({
+      1: '422c8e7a6227d7bca1350b3e2bb7279f7897b87bb6854b783c60e80311ae3079',
+      1000: '684cf59ba83309552800ef566f2f4d3c1c3887c49360e3875f2eb94d99532c51',
+    });
+  });
+
   it('matches the RFC 7748 section 6.1 key agreement', () => {
     const alicePriv = fromHex('77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a');
     const bobPriv = fromHex('5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb');
