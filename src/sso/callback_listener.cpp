@@ -140,8 +140,9 @@ void respond(int connection, std::string_view status, std::string_view message,
   }
 }
 
-WaitResult wait_for_callback(UniqueFd listener, CancelFlag cancel, const SsoTimings& timings) {
-  const auto deadline = timings.now() + timings.flow_deadline;
+WaitResult wait_for_callback(UniqueFd listener, CancelFlag cancel, const SsoTimings& timings,
+                             Clock::time_point began) {
+  const auto deadline = began + timings.flow_deadline;
   while (true) {
     if (cancel->load()) return WaitResult::ok(SsoOutcome::cancellation());
     // Checked before every accept, not only when idle, so that a stream of

@@ -15,9 +15,11 @@ namespace cbn::sso {
 using CancelFlag = std::shared_ptr<std::atomic<bool>>;
 
 // Accepts connections on the (non-blocking) listener until one carries a
-// sign-in result, the flag is set, or timings.flow_deadline has passed.
-// Blocks the calling thread; closes the listener at every end.
-WaitResult wait_for_callback(UniqueFd listener, CancelFlag cancel, const SsoTimings& timings);
+// sign-in result, the flag is set, or timings.flow_deadline has passed since
+// `began` (when the wait was asked for). Blocks the calling thread; closes
+// the listener at every end.
+WaitResult wait_for_callback(UniqueFd listener, CancelFlag cancel, const SsoTimings& timings,
+                             SsoTimings::Clock::time_point began);
 
 // Writes one complete callback reply to a connection, giving up silently on
 // a write failure or once `deadline` (and the per-write time-out) has passed.

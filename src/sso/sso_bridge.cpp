@@ -24,6 +24,7 @@ struct WaitTask {
   CancelFlag cancel;
   UniqueFd listener;
   std::function<void(WaitResult)> done;
+  Clock::time_point began;
 };
 
 }  // namespace
@@ -107,7 +108,7 @@ void SsoBridge::State::drop_stale_flows_until_stopped() {
 void SsoBridge::State::run_wait(WaitTask& task) {
   WaitResult result = [&] {
     try {
-      return wait_for_callback(std::move(task.listener), task.cancel, timings);
+      return wait_for_callback(std::move(task.listener), task.cancel, timings, task.began);
     } catch (const std::exception& e) {
       return WaitResult::fail(messages::with_detail(messages::kListenerStoppedPrefix, e.what()));
     } catch (...) {
@@ -190,7 +191,8 @@ PrepareResult SsoBridge::sso_prepare(std::string_view start_url) {
 }
 
 void SsoBridge::sso_wait(std::uint16_t port, std::function<void(WaitResult)> done) {
-  auto task = std::make_shared<WaitTask>(WaitTask{port, nullptr, UniqueFd(), std::move(done)});
+  auto task = std::make_shared<WaitTask>(
+      WaitTask{port, nullptr, UniqueFd(), std::move(done), state_->timings.now()});
   const bool found = state_->registry.with_flows([&](Flows& flows) {
     auto node = flows.pending_flows.extract(port);
     if (!node) return false;

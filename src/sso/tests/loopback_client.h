@@ -55,7 +55,7 @@ inline std::string read_until_closed(const UniqueFd& fd,
   return out;
 }
 
-inline std::string exchange(std::uint16_t port, std::string_view request) {
+inline std::string send_request(std::uint16_t port, std::string_view request) {
   const UniqueFd fd = connect_loopback(port);
   if (!fd.valid() || !send_text(fd, request)) return {};
   return read_until_closed(fd);
