@@ -1,0 +1,68 @@
+#include "app/service_app.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+#include "util/crypto.h"
+
+namespace cbn::svc {
+
+namespace fs = std::filesystem;
+
+std::string load_or_create_secret(const fs::path& data_dir) {
+  const fs::path file = data_dir / "server-secret";
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    const std::string secret = random_hex(32);
+    const bool ok = ::write(fd, secret.data(), secret.size()) == static_cast<ssize_t>(secret.size()) &&
+                    ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok) {
+      fs::remove(file);
+      throw std::runtime_error("cannot write " + file.string());
+    }
+    return secret;
+  }
+  if (errno != EEXIST) throw std::runtime_error("cannot create " + file.string() + ": " + std::strerror(errno));
+  ::chmod(file.c_str(), 0600);
+  std::ifstream in(file);
+  std::string secret;
+  std::getline(in, secret);
+  if (secret.size() < 32) throw std::runtime_error(file.string() + " is damaged");
+  return secret;
+}
+
+ServiceApp::ServiceApp(Settings settings, ServiceTuning tuning) : settings_(std::move(settings)) {
+  fs::create_directories(settings_.data_dir);
+  ::chmod(settings_.data_dir.c_str(), 0700);
+  const Clock& clock = tuning.clock ? *tuning.clock : system_clock_;
+  const std::size_t threads = http::worker_threads(settings_);
+
+  meta_ = std::make_unique<SqliteMetadataStore>(settings_.data_dir / "cobaltnest.db", threads + 2);
+  objects_ = std::make_unique<FileObjectStore>(settings_.data_dir / "objects");
+
+  AccountsConfig ac;
+  ac.access_ttl_s = settings_.access_token_ttl_s;
+  ac.refresh_ttl_s = settings_.refresh_token_ttl_s;
+  ac.hash_iterations = tuning.hash_iterations;
+  ac.login_limits = tuning.login_limits;
+  accounts_ = std::make_unique<Accounts>(*meta_, *objects_, clock, load_or_create_secret(settings_.data_dir), ac);
+  vaults_ = std::make_unique<Vaults>(*meta_, *objects_, clock, settings_.max_upload_bytes);
+  attachments_ = std::make_unique<Attachments>(*meta_, *objects_, clock, settings_.max_upload_bytes);
+  api_ = std::make_unique<http::Api>(*accounts_, *vaults_, *attachments_, settings_.max_json_bytes);
+  server_ = std::make_unique<http::Server>(settings_, http::api_routes(*api_));
+}
+
+ServiceApp::~ServiceApp() = default;
+
+int ServiceApp::bind() { return server_->bind(); }
+void ServiceApp::run() { server_->run(); }
+void ServiceApp::stop() { server_->stop(); }
+
+}  // namespace cbn::svc

@@ -1,0 +1,39 @@
+#pragma once
+// Command-line flags, each also readable from the environment; a flag wins
+// over its variable.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cbn::svc {
+
+struct Settings {
+  std::string host = "127.0.0.1";
+  int port = 8787;
+  std::filesystem::path data_dir;
+  std::optional<std::filesystem::path> web_dir;
+  std::vector<std::string> allowed_origins;
+  std::int64_t access_token_ttl_s = 15 * 60;
+  std::int64_t refresh_token_ttl_s = 30 * 24 * 60 * 60;
+  std::uint64_t max_upload_bytes = 256ull * 1024 * 1024;
+  std::size_t max_json_bytes = 1024 * 1024;
+  std::size_t threads = 0;  // 0: chosen from the number of cores
+};
+
+struct ParsedSettings {
+  Settings settings;
+  bool help = false;
+  std::string error;  // non-empty when the command line or environment is wrong
+};
+
+using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
+
+ParsedSettings parse_settings(const std::vector<std::string>& args, const EnvLookup& env);
+std::string usage_text();
+// $XDG_DATA_HOME (when absolute) or ~/.local/share, plus the service's folder.
+std::filesystem::path default_data_dir(const EnvLookup& env);
+
+}  // namespace cbn::svc

@@ -1,0 +1,78 @@
+#pragma once
+// Accounts and sessions: registration, sign-in, token renewal, profile, key
+// bundle and account settings.
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "domain/login_limiter.h"
+#include "store/metadata_store.h"
+#include "store/object_store.h"
+#include "util/clock.h"
+
+namespace cbn::svc {
+
+struct AccountsConfig {
+  std::int64_t access_ttl_s = 15 * 60;
+  std::int64_t refresh_ttl_s = 30 * 24 * 60 * 60;
+  // The auth token is already an Argon2id output; this only keeps a stolen
+  // database from being a list of working tokens.
+  unsigned hash_iterations = 20000;
+  LoginLimits login_limits;
+};
+
+struct RegisterInput {
+  std::string username;
+  std::string auth_token;
+  KeyBundle keys;
+};
+
+struct SaltAnswer {
+  std::string argon2_salt;
+  Argon2Params argon2_params;
+};
+
+struct SessionTokens {
+  std::string access_token;
+  std::string refresh_token;
+  std::int64_t expires_in_s = 0;
+  KeyBundle keys;
+};
+
+class Accounts {
+ public:
+  Accounts(MetadataStore& meta, ObjectStore& objects, const Clock& clock, std::string server_secret,
+           AccountsConfig config);
+
+  // Unknown names get a stable made-up salt, so the answer says nothing
+  // about which names exist.
+  SaltAnswer salt(const std::string& username);
+  std::string register_user(const RegisterInput& input);
+  SessionTokens login(const std::string& username, const std::string& auth_token, const std::string& address);
+  // A new access token; the refresh token itself stays.
+  std::pair<std::string, std::int64_t> refresh(const std::string& refresh_token);
+  // Throws unauthorized for a missing, unknown or expired token.
+  Principal authenticate(const std::string& access_token);
+
+  UserRecord profile(const std::string& user_id);
+  UserRecord update_profile(const std::string& user_id, const ProfileUpdate& update);
+  void delete_account(const std::string& user_id);
+
+  nlohmann::json settings(const std::string& user_id);
+  nlohmann::json update_settings(const std::string& user_id, const nlohmann::json& patch);
+
+ private:
+  std::string hash_auth_token(const std::string& auth_token) const;
+  bool verify_auth_token(const std::string& stored, const std::string& auth_token) const;
+  std::string issue(const std::string& user_id, TokenKind kind, std::int64_t ttl_s);
+
+  MetadataStore& meta_;
+  ObjectStore& objects_;
+  const Clock& clock_;
+  std::string secret_;
+  AccountsConfig config_;
+  LoginLimiter limiter_;
+  std::string dummy_hash_;  // verified against when the name is unknown, so timing matches
+};
+
+}  // namespace cbn::svc

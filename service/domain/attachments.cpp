@@ -1,0 +1,198 @@
+#include "domain/attachments.h"
+
+#include "domain/errors.h"
+#include "domain/validate.h"
+#include "util/crypto.h"
+#include "util/ids.h"
+
+namespace cbn::svc {
+
+namespace {
+constexpr std::size_t kMaxName = 1024;
+constexpr std::size_t kMaxContentType = 255;
+constexpr std::size_t kMaxMetaBytes = 64 * 1024;
+
+std::string object_key(const std::string& vault_id, const std::string& attachment_id) {
+  return "vaults/" + vault_id + "/attachments/" + attachment_id;
+}
+
+DomainError not_complete() {
+  return {ErrorKind::conflict, "The attachment upload is not complete", "attachment_incomplete"};
+}
+}  // namespace
+
+Attachments::Attachments(MetadataStore& meta, ObjectStore& objects, const Clock& clock,
+                         std::uint64_t max_upload_bytes)
+    : meta_(meta), objects_(objects), clock_(clock), max_upload_(max_upload_bytes) {}
+
+AttachmentRecord Attachments::find(const std::string& owner, const std::string& vault_id,
+                                   const std::string& attachment_id) {
+  if (!is_uuid(vault_id)) throw not_found(texts::kVaultNotFound);
+  if (!is_uuid(attachment_id)) throw not_found(texts::kAttachmentNotFound);
+  auto a = meta_.get_attachment(owner, vault_id, attachment_id);
+  if (!a) {
+    if (!meta_.get_vault(owner, vault_id)) throw not_found(texts::kVaultNotFound);
+    throw not_found(texts::kAttachmentNotFound);
+  }
+  return *a;
+}
+
+std::vector<AttachmentRecord> Attachments::list(const std::string& owner, const std::string& vault_id) {
+  if (!is_uuid(vault_id)) throw not_found(texts::kVaultNotFound);
+  auto list = meta_.list_attachments(owner, vault_id);
+  if (!list) throw not_found(texts::kVaultNotFound);
+  return *list;
+}
+
+AttachmentRecord Attachments::init(const std::string& owner, const std::string& vault_id, const AttachmentInit& in) {
+  if (!is_uuid(vault_id)) throw not_found(texts::kVaultNotFound);
+  validate::plain_text("name", in.name, kMaxName, false);
+  validate::plain_text("content_type", in.content_type, kMaxContentType, false);
+  if (in.content_type.find('/') == std::string::npos) throw bad_request("content_type must be a media type");
+  if (in.size < 0) throw bad_request("size must not be negative");
+  if (static_cast<std::uint64_t>(in.size) > max_upload_) {
+    throw DomainError(ErrorKind::too_large, "The file is larger than this server accepts", "too_large");
+  }
+  validate::node_id(in.node_id);
+  if (in.encryption_meta_json.size() > kMaxMetaBytes) throw bad_request("encryption_meta is too large");
+
+  AttachmentRecord a;
+  a.id = new_uuid();
+  a.vault_id = vault_id;
+  a.node_id = in.node_id;
+  a.name = in.name;
+  a.content_type = in.content_type;
+  a.size_bytes = in.size;
+  a.encrypted = in.encrypted;
+  a.encryption_meta_json = in.encryption_meta_json;
+  a.status = AttachmentStatus::pending;
+  a.object_key = object_key(vault_id, a.id);
+  a.created_us = clock_.now_us();
+  if (!meta_.create_attachment(owner, a)) throw not_found(texts::kVaultNotFound);
+  return a;
+}
+
+std::string Attachments::upload(const std::string& owner, const std::string& vault_id,
+                                const std::string& attachment_id, const BodySource& body) {
+  const AttachmentRecord a = find(owner, vault_id, attachment_id);
+  if (a.status == AttachmentStatus::available) {
+    throw DomainError(ErrorKind::conflict, "This attachment is already complete", "attachment_complete");
+  }
+  const auto declared = static_cast<std::uint64_t>(a.size_bytes);
+  ObjectUpload up(objects_, a.object_key, declared);
+  body([&](std::string_view chunk) {
+    if (up.size() + chunk.size() > declared) {
+      throw bad_request("The upload is larger than the size given at init", "size_mismatch");
+    }
+    up.write(chunk);
+  });
+  if (up.size() != declared) throw bad_request("The upload is smaller than the size given at init", "size_mismatch");
+  const std::string sha = up.commit();
+  const std::string version_id = new_uuid();
+  if (!meta_.mark_attachment_uploaded(owner, vault_id, attachment_id, version_id, sha)) {
+    throw not_found(texts::kAttachmentNotFound);
+  }
+  return version_id;
+}
+
+AttachmentRecord Attachments::complete(const std::string& owner, const std::string& vault_id,
+                                       const std::string& attachment_id, const std::string& version_id,
+                                       const std::string& checksum) {
+  AttachmentRecord a = find(owner, vault_id, attachment_id);
+  validate::sha256_hex("checksum_sha256", checksum);
+  if (a.status == AttachmentStatus::available) return a;  // completing twice answers the same record
+  if (a.status != AttachmentStatus::uploaded) {
+    throw DomainError(ErrorKind::conflict, "Nothing has been uploaded for this attachment yet", "upload_missing");
+  }
+  if (!version_id.empty() && version_id != a.upload_version_id) {
+    throw DomainError(ErrorKind::conflict, "The upload version does not match the stored upload", "version_mismatch");
+  }
+  // Hash what is stored, not what we saw arrive.
+  auto reader = objects_.open(a.object_key);
+  std::string stored_sha;
+  std::uint64_t stored_size = 0;
+  if (reader) {
+    Sha256 h;
+    std::string buf(1 << 16, '\0');
+    while (stored_size < reader->size()) {
+      const std::size_t n = reader->read(stored_size, buf.data(), buf.size());
+      if (n == 0) break;
+      h.update(std::string_view(buf.data(), n));
+      stored_size += n;
+    }
+    stored_sha = h.final_hex();
+  }
+  const bool size_ok = reader && stored_size == static_cast<std::uint64_t>(a.size_bytes);
+  if (!size_ok || !constant_time_equal(stored_sha, checksum)) {
+    // Drop the bad bytes; the record stays pending for a new upload.
+    meta_.reset_attachment_upload(owner, vault_id, attachment_id);
+    objects_.remove(a.object_key);
+    if (!size_ok) throw bad_request("The stored upload does not have the size given at init", "size_mismatch");
+    throw bad_request("The checksum does not match the uploaded bytes", "checksum_mismatch");
+  }
+  const std::int64_t now = clock_.now_us();
+  if (!meta_.mark_attachment_available(owner, vault_id, attachment_id, now)) {
+    throw not_found(texts::kAttachmentNotFound);
+  }
+  return find(owner, vault_id, attachment_id);
+}
+
+AttachmentRecord Attachments::copy(const std::string& owner, const std::string& vault_id,
+                                   const std::string& attachment_id, const std::optional<std::string>& node_id) {
+  const AttachmentRecord src = find(owner, vault_id, attachment_id);
+  validate::node_id(node_id);
+  if (src.status != AttachmentStatus::available) throw not_complete();
+  AttachmentRecord a = src;
+  a.id = new_uuid();
+  a.node_id = node_id;
+  a.object_key = object_key(vault_id, a.id);
+  a.created_us = clock_.now_us();
+  a.uploaded_us = a.created_us;
+  a.upload_version_id = new_uuid();
+  objects_.copy(src.object_key, a.object_key);
+  bool created = false;
+  try {
+    created = meta_.create_attachment(owner, a);
+  } catch (...) {
+    objects_.remove(a.object_key);
+    throw;
+  }
+  if (!created) {
+    objects_.remove(a.object_key);
+    throw not_found(texts::kVaultNotFound);
+  }
+  return a;
+}
+
+AttachmentRecord Attachments::available(const std::string& owner, const std::string& vault_id,
+                                        const std::string& attachment_id) {
+  AttachmentRecord a = find(owner, vault_id, attachment_id);
+  if (a.status != AttachmentStatus::available) throw not_complete();
+  return a;
+}
+
+StoredObject Attachments::content(const std::string& owner, const std::string& vault_id,
+                                  const std::string& attachment_id) {
+  const AttachmentRecord a = available(owner, vault_id, attachment_id);
+  auto reader = objects_.open(a.object_key);
+  if (!reader) throw std::runtime_error("storage error: attachment object missing");
+  return {std::move(reader), a.name};
+}
+
+void Attachments::set_node(const std::string& owner, const std::string& vault_id, const std::string& attachment_id,
+                           const std::optional<std::string>& node_id) {
+  find(owner, vault_id, attachment_id);
+  validate::node_id(node_id);
+  if (!meta_.set_attachment_node(owner, vault_id, attachment_id, node_id)) {
+    throw not_found(texts::kAttachmentNotFound);
+  }
+}
+
+void Attachments::remove(const std::string& owner, const std::string& vault_id, const std::string& attachment_id) {
+  find(owner, vault_id, attachment_id);
+  auto key = meta_.delete_attachment(owner, vault_id, attachment_id);
+  if (!key) throw not_found(texts::kAttachmentNotFound);
+  objects_.remove(*key);
+}
+
+}  // namespace cbn::svc

@@ -1,0 +1,48 @@
+#pragma once
+// One body being written to the object store: counts and hashes the bytes
+// as they arrive and refuses more than the limit.
+#include <memory>
+#include <string>
+
+#include "domain/errors.h"
+#include "store/object_store.h"
+#include "util/crypto.h"
+
+namespace cbn::svc {
+
+class ObjectUpload {
+ public:
+  ObjectUpload(ObjectStore& store, std::string key, std::uint64_t limit)
+      : key_(std::move(key)), writer_(store.create(key_)), limit_(limit) {}
+
+  void write(std::string_view chunk) {
+    if (size_ + chunk.size() > limit_) {
+      throw DomainError(ErrorKind::too_large, "The upload is larger than this server accepts", "too_large");
+    }
+    size_ += chunk.size();
+    sha_.update(chunk);
+    writer_->write(chunk);
+  }
+  // Durable under key() from here on; answers the hex SHA-256.
+  std::string commit() {
+    writer_->commit();
+    return sha_.final_hex();
+  }
+  std::uint64_t size() const { return size_; }
+  const std::string& key() const { return key_; }
+
+ private:
+  std::string key_;
+  std::unique_ptr<ObjectWriter> writer_;
+  std::uint64_t limit_;
+  std::uint64_t size_ = 0;
+  Sha256 sha_;
+};
+
+// The bytes of a stored object, with how to present them.
+struct StoredObject {
+  std::unique_ptr<ObjectReader> reader;
+  std::string file_name;
+};
+
+}  // namespace cbn::svc

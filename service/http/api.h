@@ -1,0 +1,68 @@
+#pragma once
+// Handlers: each parses and checks its request, calls the domain and answers.
+#include <httplib.h>
+
+#include "domain/accounts.h"
+#include "domain/attachments.h"
+#include "domain/vaults.h"
+#include "http/list_cache.h"
+
+namespace cbn::svc::http {
+
+using Req = httplib::Request;
+using Res = httplib::Response;
+using Body = httplib::ContentReader;
+
+class Api {
+ public:
+  Api(Accounts& accounts, Vaults& vaults, Attachments& attachments, std::size_t max_json_bytes)
+      : accounts_(accounts), vaults_(vaults), attachments_(attachments), max_json_(max_json_bytes) {}
+
+  // Account and session.
+  void salt(const Req&, Res&);
+  void register_user(const Req&, Res&);
+  void login(const Req&, Res&);
+  void refresh(const Req&, Res&);
+  void get_profile(const Req&, Res&);
+  void put_profile(const Req&, Res&);
+  void delete_profile(const Req&, Res&);
+  void keys(const Req&, Res&);
+  void get_settings(const Req&, Res&);
+  void patch_settings(const Req&, Res&);
+
+  // Vaults and versions.
+  void list_vaults(const Req&, Res&);
+  void get_vault(const Req&, Res&);
+  void create_vault(const Req&, Res&);
+  void update_vault(const Req&, Res&);
+  void delete_vault(const Req&, Res&);
+  void upload_blob(const Req&, Res&, const Body&);
+  void download_blob(const Req&, Res&);
+  void update_meta(const Req&, Res&);
+  void storage(const Req&, Res&);
+  void list_versions(const Req&, Res&);
+  void delete_version(const Req&, Res&);
+
+  // Attachments.
+  void list_attachments(const Req&, Res&);
+  void init_attachment(const Req&, Res&);
+  void upload_attachment(const Req&, Res&, const Body&);
+  void complete_attachment(const Req&, Res&);
+  void copy_attachment(const Req&, Res&);
+  void attachment_download(const Req&, Res&);
+  void attachment_content(const Req&, Res&);
+  void update_attachment_node(const Req&, Res&);
+  void delete_attachment(const Req&, Res&);
+
+ private:
+  Principal auth(const Req& req);
+  nlohmann::json body(const Req& req) const;
+
+  Accounts& accounts_;
+  Vaults& vaults_;
+  Attachments& attachments_;
+  std::size_t max_json_;
+  ListCache list_cache_;
+};
+
+}  // namespace cbn::svc::http

@@ -1,0 +1,82 @@
+#include "http/responses.h"
+
+#include <memory>
+
+namespace cbn::svc::http {
+
+void send_json(httplib::Response& res, const nlohmann::json& body, int status) {
+  send_json_text(res, body.dump(), status);
+}
+
+void send_json_text(httplib::Response& res, std::string body, int status) {
+  res.status = status;
+  res.set_content(std::move(body), "application/json");
+}
+
+void send_no_content(httplib::Response& res) {
+  res.status = 204;
+  res.body.clear();
+}
+
+void send_error(httplib::Response& res, int status, const std::string& message, const std::string& code) {
+  nlohmann::json body = {{"error", message}};
+  if (!code.empty()) body["code"] = code;
+  send_json(res, body, status);
+}
+
+void send_domain_error(httplib::Response& res, const DomainError& e) {
+  int status = 500;
+  switch (e.kind()) {
+    case ErrorKind::bad_request: status = 400; break;
+    case ErrorKind::unauthorized: status = 401; break;
+    case ErrorKind::not_found: status = 404; break;
+    case ErrorKind::conflict: status = 409; break;
+    case ErrorKind::too_large: status = 413; break;
+    case ErrorKind::too_many: status = 429; break;
+    case ErrorKind::not_implemented: status = 501; break;
+  }
+  if (e.retry_after_s() > 0) res.set_header("Retry-After", std::to_string(e.retry_after_s()));
+  send_error(res, status, e.what(), e.code());
+}
+
+namespace {
+
+// RFC 6266: an ASCII fallback plus the UTF-8 name percent-encoded.
+std::string disposition(const std::string& name) {
+  std::string ascii;
+  std::string encoded;
+  static const char* hex = "0123456789ABCDEF";
+  for (unsigned char c : name) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                       c == '-' || c == '_';
+    ascii += plain ? static_cast<char>(c) : '_';
+    if (plain) {
+      encoded += static_cast<char>(c);
+    } else {
+      encoded += '%';
+      encoded += hex[c >> 4];
+      encoded += hex[c & 15];
+    }
+  }
+  if (ascii.empty()) ascii = "download";
+  return "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" + encoded;
+}
+
+}  // namespace
+
+void send_download(httplib::Response& res, StoredObject object) {
+  std::shared_ptr<ObjectReader> reader(std::move(object.reader));
+  const auto size = static_cast<std::size_t>(reader->size());
+  res.status = 200;
+  res.set_header("Content-Disposition", disposition(object.file_name));
+  res.set_content_provider(size, "application/octet-stream",
+                           [reader](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             std::string buf(std::min<std::size_t>(length, 1 << 16), '\0');
+                             const std::size_t n = reader->read(offset, buf.data(), buf.size());
+                             if (n == 0) return false;
+                             sink.write(buf.data(), n);
+                             return true;
+                           });
+}
+
+}  // namespace cbn::svc::http

@@ -1,0 +1,138 @@
+#include "http/routes.h"
+
+#include "http/responses.h"
+
+namespace cbn::svc::http {
+
+namespace {
+
+constexpr const char* kId = "([^/]+)";
+
+std::string p(std::string path) {
+  // "{x}" stands for one path segment.
+  std::string out;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '{') {
+      i = path.find('}', i);
+      out += kId;
+    } else {
+      out += path[i];
+    }
+  }
+  return out;
+}
+
+void not_implemented(const Req&, Res& res) {
+  send_error(res, 501, "This feature is not available on this server yet", "not_implemented");
+}
+
+}  // namespace
+
+std::vector<std::string> large_body_patterns() {
+  return {p("/api/mindmaps/{id}/upload"), p("/api/mindmaps/{id}/attachments/{aid}/upload")};
+}
+
+std::vector<Route> api_routes(Api& api) {
+  using namespace std::placeholders;
+  auto h = [&api](void (Api::*fn)(const Req&, Res&)) {
+    return [&api, fn](const Req& req, Res& res) { (api.*fn)(req, res); };
+  };
+  auto s = [&api](void (Api::*fn)(const Req&, Res&, const Body&)) {
+    return [&api, fn](const Req& req, Res& res, const Body& body) { (api.*fn)(req, res, body); };
+  };
+  const auto later = std::function<void(const Req&, Res&)>(not_implemented);
+
+  return {
+      // Account and session.
+      {"GET", p("/api/auth/salt"), h(&Api::salt), {}},
+      {"POST", p("/api/auth/register"), h(&Api::register_user), {}},
+      {"POST", p("/api/auth/login"), h(&Api::login), {}},
+      {"POST", p("/api/auth/refresh"), h(&Api::refresh), {}},
+      {"GET", p("/api/auth/profile"), h(&Api::get_profile), {}},
+      {"PUT", p("/api/auth/profile"), h(&Api::put_profile), {}},
+      {"DELETE", p("/api/auth/profile"), h(&Api::delete_profile), {}},
+      {"GET", p("/api/auth/keys"), h(&Api::keys), {}},
+      {"GET", p("/api/auth/settings"), h(&Api::get_settings), {}},
+      {"PATCH", p("/api/auth/settings"), h(&Api::patch_settings), {}},
+      {"GET", p("/api/auth/unlock-methods"), later, {}},
+      {"POST", p("/api/auth/unlock-methods"), later, {}},
+      {"GET", p("/api/auth/unlock-methods/{method}"), later, {}},
+      {"DELETE", p("/api/auth/unlock-methods/{method}"), later, {}},
+      {"GET", p("/api/auth/rotation-manifest"), later, {}},
+      {"POST", p("/api/auth/rotate-credentials"), later, {}},
+      {"GET", p("/api/oidc/providers"), [](const Req&, Res& res) { send_json(res, nlohmann::json::array()); }, {}},
+      {"GET", p("/api/oidc/{provider}/start"), later, {}},
+      {"POST", p("/api/oidc/handoff"), later, {}},
+      {"POST", p("/api/oidc/enrol"), later, {}},
+      {"GET", p("/api/auth/brand"), later, {}},
+      {"PATCH", p("/api/auth/brand"), later, {}},
+      {"GET", p("/api/auth/brand/logo"), later, {}},
+      {"POST", p("/api/auth/brand/logo"), later, {}},
+      {"DELETE", p("/api/auth/brand/logo"), later, {}},
+      {"POST", p("/api/auth/feedback"), later, {}},
+      {"POST", p("/api/public/marketing/feedback"), later, {}},
+
+      // Vaults and versions ("my/storage" before the vault id would take it).
+      {"GET", p("/api/mindmaps/my/storage"), h(&Api::storage), {}},
+      {"GET", p("/api/mindmaps"), h(&Api::list_vaults), {}},
+      {"POST", p("/api/mindmaps"), h(&Api::create_vault), {}},
+      {"GET", p("/api/mindmaps/{id}"), h(&Api::get_vault), {}},
+      {"PUT", p("/api/mindmaps/{id}"), h(&Api::update_vault), {}},
+      {"DELETE", p("/api/mindmaps/{id}"), h(&Api::delete_vault), {}},
+      {"POST", p("/api/mindmaps/{id}/upload"), {}, s(&Api::upload_blob)},
+      {"GET", p("/api/mindmaps/{id}/blob"), h(&Api::download_blob), {}},
+      {"PUT", p("/api/mindmaps/{id}/meta"), h(&Api::update_meta), {}},
+      {"GET", p("/api/mindmaps/{id}/versions"), h(&Api::list_versions), {}},
+      {"DELETE", p("/api/mindmaps/{id}/versions/{version}"), h(&Api::delete_version), {}},
+
+      // Attachments.
+      {"GET", p("/api/mindmaps/{id}/attachments"), h(&Api::list_attachments), {}},
+      {"POST", p("/api/mindmaps/{id}/attachments/init"), h(&Api::init_attachment), {}},
+      {"POST", p("/api/mindmaps/{id}/attachments/{aid}/upload"), {}, s(&Api::upload_attachment)},
+      {"POST", p("/api/mindmaps/{id}/attachments/{aid}/complete"), h(&Api::complete_attachment), {}},
+      {"POST", p("/api/mindmaps/{id}/attachments/{aid}/copy"), h(&Api::copy_attachment), {}},
+      {"GET", p("/api/mindmaps/{id}/attachments/{aid}/download"), h(&Api::attachment_download), {}},
+      {"GET", p("/api/mindmaps/{id}/attachments/{aid}/content"), h(&Api::attachment_content), {}},
+      {"PATCH", p("/api/mindmaps/{id}/attachments/{aid}"), h(&Api::update_attachment_node), {}},
+      {"DELETE", p("/api/mindmaps/{id}/attachments/{aid}"), h(&Api::delete_attachment), {}},
+
+      // Share exports.
+      {"GET", p("/api/mindmaps/{id}/shares"), later, {}},
+      {"POST", p("/api/mindmaps/{id}/shares"), later, {}},
+      {"POST", p("/api/mindmaps/{id}/shares/{sid}/complete"), later, {}},
+      {"POST", p("/api/mindmaps/{id}/shares/{sid}/revoke"), later, {}},
+      {"POST", p("/api/mindmaps/{id}/shares/{sid}/attachments"), later, {}},
+      {"POST", p("/api/mindmaps/{id}/shares/{sid}/attachments/{aid}/complete"), later, {}},
+
+      // Publication.
+      {"GET", p("/api/mindmaps/{id}/publication"), later, {}},
+      {"POST", p("/api/mindmaps/{id}/publication"), later, {}},
+      {"DELETE", p("/api/mindmaps/{id}/publication"), later, {}},
+      {"POST", p("/api/mindmaps/{id}/publication/complete"), later, {}},
+      {"POST", p("/api/mindmaps/{id}/publication/attachments"), later, {}},
+      {"POST", p("/api/mindmaps/{id}/publication/attachments/{aid}/complete"), later, {}},
+
+      // Support messages and notifications.
+      {"GET", p("/api/messages"), later, {}},
+      {"POST", p("/api/messages"), later, {}},
+      {"GET", p("/api/messages/{thread}"), later, {}},
+      {"DELETE", p("/api/messages/{thread}"), later, {}},
+      {"POST", p("/api/messages/{thread}/replies"), later, {}},
+      {"GET", p("/api/public/admin-key"), later, {}},
+      {"GET", p("/api/notifications/summary"), later, {}},
+      {"GET", p("/api/notifications/settings"), later, {}},
+      {"PATCH", p("/api/notifications/settings"), later, {}},
+      {"GET", p("/api/notifications"), later, {}},
+      {"POST", p("/api/notifications/mark-all-read"), later, {}},
+      {"PATCH", p("/api/notifications/{notification}/read"), later, {}},
+      {"PATCH", p("/api/notifications/{notification}/saved"), later, {}},
+      {"PATCH", p("/api/notifications/{notification}/done"), later, {}},
+
+      // Public reads, outside the API root and without a token.
+      {"GET", p("/share/{share}"), later, {}},
+      {"GET", p("/share/{share}/attachments/{aid}/download"), later, {}},
+      {"GET", p("/publish/{publication}"), later, {}},
+  };
+}
+
+}  // namespace cbn::svc::http

@@ -1,0 +1,27 @@
+#pragma once
+// The route table: method and path pattern to handler, for every endpoint of
+// the API.
+#include <httplib.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "http/api.h"
+
+namespace cbn::svc::http {
+
+struct Route {
+  std::string method;
+  std::string pattern;  // a regular expression over the decoded path
+  std::function<void(const Req&, Res&)> handler;
+  // Set instead of handler for routes whose body is streamed (uploads).
+  std::function<void(const Req&, Res&, const Body&)> streaming;
+};
+
+std::vector<Route> api_routes(Api& api);
+
+// Patterns of the routes whose bodies may be as large as an upload.
+std::vector<std::string> large_body_patterns();
+
+}  // namespace cbn::svc::http

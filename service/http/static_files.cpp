@@ -1,0 +1,103 @@
+#include "http/static_files.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "http/responses.h"
+
+namespace cbn::svc::http {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool under(const std::string& path, const std::string& prefix) {
+  return path == prefix || path.rfind(prefix + "/", 0) == 0;
+}
+
+const char* content_type(const fs::path& file) {
+  static const std::pair<const char*, const char*> kTypes[] = {
+      {".html", "text/html; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".mjs", "text/javascript; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},
+      {".json", "application/json"},
+      {".webmanifest", "application/manifest+json"},
+      {".svg", "image/svg+xml"},
+      {".png", "image/png"},
+      {".jpg", "image/jpeg"},
+      {".webp", "image/webp"},
+      {".ico", "image/x-icon"},
+      {".woff2", "font/woff2"},
+      {".wasm", "application/wasm"},
+      {".txt", "text/plain; charset=utf-8"},
+      {".md", "text/markdown; charset=utf-8"},
+      {".map", "application/json"},
+  };
+  const std::string ext = file.extension().string();
+  for (const auto& [e, t] : kTypes) {
+    if (ext == e) return t;
+  }
+  return "application/octet-stream";
+}
+
+std::optional<std::string> read_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace
+
+StaticFiles::StaticFiles(std::optional<fs::path> root) {
+  if (root) {
+    std::error_code ec;
+    auto canon = fs::canonical(*root, ec);
+    if (!ec) root_ = canon;
+  }
+}
+
+void StaticFiles::serve(const httplib::Request& req, httplib::Response& res) const {
+  const std::string& path = req.path;
+  if (under(path, "/api")) return send_error(res, 404, "Not found", "not_found");
+  if (under(path, "/share") || under(path, "/publish")) {
+    return send_error(res, 501, "This feature is not available on this server yet", "not_implemented");
+  }
+  if (!root_) return send_error(res, 404, "Not found", "not_found");
+
+  // Only plain segments: no "..", no hidden files, nothing outside the root.
+  fs::path rel;
+  std::stringstream segments(path);
+  std::string seg;
+  while (std::getline(segments, seg, '/')) {
+    if (seg.empty()) continue;
+    if (seg[0] == '.' || seg.find('\0') != std::string::npos || seg.find('\\') != std::string::npos) {
+      return send_error(res, 404, "Not found", "not_found");
+    }
+    rel /= seg;
+  }
+  fs::path file = *root_ / rel;
+  std::error_code ec;
+  const bool is_file = !rel.empty() && fs::is_regular_file(file, ec);
+  if (is_file) {
+    auto canon = fs::canonical(file, ec);
+    const std::string root_text = root_->string() + "/";
+    if (ec || canon.string().rfind(root_text, 0) != 0) return send_error(res, 404, "Not found", "not_found");
+    file = canon;
+  } else if (!rel.empty() && rel.filename().string().find('.') != std::string::npos) {
+    // A missing asset is a 404, not the app's page under the wrong type.
+    return send_error(res, 404, "Not found", "not_found");
+  } else {
+    file = *root_ / "index.html";
+  }
+  auto body = read_file(file);
+  if (!body) return send_error(res, 404, "Not found", "not_found");
+  const bool hashed_asset = under(path, "/assets");
+  res.set_header("Cache-Control", hashed_asset ? "public, max-age=31536000, immutable" : "no-cache");
+  res.status = 200;
+  res.set_content(std::move(*body), content_type(file));
+}
+
+}  // namespace cbn::svc::http

@@ -1,0 +1,92 @@
+#pragma once
+// Accounts, sessions, vault records, versions and attachment records.
+// Every method is atomic: one that changes several rows does so in one
+// transaction. Calls that name a vault take its owner too, and answer
+// "not found" for a vault of anyone else.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/records.h"
+
+namespace cbn::svc {
+
+enum class DeleteVersionResult { deleted, not_found, is_current };
+
+class MetadataStore {
+ public:
+  virtual ~MetadataStore() = default;
+
+  // Users. create_user answers false when the name (case-insensitive) is taken.
+  virtual bool create_user(const UserRecord& user) = 0;
+  virtual std::optional<UserRecord> find_user_by_name(const std::string& username) = 0;
+  virtual std::optional<UserRecord> find_user(const std::string& user_id) = 0;
+  virtual bool update_profile(const std::string& user_id, const ProfileUpdate& profile) = 0;
+  // Removes the user with every token, vault, version and attachment record;
+  // answers the object keys that are no longer referenced.
+  virtual std::optional<std::vector<std::string>> delete_user(const std::string& user_id) = 0;
+
+  virtual std::optional<std::string> settings_json(const std::string& user_id) = 0;
+  // Merges the keys of a JSON object into the stored record in one
+  // transaction; refuses (false) when the result would exceed max_bytes.
+  virtual bool patch_settings_json(const std::string& user_id, const std::string& patch_object,
+                                   std::size_t max_bytes) = 0;
+
+  // Sessions: only hashes of tokens are stored.
+  virtual void insert_token(const std::string& token_hash, const std::string& user_id, TokenKind kind,
+                            std::int64_t expires_us) = 0;
+  virtual std::optional<Principal> find_token(const std::string& token_hash, TokenKind kind, std::int64_t now_us) = 0;
+  virtual void delete_expired_tokens(std::int64_t now_us) = 0;
+
+  // Vaults.
+  virtual void create_vault(const VaultRecord& vault) = 0;
+  virtual std::vector<VaultRecord> list_vaults(const std::string& owner_id) = 0;
+  virtual std::optional<VaultRecord> get_vault(const std::string& owner_id, const std::string& vault_id) = 0;
+  virtual bool update_vault_keys(const std::string& owner_id, const std::string& vault_id,
+                                 const VaultKeysUpdate& update, std::int64_t now_us) = 0;
+  // Answers the object keys of versions pruned by a lower limit, or nothing
+  // when the vault is not the owner's.
+  virtual std::optional<std::vector<std::string>> update_vault_meta(const std::string& owner_id,
+                                                                    const std::string& vault_id,
+                                                                    const VaultMetaUpdate& update,
+                                                                    std::int64_t now_us) = 0;
+  virtual std::optional<std::vector<std::string>> delete_vault(const std::string& owner_id,
+                                                               const std::string& vault_id) = 0;
+
+  // Makes the version current with the envelope the record holds now, and
+  // prunes the oldest versions beyond the vault's limit (never the new one).
+  virtual std::optional<AddedVersion> add_version(const std::string& owner_id, const std::string& vault_id,
+                                                  const NewVersion& version) = 0;
+  // Newest first.
+  virtual std::optional<std::vector<VersionRecord>> list_versions(const std::string& owner_id,
+                                                                  const std::string& vault_id) = 0;
+  // The given version, or the current one when version_id is empty.
+  virtual std::optional<VersionRecord> get_version(const std::string& owner_id, const std::string& vault_id,
+                                                   const std::string& version_id) = 0;
+  virtual DeleteVersionResult delete_version(const std::string& owner_id, const std::string& vault_id,
+                                             const std::string& version_id, std::string* object_key) = 0;
+
+  virtual std::vector<VaultUsage> storage_usage(const std::string& owner_id) = 0;
+
+  // Attachments (always within one vault of one owner).
+  virtual bool create_attachment(const std::string& owner_id, const AttachmentRecord& attachment) = 0;
+  virtual std::optional<std::vector<AttachmentRecord>> list_attachments(const std::string& owner_id,
+                                                                        const std::string& vault_id) = 0;
+  virtual std::optional<AttachmentRecord> get_attachment(const std::string& owner_id, const std::string& vault_id,
+                                                         const std::string& attachment_id) = 0;
+  virtual bool mark_attachment_uploaded(const std::string& owner_id, const std::string& vault_id,
+                                        const std::string& attachment_id, const std::string& upload_version_id,
+                                        const std::string& sha256) = 0;
+  virtual bool mark_attachment_available(const std::string& owner_id, const std::string& vault_id,
+                                         const std::string& attachment_id, std::int64_t uploaded_us) = 0;
+  // Back to pending after a failed completion, so a new upload can follow.
+  virtual bool reset_attachment_upload(const std::string& owner_id, const std::string& vault_id,
+                                       const std::string& attachment_id) = 0;
+  virtual bool set_attachment_node(const std::string& owner_id, const std::string& vault_id,
+                                   const std::string& attachment_id, const std::optional<std::string>& node_id) = 0;
+  // Answers the object key of the removed record.
+  virtual std::optional<std::string> delete_attachment(const std::string& owner_id, const std::string& vault_id,
+                                                       const std::string& attachment_id) = 0;
+};
+
+}  // namespace cbn::svc

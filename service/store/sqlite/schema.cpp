@@ -1,0 +1,256 @@
+#include "store/sqlite/schema.h"
+
+#include <array>
+
+namespace cbn::svc::sqlite {
+
+namespace {
+
+// Times are microseconds since the epoch (UTC). Text columns that hold
+// client ciphertext are stored as received.
+constexpr const char* kSchemaV1 = R"sql(
+CREATE TABLE users (
+  id TEXT PRIMARY KEY,
+  username TEXT NOT NULL UNIQUE COLLATE NOCASE,
+  auth_hash TEXT,                      -- NULL for a federated account not yet enrolled
+  argon2_salt TEXT NOT NULL,
+  argon2_m_cost INTEGER NOT NULL,
+  argon2_t_cost INTEGER NOT NULL,
+  argon2_p_cost INTEGER NOT NULL,
+  classical_public_key TEXT NOT NULL,
+  pq_public_key TEXT NOT NULL,
+  classical_priv_encrypted TEXT NOT NULL,
+  pq_priv_encrypted TEXT NOT NULL,
+  key_version INTEGER NOT NULL DEFAULT 1,
+  first_name TEXT NOT NULL DEFAULT '',
+  last_name TEXT NOT NULL DEFAULT '',
+  email TEXT NOT NULL DEFAULT '',
+  vaults_revision INTEGER NOT NULL DEFAULT 0,
+  created_at INTEGER NOT NULL
+);
+
+CREATE TABLE tokens (
+  token_hash TEXT PRIMARY KEY,         -- SHA-256 of the token; the token itself is never stored
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  kind TEXT NOT NULL CHECK (kind IN ('access', 'refresh')),
+  expires_at INTEGER NOT NULL
+);
+CREATE INDEX tokens_user ON tokens(user_id);
+CREATE INDEX tokens_expiry ON tokens(expires_at);
+
+CREATE TABLE account_settings (
+  user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+  settings_json TEXT NOT NULL
+);
+
+CREATE TABLE vaults (
+  id TEXT PRIMARY KEY,
+  owner_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  title_encrypted TEXT NOT NULL,
+  eph_classical_public TEXT NOT NULL,
+  eph_pq_ciphertext TEXT NOT NULL,
+  wrapped_dek TEXT NOT NULL,
+  vault_color TEXT,
+  vault_note_encrypted TEXT,
+  vault_sharing_mode TEXT NOT NULL DEFAULT 'private',
+  vault_encryption_mode TEXT NOT NULL DEFAULT 'standard',
+  max_versions INTEGER NOT NULL DEFAULT 50,
+  vault_labels_json TEXT NOT NULL DEFAULT '[]',
+  current_version_id TEXT,
+  version_counter INTEGER NOT NULL DEFAULT 0,
+  created_at INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL
+);
+CREATE INDEX vaults_owner ON vaults(owner_id, created_at);
+
+CREATE TABLE versions (
+  id TEXT PRIMARY KEY,
+  vault_id TEXT NOT NULL REFERENCES vaults(id) ON DELETE CASCADE,
+  version_number INTEGER NOT NULL,
+  size_bytes INTEGER NOT NULL,
+  sha256 TEXT NOT NULL,
+  eph_classical_public TEXT NOT NULL,
+  eph_pq_ciphertext TEXT NOT NULL,
+  wrapped_dek TEXT NOT NULL,
+  object_key TEXT NOT NULL,
+  saved_at INTEGER NOT NULL,
+  UNIQUE (vault_id, version_number)
+);
+
+CREATE TABLE attachments (
+  id TEXT PRIMARY KEY,
+  vault_id TEXT NOT NULL REFERENCES vaults(id) ON DELETE CASCADE,
+  node_id TEXT,
+  name TEXT NOT NULL,
+  content_type TEXT NOT NULL,
+  size_bytes INTEGER NOT NULL,
+  encrypted INTEGER NOT NULL,
+  encryption_meta_json TEXT NOT NULL,
+  status TEXT NOT NULL CHECK (status IN ('pending', 'uploaded', 'available')),
+  object_key TEXT NOT NULL,
+  upload_version_id TEXT,
+  sha256 TEXT,
+  created_at INTEGER NOT NULL,
+  uploaded_at INTEGER
+);
+CREATE INDEX attachments_vault ON attachments(vault_id);
+
+-- The tables below back the endpoints that later releases answer: remembered
+-- devices, federated sign-in, share exports, publications, brand, support
+-- messages, notifications and feedback.
+CREATE TABLE unlock_methods (
+  id TEXT NOT NULL,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  kind TEXT NOT NULL,
+  label TEXT NOT NULL,
+  wrapped_master_key TEXT NOT NULL,
+  created_at INTEGER NOT NULL,
+  last_used_at INTEGER,
+  PRIMARY KEY (user_id, id)
+);
+
+CREATE TABLE federated_identities (
+  provider_id TEXT NOT NULL,
+  subject TEXT NOT NULL,
+  user_id TEXT REFERENCES users(id) ON DELETE CASCADE,
+  created_at INTEGER NOT NULL,
+  PRIMARY KEY (provider_id, subject)
+);
+
+CREATE TABLE oidc_handoffs (
+  code_hash TEXT PRIMARY KEY,
+  provider_id TEXT NOT NULL,
+  subject TEXT NOT NULL,
+  expires_at INTEGER NOT NULL
+);
+
+CREATE TABLE shares (
+  id TEXT PRIMARY KEY,
+  vault_id TEXT NOT NULL REFERENCES vaults(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  scope TEXT NOT NULL,
+  include_attachments INTEGER NOT NULL,
+  passphrase_hint TEXT,
+  expires_at INTEGER,
+  content_type TEXT NOT NULL,
+  size_bytes INTEGER NOT NULL,
+  encryption_meta_json TEXT NOT NULL,
+  status TEXT NOT NULL,
+  revoked INTEGER NOT NULL DEFAULT 0,
+  object_key TEXT NOT NULL,
+  sha256 TEXT,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX shares_vault ON shares(vault_id);
+
+CREATE TABLE share_attachments (
+  id TEXT PRIMARY KEY,
+  share_id TEXT NOT NULL REFERENCES shares(id) ON DELETE CASCADE,
+  source_attachment_id TEXT,
+  node_id TEXT,
+  name TEXT NOT NULL,
+  content_type TEXT NOT NULL,
+  size_bytes INTEGER NOT NULL,
+  encryption_meta_json TEXT NOT NULL,
+  status TEXT NOT NULL,
+  object_key TEXT NOT NULL,
+  sha256 TEXT,
+  created_at INTEGER NOT NULL
+);
+
+CREATE TABLE publications (
+  id TEXT PRIMARY KEY,
+  vault_id TEXT NOT NULL UNIQUE REFERENCES vaults(id) ON DELETE CASCADE,
+  title TEXT NOT NULL,
+  content_type TEXT NOT NULL,
+  size_bytes INTEGER NOT NULL,
+  include_attachments INTEGER NOT NULL,
+  branding_mode TEXT NOT NULL,
+  status TEXT NOT NULL,
+  object_key TEXT NOT NULL,
+  sha256 TEXT,
+  published_at INTEGER
+);
+
+CREATE TABLE publication_attachments (
+  id TEXT PRIMARY KEY,
+  publication_id TEXT NOT NULL REFERENCES publications(id) ON DELETE CASCADE,
+  source_attachment_id TEXT,
+  node_id TEXT,
+  name TEXT NOT NULL,
+  content_type TEXT NOT NULL,
+  size_bytes INTEGER NOT NULL,
+  status TEXT NOT NULL,
+  object_key TEXT NOT NULL,
+  sha256 TEXT
+);
+
+CREATE TABLE brands (
+  user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+  tagline TEXT NOT NULL DEFAULT '',
+  logo_object_key TEXT,
+  logo_content_type TEXT
+);
+
+CREATE TABLE support_threads (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  topic TEXT NOT NULL,
+  subject TEXT NOT NULL,
+  user_envelope_json TEXT NOT NULL,
+  admin_envelope_json TEXT NOT NULL,
+  unread INTEGER NOT NULL DEFAULT 0,
+  created_at INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL
+);
+
+CREATE TABLE support_messages (
+  id TEXT PRIMARY KEY,
+  thread_id TEXT NOT NULL REFERENCES support_threads(id) ON DELETE CASCADE,
+  author TEXT NOT NULL,
+  body_md TEXT NOT NULL,
+  created_at INTEGER NOT NULL
+);
+
+CREATE TABLE notifications (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  payload_json TEXT NOT NULL,
+  is_read INTEGER NOT NULL DEFAULT 0,
+  is_saved INTEGER NOT NULL DEFAULT 0,
+  is_done INTEGER NOT NULL DEFAULT 0,
+  created_at INTEGER NOT NULL
+);
+
+CREATE TABLE notification_settings (
+  user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+  settings_json TEXT NOT NULL
+);
+
+CREATE TABLE feedback (
+  id TEXT PRIMARY KEY,
+  user_id TEXT REFERENCES users(id) ON DELETE SET NULL,
+  fields_json TEXT NOT NULL,
+  created_at INTEGER NOT NULL
+);
+)sql";
+
+constexpr std::array kMigrations{kSchemaV1};
+
+}  // namespace
+
+void migrate(Connection& conn) {
+  std::int64_t version = 0;
+  {
+    auto st = conn.prepare("PRAGMA user_version");
+    if (st.step()) version = st.integer(0);
+  }
+  for (auto i = static_cast<std::size_t>(version); i < kMigrations.size(); ++i) {
+    Transaction tx(conn);
+    conn.exec(kMigrations[i]);
+    conn.exec("PRAGMA user_version = " + std::to_string(i + 1));
+    tx.commit();
+  }
+}
+
+}  // namespace cbn::svc::sqlite

@@ -1,0 +1,71 @@
+#pragma once
+#include <filesystem>
+
+#include "store/metadata_store.h"
+#include "store/sqlite/database.h"
+
+namespace cbn::svc {
+
+class SqliteMetadataStore final : public MetadataStore {
+ public:
+  SqliteMetadataStore(const std::filesystem::path& db_path, std::size_t connections);
+
+  bool create_user(const UserRecord& user) override;
+  std::optional<UserRecord> find_user_by_name(const std::string& username) override;
+  std::optional<UserRecord> find_user(const std::string& user_id) override;
+  bool update_profile(const std::string& user_id, const ProfileUpdate& profile) override;
+  std::optional<std::vector<std::string>> delete_user(const std::string& user_id) override;
+  std::optional<std::string> settings_json(const std::string& user_id) override;
+  bool patch_settings_json(const std::string& user_id, const std::string& patch_object,
+                           std::size_t max_bytes) override;
+
+  void insert_token(const std::string& token_hash, const std::string& user_id, TokenKind kind,
+                    std::int64_t expires_us) override;
+  std::optional<Principal> find_token(const std::string& token_hash, TokenKind kind, std::int64_t now_us) override;
+  void delete_expired_tokens(std::int64_t now_us) override;
+
+  void create_vault(const VaultRecord& vault) override;
+  std::vector<VaultRecord> list_vaults(const std::string& owner_id) override;
+  std::optional<VaultRecord> get_vault(const std::string& owner_id, const std::string& vault_id) override;
+  bool update_vault_keys(const std::string& owner_id, const std::string& vault_id, const VaultKeysUpdate& update,
+                         std::int64_t now_us) override;
+  std::optional<std::vector<std::string>> update_vault_meta(const std::string& owner_id, const std::string& vault_id,
+                                                            const VaultMetaUpdate& update,
+                                                            std::int64_t now_us) override;
+  std::optional<std::vector<std::string>> delete_vault(const std::string& owner_id,
+                                                       const std::string& vault_id) override;
+  std::optional<AddedVersion> add_version(const std::string& owner_id, const std::string& vault_id,
+                                          const NewVersion& version) override;
+  std::optional<std::vector<VersionRecord>> list_versions(const std::string& owner_id,
+                                                          const std::string& vault_id) override;
+  std::optional<VersionRecord> get_version(const std::string& owner_id, const std::string& vault_id,
+                                           const std::string& version_id) override;
+  DeleteVersionResult delete_version(const std::string& owner_id, const std::string& vault_id,
+                                     const std::string& version_id, std::string* object_key) override;
+  std::vector<VaultUsage> storage_usage(const std::string& owner_id) override;
+
+  bool create_attachment(const std::string& owner_id, const AttachmentRecord& attachment) override;
+  std::optional<std::vector<AttachmentRecord>> list_attachments(const std::string& owner_id,
+                                                                const std::string& vault_id) override;
+  std::optional<AttachmentRecord> get_attachment(const std::string& owner_id, const std::string& vault_id,
+                                                 const std::string& attachment_id) override;
+  bool mark_attachment_uploaded(const std::string& owner_id, const std::string& vault_id,
+                                const std::string& attachment_id, const std::string& upload_version_id,
+                                const std::string& sha256) override;
+  bool mark_attachment_available(const std::string& owner_id, const std::string& vault_id,
+                                 const std::string& attachment_id, std::int64_t uploaded_us) override;
+  bool reset_attachment_upload(const std::string& owner_id, const std::string& vault_id,
+                               const std::string& attachment_id) override;
+  bool set_attachment_node(const std::string& owner_id, const std::string& vault_id, const std::string& attachment_id,
+                           const std::optional<std::string>& node_id) override;
+  std::optional<std::string> delete_attachment(const std::string& owner_id, const std::string& vault_id,
+                                               const std::string& attachment_id) override;
+
+ private:
+  // Runs fn on a connection inside one write transaction.
+  template <typename Fn>
+  auto write(Fn&& fn);
+  sqlite::Pool pool_;
+};
+
+}  // namespace cbn::svc
