@@ -1,0 +1,86 @@
+import { describe, expect, it } from 'vitest';
+import { MapEditorSession } from './MapEditorSession';
+import { runCommand } from './commands';
+import { node } from './test/fixtures';
+import { UndoHistory } from './UndoHistory';
+
+const version = (n: number) => node('root', { text: `v${n}` });
+
+describe('undo history', () => {
+  it('keeps 50 snapshots, so 49 steps can be undone, the oldest falling away first', () => {
+    const history = new UndoHistory(version(0));
+    for (let i = 1; i <= 60; i += 1) history.push(version(i));
+    expect(history.entries).toHaveLength(50);
+    let steps = 0;
+    let last = null;
+    while (history.canUndo()) {
+      last = history.undo();
+      steps += 1;
+    }
+    expect(steps).toBe(49);
+    expect(last?.text).toBe('v11');
+    expect(history.undo()).toBeNull();
+  });
+
+  it('drops every redo step on a commit after an undo', () => {
+    const history = new UndoHistory(version(0));
+    history.push(version(1));
+    history.push(version(2));
+    history.undo();
+    history.undo();
+    expect(history.canRedo()).toBe(true);
+    history.push(version(3));
+    expect(history.canRedo()).toBe(false);
+    expect(history.entries.map((e) => e.text)).toEqual(['v0', 'v3']);
+    expect(history.undo()?.text).toBe('v0');
+  });
+
+  it('shares nothing between snapshots and the live tree', () => {
+    const tree = version(1);
+    const history = new UndoHistory(tree);
+    tree.text = 'changed later';
+    history.push(version(2));
+    const restored = history.undo();
+    expect(restored?.text).toBe('v1');
+    restored!.text = 'edited restored copy';
+    expect(history.entries[0]?.text).toBe('v1');
+  });
+});
+
+describe('undo in the editor session', () => {
+  const open = () =>
+    new MapEditorSession({ version: 'tree', root: node('root', {}, [node('a'), node('b')]), view_state: {} });
+
+  it('makes no undo entry and no change mark for an edit that changes nothing', () => {
+    const session = open();
+    expect(runCommand(session, 'moveUp', 'a')).toBeNull();
+    expect(runCommand(session, 'moveDown', 'b')).toBeNull();
+    expect(runCommand(session, 'deleteSelection')).toBeNull(); // only the root is selected
+    expect(session.history.canUndo()).toBe(false);
+    expect(session.changed).toBe(false);
+  });
+
+  it('undoes and redoes the tree only, marking the document changed', () => {
+    const session = open();
+    session.selectedId = 'b';
+    runCommand(session, 'setColor', 'a', '#ff0000');
+    session.markSaved();
+    session.panX = 42;
+    expect(session.undo()).toBe(true);
+    expect(session.tree.children[0]?.color ?? null).toBeNull();
+    expect(session.changed).toBe(true);
+    expect(session.selectedId).toBe('b');
+    expect(session.panX).toBe(42);
+    expect(session.redo()).toBe(true);
+    expect(session.tree.children[0]?.color).toBe('#ff0000');
+    expect(session.redo()).toBe(false);
+  });
+
+  it('selects the root when undo removes the selected node', () => {
+    const session = open();
+    const outcome = runCommand(session, 'addChild', 'a');
+    expect(session.selectedId).toBe(outcome?.select);
+    session.undo();
+    expect(session.selectedId).toBe('root');
+  });
+});

@@ -1,0 +1,209 @@
+import { fireEvent, render } from '@testing-library/react';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
+import type { MapNode } from '../document';
+import { layoutTree } from '../layout/layoutTree';
+import { forceTextWidthFallback } from '../layout/textWidth';
+import { node } from '../test/fixtures';
+import { Connections } from './Connections';
+import { Nodes, type NodesProps } from './Nodes';
+
+beforeAll(() => forceTextWidthFallback());
+
+const HOSTILE = '<img src=x onerror=alert(1)>';
+const THUMB = 'data:image/webp;base64,AAAA';
+
+function sampleMap(): MapNode {
+  return node('root', { text: 'Central Topic' }, [
+    node('a', { color: '#3b82f6', checked: true }, [
+      node('a1', { checked: true }),
+      node('a2', { checked: false, text: HOSTILE, tags: [HOSTILE] }),
+    ]),
+    node('b', { side: 'left', collapsed: true }, [node('b1'), node('b2')]),
+    node('c', {
+      urls: [
+        { url: 'javascript:alert(1)', label: HOSTILE },
+        { url: ' example.com/x ', label: '' },
+      ],
+      link: { type: 'vault', id: 'v1', label: 'Plans' },
+      startDate: '2026-12-15T09:30',
+    }),
+  ]);
+}
+
+function draw(root: MapNode, props: Partial<NodesProps> = {}) {
+  const layout = layoutTree(root, 0, 0);
+  const view = render(
+    <svg>
+      <Connections root={root} layout={layout} hiddenSides={props.hiddenSides} focusSet={props.focusSet} />
+      <Nodes root={root} layout={layout} {...props} />
+    </svg>,
+  );
+  const group = (id: string) => view.container.querySelector(`g[data-node="${id}"]`) as SVGGElement | null;
+  return { ...view, layout, group };
+}
+
+describe('node drawing', () => {
+  it('draws document texts as SVG text only, never as markup', () => {
+    const { container, group } = draw(sampleMap());
+    expect(container.querySelector('img, foreignObject, script')).toBeNull();
+    expect(group('a2')?.querySelector('.mm-node-text')?.textContent).toBe(HOSTILE);
+    expect(group('a2')?.querySelector('.mm-node-tag text')?.textContent).toBe('<img src=x on…');
+    expect(group('c')?.querySelector('.mm-url-link')?.textContent).toBe(HOSTILE);
+    for (const el of container.querySelectorAll('*')) {
+      for (const attr of el.getAttributeNames()) expect(attr.startsWith('on')).toBe(false);
+    }
+  });
+
+  it('draws groups in pre-order with the state classes and the look of root, own colour and plain nodes', () => {
+    const { container, group } = draw(sampleMap(), {
+      selectedId: 'a',
+      multiSelection: new Set(['a1']),
+      dropTargetId: 'c',
+      liftedId: 'a2',
+      focusSet: new Set(['a', 'a1']),
+    });
+    expect([...container.querySelectorAll('g[data-node]')].map((g) => g.getAttribute('data-node'))).toEqual([
+      'root',
+      'a',
+      'a1',
+      'a2',
+      'b',
+      'c',
+    ]);
+    expect(group('a')?.getAttribute('class')).toBe('mm-node-group mm-selected');
+    expect(group('a1')?.getAttribute('class')).toBe('mm-node-group mm-multi-selected');
+    expect(group('c')?.getAttribute('class')).toBe('mm-node-group mm-drop-target mm-faded');
+    expect(group('a2')?.getAttribute('class')).toBe('mm-node-group mm-lifted mm-faded');
+
+    const rect = (id: string) => group(id)?.querySelector('rect.mm-node-box');
+    expect(rect('root')?.getAttribute('rx')).toBe('18');
+    expect(rect('root')?.getAttribute('fill')).toBe('var(--mm-root-fill)');
+    expect(group('root')?.querySelector('.mm-node-text')?.getAttribute('font-size')).toBe('15');
+    expect(rect('a')?.getAttribute('class')).toBe('mm-node-box mm-node-selected');
+    expect([rect('a')?.getAttribute('fill'), rect('a')?.getAttribute('stroke'), rect('a')?.getAttribute('stroke-width')]).toEqual([
+      '#3b82f6',
+      'var(--accent)',
+      '2.5',
+    ]);
+    expect(group('a')?.querySelector('.mm-node-text')?.getAttribute('fill')).toBe('#ffffff');
+    expect([rect('c')?.getAttribute('stroke'), rect('c')?.getAttribute('stroke-width'), rect('c')?.getAttribute('rx')]).toEqual([
+      '#22c55e',
+      '3',
+      '8',
+    ]);
+    expect(group('a1')?.style.cursor).toBe('pointer');
+  });
+
+  it('draws connections parents first with inherited colours, fading those outside the focus', () => {
+    const { container } = draw(sampleMap(), { focusSet: new Set(['a']) });
+    const paths = [...container.querySelectorAll('path.mm-connection')];
+    // b is collapsed: its children have no connections
+    expect(paths).toHaveLength(5);
+    const [toA, toB, toC, toA1, toA2] = paths;
+    expect(toA?.getAttribute('stroke')).toBe('#3b82f6');
+    expect(toA1?.getAttribute('stroke')).toBe('#3b82f6');
+    expect(toA2?.getAttribute('class')).toBe('mm-connection');
+    expect(toB?.getAttribute('stroke')).toBe('var(--mm-connection, #7C3AED)');
+    expect(toB?.getAttribute('d')).toMatch(/^M 0,/); // from the root's left edge
+    expect(toC?.getAttribute('class')).toBe('mm-connection mm-faded');
+    expect(toC?.getAttribute('opacity')).toBe('0.2');
+    expect(toC?.getAttribute('stroke-linecap')).toBe('round');
+  });
+
+  it('leaves out a hidden root side with its subtree, and the root button shows its count', () => {
+    const root = node('root', {}, [node('l', { side: 'left' }, [node('l1')]), node('r')]);
+    const { container, group } = draw(root, { hiddenSides: { left: true } });
+    expect(group('l')).toBeNull();
+    expect(group('l1')).toBeNull();
+    expect(container.querySelectorAll('path.mm-connection')).toHaveLength(1);
+    const labels = [...(group('root')?.querySelectorAll('.mm-collapse-btn text') ?? [])].map((t) => t.textContent);
+    expect(labels).toEqual(['+1', '−']);
+  });
+
+  it('shows fold buttons, the checked count, tag chips and the date badge', () => {
+    const m = sampleMap();
+    m.children[2]!.tags = ['one', 'two', 'three', 'four', 'five', 'six', 'seven'];
+    const { group } = draw(m);
+    expect(group('b')?.querySelector('.mm-collapse-btn text')?.textContent).toBe('+2');
+    expect(group('a')?.querySelector('.mm-collapse-btn text')?.textContent).toBe('−');
+    expect(group('c')?.querySelector('.mm-collapse-btn')).toBeNull();
+    expect(group('a')?.querySelector('.mm-node-check-count')?.textContent).toBe('1/2');
+    expect(group('c')?.querySelectorAll('.mm-node-tag')).toHaveLength(5);
+    expect([...(group('c')?.querySelectorAll('.mm-node-dates text') ?? [])].map((t) => t.textContent)).toEqual([
+      '15.12.26 09:30',
+      '–',
+    ]);
+  });
+
+  it('opens web links only through the link policy, and the vault link by its id', () => {
+    const onOpenWebLink = vi.fn();
+    const onOpenVault = vi.fn();
+    const { group } = draw(sampleMap(), { onOpenWebLink, onOpenVault });
+    const links = group('c')!.querySelectorAll('.mm-url-link');
+    fireEvent.click(links[0]!);
+    expect(onOpenWebLink).not.toHaveBeenCalled();
+    fireEvent.click(links[1]!);
+    expect(onOpenWebLink).toHaveBeenCalledWith('https://example.com/x');
+    expect(links[1]?.getAttribute('class')).toBe('mm-url-link');
+    fireEvent.click(group('c')!.querySelector('.mm-vault-link')!);
+    expect(onOpenVault).toHaveBeenCalledWith('v1');
+  });
+
+  it('reports clicks on the checkbox, the progress pie and the fold button', () => {
+    const onToggleCheckbox = vi.fn();
+    const onCycleProgress = vi.fn();
+    const onToggleCollapse = vi.fn();
+    const root = node('root', {}, [node('p', { checked: false, progress: 25 }, [node('k')])]);
+    const { group } = draw(root, { onToggleCheckbox, onCycleProgress, onToggleCollapse });
+    fireEvent.click(group('p')!.querySelector('.mm-checkbox-g')!);
+    fireEvent.click(group('p')!.querySelector('.mm-node-progress')!);
+    fireEvent.click(group('p')!.querySelector('.mm-collapse-btn')!);
+    expect([onToggleCheckbox.mock.calls, onCycleProgress.mock.calls, onToggleCollapse.mock.calls]).toEqual([
+      [['p']],
+      [['p']],
+      [['p']],
+    ]);
+    expect(group('p')?.querySelector('.mm-node-progress text')?.textContent).toBe('25%');
+  });
+
+  it('shows embedded pictures only, and the sharper copy with the small picture kept aside', () => {
+    const root = node('root', {}, [
+      node('p', { image: { thumb: THUMB, w: 64, h: 64, name: HOSTILE } }),
+      node('q', { image: { thumb: 'https://tracker.example/pixel.png', w: 64, h: 64 } }),
+      node('s', { image: { thumb: THUMB, w: 64, h: 64, size: 'L' } }),
+    ]);
+    const { group } = draw(root, { sharperPicture: (n) => (n.id === 's' ? 'blob:http://localhost/s' : null) });
+    const p = group('p')!.querySelector('image.mm-node-image')!;
+    expect(p.getAttribute('href')).toBe(THUMB);
+    expect(p.hasAttribute('data-glyph')).toBe(false);
+    expect(p.querySelector('title')?.textContent).toBe(HOSTILE);
+    expect(group('q')!.querySelector('image')).toBeNull();
+    const s = group('s')!.querySelector('image')!;
+    expect([s.getAttribute('href'), s.getAttribute('data-glyph'), s.getAttribute('width')]).toEqual([
+      'blob:http://localhost/s',
+      THUMB,
+      '256',
+    ]);
+    expect(group('s')!.querySelector('title')?.textContent).toBe('Image');
+  });
+
+  it('paints only plain colour texts from the document', () => {
+    const root = node('root', {}, [node('x', { color: 'url(https://tracker.example/a.svg#p)' }, [node('y')])]);
+    const { container, group } = draw(root);
+    expect(group('x')?.querySelector('rect')?.getAttribute('fill')).toBe('var(--mm-node-fill)');
+    for (const p of container.querySelectorAll('path.mm-connection')) {
+      expect(p.getAttribute('stroke')).toBe('var(--mm-connection, #7C3AED)');
+    }
+  });
+
+  it('hides icons and puts the in-place editor in place of the text while editing', () => {
+    const root = node('root', {}, [node('e', { icons: ['Star', 'Unknown', 'Flag'] })]);
+    const plain = draw(root);
+    expect(plain.group('e')?.querySelectorAll('svg.mm-node-icon')).toHaveLength(2);
+    plain.unmount();
+    const editing = draw(root, { editingId: 'e', renderEditor: () => <rect className="editor-here" /> });
+    expect(editing.group('e')?.querySelectorAll('svg.mm-node-icon')).toHaveLength(0);
+    expect(editing.group('e')?.querySelector('.editor-here')).not.toBeNull();
+    expect(editing.group('e')?.querySelector('.mm-node-text')).toBeNull();
+  });
+});
