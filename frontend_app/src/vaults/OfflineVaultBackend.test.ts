@@ -1,0 +1,260 @@
+import { IDBFactory } from 'fake-indexeddb';
+import { describe, expect, it } from 'vitest';
+import { OFFLINE_TEXTS } from './messages';
+import { OfflineCache } from './OfflineCache';
+import { OfflineVaultBackend } from './OfflineVaultBackend';
+import type { SyncStatus } from './SyncStatus';
+import { FakeVaultService } from './testing/FakeVaultService';
+
+const bytes = (...values: number[]) => new Uint8Array(values);
+
+function setup() {
+  const service = new FakeVaultService();
+  const cache = new OfflineCache(() => new IDBFactory());
+  const env = { online: true, owner: 'ada', clock: 1000 };
+  const backend = new OfflineVaultBackend(service.backend(), cache, {
+    isOnline: () => env.online,
+    owner: () => env.owner,
+    now: () => env.clock,
+  });
+  const statuses: SyncStatus[] = [];
+  backend.onStatusChange((s) => statuses.push(s));
+  /** One save as the editor does it: the record with the new key material, then the content. */
+  const save = async (id: string, dek: string, content: Uint8Array) => {
+    await backend.updateVault(id, { title_encrypted: `t-${dek}`, eph_classical_public: 'eph', eph_pq_ciphertext: 'pq', wrapped_dek: dek });
+    await backend.uploadBlob(id, content);
+  };
+  return { service, cache, env, backend, statuses, save };
+}
+
+/** The service's record must always open its current blob. */
+function expectConsistent(service: FakeVaultService, id: string) {
+  expect(service.vaults.get(id)!.detail.wrapped_dek).toBe(service.current(id)!.wrapped_dek);
+}
+
+describe('offline reads', () => {
+  it('answers the last list read online, and the offline text without one', async () => {
+    const { service, env, backend } = setup();
+    env.online = false;
+    await expect(backend.listVaults()).rejects.toThrow(OFFLINE_TEXTS.listUnavailable);
+    await expect(backend.getVault('v1')).rejects.toThrow(OFFLINE_TEXTS.vaultUnavailable);
+    await expect(backend.downloadBlob('v1')).rejects.toThrow(OFFLINE_TEXTS.blobNotCached);
+    await expect(backend.createVault({ title_encrypted: 't', eph_classical_public: 'e', eph_pq_ciphertext: 'p', wrapped_dek: 'w' })).rejects.toThrow(OFFLINE_TEXTS.createNeedsNetwork);
+    await expect(backend.deleteVault('v1')).rejects.toThrow(OFFLINE_TEXTS.deleteNeedsNetwork);
+    await expect(backend.getStorage()).resolves.toEqual({ vaults: [], total_bytes: 0 });
+
+    service.addVault('v1', 'dek-0', bytes(1));
+    env.online = true;
+    await backend.listVaults();
+    await backend.getVault('v1');
+    await backend.downloadBlob('v1');
+    env.online = false;
+    expect((await backend.listVaults()).map((v) => v.id)).toEqual(['v1']);
+    expect(await backend.getVault('v1')).toMatchObject({ id: 'v1', minio_version_id: 'ver-1' });
+    expect((await backend.getVault('v1')) as object).not.toHaveProperty('cached_at');
+    expect(Array.from(await backend.downloadBlob('v1'))).toEqual([1]);
+  });
+
+  it('reopening offline pairs the queued key material with the queued bytes', async () => {
+    const { service, env, backend, save, cache } = setup();
+    service.addVault('v1', 'dek-0', bytes(1));
+    await backend.getVault('v1');
+    await backend.downloadBlob('v1');
+    env.online = false;
+    await save('v1', 'dek-1', bytes(2));
+    expect(await backend.getVault('v1')).toMatchObject({ wrapped_dek: 'dek-1', title_encrypted: 't-dek-1' });
+    expect(Array.from(await backend.downloadBlob('v1'))).toEqual([2]);
+    const queue = await cache.queue('ada');
+    expect(queue.map((e) => [e.op, e.base_version_id ?? null])).toEqual([['updateVault', null], ['uploadBlob', 'ver-1']]);
+    // back online before the drain: the unsent work is what the editor must see
+    env.online = true;
+    expect(await backend.getVault('v1')).toMatchObject({ wrapped_dek: 'dek-1' });
+    expect(Array.from(await backend.downloadBlob('v1'))).toEqual([2]);
+  });
+});
+
+describe('drain', () => {
+  type Base = 'null' | 'equal' | 'different';
+  type Failure = 'none' | 'record' | 'upload' | 'detail';
+  const cases: { base: Base; failure: Failure; state: SyncStatus['state']; uploaded: boolean; queued: number }[] = [
+    { base: 'null', failure: 'none', state: 'idle', uploaded: true, queued: 0 },
+    { base: 'equal', failure: 'none', state: 'idle', uploaded: true, queued: 0 },
+    { base: 'different', failure: 'none', state: 'conflict', uploaded: false, queued: 2 },
+    { base: 'null', failure: 'upload', state: 'error', uploaded: false, queued: 2 },
+    { base: 'equal', failure: 'upload', state: 'error', uploaded: false, queued: 2 },
+    { base: 'equal', failure: 'record', state: 'error', uploaded: false, queued: 2 },
+    { base: 'equal', failure: 'detail', state: 'error', uploaded: false, queued: 2 },
+  ];
+
+  it.each(cases)('base $base, failure $failure -> $state', async ({ base, failure, state, uploaded, queued }) => {
+    const { service, env, backend, save, cache, statuses } = setup();
+    service.addVault('v1', 'dek-0', bytes(1));
+    if (base !== 'null') {
+      await backend.getVault('v1');
+      await backend.downloadBlob('v1');
+    }
+    env.online = false;
+    await save('v1', 'dek-1', bytes(2));
+    if (base === 'different') service.saveElsewhere('v1', 'dek-x', bytes(9));
+    const versionBefore = service.current('v1')!.id;
+
+    if (failure === 'record') service.failNext('updateVault');
+    if (failure === 'upload') service.failNext('uploadBlob');
+    if (failure === 'detail') service.failNext('getVault');
+    env.online = true;
+    env.clock = 5000;
+    await backend.drainSyncQueue();
+
+    expect(statuses.map((s) => s.state)).toContain('syncing');
+    expect(backend.status).toMatchObject({ state, pendingCount: queued });
+    expect(backend.status.lastSyncedAt).toBe(state === 'idle' ? 5000 : null);
+    if (state === 'conflict') expect(backend.status.conflictVaultId).toBe('v1');
+    expect(service.current('v1')!.id === versionBefore).toBe(!uploaded);
+    // whatever happened, the service's record opens the service's blob
+    expectConsistent(service, 'v1');
+    const queue = await cache.queue('ada');
+    expect(queue).toHaveLength(queued);
+    if (state === 'error') expect(queue.every((e) => e.attempts === 1)).toBe(true);
+    if (uploaded) {
+      expect(Array.from(service.current('v1')!.bytes)).toEqual([2]);
+      expect((await cache.getBlob('ada', 'v1'))!.version_id).toBe(service.current('v1')!.id);
+    }
+  });
+
+  it('a change that keeps failing stays queued in "error" until a retry gets it through', async () => {
+    const { service, env, backend, save, cache } = setup();
+    service.addVault('v1', 'dek-0', bytes(1));
+    env.online = false;
+    await save('v1', 'dek-1', bytes(2));
+    env.online = true;
+    service.failNext('uploadBlob', 4);
+    for (let i = 0; i < 4; i++) await backend.drainSyncQueue();
+    expect(backend.status).toMatchObject({ state: 'error', pendingCount: 2 });
+    expect((await cache.queue('ada')).map((e) => e.attempts)).toEqual([4, 4]);
+    await backend.drainSyncQueue();
+    expect(backend.status).toMatchObject({ state: 'idle', pendingCount: 0 });
+    expect(Array.from(service.current('v1')!.bytes)).toEqual([2]);
+    expectConsistent(service, 'v1');
+  });
+
+  it('several offline saves of one vault send only the newest pair', async () => {
+    const { service, env, backend, save, cache } = setup();
+    service.addVault('v1', 'dek-0', bytes(1));
+    await backend.getVault('v1');
+    await backend.downloadBlob('v1');
+    env.online = false;
+    await save('v1', 'dek-1', bytes(2));
+    await backend.updateMeta('v1', { vault_color: '#ff0000' });
+    await save('v1', 'dek-2', bytes(3));
+    expect((await cache.queue('ada')).map((e) => e.op)).toEqual(['updateMeta', 'updateVault', 'uploadBlob']);
+    env.online = true;
+    await backend.drainSyncQueue();
+    const vault = service.vaults.get('v1')!;
+    expect(vault.versions).toHaveLength(2);
+    expect(vault.detail).toMatchObject({ wrapped_dek: 'dek-2', vault_color: '#ff0000' });
+    expect(Array.from(service.current('v1')!.bytes)).toEqual([3]);
+    expectConsistent(service, 'v1');
+  });
+
+  it('only one drain runs at a time', async () => {
+    const { service, env, backend, save } = setup();
+    service.addVault('v1', 'dek-0', bytes(1));
+    env.online = false;
+    await save('v1', 'dek-1', bytes(2));
+    env.online = true;
+    await Promise.all([backend.drainSyncQueue(), backend.drainSyncQueue()]);
+    expect(service.calls.filter((c) => c === 'uploadBlob')).toHaveLength(1);
+  });
+});
+
+describe('resolveConflict', () => {
+  async function inConflict() {
+    const ctx = setup();
+    ctx.service.addVault('v1', 'dek-0', bytes(1));
+    await ctx.backend.getVault('v1');
+    await ctx.backend.downloadBlob('v1');
+    ctx.env.online = false;
+    await ctx.save('v1', 'dek-1', bytes(2));
+    ctx.service.saveElsewhere('v1', 'dek-x', bytes(9));
+    ctx.env.online = true;
+    await ctx.backend.drainSyncQueue();
+    expect(ctx.backend.status.state).toBe('conflict');
+    return ctx;
+  }
+
+  it('"local" sends the held-back pair without the check', async () => {
+    const { service, backend } = await inConflict();
+    await backend.resolveConflict('v1', 'local');
+    expect(backend.status).toMatchObject({ state: 'idle', pendingCount: 0 });
+    expect(Array.from(service.current('v1')!.bytes)).toEqual([2]);
+    expectConsistent(service, 'v1');
+  });
+
+  it('"server" discards the vault\'s queued changes and its stale local copy', async () => {
+    const { service, backend, cache } = await inConflict();
+    await backend.resolveConflict('v1', 'server');
+    expect(backend.status).toMatchObject({ state: 'idle', pendingCount: 0 });
+    expect(await cache.queue('ada')).toEqual([]);
+    expect(Array.from(await backend.downloadBlob('v1'))).toEqual([9]);
+    expect(service.vaults.get('v1')!.detail.wrapped_dek).toBe('dek-x');
+  });
+});
+
+describe('online saves', () => {
+  it('record the new version and replace older queued saves of the vault', async () => {
+    const { service, env, backend, save, cache } = setup();
+    service.addVault('v1', 'dek-0', bytes(1));
+    env.online = false;
+    await save('v1', 'dek-1', bytes(2));
+    env.online = true;
+    env.clock = 7000;
+    await save('v1', 'dek-2', bytes(3));
+    expect(await cache.queue('ada')).toEqual([]);
+    expect(backend.status).toMatchObject({ pendingCount: 0, lastSyncedAt: 7000 });
+    expect((await cache.getBlob('ada', 'v1'))!.version_id).toBe(service.current('v1')!.id);
+    await backend.drainSyncQueue();
+    expect(Array.from(service.current('v1')!.bytes)).toEqual([3]);
+  });
+});
+
+describe('accounts sharing one browser', () => {
+  it("another user neither sees nor sends the first user's cache and queue", async () => {
+    const { service, env, backend, save, cache } = setup();
+    service.addVault('v1', 'dek-0', bytes(1));
+    await backend.listVaults();
+    env.online = false;
+    await save('v1', 'dek-1', bytes(2));
+
+    env.owner = 'bob';
+    await backend.publishCount();
+    expect(backend.status.pendingCount).toBe(0);
+    await expect(backend.listVaults()).rejects.toThrow(OFFLINE_TEXTS.listUnavailable);
+    await expect(backend.downloadBlob('v1')).rejects.toThrow(OFFLINE_TEXTS.blobNotCached);
+    env.online = true;
+    await backend.drainSyncQueue();
+    expect(service.calls).not.toContain('uploadBlob');
+
+    env.owner = 'ada';
+    await backend.publishCount();
+    expect(backend.status.pendingCount).toBe(2);
+    await backend.drainSyncQueue();
+    expect(Array.from(service.current('v1')!.bytes)).toEqual([2]);
+    expect(await cache.queue('ada')).toEqual([]);
+  });
+});
+
+describe('status', () => {
+  it('publishes the stored queue length on creation and calls a new listener at once', async () => {
+    const { service, env, save, cache } = setup();
+    service.addVault('v1', 'dek-0', bytes(1));
+    env.online = false;
+    await save('v1', 'dek-1', bytes(2));
+    const again = new OfflineVaultBackend(service.backend(), cache, { isOnline: () => false, owner: () => 'ada' });
+    const seen: number[] = [];
+    const stop = again.onStatusChange((s) => seen.push(s.pendingCount));
+    await expect.poll(() => seen.at(-1)).toBe(2);
+    stop();
+    await again.updateMeta('v1', { vault_color: '#000' });
+    expect(seen.at(-1)).toBe(2);
+  });
+});
