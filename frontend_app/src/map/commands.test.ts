@@ -3,7 +3,7 @@ import type { MapNode, NodeAttachment } from './document';
 import { MapEditorSession } from './MapEditorSession';
 import { duplicateNode, runCommand } from './commands';
 import { copyNodeAttachments } from './copyNodeAttachments';
-import { node } from './test/fixtures';
+import { deepFreeze, node } from './test/fixtures';
 import { findNode } from './treeQueries';
 import { deleteNode } from './treeEdits';
 
@@ -117,13 +117,13 @@ const file = (id: string): NodeAttachment => ({
 
 describe('copying files with a copied branch', () => {
   it('renames local files, copies stored ones, drops failures and reports them', async () => {
-    const branch = node('p', { attachments: [file('local-1'), file('ok'), file('bad')] }, [
+    const branch = deepFreeze(node('p', { attachments: [file('local-1'), file('ok'), file('bad')] }, [
       node('q', {
         attachments: [file('bad2'), file('pic')],
         image: { thumb: 'data:image/webp;base64,AA', w: 64, h: 64, attachment_id: 'pic' },
       }),
       node('r', { image: { thumb: 'data:image/webp;base64,AA', w: 1, h: 1, attachment_id: 'keep' } }),
-    ]);
+    ]));
     const copyAttachment = vi.fn(async (a: NodeAttachment, nodeId: string) => {
       if (a.attachment_id.startsWith('bad')) return null;
       return { ...a, attachment_id: `${a.attachment_id}-for-${nodeId}` };

@@ -1,6 +1,6 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { MapNode } from '../document';
-import { node } from '../test/fixtures';
+import { deepFreeze, node } from '../test/fixtures';
 import { addChildNode, addSiblingNode, placeNewNode } from '../treeEdits';
 import { edgePath } from './edgePath';
 import { scaledImageSize } from './imageSize';
@@ -183,7 +183,7 @@ const layoutCases: LayoutCase[] = [
 ];
 
 describe('layout', () => {
-  it.each(layoutCases)('$name', ({ tree, check }) => check(layoutTree(tree(), 0, 0)));
+  it.each(layoutCases)('$name', ({ tree, check }) => check(layoutTree(deepFreeze(tree()), 0, 0)));
 
   it('passes the map picture sizes and the merged file count through the measure', () => {
     const tree = node('root', {}, [node('p', { image: { thumb: 'data:,', w: 64, h: 32, size: 'L' } })]);
@@ -247,7 +247,7 @@ describe('placing a new node in a hand-arranged group', () => {
 
   it('puts a first child beside its hand-placed parent', () => {
     const tree = node('root', {}, [node('p', { customX: 300, customY: 50 })]);
-    const placed = placeNewNode(addChildNode(tree, 'p')!, layout);
+    const placed = placeNewNode(deepFreeze(addChildNode(tree, 'p')!), layout);
     const parent = box(layout(tree), 'p');
     expect(placed.node.customX).toBe(Math.round(300 + parent.w + 40));
     expect(placed.node.customY).toBe(50);
