@@ -31,7 +31,7 @@ afterEach(() => {
 
 describe('AppShell', () => {
   it('inside the desktop host zooms at start and on every scale change, and forces the server mode', async () => {
-    const setZoom = vi.fn(async () => {});
+    const setZoom = vi.fn(async (_scale: number) => {});
     window.__CBN_DESKTOP__ = fakeBridge(setZoom);
     useModeStore.setState({ mode: 'local' });
     const view = await renderShell();
