@@ -27,11 +27,16 @@ struct WaitTask {
   Clock::time_point began;
 };
 
+SsoTimings with_defaults(SsoTimings timings) {
+  if (!timings.now) timings.now = [] { return Clock::now(); };
+  return timings;
+}
+
 }  // namespace
 
 struct SsoBridge::State {
   State(std::shared_ptr<BrowserLauncher> browser, SsoTimings times)
-      : launcher(std::move(browser)), timings(std::move(times)) {}
+      : launcher(std::move(browser)), timings(with_defaults(std::move(times))) {}
 
   std::shared_ptr<BrowserLauncher> launcher;
   const SsoTimings timings;
