@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <thread>
 
@@ -33,11 +34,13 @@ void pause(const SsoTimings& timings, milliseconds duration) {
 
 bool is_loopback_peer(const sockaddr_storage& peer) {
   if (peer.ss_family == AF_INET) {
-    const auto& v4 = reinterpret_cast<const sockaddr_in&>(peer);
+    sockaddr_in v4{};
+    std::memcpy(&v4, &peer, sizeof v4);
     return (ntohl(v4.sin_addr.s_addr) >> 24) == 127;
   }
   if (peer.ss_family == AF_INET6) {
-    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(peer);
+    sockaddr_in6 v6{};
+    std::memcpy(&v6, &peer, sizeof v6);
     return IN6_IS_ADDR_LOOPBACK(&v6.sin6_addr);
   }
   return false;
