@@ -180,13 +180,15 @@ int main(int argc, char** argv) {
     if (hashes.empty()) cpp << "    \"\",\n";
     cpp << "};\n"
         << "}  // namespace\n\n"
-        << "const cbn::desktop::EmbeddedAssets& " << function << "() {\n"
-        << "  static const cbn::desktop::EmbeddedAssets assets{\n"
+        << "namespace cbn::desktop {\n"
+        << "const EmbeddedAssets& " << function << "() {\n"
+        << "  static const EmbeddedAssets assets{\n"
         << "      kEntries,\n"
         << "      std::span<const std::uint8_t>(" << blob << ", " << offset << "u),\n"
         << "      std::span<const std::string_view>(kScriptHashes, " << hashes.size() << "u)};\n"
         << "  return assets;\n"
-        << "}\n";
+        << "}\n"
+        << "}  // namespace cbn::desktop\n";
     cpp.close();
     if (!cpp) throw std::runtime_error("cannot write " + out_cpp.string());
     std::cout << "cbn_embed_assets: " << assets.size() << " files, " << hashes.size() << " scripts, " << offset

@@ -1,0 +1,112 @@
+#pragma once
+// Our thin application layer over GTK 3 and WebKitGTK 4.1: a builder that
+// takes plug-ins and the one command handler, and an application that opens
+// the configured window, serves the embedded web app through its own URL
+// scheme and carries the page's calls to the handler.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/app_context.h"
+#include "lib/command_request.h"
+
+namespace cbn::desktop {
+
+class Application;
+
+// A platform service the page or the commands rely on (file-system paths,
+// dialogs, opening addresses, clipboard). Set up in registration order when
+// the application is built; a failure ends start-up.
+class Plugin {
+ public:
+  virtual ~Plugin() = default;
+  virtual std::string_view name() const = 0;
+  // Answers an error description, or nothing when ready.
+  virtual std::optional<std::string> setup(Application& app) = 0;
+};
+
+// Receives every page command that is not one of the framework's own; answers
+// the request and returns true, or returns false for a name it does not know.
+using CommandHandler = std::function<bool(CommandRequest&, Application&)>;
+
+class AppBuilder {
+ public:
+  AppBuilder& plugin(std::unique_ptr<Plugin> plugin);
+  AppBuilder& invoke_handler(CommandHandler handler);
+  // The application, or the error description when a plug-in cannot set up.
+  std::unique_ptr<Application> build(AppContext context, std::string& error);
+
+ private:
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+  CommandHandler handler_;
+};
+
+// Hooks for the automated desktop test; none in normal runs.
+struct TestHooks {
+  std::function<void(Application&)> on_page_loaded;
+};
+
+class Application {
+ public:
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // Runs the event loop until the last window has closed; answers the
+  // process's exit status.
+  int run();
+
+  const AppContext& context() const { return context_; }
+  GtkWindow* main_window() const { return window_; }
+  WebKitWebView* web_view() const { return web_view_; }
+
+  template <class T>
+  T* plugin() const {
+    for (const auto& p : plugins_) {
+      if (auto* found = dynamic_cast<T*>(p.get())) return found;
+    }
+    return nullptr;
+  }
+
+  void set_test_hooks(TestHooks hooks) { test_hooks_ = std::move(hooks); }
+
+  // The app's URL scheme and the address of its own content.
+  static constexpr std::string_view kScheme = "cbn";
+  static constexpr std::string_view kOrigin = "cbn://app";
+
+ private:
+  friend class AppBuilder;
+  struct Impl;
+  Application(AppContext context, std::vector<std::unique_ptr<Plugin>> plugins, CommandHandler handler);
+
+  void activate();
+  void create_main_window(const WindowConfig& config);
+  void load_app_page(const std::optional<std::string>& stored_origin);
+
+  // Scheme requests.
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+  void serve_asset(WebKitURISchemeRequest* request, std::string_view path);
+  void serve_command(WebKitURISchemeRequest* request, std::string_view name);
+  void serve_bridge_call(WebKitURISchemeRequest* request, std::string_view call);
+  bool from_own_page(WebKitURISchemeRequest* request) const;
+  void run_queued_commands();
+
+  AppContext context_;
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+  CommandHandler handler_;
+  TestHooks test_hooks_;
+  std::unique_ptr<Impl> impl_;
+  GtkApplication* gtk_app_ = nullptr;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* web_view_ = nullptr;
+  std::string content_policy_;
+  std::string bridge_token_;
+};
+
+}  // namespace cbn::desktop

@@ -1,0 +1,24 @@
+#pragma once
+// The page-side bridge, injected before any page script of the app's own
+// pages: window.__CBN_DESKTOP__ with invoke, setZoom and readClipboardImage.
+// Calls travel as POST requests to the app's URL scheme:
+//   cbn://app/__cmd/<command>          JSON arguments, or raw bytes
+//   cbn://app/__bridge/zoom            {"factor": n}
+//   cbn://app/__bridge/clipboard-image
+// answered 200 with the JSON result, or 400 with the one error string. Every
+// call carries the run's bridge token, which only the injected script knows.
+#include <string>
+#include <string_view>
+
+namespace cbn::desktop {
+
+inline constexpr std::string_view kCommandPrefix = "/__cmd/";
+inline constexpr std::string_view kBridgePrefix = "/__bridge/";
+inline constexpr std::string_view kOriginProbePath = "/__origin-probe";
+
+inline constexpr std::string_view kBridgeTokenHeader = "x-cbn-bridge";
+
+// The script with the token of this run built in.
+std::string page_bridge_script(std::string_view token);
+
+}  // namespace cbn::desktop

@@ -1,0 +1,114 @@
+#include "lib/run.h"
+
+#include <pthread.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "export_file/export_file.h"
+#include "lib/app_context.h"
+#include "lib/command_table.h"
+#include "lib/framework.h"
+#include "lib/plugins.h"
+#include "lib/test_mode.h"
+#include "sso/gio_browser_launcher.h"
+
+namespace cbn::desktop {
+namespace {
+
+constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
+
+// Posts work to the GTK main loop.
+class GlibMainThread final : public MainThreadPoster {
+ public:
+  void post(std::function<void()> work) override {
+    using Work = std::function<void()>;
+    auto owned = std::make_unique<Work>(std::move(work));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          (*static_cast<Work*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        owned.release(), [](gpointer data) { std::unique_ptr<Work>(static_cast<Work*>(data)); });
+  }
+};
+
+bool run_command_table(CommandRequest& request, Application& app) {
+  static GlibMainThread main_thread;
+  auto* files = app.plugin<FileSystemPlugin>();
+  auto* dialogs = app.plugin<DialogPlugin>();
+  CommandContext context{files->app_handle(), sso::desktop_sso_bridge(), dialogs->folder_picker(),
+                         dialogs->save_dialog(), export_file::replacing_file_writer(), main_thread};
+  return dispatch_command(request, context);
+}
+
+struct ContextJob {
+  std::optional<AppContext> context;
+  std::string failure;
+};
+
+// The context is built once, off the main thread's stack.
+std::optional<AppContext> build_context_on_own_thread() {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kContextThreadStack);
+  ContextJob job;
+  pthread_t thread;
+  const int started = pthread_create(
+      &thread, &attributes,
+      [](void* data) -> void* {
+        auto* work = static_cast<ContextJob*>(data);
+        pthread_setname_np(pthread_self(), "cbn-app-context");
+        try {
+          const EmbeddedAssets& assets = app_assets();
+          work->context.emplace(build_app_context(assets, assets.script_hashes, {}));
+        } catch (const std::exception& e) {
+          work->failure = e.what();
+        }
+        return nullptr;
+      },
+      &job);
+  pthread_attr_destroy(&attributes);
+  if (started != 0) {
+    std::cerr << "unable to create thread with 8MiB stack: " << std::strerror(started) << std::endl;
+    std::exit(101);
+  }
+  pthread_join(thread, nullptr);
+  if (!job.context) {
+    std::cerr << "application context thread failed: " << job.failure << '\n'
+              << "the application context could not be created" << std::endl;
+    std::exit(101);
+  }
+  return std::move(job.context);
+}
+
+
+}  // namespace
+
+void run() {
+  AppBuilder builder;
+  builder.plugin(std::make_unique<FileSystemPlugin>())
+      .plugin(std::make_unique<DialogPlugin>())
+      .plugin(std::make_unique<ShellPlugin>())
+      .plugin(std::make_unique<ClipboardPlugin>());
+  builder.invoke_handler(&run_command_table);
+
+  std::optional<AppContext> context = build_context_on_own_thread();
+
+  std::string error;
+  std::unique_ptr<Application> app = builder.build(std::move(*context), error);
+  if (!app) {
+    std::cerr << "error while running Cobaltnest desktop: " << error << std::endl;
+    std::exit(101);
+  }
+  install_test_mode_if_requested(*app);
+  const int status = app->run();
+  std::exit(status == 0 ? 0 : 101);
+}
+
+}  // namespace cbn::desktop

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Runs the real desktop program under Xvfb: window title, size and place, the
+# page loaded from the app's scheme, commands through the page bridge, the
+# export dialog answered by the test, a screenshot, exit status 0 on close
+# and 101 without a display.
+#   window_test.sh <cobaltnest-desktop> <work-dir>
+set -uo pipefail
+bin="$1"
+work="$2"
+here="$(cd "$(dirname "$0")" && pwd)"
+rm -rf "$work"
+mkdir -p "$work/home" "$work/out"
+fail=0
+check() {  # check <label> <command...>
+  local label="$1"; shift
+  if "$@"; then echo "ok   $label"; else echo "FAIL $label"; fail=1; fi
+}
+
+export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config" \
+  XDG_CACHE_HOME="$work/home/cache" XDG_RUNTIME_DIR="$work/home/run"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+export CBN_DESKTOP_TEST_SCRIPT="$here/window_test.js"
+export CBN_DESKTOP_TEST_SAVE_ANSWER="$work/out/picked.json"
+export CBN_DESKTOP_TEST_HOLD=stdin
+unset WAYLAND_DISPLAY
+
+# Inside Xvfb: start the program, wait for the script's result, take a
+# screenshot, then close the window through the test hold.
+xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
+  bin="$1"; work="$2"
+  mkfifo "$work/hold"
+  "$bin" extra --arguments "change nothing" <"$work/hold" >"$work/stdout.txt" 2>"$work/stderr.txt" &
+  pid=$!
+  exec 3>"$work/hold"
+  for _ in $(seq 1 600); do
+    grep -q "CBN-TEST holding" "$work/stdout.txt" 2>/dev/null && break
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.1
+  done
+  sleep 0.5
+  import -window root "$work/screenshot.png" 2>/dev/null
+  xwininfo -root -tree >"$work/windows.txt" 2>/dev/null
+  echo close >&3
+  exec 3>&-
+  wait $pid
+  echo $? >"$work/status.txt"
+' _ "$bin" "$work"
+
+status="$(cat "$work/status.txt" 2>/dev/null || echo none)"
+out="$work/stdout.txt"
+echo "--- program output"; grep "^CBN-TEST" "$out" | cut -c1-400
+echo "--- standard error (first lines)"; head -5 "$work/stderr.txt"
+
+check "exit status 0 after the window closed" test "$status" = 0
+check "window title" grep -qx "CBN-TEST window title=Cobaltnest — Encrypted Mind Maps" "$out"
+check "window size 1280x860" grep -qx "CBN-TEST window size=1280x860" "$out"
+check "window centred on a 1920x1080 screen" grep -qx "CBN-TEST window position=320,110" "$out"
+check "page from the app's scheme" grep -qx "CBN-TEST page uri=cbn://app/index.html" "$out"
+check "save dialog proposed the decoded name and filter" \
+  grep -qx "CBN-TEST save-dialog name=Roadmap – Q3.json filter=JSON|json" "$out"
+check "exported bytes written where the dialog said" \
+  test "$(cat "$work/out/picked.json" 2>/dev/null)" = '{"root":"Roadmap – Q3"}'
+check "store wrote under XDG_DATA_HOME" test -d "$XDG_DATA_HOME/com.cobaltnest.desktop/local"
+
+result="$(grep "^CBN-TEST result " "$out" | head -1 | cut -d' ' -f3-)"
+check "the page script answered" test -n "$result"
+python3 - "$result" "$work/out/picked.json" <<'PY' || fail=1
+import json, sys
+r = json.loads(sys.argv[1] or "{}")
+picked = sys.argv[2]
+ok = True
+def expect(label, cond):
+    global ok
+    print(("ok   " if cond else "FAIL ") + label + ("" if cond else f"  ({json.dumps(r)[:2000]})"))
+    ok = ok and cond
+expect("bridge object present and frozen", r.get("bridge") == "object" and r.get("frozen") is True)
+expect("secure context", r["page"]["secure"] is True)
+expect("list starts empty", r["firstList"] == {"ok": True, "value": []})
+expect("vault created with an id", r["created"]["ok"] and len(r["created"]["value"]) == 36)
+expect("list shows the new vault", r["secondList"]["ok"] and [v["id"] for v in r["secondList"]["value"]] == [r["created"]["value"]])
+expect("number id refused", r["numberId"] == {"ok": False, "error":
+    "invalid args `id` for command `get_local_vault_detail`: invalid type: integer `7`, expected a string"})
+expect("unknown command", r["unknown"] == {"ok": False, "error": "Command no_such_command not found"})
+expect("trailing blank is another name", r["trailingBlank"] == {"ok": False, "error": "Command list_local_vaults  not found"})
+expect("blob round trip", r["blobSaved"] == {"ok": True, "value": None} and r["blobRead"] == {"ok": True, "value": [0, 1, 255]})
+expect("export answered the path", r["exported"] == {"ok": True, "value": picked})
+expect("a call during the dialog waits for it", r["order"] == ["export", "list"])
+expect("export body as JSON refused", r["exportAsJson"] == {"ok": False, "error": "export payload must be raw bytes"})
+expect("ArrayBuffer export body accepted", r["exportBuffer"]["ok"] is True)
+expect("zoom", r["zoom"] == {"ok": True} and r["badZoom"]["ok"] is False)
+expect("clipboard without a picture", r["clipboard"] == {"ok": True, "value": None})
+expect("web crypto", r["crypto"] == [186, 120, 22, 191])
+expect("local storage", r["localStorage"] == "1")
+expect("indexedDB", r["indexedDB"] == "opened")
+expect("WebAssembly under the policy", r["wasm"] == 42)
+expect("blob worker under the policy", r["worker"] == 42)
+expect("injected inline script blocked", r["inlineScript"] is False)
+expect("foreign origin blocked", r["foreignFetch"] == "blocked")
+blocked = [v["blocked"] for v in r["violations"]]
+expect("policy reported the foreign fetch, not the service", any("127.0.0.2" in b for b in blocked)
+       and not any("127.0.0.1:8787" in b for b in blocked))
+expect("the web app rendered", bool(r["rootText"]))
+sys.exit(0 if ok else 1)
+PY
+
+# The screenshot shows the app, not a blank window.
+if [ -f "$work/screenshot.png" ]; then
+  colours="$(convert "$work/screenshot.png" -crop 1280x860+320+110 +repage -format %k info: 2>/dev/null || echo 0)"
+  check "screenshot of the window is not uniform ($colours colours)" test "${colours:-0}" -gt 2
+  bg="$(convert "$work/screenshot.png" -crop 8x8+1570+940 +repage -scale 1x1! -format '%[hex:p{0,0}]' info: 2>/dev/null)"
+  check "window background is #0f172a (saw #$bg)" test "${bg:0:6}" = "0F172A"
+else
+  check "screenshot taken" false
+fi
+
+# No display: the program fails at once with status 101.
+env -u DISPLAY -u WAYLAND_DISPLAY CBN_DESKTOP_TEST_SCRIPT= "$bin" >"$work/nodisplay.out" 2>"$work/nodisplay.err"
+code=$?
+check "exit status 101 without a display (got $code)" test "$code" = 101
+check "start-up error on standard error" grep -q "error while running Cobaltnest desktop" "$work/nodisplay.err"
+
+exit $fail
