@@ -2,7 +2,6 @@ import { join, resolve } from 'node:path';
 import type { Plugin, ResolvedConfig } from 'vite';
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
-import { generateSW } from 'workbox-build';
 
 // The default service origin the built app talks to when it is not served
 // by the service itself (inside the desktop host). Set at build time.
@@ -36,6 +35,8 @@ function serviceWorker(): Plugin {
     async closeBundle() {
       if (config.build.ssr || config.build.watch) return;
       const outDir = resolve(config.root, config.build.outDir);
+      // Loaded here, not at the top: dev server and unit tests never need it.
+      const { generateSW } = await import('workbox-build');
       const { warnings } = await generateSW({
         mode: 'production',
         sourcemap: false,

@@ -13,11 +13,15 @@ export function copyOfDist(): { dir: string; remove: () => void } {
   return { dir, remove: () => rmSync(dir, { recursive: true, force: true }) };
 }
 
-/** Seeds persisted stores before any page script runs. */
+/**
+ * Sets local storage to exactly these persisted stores before the page's
+ * first script runs (later reloads of the page keep what it wrote).
+ */
 export async function seedStorage(page: Page, values: Record<string, unknown>): Promise<void> {
   await page.addInitScript((entries) => {
     if (sessionStorage.getItem('__seeded')) return;
     sessionStorage.setItem('__seeded', '1');
+    localStorage.clear();
     for (const [key, state] of Object.entries(entries)) {
       localStorage.setItem(key, JSON.stringify({ state, version: 0 }));
     }

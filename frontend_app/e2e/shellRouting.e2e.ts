@@ -98,6 +98,17 @@ describe('the public map page road', () => {
     await page.close();
   });
 
+  it('old preview-cache keys are removed by the application, not by the public page', async () => {
+    const legacy = { 'duskfold-vault-preview-cache-v1': {}, 'duskfold-vault-preview-cache-v2': {} };
+    const keys = (page: import('playwright-core').Page) => page.evaluate(() => Object.keys(localStorage).sort());
+    const publicVisit = await visit('/p/abc', legacy);
+    expect(await keys(publicVisit.page)).toEqual(Object.keys(legacy));
+    await publicVisit.page.close();
+    const appVisit = await visit('/login');
+    expect(await keys(appVisit.page)).toEqual([]);
+    await appVisit.page.close();
+  });
+
   it('inside the running app, /p/:id shows the published-map route', async () => {
     const { page } = await visit('/login');
     await page.evaluate(() => {
