@@ -2,8 +2,8 @@
 // sake but are not drawn.
 const ATTACHMENT_LINE = /^\[Attachment:\s*(.+?)\]\(attachment:\/\/([^)]+)\)$/;
 
-export function visibleTextLines(text: string | null | undefined): string[] {
-  return (text ?? '').split('\n').filter((line) => !ATTACHMENT_LINE.test(line.trim()));
+export function visibleTextLines(text: unknown): string[] {
+  return (typeof text === 'string' ? text : '').split('\n').filter((line) => !line.includes('attachment://') || !ATTACHMENT_LINE.test(line.trim()));
 }
 
 export function attachmentLineId(line: string): string | null {

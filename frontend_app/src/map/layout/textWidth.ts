@@ -29,7 +29,13 @@ export function fontFor(size: number, weight?: string): string {
 
 /** Estimate used where no canvas exists (tests, workers without OffscreenCanvas). */
 export function estimatedTextWidth(text: string, size: number): number {
-  return [...text].length * size * 0.6;
+  let chars = 0;
+  for (let i = 0; i < text.length; i += 1) {
+    const code = text.charCodeAt(i);
+    // the low half of a surrogate pair belongs to the character before it
+    if (code < 0xdc00 || code > 0xdfff) chars += 1;
+  }
+  return chars * size * 0.6;
 }
 
 /** Drawn width of one line of text. One off-screen context serves every measurement. */
