@@ -5,7 +5,10 @@
 //   sso_prepare {startUrl}  -> bridge.sso_prepare(startUrl)   (main thread)
 //   sso_wait    {port}      -> bridge.sso_wait(port, done)    (returns at once)
 //   sso_cancel  {port}      -> bridge.sso_cancel(port)        (answers null)
-// A failed SsoResult's error() is the command error, sent as one JSON string.
+// A failed SsoResult's error() is the command error, sent as one JSON string;
+// a value's to_json().dump() is the reply. sso_cancel answers JSON null.
+// `done` of sso_wait runs on a worker thread: hop to the main loop (for
+// example with g_idle_add) before touching GTK or WebKit.
 #pragma once
 
 #include <chrono>

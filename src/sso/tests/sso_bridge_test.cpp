@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <future>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -186,6 +187,17 @@ TEST(SsoBridge, APreparedFlowNobodyWaitsForIsDroppedAfterTheSameDeadline) {
 
   clock.jump(300s);
   EXPECT_TRUE(eventually([&] { return bridge.pending_count() == 0; }));
+}
+
+TEST(SsoBridge, AWaitThatFailsInsideReportsTheListenerStoppedAndCleansUp) {
+  SsoTimings timings = testing::quick_timings();
+  timings.sleep = [](std::chrono::milliseconds) { throw std::runtime_error("worker lost"); };
+  SsoBridge bridge(std::make_shared<RecordingLauncher>(), timings);
+  const std::uint16_t port = bridge.sso_prepare(kStart).value().port;
+  auto result = bridge.sso_wait(port);
+  EXPECT_EQ(error_of(result), std::string(messages::kListenerStoppedPrefix) + "worker lost");
+  EXPECT_EQ(bridge.waiting_count(), 0u);
+  EXPECT_FALSE(testing::port_accepts_connections(port));
 }
 
 TEST(SsoBridge, ManyFlowsRunSideBySideFromSeveralThreads) {
