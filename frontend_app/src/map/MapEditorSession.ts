@@ -8,7 +8,8 @@ import {
 import { layoutTree, type LayoutMap } from './layout/layoutTree';
 import { measureNode } from './layout/measureNode';
 import { openMapDocument } from './normalize';
-import { deepCopy, findNode } from './treeQueries';
+import { buildMapDocument } from './buildMapDocument';
+import { findNode } from './treeQueries';
 import { UndoHistory } from './UndoHistory';
 
 /** What a command answers: the new tree and what the selection becomes. */
@@ -23,6 +24,7 @@ export interface CommandOutcome {
   startEditing?: string;
 }
 
+/** Told after every change of the current tree: commits, undo and redo. */
 export type SessionListener = (session: MapEditorSession) => void;
 
 /**
@@ -67,7 +69,6 @@ export class MapEditorSession {
     this.hiddenSides = { left: false, right: false };
     this.history.reset(this.tree);
     this.changed = false;
-    this.emit();
   }
 
   subscribe(listener: SessionListener): () => void {
@@ -132,22 +133,18 @@ export class MapEditorSession {
 
   markSaved(): void {
     this.changed = false;
-    this.emit();
   }
 
   buildMapDocument(): MapDocument {
-    return {
-      version: 'tree',
-      root: deepCopy(this.tree),
-      view_state: {
-        pan_x: Math.round(this.panX),
-        pan_y: Math.round(this.panY),
-        zoom: Math.round(this.zoom * 1000) / 1000,
-        focus_mode: this.focusMode,
-        focus_anchor_id: this.focusAnchorId,
-        selected_node_id: this.selectedId,
-      },
-      image_sizes: { ...this.imageSizes },
-    };
+    return buildMapDocument({
+      tree: this.tree,
+      panX: this.panX,
+      panY: this.panY,
+      zoom: this.zoom,
+      focusMode: this.focusMode,
+      focusAnchorId: this.focusAnchorId,
+      selectedId: this.selectedId,
+      imageSizes: this.imageSizes,
+    });
   }
 }

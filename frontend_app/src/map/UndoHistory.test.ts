@@ -84,3 +84,17 @@ describe('undo in the editor session', () => {
     expect(session.selectedId).toBe('root');
   });
 });
+
+describe('session listeners', () => {
+  it('are told of every tree change and of nothing else', () => {
+    const session = new MapEditorSession({ root: node('root', {}, [node('a')]) });
+    const seen: string[] = [];
+    session.subscribe((s) => seen.push(s.tree.children[0]?.text ?? ''));
+    runCommand(session, 'moveUp', 'a'); // no change
+    runCommand(session, 'setTags', 'a', ['x']);
+    session.markSaved();
+    session.undo();
+    session.redo();
+    expect(seen).toHaveLength(3);
+  });
+});

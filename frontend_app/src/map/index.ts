@@ -14,6 +14,7 @@ export * from './treeQueries';
 export * from './treeEdits';
 export { nextInCycle, toggleInList } from './listCycles';
 export { UndoHistory, UNDO_LIMIT } from './UndoHistory';
+export { buildMapDocument, type EditorDocumentState } from './buildMapDocument';
 export { MapEditorSession, type CommandOutcome, type SessionListener } from './MapEditorSession';
 export {
   editorCommands,

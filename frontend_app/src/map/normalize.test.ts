@@ -84,5 +84,6 @@ describe('normalising a stored tree', () => {
     expect(opened.root).toMatchObject({ id: 'root', text: 'Central Topic', children: [] });
     expect(opened.imageSizes).toEqual({ S: 64, M: 128, L: 256 });
     expect(opened.view.selected_node_id).toBe('root');
+    expect(openMapDocument({ root: { text: 'No id' } }).root).toMatchObject({ id: 'root', text: 'No id' });
   });
 });

@@ -122,6 +122,8 @@ export interface OpenedDocument {
 /** Reads a stored document (any shape) into what the editor starts from. */
 export function openMapDocument(raw: unknown): OpenedDocument {
   const doc = isRecord(raw) ? raw : {};
-  const root = normalizeNode(isRecord(doc.root) ? (doc.root as unknown as MapNode) : defaultRootNode());
+  const root = isRecord(doc.root) ? (doc.root as unknown as MapNode) : defaultRootNode();
+  if (typeof root.id !== 'string') root.id = ROOT_ID;
+  normalizeNode(root);
   return { root, view: readViewState(doc.view_state, root), imageSizes: readImageSizes(doc.image_sizes) };
 }
