@@ -21,6 +21,7 @@ struct Settings {
   std::uint64_t max_upload_bytes = 256ull * 1024 * 1024;
   std::size_t max_json_bytes = 1024 * 1024;
   std::size_t threads = 0;  // 0: chosen from the number of cores
+  bool log_requests = true;
 };
 
 struct ParsedSettings {

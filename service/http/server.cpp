@@ -111,7 +111,7 @@ Server::Server(const Settings& settings, std::vector<Route> routes)
   server_.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
     send_error(res, 500, "Internal server error", "internal");
   });
-  server_.set_logger(log_request);
+  if (settings_.log_requests) server_.set_logger(log_request);
 }
 
 bool Server::origin_allowed(const std::string& origin) const {

@@ -1,1 +1,548 @@
-#include <gtest/gtest.h>
+// The service over real HTTP: accounts, sessions, vaults and versions.
+#include <fstream>
+
+#include "test_support.h"
+
+namespace cbn::svc::testing {
+namespace {
+
+class ApiTest : public ServiceTest {};
+
+TEST_F(ApiTest, RegisterLoginSaveVersionsReadOldVersionAndRefresh) {
+  Account alice = sign_up("alice");
+  const Envelope first, second;
+  const std::string id = create_vault(alice, first);
+
+  auto up1 = post_bytes("/api/mindmaps/" + id + "/upload", "sealed document one", alice.access_token);
+  ASSERT_EQ(up1->status, 200) << up1->body;
+  const std::string v1 = parse(up1).at("version_id");
+
+  // A save puts the new envelope on the record first, then uploads.
+  json keys = vault_body(second);
+  ASSERT_EQ(put("/api/mindmaps/" + id, keys, alice.access_token)->status, 204);
+  auto up2 = post_bytes("/api/mindmaps/" + id + "/upload", "sealed document two", alice.access_token);
+  ASSERT_EQ(up2->status, 200);
+  const std::string v2 = parse(up2).at("version_id");
+
+  const json versions = parse(get("/api/mindmaps/" + id + "/versions", alice.access_token));
+  ASSERT_EQ(versions.size(), 2u);
+  EXPECT_EQ(versions[0]["version_id"], v2);
+  EXPECT_EQ(versions[0]["is_latest"], true);
+  EXPECT_EQ(versions[0]["version_number"], 2);
+  EXPECT_EQ(versions[0]["wrapped_dek"], second.wrapped_dek);
+  EXPECT_EQ(versions[1]["version_id"], v1);
+  EXPECT_EQ(versions[1]["is_latest"], false);
+  EXPECT_EQ(versions[1]["eph_classical_public"], first.eph_classical_public);
+  EXPECT_EQ(versions[1]["eph_pq_ciphertext"], first.eph_pq_ciphertext);
+  EXPECT_EQ(versions[1]["wrapped_dek"], first.wrapped_dek);
+  EXPECT_EQ(versions[1]["size_bytes"], 19);
+
+  auto old_blob = get("/api/mindmaps/" + id + "/blob?version_id=" + v1, alice.access_token);
+  ASSERT_EQ(old_blob->status, 200);
+  EXPECT_EQ(old_blob->body, "sealed document one");
+  EXPECT_EQ(old_blob->get_header_value("Content-Type"), "application/octet-stream");
+  EXPECT_EQ(old_blob->get_header_value("X-Content-Type-Options"), "nosniff");
+  EXPECT_EQ(old_blob->get_header_value("Content-Disposition").rfind("attachment", 0), 0u);
+  EXPECT_EQ(get("/api/mindmaps/" + id + "/blob", alice.access_token)->body, "sealed document two");
+
+  const json detail = parse(get("/api/mindmaps/" + id, alice.access_token));
+  EXPECT_EQ(detail["minio_version_id"], v2);
+  EXPECT_EQ(detail["total_version_count"], 2);
+  EXPECT_EQ(detail["wrapped_dek"], second.wrapped_dek);
+  EXPECT_EQ(detail["vault_sharing_mode"], "private");
+  EXPECT_EQ(detail["vault_encryption_mode"], "standard");
+  EXPECT_EQ(detail["max_versions"], 50);
+
+  auto refreshed = post("/api/auth/refresh", {{"refresh_token", alice.refresh_token}});
+  ASSERT_EQ(refreshed->status, 200);
+  const std::string fresh = parse(refreshed).at("access_token");
+  EXPECT_NE(fresh, alice.access_token);
+  const json list = parse(get("/api/mindmaps", fresh));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["id"], id);
+  EXPECT_FALSE(list[0].contains("wrapped_dek"));
+}
+
+TEST_F(ApiTest, ExpiredAccessTokenIsRenewedOnceWithTheRefreshToken) {
+  Account alice = sign_up("alice");
+  ASSERT_EQ(get("/api/mindmaps", alice.access_token)->status, 200);
+
+  clock.advance_s(15 * 60 + 1);
+  auto refused = get("/api/mindmaps", alice.access_token);
+  ASSERT_EQ(refused->status, 401);
+  EXPECT_EQ(parse(refused)["code"], "invalid_token");
+
+  auto renewed = post("/api/auth/refresh", {{"refresh_token", alice.refresh_token}});
+  ASSERT_EQ(renewed->status, 200);
+  EXPECT_EQ(get("/api/mindmaps", parse(renewed)["access_token"])->status, 200);
+
+  // An access token is no refresh token, and a refresh token dies too.
+  EXPECT_EQ(post("/api/auth/refresh", {{"refresh_token", parse(renewed)["access_token"]}})->status, 401);
+  clock.advance_s(30LL * 24 * 3600);
+  EXPECT_EQ(post("/api/auth/refresh", {{"refresh_token", alice.refresh_token}})->status, 401);
+}
+
+TEST_F(ApiTest, AnotherUsersVaultIsNotFound) {
+  Account alice = sign_up("alice");
+  Account bob = sign_up("bob");
+  const std::string id = create_vault(alice);
+  ASSERT_EQ(post_bytes("/api/mindmaps/" + id + "/upload", "blob", alice.access_token)->status, 200);
+  const std::string version = parse(get("/api/mindmaps/" + id + "/versions", alice.access_token))[0]["version_id"];
+
+  const std::string base = "/api/mindmaps/" + id;
+  std::vector<std::pair<std::string, httplib::Result>> attempts;
+  attempts.emplace_back("get", get(base, bob.access_token));
+  attempts.emplace_back("update", put(base, vault_body(), bob.access_token));
+  attempts.emplace_back("meta", put(base + "/meta", {{"vault_color", "#ff0000"}}, bob.access_token));
+  attempts.emplace_back("upload", post_bytes(base + "/upload", "evil", bob.access_token));
+  attempts.emplace_back("blob", get(base + "/blob", bob.access_token));
+  attempts.emplace_back("old blob", get(base + "/blob?version_id=" + version, bob.access_token));
+  attempts.emplace_back("versions", get(base + "/versions", bob.access_token));
+  attempts.emplace_back("delete version", del(base + "/versions/" + version, bob.access_token));
+  attempts.emplace_back("attachments", get(base + "/attachments", bob.access_token));
+  attempts.emplace_back("init", post(base + "/attachments/init",
+                                     {{"name", "a"}, {"content_type", "text/plain"}, {"size", 3}},
+                                     bob.access_token));
+  attempts.emplace_back("delete", del(base, bob.access_token));
+  for (auto& [what, r] : attempts) {
+    ASSERT_TRUE(r) << what;
+    EXPECT_EQ(r->status, 404) << what << ": " << r->body;
+    EXPECT_EQ(parse(r)["error"], "Vault not found") << what;
+  }
+  EXPECT_EQ(parse(get("/api/mindmaps", bob.access_token)), json::array());
+  EXPECT_EQ(get(base + "/blob", alice.access_token)->body, "blob");
+  EXPECT_EQ(parse(get(base, alice.access_token))["vault_color"], nullptr);
+}
+
+TEST_F(ApiTest, UnknownAndMalformedIdsAreNotFound) {
+  Account alice = sign_up("alice");
+  const std::string id = create_vault(alice);
+  const std::string stranger = "0b0c5a2e-1d2f-4a6b-8c7d-9e0f1a2b3c4d";
+  const std::vector<std::string> paths = {
+      "/api/mindmaps/" + stranger,
+      "/api/mindmaps/not-a-uuid",
+      "/api/mindmaps/" + id + "/blob?version_id=" + stranger,
+      "/api/mindmaps/" + id + "/blob?version_id=..%2F..%2Fetc",
+      "/api/mindmaps/" + id + "/attachments/" + stranger + "/download",
+      "/api/mindmaps/%2E%2E/blob",
+  };
+  for (const auto& p : paths) {
+    auto r = get(p, alice.access_token);
+    ASSERT_TRUE(r) << p;
+    EXPECT_EQ(r->status, 404) << p << ": " << r->body;
+    EXPECT_TRUE(parse(r).contains("error")) << p;
+  }
+  EXPECT_EQ(del("/api/mindmaps/" + id + "/versions/" + stranger, alice.access_token)->status, 404);
+}
+
+TEST_F(ApiTest, VaultWithoutContentAnswersNotFoundForItsBlob) {
+  Account alice = sign_up("alice");
+  const std::string id = create_vault(alice);
+  auto r = get("/api/mindmaps/" + id + "/blob", alice.access_token);
+  EXPECT_EQ(r->status, 404);
+  EXPECT_EQ(parse(r)["error"], "This vault has no stored content yet");
+  EXPECT_EQ(parse(get("/api/mindmaps/" + id, alice.access_token))["minio_version_id"], nullptr);
+  EXPECT_EQ(post_bytes("/api/mindmaps/" + id + "/upload", "", alice.access_token)->status, 400);
+}
+
+TEST_F(ApiTest, KeepsAtMostMaxVersionsAndNeverPrunesOrDeletesTheCurrentOne) {
+  Account alice = sign_up("alice");
+  const std::string id = create_vault(alice);
+  const std::string base = "/api/mindmaps/" + id;
+  ASSERT_EQ(put(base + "/meta", {{"max_versions", 2}}, alice.access_token)->status, 204);
+  std::vector<std::string> ids;
+  for (int i = 1; i <= 4; ++i) {
+    auto r = post_bytes(base + "/upload", "content " + std::to_string(i), alice.access_token);
+    ASSERT_EQ(r->status, 200);
+    ids.push_back(parse(r)["version_id"]);
+  }
+  const json versions = parse(get(base + "/versions", alice.access_token));
+  ASSERT_EQ(versions.size(), 2u);
+  EXPECT_EQ(versions[0]["version_id"], ids[3]);
+  EXPECT_EQ(versions[1]["version_id"], ids[2]);
+  EXPECT_EQ(get(base + "/blob?version_id=" + ids[0], alice.access_token)->status, 404);
+  EXPECT_EQ(parse(get(base, alice.access_token))["total_version_count"], 4);
+
+  auto current = del(base + "/versions/" + ids[3], alice.access_token);
+  EXPECT_EQ(current->status, 409);
+  EXPECT_EQ(parse(current)["code"], "version_is_current");
+  EXPECT_EQ(del(base + "/versions/" + ids[2], alice.access_token)->status, 204);
+
+  // Lowering the limit to one keeps the current version only.
+  ASSERT_EQ(post_bytes(base + "/upload", "content 5", alice.access_token)->status, 200);
+  ASSERT_EQ(put(base + "/meta", {{"max_versions", 1}}, alice.access_token)->status, 204);
+  const json left = parse(get(base + "/versions", alice.access_token));
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0]["version_number"], 5);
+  EXPECT_EQ(get(base + "/blob", alice.access_token)->body, "content 5");
+}
+
+TEST_F(ApiTest, MetadataUpdateChangesOnlyTheFieldsGiven) {
+  Account alice = sign_up("alice");
+  const std::string id = create_vault(alice);
+  const std::string base = "/api/mindmaps/" + id;
+  const std::string note = b64(50);
+  ASSERT_EQ(put(base + "/meta",
+                {{"vault_color", "#7C3AED"},
+                 {"vault_note_encrypted", note},
+                 {"vault_sharing_mode", "shared"},
+                 {"vault_labels", {"work", "__board__"}}},
+                alice.access_token)
+                ->status,
+            204);
+  ASSERT_EQ(put(base + "/meta", {{"vault_encryption_mode", "re-encrypted"}}, alice.access_token)->status, 204);
+  json v = parse(get("/api/mindmaps", alice.access_token))[0];
+  EXPECT_EQ(v["vault_color"], "#7C3AED");
+  EXPECT_EQ(v["vault_note_encrypted"], note);
+  EXPECT_EQ(v["vault_sharing_mode"], "shared");
+  EXPECT_EQ(v["vault_encryption_mode"], "re-encrypted");
+  EXPECT_EQ(v["vault_labels"], json({"work", "__board__"}));
+
+  // The empty note clears it; the list then leaves the key out.
+  ASSERT_EQ(put(base + "/meta", {{"vault_note_encrypted", ""}}, alice.access_token)->status, 204);
+  v = parse(get("/api/mindmaps", alice.access_token))[0];
+  EXPECT_FALSE(v.contains("vault_note_encrypted"));
+  EXPECT_EQ(v["vault_color"], "#7C3AED");
+
+  const std::vector<json> refused = {
+      {{"vault_sharing_mode", "public"}},
+      {{"vault_encryption_mode", "none"}},
+      {{"max_versions", 0}},
+      {{"max_versions", 2.5}},
+      {{"vault_labels", "work"}},
+      {{"vault_labels", {1, 2}}},
+      {{"title_encrypted", "not base64!"}},
+      {{"vault_note_encrypted", 12}},
+  };
+  for (const auto& body : refused) {
+    auto r = put(base + "/meta", body, alice.access_token);
+    EXPECT_EQ(r->status, 400) << body.dump();
+    EXPECT_TRUE(parse(r)["error"].is_string()) << body.dump();
+  }
+}
+
+TEST_F(ApiTest, BadBodiesAreRefusedWithAJsonError) {
+  Account alice = sign_up("alice");
+  std::string deep;
+  for (int i = 0; i < 100; ++i) deep += "[";
+  for (int i = 0; i < 100; ++i) deep += "]";
+  struct Case {
+    std::string path;
+    std::string body;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"/api/mindmaps", "{\"title_encrypted\":", 400},
+      {"/api/mindmaps", "[1,2,3]", 400},
+      {"/api/mindmaps", "{\"a\":" + deep + "}", 400},
+      {"/api/mindmaps", "{}", 400},
+      {"/api/mindmaps", with(vault_body(), {{"wrapped_dek", b64(59)}}).dump(), 400},
+      {"/api/mindmaps", with(vault_body(), {{"eph_classical_public", 42}}).dump(), 400},
+      {"/api/mindmaps", std::string(70 * 1024, ' '), 413},
+      {"/api/auth/refresh", "{}", 400},
+  };
+  for (const auto& c : cases) {
+    auto r = client().Post(c.path.c_str(), bearer(alice.access_token), c.body, "application/json");
+    ASSERT_TRUE(r) << c.body.substr(0, 60);
+    EXPECT_EQ(r->status, c.status) << c.body.substr(0, 60) << " -> " << r->body;
+    EXPECT_TRUE(parse(r)["error"].is_string()) << r->body;
+    EXPECT_EQ(r->get_header_value("Content-Type"), "application/json");
+  }
+  EXPECT_EQ(parse(get("/api/mindmaps", alice.access_token)), json::array());
+}
+
+TEST_F(ApiTest, UploadLargerThanTheLimitIsRefused) {
+  Account alice = sign_up("alice");
+  const std::string id = create_vault(alice);
+  auto r = post_bytes("/api/mindmaps/" + id + "/upload", std::string(256 * 1024 + 1, 'x'), alice.access_token);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 413);
+  EXPECT_EQ(parse(r)["code"], "too_large");
+  EXPECT_EQ(get("/api/mindmaps/" + id + "/blob", alice.access_token)->status, 404);
+
+  // A body sent in chunks has no length to check first; the stream is cut.
+  std::string big(300 * 1024, 'y');
+  auto chunked = client().Post(
+      ("/api/mindmaps/" + id + "/upload").c_str(), bearer(alice.access_token),
+      [&](std::size_t offset, httplib::DataSink& sink) {
+        const std::size_t n = std::min<std::size_t>(16 * 1024, big.size() - offset);
+        sink.write(big.data() + offset, n);
+        if (offset + n == big.size()) sink.done();
+        return true;
+      },
+      "application/octet-stream");
+  if (chunked) {
+    EXPECT_EQ(chunked->status, 413);
+  }
+  EXPECT_EQ(get("/api/mindmaps/" + id + "/blob", alice.access_token)->status, 404);
+  EXPECT_EQ(parse(get("/api/mindmaps/" + id + "/versions", alice.access_token)), json::array());
+}
+
+TEST_F(ApiTest, SaltAnswerDoesNotRevealWhetherTheUserExists) {
+  Account alice = sign_up("alice");
+  const json known = parse(client().Get("/api/auth/salt?username=alice"));
+  EXPECT_EQ(known["argon2_salt"], alice.salt);
+
+  const json ghost1 = parse(client().Get("/api/auth/salt?username=ghost"));
+  const json ghost2 = parse(client().Get("/api/auth/salt?username=GHOST"));
+  const json other = parse(client().Get("/api/auth/salt?username=phantom"));
+  EXPECT_EQ(ghost1["argon2_salt"], ghost2["argon2_salt"]);
+  EXPECT_NE(ghost1["argon2_salt"], other["argon2_salt"]);
+  EXPECT_EQ(ghost1["argon2_salt"].get<std::string>().size(), alice.salt.size());
+  EXPECT_EQ(ghost1["argon2_params"], json({{"m_cost", 65536}, {"t_cost", 3}, {"p_cost", 4}}));
+
+  // The made-up salt stays the same across restarts.
+  restart();
+  EXPECT_EQ(parse(client().Get("/api/auth/salt?username=ghost"))["argon2_salt"], ghost1["argon2_salt"]);
+  EXPECT_EQ(client().Get("/api/auth/salt?username=a")->status, 400);
+}
+
+TEST_F(ApiTest, RegistrationRefusesDuplicatesAndBadShapes) {
+  Account alice = sign_up("alice");
+  Account again;
+  again.username = "ALICE";
+  auto dup = post("/api/auth/register", register_body(again));
+  EXPECT_EQ(dup->status, 409);
+  EXPECT_EQ(parse(dup)["code"], "username_taken");
+
+  Account bad;
+  bad.username = "carol";
+  const std::vector<json> refused = {
+      with(register_body(bad), {{"username", "ca"}}),
+      with(register_body(bad), {{"username", "carol smith"}}),
+      with(register_body(bad), {{"auth_token", "ABC"}}),
+      with(register_body(bad), {{"pq_public_key", b64(1183)}}),
+      with(register_body(bad), {{"argon2_params", {{"m_cost", 1}, {"t_cost", 1}, {"p_cost", 4}}}}),
+      with(register_body(bad), {{"argon2_params", nullptr}}),
+  };
+  for (const auto& body : refused) {
+    auto r = post("/api/auth/register", body);
+    EXPECT_EQ(r->status, 400) << r->body;
+  }
+  EXPECT_EQ(post("/api/auth/login", {{"username", "carol"}, {"auth_token", bad.auth_token}})->status, 401);
+}
+
+TEST_F(ApiTest, SignInAttemptsAreLimitedPerUserAndPerAddress) {
+  Account alice = sign_up("alice");
+  const json wrong = {{"username", "alice"}, {"auth_token", random_hex(32)}};
+  for (int i = 0; i < 5; ++i) {
+    auto r = post("/api/auth/login", wrong);
+    ASSERT_EQ(r->status, 401);
+    EXPECT_EQ(parse(r)["error"], "Invalid username or password");
+  }
+  // Past the limit even the right token waits.
+  auto limited = post("/api/auth/login", {{"username", "Alice"}, {"auth_token", alice.auth_token}});
+  ASSERT_EQ(limited->status, 429);
+  EXPECT_EQ(parse(limited)["code"], "rate_limited");
+  EXPECT_TRUE(parse(limited)["error"].is_string());
+  EXPECT_GT(std::stoi(limited->get_header_value("Retry-After")), 0);
+
+  clock.advance_s(15 * 60 + 1);
+  log_in(alice);
+
+  // Failures spread over many names still count against the address.
+  for (int i = 0; i < 12; ++i) {
+    post("/api/auth/login", {{"username", "nobody" + std::to_string(i)}, {"auth_token", random_hex(32)}});
+  }
+  EXPECT_EQ(post("/api/auth/login", {{"username", "alice"}, {"auth_token", alice.auth_token}})->status, 429);
+}
+
+TEST_F(ApiTest, ProfileSettingsAndKeys) {
+  Account alice = sign_up("alice");
+  json profile = parse(get("/api/auth/profile", alice.access_token));
+  EXPECT_EQ(profile, json({{"username", "alice"}, {"first_name", ""}, {"last_name", ""}, {"email", ""}}));
+  auto updated = put("/api/auth/profile", {{"first_name", "Alice"}, {"last_name", "Liddell"}, {"email", "a@b.c"}},
+                     alice.access_token);
+  ASSERT_EQ(updated->status, 200);
+  EXPECT_EQ(parse(updated)["last_name"], "Liddell");
+  EXPECT_EQ(put("/api/auth/profile", {{"email", "nope"}}, alice.access_token)->status, 400);
+
+  const json keys = parse(get("/api/auth/keys", alice.access_token));
+  EXPECT_EQ(keys["argon2_salt"], alice.salt);
+  EXPECT_EQ(keys["pq_priv_encrypted"].get<std::string>().size(), 3240u);
+
+  json settings = parse(get("/api/auth/settings", alice.access_token));
+  EXPECT_EQ(settings["date_format"], "iso");
+  EXPECT_EQ(settings["user_labels_json"], "[]");
+  const std::string labels = R"([{"name":"work","color":"#7c3aed"}])";
+  auto patched = patch("/api/auth/settings", {{"user_labels_json", labels}, {"locale", "de-DE"}}, alice.access_token);
+  ASSERT_EQ(patched->status, 200);
+  EXPECT_EQ(parse(patched)["user_labels_json"], labels);
+  ASSERT_EQ(patch("/api/auth/settings", {{"default_share_expiry_days", 7}}, alice.access_token)->status, 200);
+  settings = parse(get("/api/auth/settings", alice.access_token));
+  EXPECT_EQ(settings["user_labels_json"], labels);
+  EXPECT_EQ(settings["locale"], "de-DE");
+  EXPECT_EQ(settings["default_share_expiry_days"], 7);
+  EXPECT_EQ(patch("/api/auth/settings", {{"accessibility_reduce_motion", "yes"}}, alice.access_token)->status, 400);
+  EXPECT_EQ(patch("/api/auth/settings", {{"user_labels_json", json::array()}}, alice.access_token)->status, 400);
+}
+
+TEST_F(ApiTest, DeletingTheAccountRevokesTokensAndRemovesItsFiles) {
+  Account alice = sign_up("alice");
+  const std::string id = create_vault(alice);
+  ASSERT_EQ(post_bytes("/api/mindmaps/" + id + "/upload", "content", alice.access_token)->status, 200);
+  const auto objects = data.path() / "objects" / "vaults" / id;
+  ASSERT_TRUE(std::filesystem::exists(objects));
+
+  ASSERT_EQ(del("/api/auth/profile", alice.access_token)->status, 204);
+  EXPECT_EQ(get("/api/mindmaps", alice.access_token)->status, 401);
+  EXPECT_EQ(post("/api/auth/refresh", {{"refresh_token", alice.refresh_token}})->status, 401);
+  EXPECT_FALSE(std::filesystem::exists(objects / "versions") &&
+               !std::filesystem::is_empty(objects / "versions"));
+  // The name is free again.
+  Account again;
+  again.username = "alice";
+  EXPECT_EQ(post("/api/auth/register", register_body(again))->status, 201);
+}
+
+TEST_F(ApiTest, StorageSummaryCountsVersionsAndFiles) {
+  Account alice = sign_up("alice");
+  const std::string a = create_vault(alice);
+  const std::string b = create_vault(alice);
+  post_bytes("/api/mindmaps/" + a + "/upload", std::string(100, 'a'), alice.access_token);
+  post_bytes("/api/mindmaps/" + a + "/upload", std::string(50, 'a'), alice.access_token);
+  const json s = parse(get("/api/mindmaps/my/storage", alice.access_token));
+  EXPECT_EQ(s["total_bytes"], 150);
+  EXPECT_EQ(s["attachment_count"], 0);
+  ASSERT_EQ(s["vaults"].size(), 2u);
+  for (const auto& v : s["vaults"]) {
+    if (v["id"] == a) {
+      EXPECT_EQ(v["version_count"], 2);
+      EXPECT_EQ(v["total_bytes"], 150);
+    } else {
+      EXPECT_EQ(v["id"], b);
+      EXPECT_EQ(v["version_count"], 0);
+    }
+  }
+}
+
+TEST_F(ApiTest, ListReflectsEveryChangeDespiteCaching) {
+  Account alice = sign_up("alice");
+  const std::string a = create_vault(alice);
+  EXPECT_EQ(parse(get("/api/mindmaps", alice.access_token)).size(), 1u);
+  const std::string b = create_vault(alice);
+  EXPECT_EQ(parse(get("/api/mindmaps", alice.access_token)).size(), 2u);
+  put("/api/mindmaps/" + a + "/meta", {{"vault_color", "#123456"}}, alice.access_token);
+  json list = parse(get("/api/mindmaps", alice.access_token));
+  bool found = false;
+  for (const auto& v : list) found = found || v.value("vault_color", "") == "#123456";
+  EXPECT_TRUE(found);
+  del("/api/mindmaps/" + b, alice.access_token);
+  list = parse(get("/api/mindmaps", alice.access_token));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["id"], a);
+}
+
+TEST_F(ApiTest, CrossOriginCallsOnlyFromAllowedOrigins) {
+  Account alice = sign_up("alice");
+  httplib::Headers allowed = bearer(alice.access_token);
+  allowed.emplace("Origin", "cbn://app");
+  auto ok = client().Get("/api/mindmaps", allowed);
+  EXPECT_EQ(ok->get_header_value("Access-Control-Allow-Origin"), "cbn://app");
+
+  httplib::Headers foreign = bearer(alice.access_token);
+  foreign.emplace("Origin", "https://evil.example");
+  EXPECT_FALSE(client().Get("/api/mindmaps", foreign)->has_header("Access-Control-Allow-Origin"));
+
+  auto preflight = client().Options("/api/mindmaps", {{"Origin", "http://localhost:5173"},
+                                                      {"Access-Control-Request-Method", "PUT"}});
+  ASSERT_TRUE(preflight);
+  EXPECT_EQ(preflight->status, 204);
+  EXPECT_EQ(preflight->get_header_value("Access-Control-Allow-Origin"), "http://localhost:5173");
+  EXPECT_NE(preflight->get_header_value("Access-Control-Allow-Headers").find("Authorization"), std::string::npos);
+  EXPECT_FALSE(preflight->has_header("Access-Control-Allow-Credentials"));
+}
+
+TEST_F(ApiTest, RoutesOfLaterFeaturesAnswerNotImplementedAndUnknownOnesNotFound) {
+  Account alice = sign_up("alice");
+  const std::string id = create_vault(alice);
+  const std::vector<std::string> later = {"/api/mindmaps/" + id + "/shares", "/api/notifications/summary",
+                                         "/share/abc", "/publish/abc"};
+  for (const auto& path : later) {
+    auto r = get(path, alice.access_token);
+    EXPECT_EQ(r->status, 501) << path;
+    EXPECT_EQ(parse(r)["code"], "not_implemented") << path;
+  }
+  EXPECT_EQ(parse(get("/api/oidc/providers", "")), json::array());
+  auto unknown = get("/api/nothing/here", alice.access_token);
+  EXPECT_EQ(unknown->status, 404);
+  EXPECT_EQ(parse(unknown)["error"], "Not found");
+  EXPECT_EQ(client().Patch("/api/mindmaps", bearer(alice.access_token), "{}", "application/json")->status, 404);
+}
+
+TEST_F(ApiTest, EverythingSurvivesARestart) {
+  Account alice = sign_up("alice");
+  const std::string id = create_vault(alice);
+  const std::string base = "/api/mindmaps/" + id;
+  post_bytes(base + "/upload", "first", alice.access_token);
+  post_bytes(base + "/upload", "second", alice.access_token);
+  put(base + "/meta", {{"vault_labels", {"kept"}}}, alice.access_token);
+  patch("/api/auth/settings", {{"user_labels_json", "[1]"}}, alice.access_token);
+  const json versions_before = parse(get(base + "/versions", alice.access_token));
+
+  restart();
+
+  // The old access token is still valid, and a fresh sign-in works too.
+  EXPECT_EQ(get("/api/mindmaps", alice.access_token)->status, 200);
+  log_in(alice);
+  EXPECT_EQ(parse(get("/api/mindmaps", alice.access_token))[0]["vault_labels"], json({"kept"}));
+  EXPECT_EQ(parse(get(base + "/versions", alice.access_token)), versions_before);
+  EXPECT_EQ(get(base + "/blob", alice.access_token)->body, "second");
+  EXPECT_EQ(get(base + "/blob?version_id=" + versions_before[1]["version_id"].get<std::string>(),
+                alice.access_token)
+                ->body,
+            "first");
+  EXPECT_EQ(parse(get("/api/auth/settings", alice.access_token))["user_labels_json"], "[1]");
+}
+
+class WebAppTest : public ServiceTest {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(web.path() / "assets");
+    std::ofstream(web.path() / "index.html") << "<!doctype html><title>app</title>";
+    std::ofstream(web.path() / "assets" / "app-1234.js") << "console.log(1)";
+    std::ofstream(data.path() / "outside.txt") << "private";
+    ServiceTest::SetUp();
+  }
+  Settings settings() const override {
+    Settings s = ServiceTest::settings();
+    s.web_dir = web.path();
+    return s;
+  }
+  TempDir web;
+};
+
+TEST_F(WebAppTest, ServesTheAppWithFallbackForItsRoutesOnly) {
+  struct Case {
+    std::string path;
+    int status;
+    std::string type;
+    std::string body_start;
+  };
+  const std::vector<Case> cases = {
+      {"/", 200, "text/html; charset=utf-8", "<!doctype html>"},
+      {"/vaults/1234", 200, "text/html; charset=utf-8", "<!doctype html>"},
+      {"/login?next=/vaults", 200, "text/html; charset=utf-8", "<!doctype html>"},
+      {"/assets/app-1234.js", 200, "text/javascript; charset=utf-8", "console.log"},
+      {"/assets/missing.js", 404, "application/json", "{"},
+      {"/../outside.txt", 404, "application/json", "{"},
+      {"/%2e%2e/outside.txt", 404, "application/json", "{"},
+      {"/.hidden", 404, "application/json", "{"},
+      {"/api/unknown", 404, "application/json", "{"},
+      {"/share/xyz", 501, "application/json", "{"},
+  };
+  for (const auto& c : cases) {
+    auto r = client().Get(c.path.c_str());
+    ASSERT_TRUE(r) << c.path;
+    EXPECT_EQ(r->status, c.status) << c.path;
+    EXPECT_EQ(r->get_header_value("Content-Type"), c.type) << c.path;
+    EXPECT_EQ(r->body.rfind(c.body_start, 0), 0u) << c.path << ": " << r->body;
+    EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff") << c.path;
+  }
+  EXPECT_EQ(client().Get("/assets/app-1234.js")->get_header_value("Cache-Control"),
+            "public, max-age=31536000, immutable");
+  EXPECT_EQ(client().Get("/")->get_header_value("Cache-Control"), "no-cache");
+}
+
+}  // namespace
+}  // namespace cbn::svc::testing

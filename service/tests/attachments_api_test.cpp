@@ -1,1 +1,210 @@
-#include <gtest/gtest.h>
+// Vault files over real HTTP: the init, upload and complete road and what
+// follows it.
+#include "test_support.h"
+
+namespace cbn::svc::testing {
+namespace {
+
+class AttachmentsTest : public ServiceTest {
+ protected:
+  struct Slot {
+    std::string id;
+    std::string upload_url;
+  };
+
+  Slot init(const Account& a, const std::string& vault, const std::string& bytes, const json& extra = json::object()) {
+    json body = {{"name", "report.pdf"},
+                 {"content_type", "application/pdf"},
+                 {"size", bytes.size()},
+                 {"node_id", "n1"},
+                 {"encrypted", true},
+                 {"encryption_meta",
+                  {{"format", "duskfold-attachment-v1"}, {"wrapped_key_b64", b64(60)}, {"duskfold_role", "primary"}}}};
+    body.merge_patch(extra);
+    auto r = post("/api/mindmaps/" + vault + "/attachments/init", body, a.access_token);
+    EXPECT_EQ(r->status, 201) << r->body;
+    const json j = parse(r);
+    EXPECT_EQ(j["upload_headers"], json::object());
+    return {j.value("attachment_id", ""), j.value("upload_url", "")};
+  }
+
+  // The whole road; answers the completed record.
+  json attach(const Account& a, const std::string& vault, const std::string& bytes) {
+    const Slot slot = init(a, vault, bytes);
+    auto up = post_bytes(slot.upload_url, bytes, a.access_token, "application/pdf");
+    EXPECT_EQ(up->status, 200) << up->body;
+    auto done = post(base(vault) + slot.id + "/complete",
+                     {{"version_id", parse(up)["version_id"]}, {"checksum_sha256", sha256_hex(bytes)}},
+                     a.access_token);
+    EXPECT_EQ(done->status, 200) << done->body;
+    return parse(done);
+  }
+
+  static std::string base(const std::string& vault) { return "/api/mindmaps/" + vault + "/attachments/"; }
+};
+
+TEST_F(AttachmentsTest, UploadCompleteDownloadCopyMoveAndDelete) {
+  Account alice = sign_up("alice");
+  const std::string vault = create_vault(alice);
+  const std::string bytes = "ciphertext of a pdf, twenty-eight bytes longer";
+
+  const Slot slot = init(alice, vault, bytes);
+  EXPECT_EQ(slot.upload_url, base(vault) + slot.id + "/upload");
+  json listed = parse(get("/api/mindmaps/" + vault + "/attachments", alice.access_token));
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["status"], "pending");
+
+  auto up = post_bytes(slot.upload_url, bytes, alice.access_token, "application/pdf");
+  ASSERT_EQ(up->status, 200);
+  const std::string version = parse(up)["version_id"];
+  EXPECT_FALSE(version.empty());
+  auto done = post(base(vault) + slot.id + "/complete", {{"version_id", version}, {"checksum_sha256", sha256_hex(bytes)}},
+                   alice.access_token);
+  ASSERT_EQ(done->status, 200) << done->body;
+  const json record = parse(done);
+  EXPECT_EQ(record["status"], "available");
+  EXPECT_EQ(record["id"], slot.id);
+  EXPECT_EQ(record["node_id"], "n1");
+  EXPECT_EQ(record["size_bytes"], bytes.size());
+  EXPECT_EQ(record["encryption_meta"]["duskfold_role"], "primary");
+
+  const json ticket = parse(get(base(vault) + slot.id + "/download", alice.access_token));
+  EXPECT_EQ(ticket["name"], "report.pdf");
+  EXPECT_EQ(ticket["content_type"], "application/pdf");
+  EXPECT_EQ(ticket["encrypted"], true);
+  EXPECT_EQ(ticket["encryption_meta"], record["encryption_meta"]);
+  const std::string url = ticket["download_url"];
+  ASSERT_EQ(url.rfind("/api/", 0), 0u);
+  auto content = get(url, alice.access_token);
+  ASSERT_EQ(content->status, 200);
+  EXPECT_EQ(content->body, bytes);
+  EXPECT_EQ(content->get_header_value("Content-Type"), "application/octet-stream");
+  EXPECT_EQ(content->get_header_value("X-Content-Type-Options"), "nosniff");
+  EXPECT_EQ(content->get_header_value("Content-Disposition"),
+            "attachment; filename=\"report.pdf\"; filename*=UTF-8''report.pdf");
+
+  auto copied = post(base(vault) + slot.id + "/copy", {{"node_id", "n2"}}, alice.access_token);
+  ASSERT_EQ(copied->status, 201);
+  const std::string copy_id = parse(copied)["id"];
+  EXPECT_NE(copy_id, slot.id);
+  EXPECT_TRUE(parse(copied)["uploaded_at"].is_string());
+  EXPECT_EQ(get(base(vault) + copy_id + "/content", alice.access_token)->body, bytes);
+
+  ASSERT_EQ(patch(base(vault) + copy_id, json::object(), alice.access_token)->status, 204);
+  listed = parse(get("/api/mindmaps/" + vault + "/attachments", alice.access_token));
+  ASSERT_EQ(listed.size(), 2u);
+  for (const auto& a : listed) EXPECT_EQ(a["node_id"], a["id"] == copy_id ? json(nullptr) : json("n1"));
+
+  // Deleting the original leaves the copy's bytes alone.
+  ASSERT_EQ(del(base(vault) + slot.id, alice.access_token)->status, 204);
+  EXPECT_EQ(get(base(vault) + slot.id + "/download", alice.access_token)->status, 404);
+  EXPECT_FALSE(std::filesystem::exists(data.path() / "objects" / "vaults" / vault / "attachments" / slot.id));
+  EXPECT_EQ(get(base(vault) + copy_id + "/content", alice.access_token)->body, bytes);
+
+  const json storage = parse(get("/api/mindmaps/my/storage", alice.access_token));
+  EXPECT_EQ(storage["attachment_count"], 1);
+  EXPECT_EQ(storage["attachment_bytes"], bytes.size());
+}
+
+TEST_F(AttachmentsTest, CompletionChecksTheStoredBytes) {
+  Account alice = sign_up("alice");
+  const std::string vault = create_vault(alice);
+  const std::string bytes(100, 'c');
+  const Slot slot = init(alice, vault, bytes);
+  const std::string complete = base(vault) + slot.id + "/complete";
+
+  auto early = post(complete, {{"version_id", ""}, {"checksum_sha256", sha256_hex(bytes)}}, alice.access_token);
+  EXPECT_EQ(early->status, 409);
+  EXPECT_EQ(parse(early)["code"], "upload_missing");
+
+  // The upload must be exactly the size declared at init.
+  auto short_up = post_bytes(slot.upload_url, bytes.substr(1), alice.access_token);
+  EXPECT_EQ(short_up->status, 400);
+  EXPECT_EQ(parse(short_up)["code"], "size_mismatch");
+  auto long_up = post_bytes(slot.upload_url, bytes + "x", alice.access_token);
+  EXPECT_EQ(long_up->status, 400);
+
+  auto up = post_bytes(slot.upload_url, bytes, alice.access_token);
+  ASSERT_EQ(up->status, 200);
+  const std::string version = parse(up)["version_id"];
+  auto wrong_version = post(complete, {{"version_id", "other"}, {"checksum_sha256", sha256_hex(bytes)}},
+                            alice.access_token);
+  EXPECT_EQ(wrong_version->status, 409);
+  auto wrong_sum = post(complete, {{"version_id", version}, {"checksum_sha256", sha256_hex("other")}},
+                        alice.access_token);
+  EXPECT_EQ(wrong_sum->status, 400);
+  EXPECT_EQ(parse(wrong_sum)["code"], "checksum_mismatch");
+  EXPECT_EQ(post(complete, {{"checksum_sha256", "XYZ"}}, alice.access_token)->status, 400);
+
+  // The bad upload was dropped; the record waits for a new one.
+  EXPECT_EQ(parse(get("/api/mindmaps/" + vault + "/attachments", alice.access_token))[0]["status"], "pending");
+  EXPECT_EQ(get(base(vault) + slot.id + "/download", alice.access_token)->status, 409);
+  auto again = post_bytes(slot.upload_url, bytes, alice.access_token);
+  ASSERT_EQ(again->status, 200);
+  auto ok = post(complete, {{"version_id", ""}, {"checksum_sha256", sha256_hex(bytes)}}, alice.access_token);
+  EXPECT_EQ(ok->status, 200) << ok->body;
+  EXPECT_EQ(post_bytes(slot.upload_url, bytes, alice.access_token)->status, 409);
+}
+
+TEST_F(AttachmentsTest, StaysWithinItsVaultAndOwner) {
+  Account alice = sign_up("alice");
+  Account bob = sign_up("bob");
+  const std::string vault = create_vault(alice);
+  const std::string other_vault = create_vault(alice);
+  const std::string bobs_vault = create_vault(bob);
+  const json record = attach(alice, vault, "secret bytes");
+  const std::string aid = record["id"];
+
+  struct Case {
+    std::string what;
+    httplib::Result result;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"bob download", get(base(vault) + aid + "/download", bob.access_token)});
+  cases.push_back({"bob content", get(base(vault) + aid + "/content", bob.access_token)});
+  cases.push_back({"bob copy", post(base(vault) + aid + "/copy", {{"node_id", "x"}}, bob.access_token)});
+  cases.push_back({"bob delete", del(base(vault) + aid, bob.access_token)});
+  cases.push_back({"bob upload", post_bytes(base(vault) + aid + "/upload", "x", bob.access_token)});
+  cases.push_back({"via bob's vault", get(base(bobs_vault) + aid + "/content", bob.access_token)});
+  cases.push_back({"via other vault", get(base(other_vault) + aid + "/content", alice.access_token)});
+  cases.push_back({"copy via other vault", post(base(other_vault) + aid + "/copy", json::object(), alice.access_token)});
+  cases.push_back({"move via other vault", patch(base(other_vault) + aid, {{"node_id", "n"}}, alice.access_token)});
+  for (auto& c : cases) {
+    ASSERT_TRUE(c.result) << c.what;
+    EXPECT_EQ(c.result->status, 404) << c.what << ": " << c.result->body;
+  }
+  EXPECT_EQ(parse(get("/api/mindmaps/" + other_vault + "/attachments", alice.access_token)), json::array());
+  EXPECT_EQ(get(base(vault) + aid + "/content", alice.access_token)->body, "secret bytes");
+}
+
+TEST_F(AttachmentsTest, InitRefusesBadRequests) {
+  Account alice = sign_up("alice");
+  const std::string vault = create_vault(alice);
+  const std::vector<std::pair<json, int>> cases = {
+      {{{"content_type", "text/plain"}, {"size", 3}}, 400},
+      {{{"name", ""}, {"content_type", "text/plain"}, {"size", 3}}, 400},
+      {{{"name", "a\nb"}, {"content_type", "text/plain"}, {"size", 3}}, 400},
+      {{{"name", "a"}, {"content_type", "text/plain"}}, 400},
+      {{{"name", "a"}, {"content_type", "text/plain"}, {"size", -1}}, 400},
+      {{{"name", "a"}, {"content_type", "plain"}, {"size", 3}}, 400},
+      {{{"name", "a"}, {"content_type", "text/plain"}, {"size", 3}, {"encryption_meta", "x"}}, 400},
+      {{{"name", "a"}, {"content_type", "text/plain"}, {"size", 10 * 1024 * 1024}}, 413},
+  };
+  for (const auto& [body, status] : cases) {
+    auto r = post("/api/mindmaps/" + vault + "/attachments/init", body, alice.access_token);
+    EXPECT_EQ(r->status, status) << body.dump() << " -> " << r->body;
+  }
+  EXPECT_EQ(parse(get("/api/mindmaps/" + vault + "/attachments", alice.access_token)), json::array());
+}
+
+TEST_F(AttachmentsTest, FilesGoWithTheirVault) {
+  Account alice = sign_up("alice");
+  const std::string vault = create_vault(alice);
+  const std::string aid = attach(alice, vault, "bytes")["id"];
+  ASSERT_EQ(del("/api/mindmaps/" + vault, alice.access_token)->status, 204);
+  EXPECT_FALSE(std::filesystem::exists(data.path() / "objects" / "vaults" / vault / "attachments" / aid));
+  EXPECT_EQ(get(base(vault) + aid + "/content", alice.access_token)->status, 404);
+}
+
+}  // namespace
+}  // namespace cbn::svc::testing
