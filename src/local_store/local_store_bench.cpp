@@ -1,0 +1,98 @@
+// Figures for the store's hot roads, each beside the floor it is judged
+// against: a plain write, fsync and rename of the same bytes.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "local_store/commands.h"
+
+using namespace cbn::local_store;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double median_ms(int runs, const std::function<void()>& body) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = Clock::now();
+    body();
+    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+void plain_replace(const std::filesystem::path& target, const std::vector<std::uint8_t>& bytes) {
+  const auto temp = target.string() + ".tmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::fsync(fd) != 0) {
+    std::perror("floor write");
+  }
+  ::close(fd);
+  std::filesystem::rename(temp, target);
+  const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+  ::fsync(dir);
+  ::close(dir);
+}
+
+std::string number_array(const std::vector<std::uint8_t>& bytes) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i) text += ',';
+    text += std::to_string(bytes[i]);
+  }
+  return text + "]";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::filesystem::path base = argc > 1 ? argv[1] : std::filesystem::temp_directory_path() / "cbn-local-store-bench";
+  std::filesystem::remove_all(base);
+  const AppHandle app = AppHandle::with_user_dirs(base / "config", base / "data");
+  auto id = save_local_vault(app, "dGl0bGU=", "ZWNw", "cHFj", "ZGVr");
+  if (!id.ok()) {
+    std::fprintf(stderr, "%s\n", id.error().display().c_str());
+    return 1;
+  }
+  std::printf("%-46s %10s %10s %8s\n", "case", "median ms", "floor ms", "ratio");
+  for (const std::size_t mib : {1u, 20u}) {
+    std::vector<std::uint8_t> blob(mib << 20);
+    for (std::size_t i = 0; i < blob.size(); ++i) blob[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+    const int runs = mib == 1 ? 21 : 7;
+    const double floor = median_ms(runs, [&] { plain_replace(base / "floor.bin", blob); });
+    const double save = median_ms(runs, [&] {
+      if (!save_local_vault_blob(app, *id, blob).ok()) std::perror("save");
+    });
+    const std::string text = number_array(blob);
+    const double decode = median_ms(runs, [&] {
+      const auto bytes = nlohmann::json::parse(text).get<std::vector<std::uint8_t>>();
+      if (bytes.size() != blob.size()) std::perror("decode");
+    });
+    const double decode_save = median_ms(runs, [&] {
+      const auto bytes = nlohmann::json::parse(text).get<std::vector<std::uint8_t>>();
+      if (!save_local_vault_blob(app, *id, bytes).ok()) std::perror("save");
+    });
+    std::printf("%-46s %10.2f %10.2f %8.2f  (goal <= 1.50)\n",
+                ("save_local_vault_blob " + std::to_string(mib) + " MiB").c_str(), save, floor, save / floor);
+    std::printf("%-46s %10.2f\n", ("  JSON number array decode " + std::to_string(mib) + " MiB").c_str(), decode);
+    std::printf("%-46s %10.2f %10.2f %8.2f\n",
+                ("  decode + save " + std::to_string(mib) + " MiB").c_str(), decode_save, floor, decode_save / floor);
+  }
+  for (int i = 1; i < 1000; ++i) (void)save_local_vault(app, "dGl0bGU=", "ZWNw", "cHFj", "ZGVr");
+  const double list = median_ms(21, [&] {
+    if (list_local_vaults(app)->size() != 1000) std::perror("list");
+  });
+  std::printf("%-46s %10.2f\n", "list_local_vaults, 1000 vaults", list);
+  std::filesystem::remove_all(base);
+  return 0;
+}
