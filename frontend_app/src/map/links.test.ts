@@ -21,7 +21,7 @@ describe('web link policy', () => {
     ['about:blank', null],
     ['asset://x', null],
     ['ipc://x', null],
-    ['cobaltnest://localhost/index.html', null],
+    ['cbn://app/index.html', null],
     ['', null],
     ['  \n\t ', null],
   ])('%j opens as %j', (typed, expected) => {

@@ -2,7 +2,7 @@
 // and links in notes. Script-running and local schemes never open.
 
 /** The desktop host serves the app's own files under this scheme; a link must never reach it. */
-export const DESKTOP_APP_SCHEME = 'cobaltnest';
+export const DESKTOP_APP_SCHEME = 'cbn';
 
 export const BLOCKED_LINK_SCHEMES: readonly string[] = Object.freeze([
   'javascript',
