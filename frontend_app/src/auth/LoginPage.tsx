@@ -1,7 +1,123 @@
+import { useEffect, useState, type FormEvent } from 'react';
+import { Link, useLocation, useNavigate, useSearchParams } from 'react-router-dom';
+import { useAuthStore } from '../shell';
+import { signInWithPassword } from './accountRoads';
+import { BusyLabel, ErrorBox, Field, ThemeToggle, VersionBadge } from './AuthChrome';
+import { errorMessage } from './errorMessage';
+import { LEGAL_MESSAGES, LOGIN_MESSAGES } from './messages';
+import { PasswordInput } from './PasswordInput';
+import { resolveTarget } from './targetRule';
+import { useOidcProviders } from './useOidcProviders';
+import { usernameError } from './usernameRule';
+import './auth.css';
+
+type LegalDocument = 'privacy' | 'terms';
+
 export default function LoginPage() {
+  const [params] = useSearchParams();
+  const location = useLocation();
+  const navigate = useNavigate();
+  const setTokens = useAuthStore((s) => s.setTokens);
+  const setSessionKeys = useAuthStore((s) => s.setSessionKeys);
+  const providers = useOidcProviders();
+
+  const queryUsername = params.get('username');
+  const ssoError = params.get('sso_error');
+  const [username, setUsername] = useState(queryUsername?.trim() ?? '');
+  const [password, setPassword] = useState('');
+  const [error, setError] = useState('');
+  const [busy, setBusy] = useState(false);
+  const [legalDocument, setLegalDocument] = useState<LegalDocument | null>(null);
+
+  useEffect(() => {
+    if (queryUsername !== null) setUsername(queryUsername.trim());
+  }, [queryUsername]);
+
+  const onSubmit = async (event: FormEvent<HTMLFormElement>) => {
+    event.preventDefault();
+    setError('');
+    const name = username.trim();
+    const nameError = usernameError(name);
+    if (nameError) return setError(nameError);
+    if (password.trim() === '') return setError(LOGIN_MESSAGES.passwordRequired);
+    setBusy(true);
+    try {
+      const { tokens, keys } = await signInWithPassword(name, password);
+      setTokens(tokens.access_token, tokens.refresh_token, name);
+      setSessionKeys(keys);
+      navigate(resolveTarget(params.get('next')), { replace: true });
+    } catch (err) {
+      setError(errorMessage(err, LOGIN_MESSAGES.failed));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const registerHref = location.search && location.search !== '?' ? `/register${location.search}` : '/register';
+
   return (
-    <main className="cbn-placeholder-page">
-      <h1>Sign in</h1>
-    </main>
+    <div className="cbn-auth-page cbn-auth-page--hero">
+      <img className="cbn-auth-hero" src="/vault-mindmap-hero.svg" alt="" aria-hidden="true" />
+      <div className="cbn-auth-corner-top">
+        <ThemeToggle />
+      </div>
+      <main className="cbn-auth-column">
+        <div className="cbn-auth-banner" />
+        <section className="cbn-auth-card">
+          <h1 className="cbn-auth-heading">{LOGIN_MESSAGES.heading}</h1>
+          {ssoError ? <ErrorBox>{ssoError}</ErrorBox> : null}
+          <div className="cbn-auth-sso" hidden={providers.length === 0} />
+          <form className="cbn-auth-form" onSubmit={onSubmit} noValidate>
+            <Field label={LOGIN_MESSAGES.usernameLabel} htmlFor="login-username">
+              <input
+                id="login-username"
+                className="cbn-field"
+                type="text"
+                value={username}
+                placeholder={LOGIN_MESSAGES.usernamePlaceholder}
+                autoComplete="username"
+                onChange={(e) => setUsername(e.target.value)}
+              />
+            </Field>
+            <Field label={LOGIN_MESSAGES.passwordLabel} htmlFor="login-password">
+              <PasswordInput
+                id="login-password"
+                value={password}
+                placeholder={LOGIN_MESSAGES.passwordPlaceholder}
+                autoComplete="current-password"
+                onChange={(e) => setPassword(e.target.value)}
+              />
+            </Field>
+            {error ? <ErrorBox>{error}</ErrorBox> : null}
+            <button
+              type="submit"
+              className="cbn-auth-submit"
+              disabled={busy || username.trim() === '' || password === ''}
+            >
+              <BusyLabel busy={busy} idle={LOGIN_MESSAGES.submit} working={LOGIN_MESSAGES.busy} />
+            </button>
+            <p className="cbn-auth-legal">
+              {LOGIN_MESSAGES.legalLead}{' '}
+              <button type="button" className="cbn-auth-linkbutton" onClick={() => setLegalDocument('privacy')}>
+                {LEGAL_MESSAGES.privacy}
+              </button>{' '}
+              {LOGIN_MESSAGES.legalAnd}{' '}
+              <button type="button" className="cbn-auth-linkbutton" onClick={() => setLegalDocument('terms')}>
+                {LEGAL_MESSAGES.terms}
+              </button>
+              .
+            </p>
+          </form>
+        </section>
+        <p className="cbn-auth-switch">
+          {LOGIN_MESSAGES.noAccount} <Link to={registerHref}>{LOGIN_MESSAGES.createOne}</Link>
+        </p>
+      </main>
+      <div className="cbn-auth-corner-bottom">
+        <VersionBadge />
+      </div>
+      <div className="cbn-auth-legal-slot" data-document={legalDocument ?? undefined} />
+      <div className="cbn-auth-feedback-slot" />
+    </div>
   );
 }

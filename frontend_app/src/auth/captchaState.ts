@@ -1,0 +1,1 @@
+export type CaptchaState = 'idle' | 'loading' | 'ready' | 'verified' | 'error';
