@@ -8,18 +8,20 @@
 namespace cbn::svc::http {
 
 // Feeds a streamed request body to the domain. A body cut short is an error,
-// never a shorter upload.
+// never a shorter upload. After a refusal the rest of the body is still read
+// and dropped, so that it is not taken for the next request on the
+// connection.
 inline BodySource body_source(const Body& reader) {
   return [&reader](const std::function<void(std::string_view)>& sink) {
     std::exception_ptr failure;
     const bool complete = reader([&](const char* data, std::size_t n) {
+      if (failure) return true;
       try {
         sink(std::string_view(data, n));
-        return true;
       } catch (...) {
         failure = std::current_exception();
-        return false;
       }
+      return true;
     });
     if (failure) std::rethrow_exception(failure);
     if (!complete) throw bad_request("The upload was interrupted", "upload_interrupted");

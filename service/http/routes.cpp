@@ -28,10 +28,6 @@ void not_implemented(const Req&, Res& res) {
 
 }  // namespace
 
-std::vector<std::string> large_body_patterns() {
-  return {p("/api/mindmaps/{id}/upload"), p("/api/mindmaps/{id}/attachments/{aid}/upload")};
-}
-
 std::vector<Route> api_routes(Api& api) {
   using namespace std::placeholders;
   auto h = [&api](void (Api::*fn)(const Req&, Res&)) {

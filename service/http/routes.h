@@ -21,7 +21,4 @@ struct Route {
 
 std::vector<Route> api_routes(Api& api);
 
-// Patterns of the routes whose bodies may be as large as an upload.
-std::vector<std::string> large_body_patterns();
-
 }  // namespace cbn::svc::http

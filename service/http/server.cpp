@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "domain/errors.h"
@@ -42,22 +43,60 @@ const char* default_message(int status) {
   }
 }
 
-template <typename... Args, typename Fn>
-auto guarded(Fn fn, bool streaming) {
-  return [fn, streaming](const httplib::Request& req, httplib::Response& res, Args... args) {
-    try {
-      fn(req, res, args...);
-      return;
-    } catch (const DomainError& e) {
-      send_domain_error(res, e);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "error: %s %s: %s\n", req.method.c_str(), req.path.c_str(), e.what());
-      send_error(res, 500, "Internal server error", "internal");
-    }
-    // The rest of an unread upload must not be taken for the next request.
-    if (streaming) res.set_header("Connection", "close");
-  };
+void run_guarded(const httplib::Request& req, httplib::Response& res, const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const DomainError& e) {
+    send_domain_error(res, e);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "error: %s %s: %s\n", req.method.c_str(), req.path.c_str(), e.what());
+    send_error(res, 500, "Internal server error", "internal");
+  }
 }
+
+// Content-Length when the request has one.
+std::optional<std::uint64_t> declared_length(const httplib::Request& req) {
+  if (!req.has_header("Content-Length")) return std::nullopt;
+  try {
+    return std::stoull(req.get_header_value("Content-Length"));
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+// Reads and drops a body (httplib itself skips one beyond its own limit).
+void discard(const httplib::ContentReader& reader) {
+  reader([](const char*, std::size_t) { return true; });
+}
+
+void refuse_too_large(httplib::Response& res) {
+  send_error(res, 413, "The request body is too large", "too_large");
+}
+
+// A body that was never read must still be consumed: httplib would take
+// its bytes for the next request on the connection.
+class TrackedBody {
+ public:
+  explicit TrackedBody(const httplib::ContentReader& reader) : reader_(reader) {}
+  httplib::ContentReader reader() {
+    return httplib::ContentReader(
+        [this](httplib::ContentReceiver receiver) {
+          used_ = true;
+          return reader_(std::move(receiver));
+        },
+        [this](httplib::MultipartContentHeader header, httplib::ContentReceiver receiver) {
+          used_ = true;
+          return reader_(std::move(header), std::move(receiver));
+        });
+  }
+  void drain() {
+    if (!used_) discard(reader_);
+  }
+
+ private:
+  const httplib::ContentReader& reader_;
+  bool used_ = false;
+};
 
 }  // namespace
 
@@ -70,35 +109,75 @@ std::size_t worker_threads(const Settings& settings) {
 
 Server::Server(const Settings& settings, std::vector<Route> routes)
     : settings_(settings), static_files_(settings.web_dir) {
-  for (const auto& pattern : large_body_patterns()) large_bodies_.emplace_back(pattern);
 
   const std::size_t threads = worker_threads(settings_);
   server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   server_.set_keep_alive_max_count(1000);
   server_.set_tcp_nodelay(true);
-  server_.set_payload_max_length(static_cast<std::size_t>(settings_.max_upload_bytes));
+  // Our own limits come first; httplib's, a little higher, only ends the
+  // reading of a body that goes on after we refused it.
+  server_.set_payload_max_length(static_cast<std::size_t>(settings_.max_upload_bytes) +
+                                 settings_.max_json_bytes + 64 * 1024);
   server_.set_read_timeout(30);
   server_.set_write_timeout(30);
 
   for (auto& r : routes) {
-    if (r.streaming) {
-      auto h = guarded<const httplib::ContentReader&>(r.streaming, true);
-      if (r.method == "POST") server_.Post(r.pattern, h);
-      if (r.method == "PUT") server_.Put(r.pattern, h);
-      if (r.method == "PATCH") server_.Patch(r.pattern, h);
+    if (r.method == "GET" || r.method == "DELETE") {
+      auto h = [fn = r.handler](const httplib::Request& req, httplib::Response& res) {
+        run_guarded(req, res, [&] { fn(req, res); });
+      };
+      if (r.method == "GET") server_.Get(r.pattern, h);
+      if (r.method == "DELETE") server_.Delete(r.pattern, h);
       continue;
     }
-    auto h = guarded<>(r.handler, false);
-    if (r.method == "GET") server_.Get(r.pattern, h);
+    // Every body is read by us: uploads stream to storage, JSON bodies are
+    // collected up to their limit and the excess dropped.
+    httplib::Server::HandlerWithContentReader h;
+    if (r.streaming) {
+      const std::uint64_t limit = settings_.max_upload_bytes;
+      h = [fn = r.streaming, limit](const httplib::Request& req, httplib::Response& res,
+                                    const httplib::ContentReader& reader) {
+        if (declared_length(req).value_or(0) > limit) {
+          discard(reader);
+          return refuse_too_large(res);
+        }
+        TrackedBody body(reader);
+        run_guarded(req, res, [&] { fn(req, res, body.reader()); });
+        body.drain();
+      };
+    } else {
+      const std::size_t limit = settings_.max_json_bytes;
+      h = [fn = r.handler, limit](const httplib::Request& req, httplib::Response& res,
+                                  const httplib::ContentReader& reader) {
+        if (declared_length(req).value_or(0) > limit) {
+          discard(reader);
+          return refuse_too_large(res);
+        }
+        std::string collected;
+        bool too_large = false;
+        const bool complete = reader([&](const char* data, std::size_t n) {
+          if (too_large || collected.size() + n > limit) {
+            too_large = true;
+          } else {
+            collected.append(data, n);
+          }
+          return true;
+        });
+        if (too_large) return refuse_too_large(res);
+        if (!complete) return send_error(res, 400, "The request body was cut short", "invalid_request");
+        // The request object is httplib's own, made for this call; the body
+        // goes where handlers read it.
+        const_cast<httplib::Request&>(req).body = std::move(collected);
+        run_guarded(req, res, [&] { fn(req, res); });
+      };
+    }
     if (r.method == "POST") server_.Post(r.pattern, h);
     if (r.method == "PUT") server_.Put(r.pattern, h);
     if (r.method == "PATCH") server_.Patch(r.pattern, h);
-    if (r.method == "DELETE") server_.Delete(r.pattern, h);
   }
-  server_.Get("/.*", guarded<>([this](const httplib::Request& req, httplib::Response& res) {
-                static_files_.serve(req, res);
-              },
-                               false));
+  server_.Get("/.*", [this](const httplib::Request& req, httplib::Response& res) {
+    run_guarded(req, res, [&] { static_files_.serve(req, res); });
+  });
 
   server_.set_pre_routing_handler(
       [this](const httplib::Request& req, httplib::Response& res) { return before_routing(req, res); });
@@ -141,28 +220,6 @@ httplib::Server::HandlerResponse Server::before_routing(const httplib::Request& 
     return httplib::Server::HandlerResponse::Handled;
   }
 
-  // Refuse an oversized body before reading it.
-  if (req.has_header("Content-Length")) {
-    const std::string text = req.get_header_value("Content-Length");
-    std::uint64_t length = 0;
-    try {
-      length = std::stoull(text);
-    } catch (...) {
-      send_error(res, 400, "Bad request");
-      res.set_header("Connection", "close");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    bool too_large = length > settings_.max_upload_bytes;
-    if (!too_large && length > settings_.max_json_bytes) {
-      too_large = std::none_of(large_bodies_.begin(), large_bodies_.end(),
-                               [&](const std::regex& re) { return std::regex_match(req.path, re); });
-    }
-    if (too_large) {
-      send_error(res, 413, "The request body is too large", "too_large");
-      res.set_header("Connection", "close");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-  }
   return httplib::Server::HandlerResponse::Unhandled;
 }
 

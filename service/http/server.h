@@ -4,7 +4,6 @@
 #include <httplib.h>
 
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -29,7 +28,6 @@ class Server {
   Settings settings_;
   httplib::Server server_;
   StaticFiles static_files_;
-  std::vector<std::regex> large_bodies_;
 };
 
 std::size_t worker_threads(const Settings& settings);

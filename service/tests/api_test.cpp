@@ -278,6 +278,26 @@ TEST_F(ApiTest, UploadLargerThanTheLimitIsRefused) {
   EXPECT_EQ(parse(get("/api/mindmaps/" + id + "/versions", alice.access_token)), json::array());
 }
 
+TEST_F(ApiTest, ARefusedBodyLeavesTheConnectionUsable) {
+  Account alice = sign_up("alice");
+  const std::string id = create_vault(alice);
+  httplib::Client c("127.0.0.1", service->port());
+  c.set_keep_alive(true);
+  // Each refusal comes before the body is read; the next request on the
+  // same connection must still get its own answer.
+  const std::string body(100 * 1024, 'z');
+  auto refused = c.Post(("/api/mindmaps/" + id + "/upload").c_str(), bearer("wrong"), body, "application/octet-stream");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 401);
+  auto too_big = c.Post("/api/auth/login", std::string(70 * 1024, ' '), "application/json");
+  ASSERT_TRUE(too_big);
+  EXPECT_EQ(too_big->status, 413);
+  auto next = c.Get("/api/mindmaps", bearer(alice.access_token));
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->status, 200);
+  EXPECT_EQ(parse(next).size(), 1u);
+}
+
 TEST_F(ApiTest, SaltAnswerDoesNotRevealWhetherTheUserExists) {
   Account alice = sign_up("alice");
   const json known = parse(client().Get("/api/auth/salt?username=alice"));
