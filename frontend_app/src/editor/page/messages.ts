@@ -1,0 +1,46 @@
+// Texts of the editor page, in one place so tests compare against the same constants.
+export const EDITOR_TEXTS = {
+  decrypting: 'Decrypting vault…',
+  loadFailed: 'Failed to load vault',
+  saveFailed: 'Save failed',
+  saved: 'Saved',
+  renamed: 'Renamed',
+  renameFailed: 'Rename failed',
+  versionLoadFailed: 'Failed to load version',
+  loadedVersionFrom: 'Loaded version from ',
+  vaultDataFailed: 'Failed to load encrypted vault data',
+  copyFailed: 'Could not copy to the clipboard.',
+  untitledNode: 'Untitled node',
+  exportFallback: 'vault',
+  unreadableDocument:
+    'This vault holds content this version of Cobaltnest cannot read as a map. It is shown as an empty map and will not be saved automatically, so the stored content stays as it is.',
+  leaveTitle: 'Leave without saving?',
+  leaveMessage: 'This map has changes that are not saved yet. If you leave now they are lost.',
+  leaveConfirm: 'Leave',
+  leaveCancel: 'Stay',
+  discardForVersionTitle: 'Discard unsaved changes?',
+  discardForVersionMessage:
+    'Loading this version replaces the map in the editor. The changes you have not saved yet are lost.',
+  discardForVersionConfirm: 'Load version',
+  discardForVersionCancel: 'Keep editing',
+} as const;
+
+export const SYNC_TEXTS = {
+  offline: 'Offline',
+  unsavedChange: 'unsaved change',
+  offlineSecondLine: 'Changes are saved locally and will sync when you reconnect.',
+  syncing: 'Syncing',
+  change: 'change',
+  conflict: 'Server has newer changes. Which version do you want to keep?',
+  keepLocal: 'My offline edits',
+  keepServer: 'Server version',
+  error: 'Sync failed — some changes could not be uploaded.',
+  retry: 'Retry',
+  uploading: ' uploading…',
+  allSynced: 'All changes synced',
+} as const;
+
+export const SAVED_MESSAGE_MS = 3000;
+export const VERSION_LOADED_MESSAGE_MS = 5000;
+export const COPY_MESSAGE_MS = 2000;
+export const SYNCED_BANNER_MS = 3000;
