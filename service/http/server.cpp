@@ -113,6 +113,9 @@ Server::Server(const Settings& settings, std::vector<Route> routes)
   const std::size_t threads = worker_threads(settings_);
   server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   server_.set_keep_alive_max_count(1000);
+  // An idle keep-alive connection holds its worker, and stopping waits for
+  // it; two seconds keeps both short.
+  server_.set_keep_alive_timeout(2);
   server_.set_tcp_nodelay(true);
   // Our own limits come first; httplib's, a little higher, only ends the
   // reading of a body that goes on after we refused it.
