@@ -1,0 +1,128 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
+import type { SyncStatus, OfflineVaultBackend } from '../src/vaults';
+import { authToken, registration, uniqueName, vaultKeys } from './contract/material';
+import { launchBrowser } from './harness/browser';
+import { startService } from './harness/service';
+import { startViteServer, type RunningViteServer } from './harness/viteServer';
+
+declare global {
+  interface Window {
+    cbnVaults: {
+      backend: OfflineVaultBackend;
+      statuses: SyncStatus[];
+      signIn: (access: string, refresh: string, username: string) => void;
+    };
+  }
+}
+
+type Service = Awaited<ReturnType<typeof startService>>;
+
+let service: Service;
+let vite: RunningViteServer;
+let browser: Browser;
+let context: BrowserContext;
+let page: Page;
+let offline = false;
+let access = '';
+
+async function call(path: string, init: RequestInit = {}): Promise<Response> {
+  const headers = new Headers(init.headers);
+  if (access) headers.set('Authorization', `Bearer ${access}`);
+  if (typeof init.body === 'string') headers.set('Content-Type', 'application/json');
+  const res = await fetch(`${service.origin}/api${path}`, { ...init, headers });
+  if (!res.ok) throw new Error(`${init.method ?? 'GET'} ${path}: ${res.status} ${await res.text()}`);
+  return res;
+}
+
+beforeAll(async () => {
+  [service, vite, browser] = await Promise.all([startService(), startViteServer(), launchBrowser()]);
+  context = await browser.newContext();
+  // The page reaches the API on its own origin, as the installed app does; the
+  // test forwards those requests to the service, and drops them while offline.
+  await context.route((url) => url.pathname.startsWith('/api/'), async (route) => {
+    if (offline) return route.abort('internetdisconnected');
+    const url = new URL(route.request().url());
+    const response = await route.fetch({ url: service.origin + url.pathname + url.search });
+    return route.fulfill({ response });
+  });
+  page = await context.newPage();
+  page.on('pageerror', (error) => console.error('page error:', error.message));
+  await page.goto(`${vite.origin}/e2e/fixtures/vaults-offline.html`);
+  await page.waitForFunction(() => document.body.dataset.ready === 'true', undefined, { timeout: 60_000 });
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await vite?.close();
+  await service?.stop();
+});
+
+async function setOffline(value: boolean) {
+  offline = value;
+  await context.setOffline(value);
+}
+
+describe('installed app offline road', () => {
+  it('keeps an offline edit, drains it on reconnection, and the service holds record and content together', async () => {
+    const username = uniqueName('ada');
+    const token = authToken();
+    await call('/auth/register', { method: 'POST', body: JSON.stringify(registration(username, token)) });
+    const login = (await (await call('/auth/login', { method: 'POST', body: JSON.stringify({ username, auth_token: token }) })).json()) as {
+      access_token: string;
+      refresh_token: string;
+    };
+    access = login.access_token;
+    const { id } = (await (await call('/mindmaps', { method: 'POST', body: JSON.stringify(vaultKeys()) })).json()) as { id: string };
+    await call(`/mindmaps/${id}/upload`, { method: 'POST', body: new Uint8Array([1, 2, 3]), headers: { 'Content-Type': 'application/octet-stream' } });
+
+    // Open the vault once online, as the editor does, so it is cached.
+    const opened = await page.evaluate(
+      async ({ id, login, username }) => {
+        window.cbnVaults.signIn(login.access_token, login.refresh_token, username);
+        const b = window.cbnVaults.backend;
+        await b.getVault(id);
+        return Array.from(await b.downloadBlob(id));
+      },
+      { id, login, username },
+    );
+    expect(opened).toEqual([1, 2, 3]);
+
+    await setOffline(true);
+    const edited = vaultKeys();
+    const whileOffline = await page.evaluate(
+      async ({ id, edited }) => {
+        const b = window.cbnVaults.backend;
+        await b.updateVault(id, edited);
+        await b.uploadBlob(id, new Uint8Array([7, 7, 7, 7]));
+        return {
+          onLine: navigator.onLine,
+          pending: b.status.pendingCount,
+          bytes: Array.from(await b.downloadBlob(id)),
+          dek: (await b.getVault(id)).wrapped_dek,
+        };
+      },
+      { id, edited },
+    );
+    expect(whileOffline).toEqual({ onLine: false, pending: 2, bytes: [7, 7, 7, 7], dek: edited.wrapped_dek });
+    expect(Array.from(new Uint8Array(await (await call(`/mindmaps/${id}/blob`)).arrayBuffer()))).toEqual([1, 2, 3]);
+
+    await setOffline(false);
+    await page.waitForFunction(
+      () => {
+        const s = window.cbnVaults.backend.status;
+        return s.state === 'idle' && s.pendingCount === 0 && s.lastSyncedAt !== null;
+      },
+      undefined,
+      { timeout: 20_000 },
+    );
+    const states = await page.evaluate(() => window.cbnVaults.statuses.map((s) => s.state));
+    expect(states).toContain('syncing');
+
+    const detail = (await (await call(`/mindmaps/${id}`)).json()) as { wrapped_dek: string; eph_pq_ciphertext: string };
+    expect(detail).toMatchObject({ wrapped_dek: edited.wrapped_dek, eph_pq_ciphertext: edited.eph_pq_ciphertext });
+    expect(Array.from(new Uint8Array(await (await call(`/mindmaps/${id}/blob`)).arrayBuffer()))).toEqual([7, 7, 7, 7]);
+    const versions = (await (await call(`/mindmaps/${id}/versions`)).json()) as { is_latest: boolean; wrapped_dek: string }[];
+    expect(versions.find((v) => v.is_latest)?.wrapped_dek).toBe(edited.wrapped_dek);
+  });
+});
