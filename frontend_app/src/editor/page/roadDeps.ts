@@ -1,0 +1,30 @@
+import type { VersionRecord } from '../../api';
+import type { SessionKeys } from '../../crypto';
+import type { StoredMapDocument } from '../../crypto';
+import { ROOT_ID } from '../../map';
+import type { VaultBackend } from '../../vaults';
+
+/** The service calls that bypass the storage facade: versions. Absent in local mode. */
+export interface VersionClient {
+  listVersions(vaultId: string): Promise<VersionRecord[]>;
+  downloadVersionBlob(vaultId: string, versionId: string): Promise<Uint8Array>;
+}
+
+export interface RoadDeps {
+  backend: Pick<VaultBackend, 'getVault' | 'updateVault' | 'uploadBlob' | 'downloadBlob'>;
+  /** null in local mode, where the store keeps no versions. */
+  versions: VersionClient | null;
+  keys: SessionKeys;
+}
+
+/** The node the document was saved with selected, else the root. */
+export function selectedNodeOf(document: StoredMapDocument): string {
+  const id = document.view_state?.selected_node_id;
+  return typeof id === 'string' && id !== '' ? id : ROOT_ID;
+}
+
+export function errorText(error: unknown, fallback: string): string {
+  if (error instanceof Error && error.message) return error.message;
+  if (typeof error === 'string' && error) return error;
+  return fallback;
+}
