@@ -2,6 +2,7 @@
 #include <sys/random.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -154,7 +155,6 @@ bool is_own_address(std::string_view uri) { return uri.starts_with("cbn://app/")
 struct Application::Impl {
   std::deque<CommandRequest> queue;
   bool running_command = false;
-  bool app_page_requested = false;
   bool app_page_loaded = false;
 };
 
@@ -196,6 +196,7 @@ int Application::run() {
               << std::endl;
     return 101;
   }
+  prepare_web_view(context_.windows.front());
   // One process per launch: no single-instance negotiation on the bus.
   gtk_app_ = gtk_application_new(context_.identity.identifier.c_str(), G_APPLICATION_NON_UNIQUE);
   g_signal_connect(gtk_app_, "activate", G_CALLBACK(+[](GtkApplication*, gpointer self) {
@@ -239,6 +240,14 @@ void Application::create_main_window(const WindowConfig& config) {
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(provider);
 
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(web_view_));
+  g_object_unref(web_view_);  // the window holds it now
+  gtk_widget_show_all(window);
+}
+
+// The web view is made, and starts loading the app, before the application
+// registers and the window is built, so the web process starts meanwhile.
+void Application::prepare_web_view(const WindowConfig& config) {
   // Web storage (localStorage, IndexedDB) lives under the application's own
   // data and cache folders.
   const std::string data_dir =
@@ -249,6 +258,8 @@ void Application::create_main_window(const WindowConfig& config) {
       g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.c_str(),
                    "base-cache-directory", cache_dir.c_str(), nullptr)));
   GRef<WebKitWebContext> web_context(webkit_web_context_new_with_website_data_manager(data_manager.get()));
+  // One app page from memory: no browsing caches to keep warm.
+  webkit_web_context_set_cache_model(web_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   const std::string scheme(kScheme);
   webkit_web_context_register_uri_scheme(web_context.get(), scheme.c_str(), &Application::on_scheme_request, this,
                                          nullptr);
@@ -256,9 +267,12 @@ void Application::create_main_window(const WindowConfig& config) {
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 
+  if (auto origin = web_origin_of(CBN_DEFAULT_API_ORIGIN)) service_origins_.push_back(*origin);
+  content_policy_ = content_security_policy(context_.script_hashes, service_origins_);
+
   GRef<WebKitUserContentManager> content(webkit_user_content_manager_new());
   bridge_token_ = random_token();
-  const std::string bridge = page_bridge_script(bridge_token_);
+  const std::string bridge = page_bridge_script(bridge_token_, service_origins_);
   WebKitUserScript* script = webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content.get(), script);
@@ -266,6 +280,7 @@ void Application::create_main_window(const WindowConfig& config) {
 
   web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(),
                                            "user-content-manager", content.get(), nullptr));
+  g_object_ref_sink(web_view_);
   WebKitSettings* view_settings = webkit_web_view_get_settings(web_view_);
   webkit_settings_set_enable_developer_extras(view_settings, FALSE);
   webkit_settings_set_allow_file_access_from_file_urls(view_settings, FALSE);
@@ -307,63 +322,16 @@ void Application::create_main_window(const WindowConfig& config) {
                    this);
   g_signal_connect(web_view_, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
                      auto* app = static_cast<Application*>(self);
-                     if (event != WEBKIT_LOAD_FINISHED) return;
-                     const std::string uri = webkit_web_view_get_uri(view) ? webkit_web_view_get_uri(view) : "";
-                     if (!app->impl_->app_page_requested) {
-                       // The probe page has loaded: read the server origin the
-                       // page stored, then load the app with it allowed.
-                       app->impl_->app_page_requested = true;
-                       webkit_web_view_evaluate_javascript(
-                           view, "localStorage.getItem('cobaltnest-server-url')", -1, nullptr, nullptr, nullptr,
-                           [](GObject* source, GAsyncResult* result, gpointer data) {
-                             auto* owner = static_cast<Application*>(data);
-                             std::optional<std::string> stored;
-                             JSCValue* value =
-                                 webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-                             if (value) {
-                               if (jsc_value_is_string(value)) {
-                                 gchar* text = jsc_value_to_string(value);
-                                 stored = text;
-                                 g_free(text);
-                               }
-                               g_object_unref(value);
-                             }
-                             owner->load_app_page(stored);
-                           },
-                           app);
-                       return;
-                     }
-                     if (!app->impl_->app_page_loaded && is_own_address(uri)) {
+                     if (event != WEBKIT_LOAD_FINISHED || app->impl_->app_page_loaded) return;
+                     const char* uri = webkit_web_view_get_uri(view);
+                     if (uri && is_own_address(uri)) {
                        app->impl_->app_page_loaded = true;
                        if (app->test_hooks_.on_page_loaded) app->test_hooks_.on_page_loaded(*app);
                      }
                    }),
                    this);
-  g_signal_connect(web_view_, "load-failed",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self) -> gboolean {
-                     auto* app = static_cast<Application*>(self);
-                     if (!app->impl_->app_page_requested) {
-                       app->impl_->app_page_requested = true;
-                       app->load_app_page(std::nullopt);
-                     }
-                     return FALSE;
-                   }),
-                   this);
 
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(web_view_));
-  gtk_widget_show_all(window);
-  const std::string probe = std::string(kOrigin) + std::string(kOriginProbePath);
-  webkit_web_view_load_uri(web_view_, probe.c_str());
-}
-
-void Application::load_app_page(const std::optional<std::string>& stored_origin) {
-  std::vector<std::string> origins;
-  if (auto origin = web_origin_of(CBN_DEFAULT_API_ORIGIN)) origins.push_back(*origin);
-  if (stored_origin) {
-    if (auto origin = web_origin_of(*stored_origin)) origins.push_back(*origin);
-  }
-  content_policy_ = content_security_policy(context_.script_hashes, origins);
-  const std::string address = std::string(kOrigin) + "/" + context_.windows.front().content;
+  const std::string address = std::string(kOrigin) + "/" + config.content;
   webkit_web_view_load_uri(web_view_, address.c_str());
 }
 
@@ -379,9 +347,6 @@ void Application::on_scheme_request(WebKitURISchemeRequest* request, gpointer da
     self->serve_command(request, std::string_view(path).substr(kCommandPrefix.size()));
   } else if (path.starts_with(kBridgePrefix)) {
     self->serve_bridge_call(request, std::string_view(path).substr(kBridgePrefix.size()));
-  } else if (path == kOriginProbePath) {
-    static const std::string kProbePolicy = "default-src 'none'";
-    finish_text(request, 200, "text/html; charset=utf-8", "<!doctype html><title></title>", &kProbePolicy);
   } else {
     self->serve_asset(request, path);
   }
@@ -464,6 +429,29 @@ void Application::run_queued_commands() {
   impl_->running_command = false;
 }
 
+// The page keeps the service origin it talks to in its own storage; the
+// bridge reports one the policy does not allow yet, before the app's scripts
+// run, and reloads the page when it was added.
+void Application::allow_service_origin(WebKitURISchemeRequest* request) {
+  if (!from_own_page(request)) {
+    finish_reply(request, Reply::error(command_not_allowed("service-origin")));
+    return;
+  }
+  const std::vector<std::uint8_t> body = read_body(request);
+  const nlohmann::json value = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+  std::optional<std::string> origin;
+  if (value.is_object() && value.contains("origin") && value["origin"].is_string()) {
+    origin = web_origin_of(value["origin"].get<std::string>());
+  }
+  const bool added = origin && std::find(service_origins_.begin(), service_origins_.end(), *origin) ==
+                                   service_origins_.end();
+  if (added) {
+    service_origins_.push_back(*origin);
+    content_policy_ = content_security_policy(context_.script_hashes, service_origins_);
+  }
+  finish_reply(request, Reply::result(added));
+}
+
 void Application::serve_bridge_call(WebKitURISchemeRequest* request, std::string_view call) {
   const auto allowed = [&](std::string_view permission) {
     for (const std::string& p : context_.main_capability.allowed) {
@@ -473,6 +461,10 @@ void Application::serve_bridge_call(WebKitURISchemeRequest* request, std::string
   };
   if (std::string(webkit_uri_scheme_request_get_http_method(request)) != "POST") {
     finish_text(request, 405, "text/plain", "method not allowed");
+    return;
+  }
+  if (call == "service-origin") {
+    allow_service_origin(request);
     return;
   }
   const std::string permission = call == "zoom" ? "webview:set_webview_zoom"

@@ -87,13 +87,14 @@ class Application {
 
   void activate();
   void create_main_window(const WindowConfig& config);
-  void load_app_page(const std::optional<std::string>& stored_origin);
+  void prepare_web_view(const WindowConfig& config);
 
   // Scheme requests.
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
   void serve_asset(WebKitURISchemeRequest* request, std::string_view path);
   void serve_command(WebKitURISchemeRequest* request, std::string_view name);
   void serve_bridge_call(WebKitURISchemeRequest* request, std::string_view call);
+  void allow_service_origin(WebKitURISchemeRequest* request);
   bool from_own_page(WebKitURISchemeRequest* request) const;
   void run_queued_commands();
 
@@ -105,6 +106,7 @@ class Application {
   GtkApplication* gtk_app_ = nullptr;
   GtkWindow* window_ = nullptr;
   WebKitWebView* web_view_ = nullptr;
+  std::vector<std::string> service_origins_;
   std::string content_policy_;
   std::string bridge_token_;
 };

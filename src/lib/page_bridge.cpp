@@ -1,8 +1,10 @@
 #include "lib/page_bridge.h"
 
+#include <nlohmann/json.hpp>
+
 namespace cbn::desktop {
 
-std::string page_bridge_script(std::string_view token) {
+std::string page_bridge_script(std::string_view token, std::span<const std::string> service_origins) {
   static constexpr std::string_view kScript = R"JS((() => {
   'use strict';
   if (location.protocol !== 'cbn:' || location.host !== 'app' || window.__CBN_DESKTOP__) return;
@@ -11,6 +13,24 @@ std::string page_bridge_script(std::string_view token) {
   // Taken before any page script runs, so a replaced fetch never sees the token.
   const nativeFetch = window.fetch.bind(window);
   const NativeHeaders = window.Headers;
+  // A service origin the page stored that the policy does not allow yet is
+  // reported before any app script runs (a synchronous request holds the
+  // parser); the page reloads once the host has added it.
+  const allowed = @ORIGINS@;
+  try {
+    const stored = localStorage.getItem('cobaltnest-server-url');
+    const origin = stored ? new URL(stored).origin : null;
+    if (origin && origin !== 'null' && !allowed.includes(origin)) {
+      const request = new XMLHttpRequest();
+      request.open('POST', base + '__bridge/service-origin', false);
+      request.setRequestHeader('content-type', 'application/json');
+      request.setRequestHeader('x-cbn-bridge', token);
+      request.send(JSON.stringify({ origin }));
+      if (request.status === 200 && request.responseText === 'true') location.reload();
+    }
+  } catch (_) {
+    // No storage or an unreadable address: the built-in origin stays.
+  }
   const post = async (path, body, headers) => {
     const sent = new NativeHeaders(headers || {});
     sent.set('x-cbn-bridge', token);
@@ -51,8 +71,10 @@ std::string page_bridge_script(std::string_view token) {
 })();
 )JS";
   std::string script(kScript);
-  const std::size_t at = script.find("@TOKEN@");
-  script.replace(at, 7, token);
+  script.replace(script.find("@TOKEN@"), 7, token);
+  nlohmann::json origins = nlohmann::json::array();
+  for (const std::string& origin : service_origins) origins.push_back(origin);
+  script.replace(script.find("@ORIGINS@"), 9, origins.dump());
   return script;
 }
 

@@ -5,8 +5,10 @@
 //   cbn://app/__cmd/<command>          JSON arguments, or raw bytes
 //   cbn://app/__bridge/zoom            {"factor": n}
 //   cbn://app/__bridge/clipboard-image
+//   cbn://app/__bridge/service-origin  {"origin": the page's stored one}
 // answered 200 with the JSON result, or 400 with the one error string. Every
 // call carries the run's bridge token, which only the injected script knows.
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,11 +16,11 @@ namespace cbn::desktop {
 
 inline constexpr std::string_view kCommandPrefix = "/__cmd/";
 inline constexpr std::string_view kBridgePrefix = "/__bridge/";
-inline constexpr std::string_view kOriginProbePath = "/__origin-probe";
 
 inline constexpr std::string_view kBridgeTokenHeader = "x-cbn-bridge";
 
-// The script with the token of this run built in.
-std::string page_bridge_script(std::string_view token);
+// The script with the token of this run and the service origins the page's
+// policy allows built in.
+std::string page_bridge_script(std::string_view token, std::span<const std::string> service_origins);
 
 }  // namespace cbn::desktop

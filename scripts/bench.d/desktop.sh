@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# Desktop host against Debian's Chromium in app mode, both opening the same
+# built web app in a 1280x860 window under Xvfb:
+#   - time from exec to the web app's first contentful paint in the window
+#   - peak memory of the whole process tree (host + web processes, or every
+#     Chromium process): the sum of each process's peak RSS (VmHWM), and the
+#     proportional set size (PSS) once painted
+# Median of CBN_BENCH_RUNS runs (default 5) after one warm-up run each.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${BUILD_DIR:-$root/build}"
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+host="$build/src/lib/cobaltnest-desktop"
+dist="${CBN_WEB_DIST:-$root/frontend_app/dist}"
+runs="${CBN_BENCH_RUNS:-5}"
+chromium="$(command -v chromium || true)"
+for need in "$host" "$dist/index.html"; do
+  [ -e "$need" ] || { echo "desktop bench: $need is missing (make build first)"; exit 1; }
+done
+[ -n "$chromium" ] || { echo "desktop bench: chromium is not installed"; exit 1; }
+command -v xvfb-run >/dev/null || { echo "desktop bench: xvfb-run is not installed"; exit 1; }
+
+work="$(mktemp -d /tmp/cbn-bench-desktop.XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+
+# Sums VmHWM and PSS (kB) over a process and all its descendants.
+cat >"$work/tree_memory.py" <<'PY'
+import os, sys
+root = int(sys.argv[1])
+children = {}
+for entry in os.listdir('/proc'):
+    if not entry.isdigit():
+        continue
+    try:
+        with open(f'/proc/{entry}/stat') as f:
+            ppid = int(f.read().rsplit(')', 1)[1].split()[1])
+        children.setdefault(ppid, []).append(int(entry))
+    except (OSError, IndexError, ValueError):
+        pass
+tree, todo = [], [root]
+while todo:
+    pid = todo.pop()
+    tree.append(pid)
+    todo.extend(children.get(pid, []))
+hwm = pss = 0
+for pid in tree:
+    try:
+        with open(f'/proc/{pid}/status') as f:
+            for line in f:
+                if line.startswith('VmHWM:'):
+                    hwm += int(line.split()[1])
+        with open(f'/proc/{pid}/smaps_rollup') as f:
+            for line in f:
+                if line.startswith('Pss:'):
+                    pss += int(line.split()[1])
+    except OSError:
+        pass
+print(hwm, pss, len(tree))
+PY
+
+# Page script for the host: waits for the first contentful paint and
+# answers its wall-clock time in ms.
+cat >"$work/paint.js" <<'EOF_JS'
+for (let i = 0; i < 400; i++) {
+  const paint = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint');
+  if (paint) return performance.timeOrigin + paint.startTime;
+  await new Promise((r) => setTimeout(r, 25));
+}
+return -1;
+EOF_JS
+
+# Serves the web build for Chromium on a free loopback port; the page tells
+# the server its first contentful paint through a beacon.
+cat >"$work/serve.py" <<'PY'
+import functools, http.server, socketserver, sys
+dist, report = sys.argv[1], sys.argv[2]
+PROBE = (b"<script>new PerformanceObserver((l)=>{for(const e of l.getEntries())"
+         b"if(e.name==='first-contentful-paint')navigator.sendBeacon('/__paint',"
+         b"String(performance.timeOrigin+e.startTime))}).observe({type:'paint',buffered:true})</script>")
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+    def do_GET(self):
+        if self.path.split('?')[0] in ('/', '/index.html'):
+            with open(dist + '/index.html', 'rb') as f:
+                page = f.read().replace(b'</head>', PROBE + b'</head>', 1)
+            self.send_response(200)
+            self.send_header('Content-Type', 'text/html; charset=utf-8')
+            self.send_header('Content-Length', str(len(page)))
+            self.end_headers()
+            self.wfile.write(page)
+        else:
+            super().do_GET()
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers.get('Content-Length', 0)))
+        with open(report, 'ab') as f:
+            f.write(body + b'\n')
+        self.send_response(204)
+        self.end_headers()
+socketserver.TCPServer.allow_reuse_address = True
+with socketserver.ThreadingTCPServer(('127.0.0.1', 0), functools.partial(Handler, directory=dist)) as httpd:
+    print(httpd.server_address[1], flush=True)
+    httpd.serve_forever()
+PY
+
+cat >"$work/inside.sh" <<'EOF_INSIDE'
+set -uo pipefail
+work="$1"; host="$2"; chromium="$3"; dist="$4"; runs="$5"
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+run_host() {  # prints: paint_ms hwm_kb pss_kb processes
+  local tag="$1" home="$work/host-home-$1"
+  mkdir -p "$home"
+  rm -f "$work/hold" && mkfifo "$work/hold"
+  local start; start=$(now_ms)
+  HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+    CBN_DESKTOP_TEST_SCRIPT="$work/paint.js" CBN_DESKTOP_TEST_HOLD=stdin \
+    "$host" <"$work/hold" >"$work/host.out" 2>/dev/null &
+  local pid=$!
+  exec 4>"$work/hold"
+  for _ in $(seq 1 600); do grep -q "CBN-TEST holding" "$work/host.out" 2>/dev/null && break; sleep 0.05; done
+  sleep 1
+  local memory; memory=$(python3 "$work/tree_memory.py" $pid)
+  echo close >&4; exec 4>&-
+  wait $pid 2>/dev/null
+  local painted; painted=$(grep "^CBN-TEST result " "$work/host.out" | awk '{print $3}')
+  echo "$(python3 -c "print(round(float('${painted:--1}') - $start))") $memory"
+}
+
+run_chromium() {
+  local profile="$work/chromium-profile-$1"
+  rm -f "$work/paint.txt"
+  python3 "$work/serve.py" "$dist" "$work/paint.txt" >"$work/port.txt" &
+  local server=$!
+  for _ in $(seq 1 100); do [ -s "$work/port.txt" ] && break; sleep 0.05; done
+  local port; port=$(head -1 "$work/port.txt")
+  local start; start=$(now_ms)
+  setsid "$chromium" --app="http://127.0.0.1:$port/" --user-data-dir="$profile" --no-first-run \
+    --no-default-browser-check --no-sandbox --window-size=1280,860 --disable-extensions \
+    --disable-background-networking --disable-component-update --disable-sync --password-store=basic \
+    >/dev/null 2>&1 &
+  local pid=$!
+  for _ in $(seq 1 600); do [ -s "$work/paint.txt" ] && break; sleep 0.05; done
+  sleep 1
+  local memory; memory=$(python3 "$work/tree_memory.py" $pid)
+  kill -- -$pid 2>/dev/null; wait $pid 2>/dev/null
+  kill $server 2>/dev/null; wait $server 2>/dev/null
+  local painted; painted=$(head -1 "$work/paint.txt" 2>/dev/null)
+  echo "$(python3 -c "print(round(float('${painted:--1}') - $start))") $memory"
+}
+
+run_host warm >/dev/null
+run_chromium warm >/dev/null
+for i in $(seq 1 "$runs"); do
+  echo "host $(run_host $i)"
+  echo "chromium $(run_chromium $i)"
+done
+EOF_INSIDE
+
+xvfb-run -a -s "-screen 0 1920x1080x24" bash "$work/inside.sh" "$work" "$host" "$chromium" "$dist" "$runs" \
+  >"$work/results.txt"
+
+python3 - "$work/results.txt" <<'PY'
+import statistics, sys
+rows = {'host': [], 'chromium': []}
+for line in open(sys.argv[1]):
+    name, paint, hwm, pss, procs = line.split()
+    rows[name].append((int(paint), int(hwm), int(pss), int(procs)))
+def med(name, i):
+    return statistics.median(r[i] for r in rows[name])
+h, c = 'host', 'chromium'
+if not rows[h] or not rows[c] or min(r[0] for r in rows[h] + rows[c]) < 0:
+    print('desktop bench: a run did not paint'); sys.exit(1)
+print(f"{'':34}{'desktop host':>14}{'chromium --app':>16}{'host/chromium':>15}")
+print(f"{'exec to first contentful paint':34}{med(h,0):>11.0f} ms{med(c,0):>13.0f} ms{med(h,0)/med(c,0):>15.2f}")
+print(f"{'peak memory (sum of VmHWM)':34}{med(h,1)/1024:>11.1f} MB{med(c,1)/1024:>13.1f} MB{med(h,1)/med(c,1):>15.2f}")
+print(f"{'memory once painted (PSS)':34}{med(h,2)/1024:>11.1f} MB{med(c,2)/1024:>13.1f} MB{med(h,2)/med(c,2):>15.2f}")
+print(f"{'processes':34}{med(h,3):>14.0f}{med(c,3):>16.0f}")
+print(f"median of {len(rows[h])} runs each; goal: host/chromium below 1 on every line")
+PY
