@@ -40,7 +40,7 @@ describe('nodeAttachmentRefs', () => {
 
   it('leaves previews and lobby pictures out and files missing a node under the root', () => {
     expect(Object.keys(refs).sort()).toEqual(['n1', 'n2', 'root']);
-    expect(refs.root.map((r) => r.attachment_id)).toEqual(['on-root']);
+    expect(refs.root!.map((r) => r.attachment_id)).toEqual(['on-root']);
   });
 
   it('joins each file with its preview, newest first', () => {
@@ -57,12 +57,12 @@ describe('nodeAttachmentRefs', () => {
       },
       expect.objectContaining({ attachment_id: 'old', preview_attachment_id: null, preview_content_type: null }),
     ]);
-    expect(refs.n1[1]).not.toHaveProperty('preview_kind');
+    expect(refs.n1![1]).not.toHaveProperty('preview_kind');
   });
 
   it('keeps only the known preview kinds', () => {
-    expect(refs.n2[0].preview_attachment_id).toBe('odd-pv');
-    expect(refs.n2[0]).not.toHaveProperty('preview_kind');
+    expect(refs.n2![0]!.preview_attachment_id).toBe('odd-pv');
+    expect(refs.n2![0]!).not.toHaveProperty('preview_kind');
   });
 });
 
@@ -83,9 +83,9 @@ describe('mergeTreeAttachments', () => {
     const root = n('root', {}, [n('a'), untouched]);
     const merged = mergeTreeAttachments(root, { a: [ref('x', '2026-01-01')] });
     expect(merged).not.toBe(root);
-    expect(merged.children[0].attachments).toEqual([ref('x', '2026-01-01')]);
+    expect(merged.children[0]!.attachments).toEqual([ref('x', '2026-01-01')]);
     expect(merged.children[1]).toBe(untouched);
-    expect(root.children[0].attachments).toBeUndefined();
+    expect(root.children[0]!.attachments).toBeUndefined();
   });
 
   it('answers the very same tree when every list is unchanged', () => {
@@ -107,7 +107,7 @@ describe('mergeTreeAttachments', () => {
       ['x', 'renamed.txt', null],
     ]);
     // The node's own null preview id is kept over the service's; its missing kind is filled in.
-    expect(merged.attachments?.[1].preview_kind).toBe('image');
+    expect(merged.attachments?.[1]?.preview_kind).toBe('image');
   });
 
   it('notices a change in any one field', () => {

@@ -65,7 +65,7 @@ const FIELDS = [
 ] as const satisfies readonly (keyof NodeAttachment)[];
 
 function sameList(a: readonly NodeAttachment[], b: readonly NodeAttachment[]): boolean {
-  return a.length === b.length && a.every((x, i) => FIELDS.every((f) => x[f] === b[i][f]));
+  return a.length === b.length && a.every((x, i) => FIELDS.every((f) => x[f] === b[i]?.[f]));
 }
 
 /** A node's own references over the service's, by id, newest first. */

@@ -17,6 +17,7 @@ import type { RoadDeps } from './roadDeps';
 import { saveVaultDocument } from './saveVaultDocument';
 import { localDate } from './versionLabel';
 
+type Stored = VersionRecord & { bytes: Uint8Array };
 type Op = 'getVault' | 'updateVault' | 'uploadBlob' | 'downloadBlob' | 'listVersions' | 'downloadVersionBlob';
 
 /**
@@ -81,7 +82,7 @@ class RecordingService {
     },
     downloadBlob: async () => {
       await this.enter('downloadBlob');
-      return this.stored[0].bytes;
+      return this.stored[0]!.bytes;
     },
   };
 
@@ -143,7 +144,7 @@ describe('the save road', () => {
     const { service, save } = setUp();
     await save('a');
     await save('a');
-    const [second, first] = service.stored;
+    const [second, first] = service.stored as [Stored, Stored];
     expect(second.wrapped_dek).not.toBe(first.wrapped_dek);
     expect(bytesToBase64(second.bytes)).not.toBe(bytesToBase64(first.bytes));
   });
@@ -240,7 +241,7 @@ describe('the opening road', () => {
       base64ToBytes(service.detail.eph_pq_ciphertext),
       base64ToBytes(service.detail.wrapped_dek),
     );
-    service.stored[0].bytes = await encryptJsonDocument({ version: 'board', cards: [] }, dek);
+    service.stored[0]!.bytes = await encryptJsonDocument({ version: 'board', cards: [] }, dek);
     const opened = await openVaultDocument(deps, 'vault-1');
     expect(opened.unreadable).toBe(true);
     expect(opened.document.root).toEqual({ id: 'root', text: 'Central Topic', children: [], collapsed: false });
@@ -269,7 +270,7 @@ describe('loading a version', () => {
     const { service, deps, save } = setUp();
     await save('old');
     await save('new');
-    const [, first] = await service.versions.listVersions('vault-1');
+    const [, first] = (await service.versions.listVersions('vault-1')) as [VersionRecord, VersionRecord];
     const loaded = await loadVersionDocument({ keys, versions: deps.versions! }, 'vault-1', first);
     expect(loaded.document.root.text).toBe('old');
     expect(loaded.selectedNodeId).toBe('root');
