@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# Service benchmark: the authenticated vault list (100 vaults) and 1 MiB
+# vault uploads, driven by wrk on loopback; the list is set beside nginx
+# serving a static file of the same size (the ceiling). Goal: the list call
+# reaches at least half of nginx's requests per second.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+bin="${CBN_SERVICE_BIN:-$root/build/service/cobaltnest-service}"
+duration="${CBN_BENCH_SECONDS:-10}"
+threads=4
+connections=16
+
+for tool in wrk curl; do
+  command -v "$tool" >/dev/null || { echo "service bench: $tool is not installed (make deps)"; exit 1; }
+done
+nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
+[ -x "$bin" ] || { echo "service bench: $bin is missing (make native)"; exit 1; }
+
+work="$(mktemp -d /tmp/cbn-bench-service-XXXXXX)"
+service_pid=""
+nginx_pid=""
+cleanup() {
+  [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null || true
+  [ -n "$nginx_pid" ] && kill -QUIT "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# ---- the service ----
+"$bin" --listen 127.0.0.1:0 --data "$work/data" 2>"$work/service.log" &
+service_pid=$!
+for _ in $(seq 100); do
+  grep -q "listening on" "$work/service.log" 2>/dev/null && break
+  sleep 0.05
+done
+origin="$(grep -o 'http://[0-9.:]*' "$work/service.log" | head -1)"
+[ -n "$origin" ] || { echo "service bench: the service did not start"; cat "$work/service.log"; exit 1; }
+api="$origin/api"
+
+b64() { head -c "$1" /dev/urandom | base64 -w0; }
+json_field() { sed -n "s/.*\"$1\":\"\([^\"]*\)\".*/\1/p"; }
+
+auth_token="$(head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n')"
+curl -sf -o /dev/null -H 'Content-Type: application/json' "$api/auth/register" --data-binary @- <<JSON
+{"username":"bench","auth_token":"$auth_token","argon2_salt":"$(b64 16)",
+ "argon2_params":{"m_cost":65536,"t_cost":3,"p_cost":4},
+ "classical_public_key":"$(b64 32)","pq_public_key":"$(b64 1184)",
+ "classical_priv_encrypted":"$(b64 60)","pq_priv_encrypted":"$(b64 2428)"}
+JSON
+token="$(curl -sf -H 'Content-Type: application/json' "$api/auth/login" \
+  -d "{\"username\":\"bench\",\"auth_token\":\"$auth_token\"}" | json_field access_token)"
+[ -n "$token" ] || { echo "service bench: sign-in failed"; exit 1; }
+
+vault=""
+for i in $(seq 100); do
+  body="{\"title_encrypted\":\"$(b64 48)\",\"eph_classical_public\":\"$(b64 32)\",\"eph_pq_ciphertext\":\"$(b64 1088)\",\"wrapped_dek\":\"$(b64 60)\"}"
+  id="$(curl -sf -H 'Content-Type: application/json' -H "Authorization: Bearer $token" "$api/mindmaps" -d "$body" | json_field id)"
+  [ -n "$id" ] || { echo "service bench: creating vault $i failed"; exit 1; }
+  [ -z "$vault" ] && vault="$id"
+  curl -sf -o /dev/null -X PUT -H 'Content-Type: application/json' -H "Authorization: Bearer $token" \
+    "$api/mindmaps/$id/meta" -d "{\"vault_color\":\"#7c3aed\",\"vault_labels\":[\"work\",\"ideas\"],\"vault_note_encrypted\":\"$(b64 60)\"}"
+done
+curl -sf -H "Authorization: Bearer $token" "$api/mindmaps" -o "$work/list.json"
+list_bytes="$(wc -c <"$work/list.json")"
+
+# ---- wrk runs ----
+cat >"$work/upload.lua" <<LUA
+wrk.method = "POST"
+wrk.body = string.rep("x", 1048576)
+wrk.headers["Content-Type"] = "application/octet-stream"
+wrk.headers["Authorization"] = "Bearer $token"
+LUA
+
+run_wrk() { # label, wrk args...
+  local label="$1"; shift
+  wrk --latency -t"$threads" -d"${duration}s" "$@" >"$work/$label.wrk" 2>&1 || true
+}
+rps() { awk '/Requests\/sec/ {print $2}' "$work/$1.wrk"; }
+pct() { awk -v p="$2%" '$1 == p {print $2}' "$work/$1.wrk"; }
+errors() { awk '/Non-2xx|Socket errors/ {print}' "$work/$1.wrk" | tr '\n' ' '; }
+
+run_wrk list -c"$connections" -H "Authorization: Bearer $token" "$api/mindmaps"
+run_wrk upload -c4 -s "$work/upload.lua" "$api/mindmaps/$vault/upload"
+peak_kib="$(awk '/VmHWM/ {print $2}' "/proc/$service_pid/status")"
+rss_kib="$(awk '/VmRSS/ {print $2}' "/proc/$service_pid/status")"
+
+# ---- nginx with a static file of the same size ----
+mkdir -p "$work/nginx/html" "$work/nginx/logs"
+cp "$work/list.json" "$work/nginx/html/list.json"
+chmod -R a+rX "$work"
+nginx_port=""
+for _ in 1 2 3 4 5; do
+  port=$((20000 + RANDOM % 30000))
+  cat >"$work/nginx/nginx.conf" <<CONF
+worker_processes auto;
+pid $work/nginx/nginx.pid;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  client_body_temp_path $work/nginx/tmp_body;
+  proxy_temp_path $work/nginx/tmp_proxy;
+  fastcgi_temp_path $work/nginx/tmp_fastcgi;
+  uwsgi_temp_path $work/nginx/tmp_uwsgi;
+  scgi_temp_path $work/nginx/tmp_scgi;
+  default_type application/json;
+  server {
+    listen 127.0.0.1:$port;
+    root $work/nginx/html;
+  }
+}
+CONF
+  "$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/logs/error.log" -g 'daemon off;' &
+  nginx_pid=$!
+  for _ in $(seq 40); do
+    curl -sf -o /dev/null "http://127.0.0.1:$port/list.json" && { nginx_port="$port"; break; }
+    kill -0 "$nginx_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -n "$nginx_port" ] && break
+  kill -QUIT "$nginx_pid" 2>/dev/null; wait "$nginx_pid" 2>/dev/null || true; nginx_pid=""
+done
+if [ -n "$nginx_port" ]; then
+  run_wrk nginx -c"$connections" "http://127.0.0.1:$nginx_port/list.json"
+fi
+
+# ---- figures ----
+echo "vault list: 100 vaults, $list_bytes bytes per answer; wrk -t$threads -c$connections, ${duration}s per run"
+printf '  %-38s %10s req/s   p50 %-9s p90 %-9s p99 %-9s %s\n' "cobaltnest-service GET /api/mindmaps" \
+  "$(rps list)" "$(pct list 50)" "$(pct list 90)" "$(pct list 99)" "$(errors list)"
+if [ -n "$nginx_port" ]; then
+  printf '  %-38s %10s req/s   p50 %-9s p90 %-9s p99 %-9s %s\n' "nginx static file (ceiling)" \
+    "$(rps nginx)" "$(pct nginx 50)" "$(pct nginx 90)" "$(pct nginx 99)" "$(errors nginx)"
+  awk -v s="$(rps list)" -v n="$(rps nginx)" 'BEGIN {
+    r = (n > 0) ? s / n : 0
+    printf "  service / nginx: %.2f (goal: at least 0.50) %s\n", r, (r >= 0.5 ? "met" : "NOT MET") }'
+else
+  echo "  nginx could not be started; see $work/nginx/logs/error.log"
+fi
+echo "vault upload: 1 MiB blobs, wrk -t$threads -c4"
+printf '  %-38s %10s req/s   p50 %-9s p90 %-9s p99 %-9s %s\n' "POST /api/mindmaps/{id}/upload" \
+  "$(rps upload)" "$(pct upload 50)" "$(pct upload 90)" "$(pct upload 99)" "$(errors upload)"
+awk -v r="$(rps upload)" 'BEGIN { printf "  throughput: %.0f MiB/s\n", r }'
+echo "service memory: peak (VmHWM) $((peak_kib / 1024)) MiB, resident after the runs $((rss_kib / 1024)) MiB"
