@@ -9,6 +9,14 @@ LocalStoreError io_error(const std::error_code& ec) { return LocalStoreError::io
 
 bool exists(FileSystem& fs, const std::filesystem::path& path) { return fs.status(path).has_value(); }
 
+Result<bool> exists_strict(FileSystem& fs, const std::filesystem::path& path) {
+  FileInfo info;
+  const auto ec = fs.stat(path, info);
+  if (!ec) return true;
+  if (ec.value() == ENOENT || ec.value() == ENOTDIR) return false;
+  return io_error(ec);
+}
+
 Result<std::string> read_bytes(FileSystem& fs, const std::filesystem::path& path) {
   std::string out;
   if (auto ec = fs.read_file(path, out)) return io_error(ec);

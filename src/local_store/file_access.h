@@ -16,6 +16,11 @@ LocalStoreError io_error(const std::error_code& ec);
 
 // "Exists": the status, following links, can be read.
 bool exists(FileSystem& fs, const std::filesystem::path& path);
+// For files whose absence the store fills in with a default (index, MAC key,
+// configuration, metadata): true only when the file is truly not there.
+// Any other failure to read its status is an error, so a passing fault can
+// never make the store write an empty index or a new key over real ones.
+Result<bool> exists_strict(FileSystem& fs, const std::filesystem::path& path);
 Result<std::string> read_bytes(FileSystem& fs, const std::filesystem::path& path);
 // As read_bytes, and the bytes must be UTF-8.
 Result<std::string> read_text(FileSystem& fs, const std::filesystem::path& path);

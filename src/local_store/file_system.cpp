@@ -45,16 +45,18 @@ class Fd {
 
 class PosixFileSystem final : public FileSystem {
  public:
-  std::optional<FileInfo> status(const std::filesystem::path& path) override {
+  std::error_code stat(const std::filesystem::path& path, FileInfo& out) override {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return to_info(st);
+    if (::stat(path.c_str(), &st) != 0) return last_error();
+    out = to_info(st);
+    return {};
   }
 
-  std::optional<FileInfo> link_status(const std::filesystem::path& path) override {
+  std::error_code lstat(const std::filesystem::path& path, FileInfo& out) override {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-    return to_info(st);
+    if (::lstat(path.c_str(), &st) != 0) return last_error();
+    out = to_info(st);
+    return {};
   }
 
   std::error_code create_directories(const std::filesystem::path& path) override {

@@ -24,10 +24,22 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Status following symbolic links; none when it cannot be read.
-  virtual std::optional<FileInfo> status(const std::filesystem::path& path) = 0;
+  // Status following symbolic links.
+  virtual std::error_code stat(const std::filesystem::path& path, FileInfo& out) = 0;
   // Status of the path itself, not of what a link leads to.
-  virtual std::optional<FileInfo> link_status(const std::filesystem::path& path) = 0;
+  virtual std::error_code lstat(const std::filesystem::path& path, FileInfo& out) = 0;
+
+  // The same, none when the status cannot be read for whatever reason.
+  std::optional<FileInfo> status(const std::filesystem::path& path) {
+    FileInfo info;
+    if (stat(path, info)) return std::nullopt;
+    return info;
+  }
+  std::optional<FileInfo> link_status(const std::filesystem::path& path) {
+    FileInfo info;
+    if (lstat(path, info)) return std::nullopt;
+    return info;
+  }
   // Creates missing folders, each private to the user (0700).
   virtual std::error_code create_directories(const std::filesystem::path& path) = 0;
   virtual std::error_code read_file(const std::filesystem::path& path, std::string& out) = 0;

@@ -111,7 +111,8 @@ Result<std::filesystem::path> index_path(const AppHandle& app) {
 
 Result<LocalStoreConfig> read_config(const AppHandle& app) {
   CBN_ASSIGN_OR_RETURN(auto path, config_path(app));
-  if (!exists(app.fs(), path)) return LocalStoreConfig{};
+  CBN_ASSIGN_OR_RETURN(const bool present, exists_strict(app.fs(), path));
+  if (!present) return LocalStoreConfig{};
   CBN_ASSIGN_OR_RETURN(auto text, read_text(app.fs(), path));
   return parse_config(text);
 }

@@ -14,7 +14,8 @@ Result<void> ensure_storage_initialized(const AppHandle& app) {
   const std::string now = now_rfc3339();
   CBN_ASSIGN_OR_RETURN(auto user_dir, local_dir(app));
   const auto meta_path = user_dir / "meta.json";
-  if (!exists(fs, meta_path)) {
+  CBN_ASSIGN_OR_RETURN(const bool has_meta, exists_strict(fs, meta_path));
+  if (!has_meta) {
     CBN_TRY(write_json_atomic(fs, meta_path, serialize_meta({1, now})));
   } else {
     CBN_ASSIGN_OR_RETURN(auto text, read_text(fs, meta_path));
@@ -26,7 +27,8 @@ Result<void> ensure_storage_initialized(const AppHandle& app) {
     }
   }
   CBN_ASSIGN_OR_RETURN(auto index, index_path(app));
-  if (!exists(fs, index)) CBN_TRY(write_json_atomic(fs, index, serialize_vault_index({})));
+  CBN_ASSIGN_OR_RETURN(const bool has_index, exists_strict(fs, index));
+  if (!has_index) CBN_TRY(write_json_atomic(fs, index, serialize_vault_index({})));
   return {};
 }
 

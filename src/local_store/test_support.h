@@ -33,13 +33,13 @@ class FaultyFileSystem final : public FileSystem {
   std::vector<std::filesystem::path> renames_to;
   std::vector<std::filesystem::path> synced_dirs;
 
-  std::optional<FileInfo> status(const std::filesystem::path& p) override {
-    if (fault(Op::Status, p)) return std::nullopt;
-    return real().status(p);
+  std::error_code stat(const std::filesystem::path& p, FileInfo& out) override {
+    if (auto ec = fault(Op::Status, p)) return ec;
+    return real().stat(p, out);
   }
-  std::optional<FileInfo> link_status(const std::filesystem::path& p) override {
-    if (fault(Op::Status, p)) return std::nullopt;
-    return real().link_status(p);
+  std::error_code lstat(const std::filesystem::path& p, FileInfo& out) override {
+    if (auto ec = fault(Op::Status, p)) return ec;
+    return real().lstat(p, out);
   }
   std::error_code create_directories(const std::filesystem::path& p) override {
     if (auto ec = fault(Op::CreateDirs, p)) return ec;

@@ -287,3 +287,28 @@ TEST_F(VaultCommandsTest, ConcurrentCommandsLoseNoRecord) {
 
 }  // namespace
 }  // namespace cbn::local_store
+
+namespace cbn::local_store {
+namespace {
+
+// Only a file that is truly absent reads as an empty index or calls for a new
+// key; any other failure to look at it must not lead to writing over it.
+TEST_F(VaultCommandsTest, AFailedStatusNeverPassesForAMissingFile) {
+  const std::string id = create();
+  const std::string index_before = slurp(vaults() / "index.json");
+  const std::string key_before = slurp(user_dir() / "index_mac_key.json");
+  for (const char* name : {"index.json", "index_mac_key.json", "local_store_config.json", "meta.json"}) {
+    SCOPED_TRACE(name);
+    fs_.hook = [name](Op op, const std::filesystem::path& p) {
+      return op == Op::Status && testing::ends_with(p, std::string("/") + name) ? testing::eio() : std::error_code{};
+    };
+    EXPECT_EQ(save_local_vault(app_, "t", "e", "p", "w").error().display(), "IO error: Input/output error (os error 5)");
+    fs_.hook = nullptr;
+    EXPECT_EQ(slurp(vaults() / "index.json"), index_before);
+    EXPECT_EQ(slurp(user_dir() / "index_mac_key.json"), key_before);
+  }
+  EXPECT_EQ(list_local_vaults(app_)->front().id, id);
+}
+
+}  // namespace
+}  // namespace cbn::local_store

@@ -19,7 +19,8 @@ Result<VaultIndex> read_index(const AppHandle& app) {
   // anyone reads, so no command works on (and later overwrites) a stale index.
   recover_interrupted_rotation_locked(app);
   const auto path = dir / "index.json";
-  if (!exists(app.fs(), path)) return VaultIndex{};
+  CBN_ASSIGN_OR_RETURN(const bool present, exists_strict(app.fs(), path));
+  if (!present) return VaultIndex{};
   CBN_ASSIGN_OR_RETURN(auto text, read_text(app.fs(), path));
   return parse_vault_index(text);
 }
@@ -43,7 +44,8 @@ Result<VaultIndex> stamp_index_for_write(const AppHandle& app, const VaultIndex&
 Result<std::vector<std::uint8_t>> load_or_create_mac_key(const AppHandle& app) {
   CBN_ASSIGN_OR_RETURN(auto dir, local_dir(app));
   const auto path = dir / "index_mac_key.json";
-  if (!exists(app.fs(), path)) {
+  CBN_ASSIGN_OR_RETURN(const bool has_key, exists_strict(app.fs(), path));
+  if (!has_key) {
     const auto a = new_uuid_v4_bytes();
     const auto b = new_uuid_v4_bytes();
     std::vector<std::uint8_t> key(a.begin(), a.end());
