@@ -1,0 +1,834 @@
+// The map editor's canvas: draws the laid-out tree and turns pointer, wheel
+// and touch input into view changes, selections, drags and text edits. The
+// geometry and gestures live in the pure modules beside it; this component
+// only wires events to them. The document, the selection, the view and the
+// editing state belong to the host (MapEditor), which the canvas tells of
+// every change.
+import {
+  forwardRef,
+  useCallback,
+  useEffect,
+  useImperativeHandle,
+  useMemo,
+  useRef,
+  useState,
+  type CSSProperties,
+  type KeyboardEvent as ReactKeyboardEvent,
+  type MouseEvent as ReactMouseEvent,
+  type PointerEvent as ReactPointerEvent,
+  type ReactElement,
+  type ReactNode,
+} from 'react';
+import {
+  Connections,
+  Nodes,
+  ROOT_ID,
+  editorBox,
+  editorCommands,
+  nodeGeometry,
+  visibleTextLines,
+  type CommandContext,
+  type CommandOutcome,
+  type LayoutBox,
+  type LayoutMap,
+  type MapNode,
+  type NodeDrawHandlers,
+  type RootSide,
+} from '../../map';
+import '../styles/editor.css';
+import { paintColour } from './paintColour';
+import { bandRect, nodesInBand, type Band } from './bandSelection';
+import { bringBoxIntoView } from './bringIntoView';
+import {
+  EDIT_FOCUS_MS,
+  LONG_PRESS_VIBRATE_MS,
+  WHEEL_ZOOM_FACTOR,
+} from './constants';
+import { registerTap, type TapMemory } from './doubleTap';
+import { dragDelta, dragDropTarget, draggedIds, dropCommit, moveDrag, pressDrag, releaseDrag, type DragRecord } from './dragMachine';
+import { drawnBoxes, hiddenSideIds } from './drawnBoxes';
+import { fitView as fitViewOf } from './fitView';
+import { LongPress, type LongPressRecord } from './longPress';
+import { NOTE_CARD_FALLBACK_TITLE } from './messages';
+import { nodeAtPoint as nodeAtPointOf } from './nodeAtPoint';
+import { NoteHoverTimer } from './NoteHoverTimer';
+import { beginEditing, cancelTextEdit, commitTextEdit, type EditingState } from './textEdit';
+import { usePhoneLayout } from './usePhoneLayout';
+import {
+  beginPan,
+  beginPinch,
+  continuePan,
+  continuePinch,
+  nudgePan,
+  toCanvas,
+  zoomBy,
+  type PanGesture,
+  type PinchGesture,
+  type Point,
+  type View,
+} from './viewTransform';
+
+/** What the host gets to draw the note hover card with. */
+export interface NoteHoverRenderProps {
+  node: MapNode;
+  /** Screen position inside the canvas element: the node's right edge + 10, top + min(20, h / 2). */
+  left: number;
+  top: number;
+  /** The first display line of the node, or "Note". */
+  title: string;
+}
+
+export interface MapCanvasProps {
+  tree: MapNode;
+  /** The layout of `tree`, computed once per tree change and shared with navigation. */
+  layout: LayoutMap;
+  selectedId: string;
+  multiSelection: ReadonlySet<string>;
+  onSelectionChange: (selectedId: string, multiSelection: ReadonlySet<string>) => void;
+  view: View;
+  onViewChange: (view: View) => void;
+  /** Commits a new tree (and the selection it brings); the host pushes it on the undo history. */
+  onCommit: (outcome: CommandOutcome) => void;
+  editing: EditingState | null;
+  onEditingChange: (editing: EditingState | null) => void;
+  /** The focused branch while focus mode is on; empty or absent: no focus. */
+  focusSet?: ReadonlySet<string>;
+  hiddenSides?: Partial<Record<RootSide, boolean>>;
+  onToggleRootSide?: (side: RootSide) => void;
+  searchHits?: ReadonlySet<string>;
+  /** Forces the phone layout on or off; by default it follows the viewport. */
+  phoneLayout?: boolean;
+  /** Changes whenever a document is opened: the next bring-into-view is skipped so the stored pan stays. */
+  documentKey?: string | number;
+  /** Off: the canvas never pans by itself to show the selected node. */
+  autoBringIntoView?: boolean;
+  onNodeContextMenu?: (nodeId: string, clientX: number, clientY: number) => void;
+  /** A press or click that should close the colour popover and the context menu. */
+  onCloseMenus?: () => void;
+  /** A click on the empty canvas (the host also hides an unpinned shortcuts panel). */
+  onBackgroundClick?: () => void;
+  /** Phone: a long press released without moving opens the node's property sheet. */
+  onOpenPropertySheet?: (nodeId: string) => void;
+  /** Overrides of the drawing's click targets; checkbox, progress and folding commit by default. */
+  nodeHandlers?: NodeDrawHandlers;
+  /** Keep these stable (memoised): a new function redraws every node. */
+  labelColour?: (name: string) => string | null | undefined;
+  sharperPicture?: (node: MapNode, box: LayoutBox) => string | null | undefined;
+  renderNoteHover?: (props: NoteHoverRenderProps) => ReactNode;
+  /** Told when the hover card shows (node id) and hides (null). */
+  onNoteHoverChange?: (nodeId: string | null) => void;
+  className?: string;
+}
+
+export interface MapCanvasHandle {
+  fitView(): void;
+  /** Zooms by `delta` about the canvas element's centre (buttons and the "+" and "-" keys). */
+  zoomAtCentre(delta: number): void;
+  beginTextEdit(nodeId: string): void;
+  commitTextEdit(): void;
+  cancelTextEdit(): void;
+  bringSelectionIntoView(): void;
+  /** The node under a client point (a file drop target). */
+  nodeAtPoint(clientX: number, clientY: number): string | null;
+  element(): SVGSVGElement | null;
+}
+
+const EMPTY_SET: ReadonlySet<string> = new Set();
+const NO_EDITOR = () => null;
+
+function nodeIdOf(target: EventTarget | null): string | null {
+  const el = target instanceof Element ? target.closest('g[data-node]') : null;
+  return el?.getAttribute('data-node') ?? null;
+}
+
+function inTextField(target: EventTarget | null): boolean {
+  return target instanceof Element && target.closest('textarea, input, .mm-edit-textarea') !== null;
+}
+
+function sameSet(a: ReadonlySet<string>, b: ReadonlySet<string>): boolean {
+  if (a.size !== b.size) return false;
+  for (const id of a) if (!b.has(id)) return false;
+  return true;
+}
+
+interface Gesture {
+  pan: PanGesture | null;
+  pinch: PinchGesture | null;
+  drag: DragRecord | null;
+  dropTargetId: string | null;
+  /** Drawn groups following the drag, found once at the press that started moving. */
+  dragGroups: SVGGElement[];
+  band: Band | null;
+  lifted: boolean;
+}
+
+export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function MapCanvas(props, ref): ReactElement {
+  const autoPhone = usePhoneLayout();
+  const phone = props.phoneLayout ?? autoPhone;
+  const svgRef = useRef<SVGSVGElement | null>(null);
+  const textareaRef = useRef<HTMLTextAreaElement | null>(null);
+  const propsRef = useRef(props);
+  propsRef.current = props;
+  const phoneRef = useRef(phone);
+  phoneRef.current = phone;
+  const viewRef = useRef(props.view);
+  viewRef.current = props.view;
+
+  const gesture = useRef<Gesture>({
+    pan: null,
+    pinch: null,
+    drag: null,
+    dropTargetId: null,
+    dragGroups: [],
+    band: null,
+    lifted: false,
+  });
+  const [band, setBand] = useState<Band | null>(null);
+  const [dropTargetId, setDropTargetId] = useState<string | null>(null);
+  const [dragging, setDragging] = useState(false);
+  const [liftedId, setLiftedId] = useState<string | null>(null);
+  const [grabbing, setGrabbing] = useState(false);
+  const [hoverId, setHoverId] = useState<string | null>(null);
+  const tapMemory = useRef<TapMemory | null>(null);
+
+  const hidden = useMemo(() => hiddenSideIds(props.tree, props.hiddenSides), [props.tree, props.hiddenSides]);
+  const reachable = useMemo(() => drawnBoxes(props.layout, hidden), [props.layout, hidden]);
+  const reachableRef = useRef(reachable);
+  reachableRef.current = reachable;
+
+  const setView = useCallback((view: View) => {
+    if (view === viewRef.current) return;
+    viewRef.current = view;
+    propsRef.current.onViewChange(view);
+  }, []);
+
+  const select = useCallback((selectedId: string, multi: ReadonlySet<string>) => {
+    const p = propsRef.current;
+    if (p.selectedId === selectedId && sameSet(p.multiSelection, multi)) return;
+    p.onSelectionChange(selectedId, multi);
+  }, []);
+
+  const rect = () => svgRef.current?.getBoundingClientRect() ?? null;
+  const size = () => {
+    const r = rect();
+    return r ? { width: r.width, height: r.height } : { width: 0, height: 0 };
+  };
+
+  // ---- drag ----------------------------------------------------------------
+
+  const clearDragTransforms = () => {
+    for (const g of gesture.current.dragGroups) g.removeAttribute('transform');
+    gesture.current.dragGroups = [];
+  };
+
+  const groupsFor = (ids: string[]): SVGGElement[] => {
+    const svg = svgRef.current;
+    if (!svg) return [];
+    const out: SVGGElement[] = [];
+    for (const id of ids) {
+      const g = svg.querySelector<SVGGElement>(`g[data-node="${CSS.escape(id)}"]`);
+      if (g) out.push(g);
+    }
+    return out;
+  };
+
+  const moveDragTo = (clientX: number, clientY: number) => {
+    const g = gesture.current;
+    if (!g.drag) return;
+    const wasMoved = g.drag.moved;
+    g.drag = moveDrag(g.drag, clientX, clientY, viewRef.current.zoom);
+    if (!g.drag.moved) return;
+    const multi = propsRef.current.multiSelection;
+    if (!wasMoved) {
+      g.dragGroups = groupsFor(draggedIds(g.drag, multi));
+      setDragging(true);
+    }
+    const { dx, dy } = dragDelta(g.drag);
+    const transform = `translate(${dx} ${dy})`;
+    for (const group of g.dragGroups) group.setAttribute('transform', transform);
+    if (multi.size <= 1) {
+      const target = dragDropTarget(g.drag, reachableRef.current, multi);
+      if (target !== g.dropTargetId) {
+        g.dropTargetId = target;
+        setDropTargetId(target);
+      }
+    }
+  };
+
+  const resetDrag = () => {
+    const g = gesture.current;
+    clearDragTransforms();
+    g.drag = null;
+    g.dropTargetId = null;
+    g.lifted = false;
+    setDragging(false);
+    setDropTargetId(null);
+    setLiftedId(null);
+  };
+
+  const finishDrag = () => {
+    const g = gesture.current;
+    const drag = g.drag;
+    if (!drag) return;
+    const p = propsRef.current;
+    const outcome = releaseDrag(drag, g.dropTargetId, p.multiSelection);
+    resetDrag();
+    const commit = dropCommit(p.tree, p.layout, outcome);
+    if (commit) p.onCommit(commit);
+  };
+
+  // ---- text editing --------------------------------------------------------
+
+  const editEnded = useRef(false);
+
+  const beginTextEdit = useCallback((nodeId: string) => {
+    const p = propsRef.current;
+    const editing = beginEditing(p.tree, nodeId);
+    if (!editing) return;
+    editEnded.current = false;
+    p.onEditingChange(editing);
+  }, []);
+
+  const endTextEdit = useCallback((how: 'commit' | 'cancel') => {
+    const p = propsRef.current;
+    const editing = p.editing;
+    if (!editing || editEnded.current) return;
+    editEnded.current = true;
+    p.onEditingChange(null);
+    const outcome = how === 'commit' ? commitTextEdit(p.tree, editing) : cancelTextEdit(p.tree, editing);
+    if (outcome) p.onCommit(outcome);
+  }, []);
+
+  const editingId = props.editing?.nodeId ?? null;
+  useEffect(() => {
+    if (!editingId) return;
+    editEnded.current = false;
+    if (phone) return;
+    const timer = setTimeout(() => {
+      const field = textareaRef.current;
+      if (!field) return;
+      field.focus();
+      const end = field.value.length;
+      field.setSelectionRange(end, end);
+    }, EDIT_FOCUS_MS);
+    return () => clearTimeout(timer);
+  }, [editingId, phone]);
+
+  // ---- note hover card -----------------------------------------------------
+
+  const hover = useMemo(
+    () =>
+      new NoteHoverTimer((id) => {
+        setHoverId(id);
+        propsRef.current.onNoteHoverChange?.(id);
+      }),
+    [],
+  );
+  useEffect(() => () => hover.dispose(), [hover]);
+
+  // ---- view operations -----------------------------------------------------
+
+  const bringSelectionIntoView = useCallback(() => {
+    const p = propsRef.current;
+    const { width, height } = size();
+    if (!(width > 0 && height > 0)) return;
+    setView(bringBoxIntoView(viewRef.current, p.layout.get(p.selectedId), width, height));
+  }, [setView]);
+
+  const skipBringIntoView = useRef(true);
+  useEffect(() => {
+    skipBringIntoView.current = true;
+  }, [props.documentKey]);
+  useEffect(() => {
+    if (skipBringIntoView.current) {
+      skipBringIntoView.current = false;
+      return;
+    }
+    if (propsRef.current.autoBringIntoView === false) return;
+    bringSelectionIntoView();
+  }, [props.selectedId, props.layout, bringSelectionIntoView]);
+
+  useImperativeHandle(
+    ref,
+    (): MapCanvasHandle => ({
+      fitView() {
+        const { width, height } = size();
+        const next = svgRef.current ? fitViewOf(propsRef.current.layout, width, height) : null;
+        if (next) setView(next);
+      },
+      zoomAtCentre(delta) {
+        const { width, height } = size();
+        setView(zoomBy(viewRef.current, delta, { x: width / 2, y: height / 2 }));
+      },
+      beginTextEdit,
+      commitTextEdit: () => endTextEdit('commit'),
+      cancelTextEdit: () => endTextEdit('cancel'),
+      bringSelectionIntoView,
+      nodeAtPoint(clientX, clientY) {
+        const p = propsRef.current;
+        return nodeAtPointOf(p.layout, viewRef.current, rect(), clientX, clientY, p.selectedId);
+      },
+      element: () => svgRef.current,
+    }),
+    [beginTextEdit, endTextEdit, bringSelectionIntoView, setView],
+  );
+
+  // ---- pointer (mouse and pen) ---------------------------------------------
+
+  const onPointerDown = (e: ReactPointerEvent<SVGSVGElement>) => {
+    if (e.pointerType === 'touch' || inTextField(e.target)) return;
+    const p = propsRef.current;
+    const g = gesture.current;
+    const nodeId = nodeIdOf(e.target);
+    if (nodeId) {
+      if (e.button !== 0 || p.editing?.nodeId === nodeId) return;
+      const box = p.layout.get(nodeId);
+      if (!box) return;
+      e.stopPropagation();
+      g.drag = pressDrag(nodeId, box, e.clientX, e.clientY);
+      return;
+    }
+    if (e.button !== 0) return;
+    if (e.shiftKey) {
+      e.preventDefault();
+      const r = rect();
+      if (!r) return;
+      const at = toCanvas(viewRef.current, e.clientX, e.clientY, r);
+      g.band = { startX: at.x, startY: at.y, curX: at.x, curY: at.y };
+      setBand(g.band);
+      return;
+    }
+    g.pan = beginPan(e.clientX, e.clientY);
+    setGrabbing(true);
+    p.onCloseMenus?.();
+    if (p.multiSelection.size > 0) select(p.selectedId, EMPTY_SET);
+  };
+
+  const onPointerMove = (e: ReactPointerEvent<SVGSVGElement>) => {
+    if (e.pointerType === 'touch') return;
+    const g = gesture.current;
+    if (g.band) {
+      const r = rect();
+      if (!r) return;
+      const at = toCanvas(viewRef.current, e.clientX, e.clientY, r);
+      g.band = { ...g.band, curX: at.x, curY: at.y };
+      setBand(g.band);
+    } else if (g.drag) {
+      moveDragTo(e.clientX, e.clientY);
+    } else if (g.pan) {
+      const next = continuePan(g.pan, viewRef.current, e.clientX, e.clientY);
+      g.pan = next.gesture;
+      setView(next.view);
+    }
+  };
+
+  const onPointerEnd = (e: ReactPointerEvent<SVGSVGElement>) => {
+    if (e.pointerType === 'touch') return;
+    const g = gesture.current;
+    if (g.band) {
+      const p = propsRef.current;
+      const ids = nodesInBand(reachableRef.current, g.band);
+      g.band = null;
+      setBand(null);
+      select(ids[0] ?? p.selectedId, new Set(ids));
+      return;
+    }
+    g.pan = null;
+    setGrabbing(false);
+    finishDrag();
+  };
+
+  const onClick = (e: ReactMouseEvent<SVGSVGElement>) => {
+    if (inTextField(e.target)) return;
+    const p = propsRef.current;
+    const nodeId = nodeIdOf(e.target);
+    if (!nodeId) {
+      p.onCloseMenus?.();
+      p.onBackgroundClick?.();
+      return;
+    }
+    e.stopPropagation();
+    if (e.ctrlKey || e.metaKey) {
+      const multi = new Set(p.multiSelection);
+      if (multi.has(nodeId)) multi.delete(nodeId);
+      else multi.add(nodeId);
+      select(p.selectedId, multi);
+      return;
+    }
+    if (phoneRef.current) {
+      const tap = registerTap(tapMemory.current, nodeId, e.timeStamp || performance.now());
+      tapMemory.current = tap.memory;
+      if (tap.double) {
+        select(nodeId, EMPTY_SET);
+        beginTextEdit(nodeId);
+        return;
+      }
+    }
+    select(nodeId, EMPTY_SET);
+    p.onCloseMenus?.();
+  };
+
+  const onDoubleClick = (e: ReactMouseEvent<SVGSVGElement>) => {
+    const nodeId = nodeIdOf(e.target);
+    if (!nodeId || inTextField(e.target)) return;
+    e.stopPropagation();
+    if (phoneRef.current) return; // the tap rule above already started editing
+    select(nodeId, propsRef.current.multiSelection);
+    beginTextEdit(nodeId);
+  };
+
+  const onContextMenu = (e: ReactMouseEvent<SVGSVGElement>) => {
+    const nodeId = nodeIdOf(e.target);
+    if (!nodeId) return;
+    e.preventDefault();
+    const p = propsRef.current;
+    select(nodeId, p.multiSelection);
+    p.onNodeContextMenu?.(nodeId, e.clientX, e.clientY);
+  };
+
+  const onPointerOver = (e: ReactPointerEvent<SVGSVGElement>) => {
+    if (e.pointerType === 'touch') return;
+    const id = nodeIdOf(e.target);
+    if (!id || id === nodeIdOf(e.relatedTarget)) return;
+    const box = propsRef.current.layout.get(id);
+    hover.enterNode(id, box?.node.notes);
+  };
+
+  const onPointerOut = (e: ReactPointerEvent<SVGSVGElement>) => {
+    if (e.pointerType === 'touch') return;
+    const id = nodeIdOf(e.target);
+    if (!id || id === nodeIdOf(e.relatedTarget)) return;
+    hover.leaveNode();
+  };
+
+  // ---- wheel and touch (native listeners: they must be able to cancel) ------
+
+  useEffect(() => {
+    const svg = svgRef.current;
+    if (!svg) return;
+    const g = gesture.current;
+
+    const onWheel = (e: WheelEvent) => {
+      e.preventDefault();
+      if (e.ctrlKey || e.metaKey) {
+        const r = svg.getBoundingClientRect();
+        setView(zoomBy(viewRef.current, -e.deltaY * WHEEL_ZOOM_FACTOR, { x: e.clientX - r.left, y: e.clientY - r.top }));
+      } else {
+        setView(nudgePan(viewRef.current, -e.deltaX, -e.deltaY));
+      }
+    };
+
+    const relative = (t: Touch): Point => {
+      const r = svg.getBoundingClientRect();
+      return { x: t.clientX - r.left, y: t.clientY - r.top };
+    };
+
+    const lift = (record: LongPressRecord) => {
+      const p = propsRef.current;
+      const box = p.layout.get(record.nodeId);
+      if (!box) return;
+      g.pan = null;
+      g.drag = pressDrag(record.nodeId, box, record.x, record.y);
+      g.lifted = true;
+      setLiftedId(record.nodeId);
+      select(record.nodeId, p.multiSelection);
+      try {
+        navigator.vibrate?.(LONG_PRESS_VIBRATE_MS);
+      } catch {
+        // no vibration here
+      }
+    };
+    const longPress = new LongPress(lift);
+
+    const abandonGestures = () => {
+      longPress.cancel();
+      if (g.drag) resetDrag();
+    };
+
+    const onTouchStart = (e: TouchEvent) => {
+      if (e.touches.length >= 2) {
+        abandonGestures();
+        g.pan = null;
+        g.pinch = beginPinch(viewRef.current, relative(e.touches[0] as Touch), relative(e.touches[1] as Touch));
+        e.preventDefault();
+        return;
+      }
+      const touch = e.touches[0];
+      if (!touch || inTextField(e.target)) return;
+      g.pan = beginPan(touch.clientX, touch.clientY);
+      const p = propsRef.current;
+      const nodeId = nodeIdOf(e.target);
+      if (!nodeId) {
+        p.onCloseMenus?.();
+        if (p.multiSelection.size > 0) select(p.selectedId, EMPTY_SET);
+        return;
+      }
+      longPress.start(nodeId, touch.clientX, touch.clientY);
+    };
+
+    const onTouchMove = (e: TouchEvent) => {
+      if (e.touches.length >= 2 && g.pinch) {
+        e.preventDefault();
+        setView(continuePinch(g.pinch, relative(e.touches[0] as Touch), relative(e.touches[1] as Touch), viewRef.current));
+        return;
+      }
+      const touch = e.touches[0];
+      if (!touch) return;
+      if (g.drag) {
+        e.preventDefault();
+        moveDragTo(touch.clientX, touch.clientY);
+        return;
+      }
+      if (longPress.pending && longPress.move(touch.clientX, touch.clientY) === 'within') return;
+      if (g.pan) {
+        e.preventDefault();
+        const next = continuePan(g.pan, viewRef.current, touch.clientX, touch.clientY);
+        g.pan = next.gesture;
+        setView(next.view);
+      }
+    };
+
+    const endGesture = () => {
+      g.pan = null;
+      g.pinch = null;
+    };
+
+    const onTouchEnd = (e: TouchEvent) => {
+      longPress.cancel();
+      if (g.drag && g.lifted) {
+        e.preventDefault();
+        const drag = g.drag;
+        if (!drag.moved && phoneRef.current) {
+          select(drag.nodeId, propsRef.current.multiSelection);
+          propsRef.current.onOpenPropertySheet?.(drag.nodeId);
+          tapMemory.current = null;
+        }
+        finishDrag();
+        g.lifted = false;
+        setLiftedId(null);
+        endGesture();
+        return;
+      }
+      endGesture();
+      const rest = e.touches[0];
+      if (e.touches.length === 1 && rest) g.pan = beginPan(rest.clientX, rest.clientY);
+    };
+
+    const onTouchCancel = () => {
+      abandonGestures();
+      endGesture();
+    };
+
+    svg.addEventListener('wheel', onWheel, { passive: false });
+    svg.addEventListener('touchstart', onTouchStart, { passive: false });
+    svg.addEventListener('touchmove', onTouchMove, { passive: false });
+    svg.addEventListener('touchend', onTouchEnd, { passive: false });
+    svg.addEventListener('touchcancel', onTouchCancel);
+    return () => {
+      longPress.cancel();
+      svg.removeEventListener('wheel', onWheel);
+      svg.removeEventListener('touchstart', onTouchStart);
+      svg.removeEventListener('touchmove', onTouchMove);
+      svg.removeEventListener('touchend', onTouchEnd);
+      svg.removeEventListener('touchcancel', onTouchCancel);
+    };
+    // The listeners read everything through refs; they are installed once.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  // ---- drawing -------------------------------------------------------------
+
+  const handlers = useMemo((): NodeDrawHandlers => {
+    const run = (make: (ctx: CommandContext) => CommandOutcome | null) => {
+      const p = propsRef.current;
+      const outcome = make({
+        tree: p.tree,
+        selectedId: p.selectedId,
+        multiSelection: p.multiSelection,
+        layout: () => p.layout,
+      });
+      if (outcome) p.onCommit(outcome);
+    };
+    const own = () => propsRef.current.nodeHandlers ?? {};
+    return {
+      onToggleCheckbox: (id) => (own().onToggleCheckbox ?? ((n) => run((c) => editorCommands.toggleCheckbox(c, n))))(id),
+      onCycleProgress: (id) => (own().onCycleProgress ?? ((n) => run((c) => editorCommands.cycleProgress(c, n))))(id),
+      onToggleCollapse: (id) => (own().onToggleCollapse ?? ((n) => run((c) => editorCommands.toggleCollapse(c, n))))(id),
+      onToggleRootSide: (side) => propsRef.current.onToggleRootSide?.(side),
+      onOpenPicture: (id) => own().onOpenPicture?.(id),
+      onOpenVault: (id) => own().onOpenVault?.(id),
+      onOpenWebLink: (url) => own().onOpenWebLink?.(url),
+    };
+  }, []);
+
+  const focusSet = props.focusSet && props.focusSet.size > 0 ? props.focusSet : null;
+  const connections = useMemo(
+    () => <Connections root={props.tree} layout={props.layout} hiddenSides={props.hiddenSides} focusSet={focusSet} />,
+    [props.tree, props.layout, props.hiddenSides, focusSet],
+  );
+  const nodes = useMemo(
+    () => (
+      <Nodes
+        root={props.tree}
+        layout={props.layout}
+        selectedId={props.selectedId}
+        multiSelection={props.multiSelection}
+        dropTargetId={dropTargetId}
+        liftedId={liftedId}
+        dragging={dragging}
+        focusSet={focusSet}
+        hiddenSides={props.hiddenSides}
+        searchHits={props.searchHits}
+        editingId={editingId}
+        renderEditor={phone ? undefined : NO_EDITOR}
+        labelColour={props.labelColour}
+        sharperPicture={props.sharperPicture}
+        {...handlers}
+      />
+    ),
+    [
+      props.tree,
+      props.layout,
+      props.selectedId,
+      props.multiSelection,
+      dropTargetId,
+      liftedId,
+      dragging,
+      focusSet,
+      props.hiddenSides,
+      props.searchHits,
+      editingId,
+      phone,
+      props.labelColour,
+      props.sharperPicture,
+      handlers,
+    ],
+  );
+
+  const { pan, zoom } = props.view;
+  const editingBox = props.editing && !phone ? props.layout.get(props.editing.nodeId) : undefined;
+
+  let editor: ReactNode = null;
+  if (props.editing && editingBox) {
+    const geometry = nodeGeometry(editingBox, editingBox.parts);
+    const area = editorBox(editingBox, geometry, props.editing.text);
+    const isRoot = editingBox.node.id === ROOT_ID;
+    const own = paintColour(editingBox.node.color);
+    const style: CSSProperties = {
+      color: own ? '#ffffff' : isRoot ? 'var(--mm-root-text)' : 'var(--mm-node-text)',
+      background: own ?? (isRoot ? 'var(--mm-root-fill)' : 'var(--mm-node-fill)'),
+    };
+    const editing = props.editing;
+    editor = (
+      <foreignObject x={area.x} y={area.y} width={area.w} height={area.h}>
+        <textarea
+          ref={textareaRef}
+          className="mm-edit-textarea"
+          aria-label="Node text"
+          value={editing.text}
+          style={style}
+          spellCheck={false}
+          onChange={(e) => propsRef.current.onEditingChange({ nodeId: editing.nodeId, text: e.target.value })}
+          onKeyDown={(e: ReactKeyboardEvent<HTMLTextAreaElement>) => {
+            // Keys typed here are text, never editor commands.
+            e.stopPropagation();
+            if (e.key === 'Enter' && !e.shiftKey) {
+              e.preventDefault();
+              endTextEdit('commit');
+            } else if (e.key === 'Escape') {
+              e.preventDefault();
+              endTextEdit('cancel');
+            }
+          }}
+          onBlur={() => endTextEdit('commit')}
+          onPointerDown={(e) => e.stopPropagation()}
+        />
+      </foreignObject>
+    );
+  }
+
+  let bandShape: ReactNode = null;
+  if (band) {
+    const r = bandRect(band);
+    bandShape = (
+      <rect
+        className="mm-rubber-band"
+        x={r.x}
+        y={r.y}
+        width={r.w}
+        height={r.h}
+        fill="var(--accent)"
+        fillOpacity={0.08}
+        stroke="var(--accent)"
+        strokeWidth={1 / zoom}
+        strokeDasharray={`${4 / zoom} ${4 / zoom}`}
+        pointerEvents="none"
+      />
+    );
+  }
+
+  let card: ReactNode = null;
+  const hoverBox = hoverId ? props.layout.get(hoverId) : undefined;
+  if (hoverBox && (hoverBox.node.notes ?? '').trim() !== '') {
+    const left = pan.x + (hoverBox.x + hoverBox.w + 10) * zoom;
+    const top = pan.y + (hoverBox.y + Math.min(20, hoverBox.h / 2)) * zoom;
+    const title = visibleTextLines(hoverBox.node.text).find((l) => l.trim() !== '') ?? NOTE_CARD_FALLBACK_TITLE;
+    const renderProps: NoteHoverRenderProps = { node: hoverBox.node, left, top, title };
+    card = (
+      <div
+        className="mm-note-hover"
+        style={{ left, top }}
+        tabIndex={-1}
+        onPointerEnter={(e) => {
+          hover.enterCard();
+          e.currentTarget.focus({ preventScroll: true });
+        }}
+        onPointerLeave={() => hover.leaveCard()}
+        onWheel={(e) => e.stopPropagation()}
+        onPointerDown={(e) => e.stopPropagation()}
+        onMouseDown={(e) => e.stopPropagation()}
+      >
+        {props.renderNoteHover ? (
+          props.renderNoteHover(renderProps)
+        ) : (
+          <>
+            <div className="mm-note-hover-title">{title}</div>
+            <div className="mm-note-hover-body">{hoverBox.node.notes}</div>
+          </>
+        )}
+      </div>
+    );
+  }
+
+  const classes = ['mm-canvas'];
+  if (grabbing || dragging) classes.push('mm-canvas--grabbing');
+  if (props.className) classes.push(props.className);
+
+  return (
+    <div className="mm-canvas-stage" data-phone={phone ? 'true' : 'false'}>
+      <svg
+        ref={svgRef}
+        className={classes.join(' ')}
+        width="100%"
+        height="100%"
+        onPointerDown={onPointerDown}
+        onPointerMove={onPointerMove}
+        onPointerUp={onPointerEnd}
+        onPointerLeave={onPointerEnd}
+        onPointerOver={onPointerOver}
+        onPointerOut={onPointerOut}
+        onClick={onClick}
+        onDoubleClick={onDoubleClick}
+        onContextMenu={onContextMenu}
+      >
+        <g className="mm-viewport" transform={`translate(${pan.x} ${pan.y}) scale(${zoom})`}>
+          {connections}
+          {nodes}
+          {editor}
+          {bandShape}
+        </g>
+      </svg>
+      {card}
+    </div>
+  );
+});
