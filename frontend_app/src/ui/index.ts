@@ -1,0 +1,2 @@
+// Shared interface pieces that many pages use.
+export { ConfirmDialog, CONFIRM_DIALOG_TEXTS, type ConfirmDialogProps } from './ConfirmDialog';
