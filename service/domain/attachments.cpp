@@ -90,6 +90,7 @@ std::string Attachments::upload(const std::string& owner, const std::string& vau
   const std::string sha = up.commit();
   const std::string version_id = new_uuid();
   if (!meta_.mark_attachment_uploaded(owner, vault_id, attachment_id, version_id, sha)) {
+    objects_.remove(a.object_key);  // the record (or its vault) went away meanwhile
     throw not_found(texts::kAttachmentNotFound);
   }
   return version_id;

@@ -65,8 +65,20 @@ std::optional<std::uint64_t> declared_length(const httplib::Request& req) {
 }
 
 // Reads and drops a body (httplib itself skips one beyond its own limit).
-void discard(const httplib::ContentReader& reader) {
-  reader([](const char*, std::size_t) { return true; });
+void discard(const httplib::Request& req, const httplib::ContentReader& reader) {
+  if (req.is_multipart_form_data()) {
+    reader([](const httplib::MultipartFormData&) { return true; }, [](const char*, std::size_t) { return true; });
+  } else {
+    reader([](const char*, std::size_t) { return true; });
+  }
+}
+
+// No route of ours takes a form; reading one as plain bytes is not possible.
+bool refuse_form(const httplib::Request& req, const httplib::ContentReader& reader, httplib::Response& res) {
+  if (!req.is_multipart_form_data()) return false;
+  discard(req, reader);
+  send_error(res, 415, "This address does not take a form upload", "unsupported_media_type");
+  return true;
 }
 
 void refuse_too_large(httplib::Response& res) {
@@ -77,7 +89,7 @@ void refuse_too_large(httplib::Response& res) {
 // its bytes for the next request on the connection.
 class TrackedBody {
  public:
-  explicit TrackedBody(const httplib::ContentReader& reader) : reader_(reader) {}
+  TrackedBody(const httplib::Request& req, const httplib::ContentReader& reader) : req_(req), reader_(reader) {}
   httplib::ContentReader reader() {
     return httplib::ContentReader(
         [this](httplib::ContentReceiver receiver) {
@@ -90,10 +102,11 @@ class TrackedBody {
         });
   }
   void drain() {
-    if (!used_) discard(reader_);
+    if (!used_) discard(req_, reader_);
   }
 
  private:
+  const httplib::Request& req_;
   const httplib::ContentReader& reader_;
   bool used_ = false;
 };
@@ -140,11 +153,12 @@ Server::Server(const Settings& settings, std::vector<Route> routes)
       const std::uint64_t limit = settings_.max_upload_bytes;
       h = [fn = r.streaming, limit](const httplib::Request& req, httplib::Response& res,
                                     const httplib::ContentReader& reader) {
+        if (refuse_form(req, reader, res)) return;
         if (declared_length(req).value_or(0) > limit) {
-          discard(reader);
+          discard(req, reader);
           return refuse_too_large(res);
         }
-        TrackedBody body(reader);
+        TrackedBody body(req, reader);
         run_guarded(req, res, [&] { fn(req, res, body.reader()); });
         body.drain();
       };
@@ -152,8 +166,9 @@ Server::Server(const Settings& settings, std::vector<Route> routes)
       const std::size_t limit = settings_.max_json_bytes;
       h = [fn = r.handler, limit](const httplib::Request& req, httplib::Response& res,
                                   const httplib::ContentReader& reader) {
+        if (refuse_form(req, reader, res)) return;
         if (declared_length(req).value_or(0) > limit) {
-          discard(reader);
+          discard(req, reader);
           return refuse_too_large(res);
         }
         std::string collected;
