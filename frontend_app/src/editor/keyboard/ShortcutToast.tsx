@@ -1,0 +1,16 @@
+import './keyboard.css';
+import { splitToast, useToastStore } from './toast';
+
+/** The editor's toast, centred above the bottom edge of the canvas. */
+export function ShortcutToast() {
+  const text = useToastStore((s) => s.text);
+  const serial = useToastStore((s) => s.serial);
+  if (text === null) return null;
+  const { key, description } = splitToast(text);
+  return (
+    <div className="mm-shortcut-toast" role="status" aria-live="polite" key={serial}>
+      <span className="mm-shortcut-toast-key">{key}</span>
+      {description !== null && description !== '' && <span className="mm-shortcut-toast-desc">{description}</span>}
+    </div>
+  );
+}

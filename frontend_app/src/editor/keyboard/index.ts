@@ -1,0 +1,41 @@
+// Public face of the editor's keyboard layer: the command vocabulary, key
+// display, the key listener and its decisions, arrow navigation, the toast
+// and the shortcuts panel.
+export {
+  shortcutCommands,
+  shortcutKeys,
+  findShortcutCommand,
+  SHORTCUT_GROUPS,
+  type ShortcutCommand,
+  type ShortcutGroup,
+  type KeyScheme,
+} from './shortcutCommands';
+export { formatKey, formatKeyCombo, shortcutLabel, splitCombo } from './formatKeys';
+export { showToast, clearToast, splitToast, useToastStore, TOAST_MS } from './toast';
+export { ShortcutToast } from './ShortcutToast';
+export {
+  onEditorKeyDown,
+  handleEditorKey,
+  commandAction,
+  comboMatches,
+  NO_DECISION,
+  type EditorKeyInput,
+  type EditorKeyState,
+  type KeyDecision,
+  type KeyTarget,
+} from './handleEditorKey';
+export {
+  runEditorAction,
+  type EditorKeyAction,
+  type EditorKeyActionType,
+  type EditorActionHandlers,
+  type NavDirection,
+  type VaultFilesTab,
+} from './editorKeyAction';
+export { classifyKeyTarget, modalIsOpen, pageHasTextSelection } from './keyTarget';
+export { useEditorKeys, type EditorKeySnapshot } from './useEditorKeys';
+export { spatialNavigation, navigateSelection, NAV_CROSS_WEIGHT, NAV_MIN_DISTANCE } from './spatialNavigation';
+export { ShortcutsPanel, type ShortcutsPanelProps } from './ShortcutsPanel';
+export { useShortcutsPanel, type ShortcutsPanelControl } from './useShortcutsPanel';
+export { dragFloatingPanel, clampPanelPosition, PANEL_EDGE } from './dragFloatingPanel';
+export { TOAST, focusToast } from './messages';
