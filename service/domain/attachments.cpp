@@ -176,7 +176,7 @@ StoredObject Attachments::content(const std::string& owner, const std::string& v
                                   const std::string& attachment_id) {
   const AttachmentRecord a = available(owner, vault_id, attachment_id);
   auto reader = objects_.open(a.object_key);
-  if (!reader) throw std::runtime_error("storage error: attachment object missing");
+  if (!reader) throw storage_error();
   return {std::move(reader), a.name};
 }
 

@@ -6,7 +6,16 @@
 
 namespace cbn::svc {
 
-enum class ErrorKind { bad_request, unauthorized, not_found, conflict, too_large, too_many, not_implemented };
+enum class ErrorKind {
+  bad_request,
+  unauthorized,
+  not_found,
+  conflict,
+  too_large,
+  too_many,
+  not_implemented,
+  storage,  // stored bytes that should be there are not
+};
 
 class DomainError : public std::runtime_error {
  public:
@@ -26,6 +35,7 @@ inline DomainError bad_request(const std::string& message, std::string code = "i
   return {ErrorKind::bad_request, message, std::move(code)};
 }
 inline DomainError not_found(const std::string& message) { return {ErrorKind::not_found, message, "not_found"}; }
+inline DomainError storage_error() { return {ErrorKind::storage, "storage error", "storage_error"}; }
 
 // Texts shared by several operations.
 namespace texts {

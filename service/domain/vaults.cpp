@@ -127,7 +127,7 @@ StoredObject Vaults::read_blob(const std::string& owner, const std::string& vaul
     throw not_found(version_id.empty() ? texts::kNoBlob : texts::kVersionNotFound);
   }
   auto reader = objects_.open(version->object_key);
-  if (!reader) throw std::runtime_error("storage error: version object missing");
+  if (!reader) throw storage_error();
   return {std::move(reader), "vault-" + vault_id + "-v" + std::to_string(version->version_number) + ".bin"};
 }
 

@@ -145,6 +145,16 @@ TEST_F(ApiTest, VaultWithoutContentAnswersNotFoundForItsBlob) {
   EXPECT_EQ(post_bytes("/api/mindmaps/" + id + "/upload", "", alice.access_token)->status, 400);
 }
 
+TEST_F(ApiTest, LostContentIsAStorageErrorNotAnEmptyAnswer) {
+  Account alice = sign_up("alice");
+  const std::string id = create_vault(alice);
+  const std::string version = parse(post_bytes("/api/mindmaps/" + id + "/upload", "x", alice.access_token))["version_id"];
+  std::filesystem::remove(data.path() / "objects" / "vaults" / id / "versions" / version);
+  auto r = get("/api/mindmaps/" + id + "/blob", alice.access_token);
+  EXPECT_EQ(r->status, 500);
+  EXPECT_EQ(parse(r)["error"], "storage error");
+}
+
 TEST_F(ApiTest, KeepsAtMostMaxVersionsAndNeverPrunesOrDeletesTheCurrentOne) {
   Account alice = sign_up("alice");
   const std::string id = create_vault(alice);
