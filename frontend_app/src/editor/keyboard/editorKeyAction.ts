@@ -30,6 +30,7 @@ export type EditorKeyAction =
   | { type: 'republish' }
   | { type: 'escape' }
   | { type: 'copyBranches'; cut: boolean }
+  | { type: 'paste' }
   | { type: 'undo' }
   | { type: 'redo' }
   | { type: 'toggleFold'; selection: boolean }

@@ -47,6 +47,12 @@ export interface EditorKeyState {
   textSelected: boolean;
 }
 
+/** What choosing a command by its id depends on. */
+export type CommandActionState = Pick<
+  EditorKeyState,
+  'rootSelected' | 'multiSelection' | 'vaultLinksOffered' | 'vaultDialogOffered' | 'published' | 'republishOffered'
+>;
+
 export interface KeyDecision {
   action: EditorKeyAction | null;
   toast: string | null;
@@ -222,7 +228,7 @@ function macCommandKey(e: EditorKeyInput, state: EditorKeyState): KeyDecision {
  * The operation behind a command id of the shortcut table, as the menu and
  * the Command keys run it; null for a command the editor does not offer now.
  */
-export function commandAction(id: string, state: EditorKeyState): EditorKeyAction | null {
+export function commandAction(id: string, state: CommandActionState): EditorKeyAction | null {
   switch (id) {
     case 'node.addChild':
       return { type: 'addChild', side: null };
@@ -288,6 +294,8 @@ export function commandAction(id: string, state: EditorKeyState): EditorKeyActio
       return { type: 'copyBranches', cut: false };
     case 'edit.cut':
       return { type: 'copyBranches', cut: true };
+    case 'edit.paste':
+      return { type: 'paste' };
     case 'find.search':
       return { type: 'openSearch' };
     case 'find.shortcuts':

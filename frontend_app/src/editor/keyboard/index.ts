@@ -21,6 +21,7 @@ export {
   NO_DECISION,
   type EditorKeyInput,
   type EditorKeyState,
+  type CommandActionState,
   type KeyDecision,
   type KeyTarget,
 } from './handleEditorKey';

@@ -1,0 +1,21 @@
+import type { MapNode } from '../../map';
+import './toolbar.css';
+import { TEXT } from './messages';
+import { nodeCountText, selectedText } from './statusBarText';
+
+export interface StatusBarProps {
+  tree: MapNode;
+  selectedId: string | null;
+  multiCount: number;
+}
+
+/** The line under the canvas: node count, the selected node, the key hint. */
+export function StatusBar({ tree, selectedId, multiCount }: StatusBarProps) {
+  return (
+    <div className="mm-statusbar" role="status">
+      <span className="mm-statusbar-count">{nodeCountText(tree, multiCount)}</span>
+      <span className="mm-statusbar-selected">{selectedText(tree, selectedId)}</span>
+      <span className="mm-statusbar-hint">{TEXT.statusHint}</span>
+    </div>
+  );
+}
