@@ -15,11 +15,6 @@ import './auth.css';
 
 type LegalDocument = 'privacy' | 'terms';
 
-function ssoNote(providers: { display_name: string }[]): string {
-  const provider = providers.length === 1 ? providers[0]!.display_name : REGISTER_MESSAGES.ssoNoteFallbackProvider;
-  return REGISTER_MESSAGES.ssoNote(provider);
-}
-
 export default function RegisterPage() {
   const [params] = useSearchParams();
   const location = useLocation();
@@ -76,7 +71,7 @@ export default function RegisterPage() {
         <section className="cbn-auth-card">
           <h1 className="cbn-auth-heading">{REGISTER_MESSAGES.heading}</h1>
           <p className="cbn-auth-lead">{REGISTER_MESSAGES.lead}</p>
-          <div className="cbn-auth-sso" hidden={providers.length === 0} data-note={providers.length ? ssoNote(providers) : undefined} />
+          <div className="cbn-auth-sso" hidden={providers.length === 0} />
           <form className="cbn-auth-form" onSubmit={onSubmit} noValidate>
             <Field label={REGISTER_MESSAGES.usernameLabel} htmlFor="register-username">
               <input

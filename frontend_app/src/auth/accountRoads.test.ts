@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { ApiError, authApi, type LoginResult, type RegisterInput } from '../api';
+import { ApiError, authApi, DEFAULT_API_ORIGIN, normalizeOrigin, SERVER_URL_KEY, type LoginResult, type RegisterInput } from '../api';
 import { base64ToBytes, deriveAuthToken, deriveMasterKey } from '../crypto';
 import { registerAccount, signInWithPassword } from './accountRoads';
 import { PeerCheckError } from './argon2Bounds';
@@ -69,6 +69,20 @@ describe('registerAccount', () => {
 });
 
 describe('signInWithPassword', () => {
+  it('inside the desktop host first points the client back at the built-in service', async () => {
+    localStorage.setItem(SERVER_URL_KEY, 'https://elsewhere.example');
+    window.__CBN_DESKTOP__ = {} as NonNullable<typeof window.__CBN_DESKTOP__>;
+    const salt = vi.spyOn(authApi, 'getSalt').mockRejectedValue(new ApiError(503, 'Service unavailable'));
+    try {
+      await expect(signInWithPassword('ada', PASSWORD)).rejects.toThrow('Service unavailable');
+      expect(localStorage.getItem(SERVER_URL_KEY)).toBe(normalizeOrigin(DEFAULT_API_ORIGIN));
+      expect(salt).toHaveBeenCalledWith('ada');
+    } finally {
+      delete window.__CBN_DESKTOP__;
+      localStorage.removeItem(SERVER_URL_KEY);
+    }
+  });
+
   it('opens the account registered with the same password', async () => {
     const { body } = await register();
     vi.restoreAllMocks();
