@@ -1,7 +1,461 @@
+// The page of one map vault: opens it (record, title, key material, content),
+// hands the document to the editor, saves it under a fresh document key,
+// renames it, shows its versions and, with the offline backend, its sync state.
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useNavigate, useParams, useSearchParams } from 'react-router-dom';
+import {
+  attachmentsApi,
+  mindmapsApi,
+  publicationApi,
+  type AttachmentRecord,
+  type PublicationRecord,
+  type ShareRecord,
+  type VersionRecord,
+} from '../api';
+import { decryptTitle, encryptTitle, type StoredMapDocument } from '../crypto';
+import type { MapDocument } from '../map';
+import { UnlockModal } from '../auth';
+import { isInstalledApp, useAuthStore, useModeStore, useUnsavedWork } from '../shell';
+import { ConfirmDialog } from '../ui';
+import {
+  getOfflineVaultBackend,
+  getVaultBackend,
+  INITIAL_SYNC_STATUS,
+  type ConflictChoice,
+  type OfflineVaultBackend,
+  type SyncStatus,
+  type VaultBackend,
+} from '../vaults';
+import { MapEditor, type LinkableVault } from './MapEditor';
+import { mergeDocumentAttachments, nodeAttachmentRefs } from './page/attachmentMerge';
+import { LeaveBlocker, useBeforeUnloadGuard } from './page/leaveGuard';
+import { listLinkableVaults } from './page/linkableVaults';
+import { loadVersionDocument } from './page/loadVersionDocument';
+import {
+  EDITOR_TEXTS,
+  SAVED_MESSAGE_MS,
+  SYNCED_BANNER_MS,
+  VERSION_LOADED_MESSAGE_MS,
+} from './page/messages';
+import { openVaultDocument } from './page/openVaultDocument';
+import { errorText, type RoadDeps, type VersionClient } from './page/roadDeps';
+import { saveVaultDocument } from './page/saveVaultDocument';
+import { isAllSynced } from './page/syncBanner';
+import { SyncStatusBanner } from './page/SyncStatusBanner';
+import { localDateTime } from './page/versionLabel';
+import { VersionHistoryPanel } from './versions';
+import './page/editorFrame.css';
+
+const versionClient: VersionClient = {
+  listVersions: (id) => mindmapsApi.listVersions(id),
+  downloadVersionBlob: (id, versionId) => mindmapsApi.downloadBlob(id, versionId),
+};
+
+interface VaultData {
+  attachments: AttachmentRecord[];
+  shares: ShareRecord[];
+  publication: PublicationRecord | null;
+  error: string | null;
+}
+
+const NO_VAULT_DATA: VaultData = { attachments: [], shares: [], publication: null, error: null };
+
+/** A navigation held until the user confirms leaving unsaved work. */
+interface HeldLeave {
+  proceed: () => void;
+  reset: () => void;
+}
+
+function useOnline(): boolean {
+  const [online, setOnline] = useState(() => navigator.onLine);
+  useEffect(() => {
+    const on = () => setOnline(true);
+    const off = () => setOnline(false);
+    window.addEventListener('online', on);
+    window.addEventListener('offline', off);
+    return () => {
+      window.removeEventListener('online', on);
+      window.removeEventListener('offline', off);
+    };
+  }, []);
+  return online;
+}
+
 export default function EditorPage() {
+  const { id: vaultId = '' } = useParams();
+  const [query] = useSearchParams();
+  const navigate = useNavigate();
+  const keys = useAuthStore((s) => s.sessionKeys);
+  const storageMode = useModeStore((s) => s.mode);
+  const localMode = storageMode === 'local';
+
+  const offlineBackend: OfflineVaultBackend | null = useMemo(
+    () => (!localMode && isInstalledApp() ? getOfflineVaultBackend() : null),
+    [localMode],
+  );
+  const backend: VaultBackend = useMemo(
+    () => offlineBackend ?? getVaultBackend(localMode ? 'local' : 'server'),
+    [offlineBackend, localMode],
+  );
+  const versions = localMode ? null : versionClient;
+  const deps: RoadDeps | null = useMemo(
+    () => (keys ? { backend, versions: localMode ? null : versionClient, keys } : null),
+    [backend, keys, localMode],
+  );
+
+  const [loading, setLoading] = useState(true);
+  const [saving, setSaving] = useState(false);
+  const [renaming, setRenaming] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [saveMsg, setSaveMsg] = useState<string | null>(null);
+  const [titleDraft, setTitleDraft] = useState('');
+  const [savedTitle, setSavedTitle] = useState('');
+  const [initialDoc, setInitialDoc] = useState<StoredMapDocument | null>(null);
+  // The latest document with the service's attachments merged in, and the
+  // selected node: what the vault dialog and the exports work on.
+  const [, setCurrentDoc] = useState<StoredMapDocument | null>(null);
+  const [, setSelectedNodeId] = useState('root');
+  const [unreadable, setUnreadable] = useState(false);
+  const [versionLabel, setVersionLabel] = useState('');
+  const [versionTooltip, setVersionTooltip] = useState('');
+  const [vaultData, setVaultData] = useState<VaultData>(NO_VAULT_DATA);
+  const [historyOpen, setHistoryOpen] = useState(false);
+  const [loadingVersionId, setLoadingVersionId] = useState<string | null>(null);
+  const [editorKey, setEditorKey] = useState(0);
+  const [pending, setPending] = useState(false);
+  const [heldLeave, setHeldLeave] = useState<HeldLeave | null>(null);
+  const [versionToConfirm, setVersionToConfirm] = useState<VersionRecord | null>(null);
+  const [linkable, setLinkable] = useState<LinkableVault[]>([]);
+  const [linkableLoading, setLinkableLoading] = useState(false);
+
+  // Short messages clear themselves; a newer message is not cleared by an older timer.
+  const messageSeq = useRef(0);
+  const flash = useCallback((text: string, ms: number) => {
+    const seq = ++messageSeq.current;
+    setSaveMsg(text);
+    setTimeout(() => {
+      if (messageSeq.current === seq) setSaveMsg(null);
+    }, ms);
+  }, []);
+
+  // Opening: on arrival, on a new vault id, and once keys exist (after an unlock).
+  const hasKeys = keys !== null;
+  const openSeq = useRef(0);
+  useEffect(() => {
+    if (!deps || !vaultId) return;
+    const seq = ++openSeq.current;
+    const requested = query.get('version_id');
+    setLoading(true);
+    setError(null);
+    setInitialDoc(null);
+    openVaultDocument(deps, vaultId, requested)
+      .then((opened) => {
+        if (openSeq.current !== seq) return;
+        setTitleDraft(opened.title);
+        setSavedTitle(opened.title);
+        setInitialDoc(opened.document);
+        setCurrentDoc(opened.document);
+        setSelectedNodeId(opened.selectedNodeId);
+        setUnreadable(opened.unreadable);
+        setVersionLabel(opened.versionLabel);
+        setVersionTooltip(opened.versionTooltip);
+        setEditorKey((k) => k + 1);
+        if (opened.unreadable) setError(EDITOR_TEXTS.unreadableDocument);
+      })
+      .catch((e: unknown) => {
+        if (openSeq.current === seq) setError(errorText(e, EDITOR_TEXTS.loadFailed));
+      })
+      .finally(() => {
+        if (openSeq.current === seq) setLoading(false);
+      });
+    // The version asked for is read when the vault opens, not followed afterwards.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [vaultId, hasKeys, backend]);
+
+  // Files, shares and publication of the vault (service only).
+  const loadVaultData = useCallback(async () => {
+    if (localMode || !vaultId) return;
+    try {
+      const [attachments, shares, publication] = await Promise.all([
+        attachmentsApi.listAttachments(vaultId),
+        attachmentsApi.listShares(vaultId),
+        publicationApi.get(vaultId).catch(() => null),
+      ]);
+      setVaultData({ attachments, shares, publication, error: null });
+    } catch (e) {
+      setVaultData((d) => ({ ...d, error: errorText(e, EDITOR_TEXTS.vaultDataFailed) }));
+    }
+  }, [localMode, vaultId]);
+  useEffect(() => {
+    if (hasKeys) void loadVaultData();
+  }, [hasKeys, loadVaultData]);
+
+  const attachmentRefs = useMemo(
+    () => (localMode ? {} : nodeAttachmentRefs(vaultData.attachments)),
+    [localMode, vaultData.attachments],
+  );
+  useEffect(() => {
+    setCurrentDoc((doc) => (doc ? mergeDocumentAttachments(doc, attachmentRefs) : doc));
+  }, [attachmentRefs]);
+  const onTreeChange = useCallback(
+    (doc: MapDocument) => setCurrentDoc(mergeDocumentAttachments(doc, attachmentRefs)),
+    [attachmentRefs],
+  );
+
+  const titleChanged = titleDraft.trim() !== savedTitle;
+
+  const onSave = useCallback(
+    async (document: MapDocument, title: string): Promise<boolean> => {
+      if (!deps || !vaultId) return false;
+      setSaving(true);
+      setError(null);
+      setSaveMsg(null);
+      try {
+        const saved = await saveVaultDocument(deps, { vaultId, document, title: title ?? titleDraft });
+        setSavedTitle(saved.title);
+        if (saved.versionLabel) setVersionLabel(saved.versionLabel);
+        if (saved.versionTooltip) setVersionTooltip(saved.versionTooltip);
+        setCurrentDoc(mergeDocumentAttachments(document, attachmentRefs));
+        setUnreadable(false);
+        flash(EDITOR_TEXTS.saved, SAVED_MESSAGE_MS);
+        return true;
+      } catch (e) {
+        setError(errorText(e, EDITOR_TEXTS.saveFailed));
+        return false;
+      } finally {
+        setSaving(false);
+      }
+    },
+    [deps, vaultId, titleDraft, attachmentRefs, flash],
+  );
+
+  const onRenameTitle = useCallback(async () => {
+    const title = titleDraft.trim();
+    if (!title || !keys || !vaultId) return;
+    setRenaming(true);
+    try {
+      await backend.updateMeta(vaultId, { title_encrypted: await encryptTitle(title, keys.masterKey) });
+      setSavedTitle(title);
+      flash(EDITOR_TEXTS.renamed, SAVED_MESSAGE_MS);
+    } catch (e) {
+      setError(errorText(e, EDITOR_TEXTS.renameFailed));
+    } finally {
+      setRenaming(false);
+    }
+  }, [titleDraft, keys, vaultId, backend, flash]);
+
+  const loadVersion = useCallback(
+    async (version: VersionRecord) => {
+      if (!keys || !vaultId || !version.eph_classical_public) return;
+      setLoadingVersionId(version.version_id);
+      setError(null);
+      try {
+        const loaded = await loadVersionDocument({ keys, versions: versionClient }, vaultId, version);
+        setInitialDoc(loaded.document);
+        setCurrentDoc(loaded.document);
+        setSelectedNodeId(loaded.selectedNodeId);
+        setUnreadable(loaded.unreadable);
+        setEditorKey((k) => k + 1);
+        setHistoryOpen(false);
+        if (loaded.unreadable) setError(EDITOR_TEXTS.unreadableDocument);
+        if (!version.is_latest) {
+          const when = version.saved_at ?? version.last_modified ?? '';
+          flash(`${EDITOR_TEXTS.loadedVersionFrom}${localDateTime(when)}`, VERSION_LOADED_MESSAGE_MS);
+        }
+      } catch (e) {
+        setError(errorText(e, EDITOR_TEXTS.versionLoadFailed));
+      } finally {
+        setLoadingVersionId(null);
+      }
+    },
+    [keys, vaultId, flash],
+  );
+
+  // Loading a version over unsaved edits asks first.
+  const onLoadVersion = useCallback(
+    (version: VersionRecord) => {
+      if (pending) setVersionToConfirm(version);
+      else void loadVersion(version);
+    },
+    [pending, loadVersion],
+  );
+
+  const deleteVersion = useCallback((versionId: string) => mindmapsApi.deleteVersion(vaultId, versionId), [vaultId]);
+
+  // Leaving with unsaved or failed changes asks first.
+  const unsaved = pending || saving;
+  useUnsavedWork(`editor:${vaultId}`, unsaved);
+  useBeforeUnloadGuard(unsaved);
+  const leaveTo = useCallback(
+    (path: string) => {
+      if (!unsaved) {
+        navigate(path);
+        return;
+      }
+      setHeldLeave({ proceed: () => navigate(path), reset: () => {} });
+    },
+    [unsaved, navigate],
+  );
+  const onBlocked = useCallback((proceed: () => void, reset: () => void) => setHeldLeave({ proceed, reset }), []);
+
+  const requestLinkableVaults = useCallback(async () => {
+    if (!keys) return;
+    setLinkableLoading(true);
+    try {
+      setLinkable(await listLinkableVaults(() => backend.listVaults(), (sealed) => decryptTitle(sealed, keys.masterKey)));
+    } finally {
+      setLinkableLoading(false);
+    }
+  }, [backend, keys]);
+
+  // Sync state of the offline backend.
+  const online = useOnline();
+  const [syncStatus, setSyncStatus] = useState<SyncStatus>(INITIAL_SYNC_STATUS);
+  const [allSynced, setAllSynced] = useState(false);
+  useEffect(() => {
+    if (!offlineBackend) return;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const stop = offlineBackend.onStatusChange((status) => {
+      setSyncStatus(status);
+      if (isAllSynced(status)) {
+        setAllSynced(true);
+        clearTimeout(timer);
+        timer = setTimeout(() => setAllSynced(false), SYNCED_BANNER_MS);
+      } else {
+        setAllSynced(false);
+      }
+    });
+    return () => {
+      stop();
+      clearTimeout(timer);
+    };
+  }, [offlineBackend]);
+  useEffect(() => {
+    if (offlineBackend && online) void offlineBackend.drainSyncQueue();
+  }, [offlineBackend, online]);
+  const resolveConflict = useCallback(
+    (id: string, choice: ConflictChoice) => void offlineBackend?.resolveConflict(id, choice),
+    [offlineBackend],
+  );
+
+  const dialogs = (
+    <>
+      <ConfirmDialog
+        open={heldLeave !== null}
+        title={EDITOR_TEXTS.leaveTitle}
+        message={EDITOR_TEXTS.leaveMessage}
+        confirmLabel={EDITOR_TEXTS.leaveConfirm}
+        cancelLabel={EDITOR_TEXTS.leaveCancel}
+        danger
+        onConfirm={() => {
+          const held = heldLeave;
+          setHeldLeave(null);
+          held?.proceed();
+        }}
+        onClose={() => {
+          heldLeave?.reset();
+          setHeldLeave(null);
+        }}
+      />
+      <ConfirmDialog
+        open={versionToConfirm !== null}
+        title={EDITOR_TEXTS.discardForVersionTitle}
+        message={EDITOR_TEXTS.discardForVersionMessage}
+        confirmLabel={EDITOR_TEXTS.discardForVersionConfirm}
+        cancelLabel={EDITOR_TEXTS.discardForVersionCancel}
+        danger
+        onConfirm={() => {
+          const version = versionToConfirm;
+          setVersionToConfirm(null);
+          if (version) void loadVersion(version);
+        }}
+        onClose={() => setVersionToConfirm(null)}
+      />
+      <LeaveBlocker active={unsaved} onBlocked={onBlocked} />
+    </>
+  );
+
+  if (!keys) {
+    // Only the unlock dialog: the vault opens once it has restored the keys.
+    return <UnlockModal onUnlocked={() => {}} />;
+  }
+
+  if (loading) {
+    return (
+      <main className="cbn-editor-page">
+        <div className="cbn-editor-page__loading" role="status">
+          <div className="cbn-spinner" />
+          <span>{EDITOR_TEXTS.decrypting}</span>
+        </div>
+      </main>
+    );
+  }
+
+  if (!initialDoc) {
+    // Without a document nothing is shown to edit, so nothing can be saved over the vault.
+    return (
+      <main className="cbn-editor-page">
+        <div className="cbn-editor-page__failed" role="alert">
+          <p>{error ?? EDITOR_TEXTS.loadFailed}</p>
+          <button type="button" className="mm-btn mm-btn--primary" onClick={() => navigate('/vaults')}>
+            {EDITOR_TEXTS.backToVaults}
+          </button>
+        </div>
+      </main>
+    );
+  }
+
   return (
-    <main className="cbn-placeholder-page">
-      <h1>Editor</h1>
+    <main className="cbn-editor-page">
+      <MapEditor
+        key={editorKey}
+        vaultId={vaultId}
+        initialTree={initialDoc}
+        externalNodeAttachments={attachmentRefs}
+        title={titleDraft}
+        onTitleChange={setTitleDraft}
+        onSave={onSave}
+        saving={saving}
+        saveMsg={saveMsg}
+        error={error}
+        titleChanged={titleChanged}
+        onRenameTitle={() => void onRenameTitle()}
+        renamingTitle={renaming}
+        versionLabel={versionLabel}
+        versionTooltip={versionTooltip}
+        onBack={() => leaveTo('/vaults')}
+        onShowHistory={versions ? () => setHistoryOpen((open) => !open) : undefined}
+        historyOpen={historyOpen}
+        onTreeChange={onTreeChange}
+        onSelectionChange={setSelectedNodeId}
+        onPendingChange={setPending}
+        autosaveBlocked={unreadable}
+        linkableVaults={linkable}
+        linkableVaultsLoading={linkableLoading}
+        onRequestLinkableVaults={() => void requestLinkableVaults()}
+        onOpenVaultLink={(id) => leaveTo(`/vaults/${encodeURIComponent(id)}`)}
+      >
+        {offlineBackend && (
+          <SyncStatusBanner
+            status={syncStatus}
+            online={online}
+            allSynced={allSynced}
+            onResolveConflict={resolveConflict}
+            onRetry={() => void offlineBackend.drainSyncQueue()}
+          />
+        )}
+        {versions && historyOpen && (
+          <VersionHistoryPanel
+            vaultId={vaultId}
+            className="mm-version-panel--overlay"
+            onClose={() => setHistoryOpen(false)}
+            onLoad={onLoadVersion}
+            loadingVersionId={loadingVersionId}
+            onDeleteVersion={deleteVersion}
+          />
+        )}
+      </MapEditor>
+      {dialogs}
     </main>
   );
 }

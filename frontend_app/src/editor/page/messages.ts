@@ -2,6 +2,7 @@
 export const EDITOR_TEXTS = {
   decrypting: 'Decrypting vault…',
   loadFailed: 'Failed to load vault',
+  backToVaults: 'Back to vaults',
   saveFailed: 'Save failed',
   saved: 'Saved',
   renamed: 'Renamed',
@@ -44,3 +45,20 @@ export const SAVED_MESSAGE_MS = 3000;
 export const VERSION_LOADED_MESSAGE_MS = 5000;
 export const COPY_MESSAGE_MS = 2000;
 export const SYNCED_BANNER_MS = 3000;
+
+// The frame around the canvas.
+export const FRAME_TEXTS = {
+  toolbar: 'Map editor',
+  back: 'Back',
+  backHint: 'Back to vaults',
+  save: 'Save',
+  saving: 'Saving…',
+  unsaved: 'Unsaved changes — click to save (Ctrl+S)',
+  allSaved: 'All changes saved',
+  untitled: 'Untitled',
+  titleLabel: 'Vault title',
+  rename: 'Rename',
+  renameHint: 'Rename vault (title only)',
+  history: 'History',
+  historyHint: 'Version history',
+} as const;
