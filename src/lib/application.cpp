@@ -156,6 +156,7 @@ struct Application::Impl {
   std::deque<CommandRequest> queue;
   bool running_command = false;
   bool app_page_loaded = false;
+  bool reload_pending = false;  // the page reloads for a newly allowed origin
 };
 
 AppBuilder& AppBuilder::plugin(std::unique_ptr<Plugin> plugin) {
@@ -322,7 +323,10 @@ void Application::prepare_web_view(const WindowConfig& config) {
                    this);
   g_signal_connect(web_view_, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
                      auto* app = static_cast<Application*>(self);
+                     if (event == WEBKIT_LOAD_STARTED) app->impl_->reload_pending = false;
                      if (event != WEBKIT_LOAD_FINISHED || app->impl_->app_page_loaded) return;
+                     // A page stopped for its reload does not count as loaded.
+                     if (app->impl_->reload_pending) return;
                      const char* uri = webkit_web_view_get_uri(view);
                      if (uri && is_own_address(uri)) {
                        app->impl_->app_page_loaded = true;
@@ -448,6 +452,7 @@ void Application::allow_service_origin(WebKitURISchemeRequest* request) {
   if (added) {
     service_origins_.push_back(*origin);
     content_policy_ = content_security_policy(context_.script_hashes, service_origins_);
+    impl_->reload_pending = true;
   }
   finish_reply(request, Reply::result(added));
 }

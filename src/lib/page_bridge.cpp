@@ -26,7 +26,11 @@ std::string page_bridge_script(std::string_view token, std::span<const std::stri
       request.setRequestHeader('content-type', 'application/json');
       request.setRequestHeader('x-cbn-bridge', token);
       request.send(JSON.stringify({ origin }));
-      if (request.status === 200 && request.responseText === 'true') location.reload();
+      if (request.status === 200 && request.responseText === 'true') {
+        window.stop();
+        location.reload();
+        return;
+      }
     }
   } catch (_) {
     // No storage or an unreadable address: the built-in origin stays.

@@ -83,4 +83,6 @@ out.violations = violations;
 out.stylesheetRules = Array.from(document.styleSheets).length;
 out.rootText = document.getElementById('root')?.textContent?.slice(0, 40) ?? null;
 out.paint = performance.getEntriesByType('paint').map((e) => e.name);
+// For the next launch (window_test_origin.js).
+localStorage.setItem('cobaltnest-server-url', 'http://127.0.0.3:9');
 return out;

@@ -27,7 +27,7 @@ unset WAYLAND_DISPLAY
 # Inside Xvfb: start the program, wait for the script's result, take a
 # screenshot, then close the window through the test hold.
 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
-  bin="$1"; work="$2"
+  bin="$1"; work="$2"; here="$3"
   mkfifo "$work/hold"
   "$bin" extra --arguments "change nothing" <"$work/hold" >"$work/stdout.txt" 2>"$work/stderr.txt" &
   pid=$!
@@ -44,7 +44,38 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
   exec 3>&-
   wait $pid
   echo $? >"$work/status.txt"
-' _ "$bin" "$work"
+
+  # Second launch with the origin the first one stored.
+  CBN_DESKTOP_TEST_HOLD= CBN_DESKTOP_TEST_SAVE_ANSWER= CBN_DESKTOP_TEST_SCRIPT="$here/window_test_origin.js" \
+    timeout 60 "$bin" >"$work/origin.txt" 2>&1 </dev/null
+
+  # Third launch: the real save dialog. Replace an existing file (the dialog
+  # must ask first), then cancel a second dialog.
+  echo old >"$work/out/existing.txt"
+  # No timeout wrapper here: the windows are found by the pid of the program itself.
+  env -u CBN_DESKTOP_TEST_SAVE_ANSWER CBN_DESKTOP_TEST_HOLD= CBN_DESKTOP_TEST_SCRIPT="$here/window_test_dialog.js" \
+    "$bin" >"$work/dialog.txt" 2>&1 </dev/null &
+  pid=$!
+  windows() { xdotool search --onlyvisible --pid $pid 2>/dev/null | wc -l; }
+  wait_windows() { for _ in $(seq 1 100); do [ "$(windows)" -ge "$1" ] && return 0; sleep 0.1; done; return 1; }
+  if wait_windows 2; then
+    sleep 0.3
+    import -window root "$work/dialog.png" 2>/dev/null
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 2 "$work/out/existing.txt"
+    xdotool key Return
+    if wait_windows 3; then
+      echo "confirmation shown" >"$work/confirm.txt"
+      sleep 0.3
+      xdotool key Return
+    fi
+    sleep 1
+    wait_windows 2 && sleep 0.3 && xdotool key Escape
+  fi
+  for _ in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  kill $pid 2>/dev/null
+  wait $pid
+' _ "$bin" "$work" "$here"
 
 status="$(cat "$work/status.txt" 2>/dev/null || echo none)"
 out="$work/stdout.txt"
@@ -102,6 +133,27 @@ expect("policy reported the foreign fetch, not the service", any("127.0.0.2" in 
 expect("the web app rendered", bool(r["rootText"]))
 sys.exit(0 if ok else 1)
 PY
+
+origin="$(grep "^CBN-TEST result " "$work/origin.txt" | head -1 | cut -d' ' -f3-)"
+check "a stored service origin is allowed on the next launch, others stay blocked" python3 -c '
+import json, sys
+r = json.loads(sys.argv[1] or "{}")
+v = r.get("violations", [])
+sys.exit(0 if r.get("stored") == "http://127.0.0.3:9" and any("127.0.0.2" in b for b in v)
+         and not any("127.0.0.3" in b for b in v) else 1)' "$origin"
+
+dialog="$(grep "^CBN-TEST result " "$work/dialog.txt" | head -1 | cut -d' ' -f3-)"
+check "real save dialog asked before replacing" test -f "$work/confirm.txt"
+check "real save dialog replaced the file and answered its path" python3 -c '
+import json, sys
+r = json.loads(sys.argv[1] or "{}")
+sys.exit(0 if r.get("replaced") == {"ok": True, "value": sys.argv[2]} else 1)' "$dialog" "$work/out/existing.txt"
+check "replaced file holds the new bytes" test "$(cat "$work/out/existing.txt")" = new
+check "cancelled real dialog answers null" python3 -c '
+import json, sys
+r = json.loads(sys.argv[1] or "{}")
+sys.exit(0 if r.get("cancelled") == {"ok": True, "value": None} else 1)' "$dialog"
+check "cancel wrote nothing" test ! -e "$work/out/other.txt"
 
 # The screenshot shows the app, not a blank window.
 if [ -f "$work/screenshot.png" ]; then
