@@ -6,7 +6,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 bin="${CBN_SERVICE_BIN:-$root/build/service/cobaltnest-service}"
-duration="${CBN_BENCH_SECONDS:-10}"
+duration="${CBN_BENCH_SECONDS:-5}"
 threads=4
 connections=16
 
@@ -79,11 +79,6 @@ rps() { awk '/Requests\/sec/ {print $2}' "$work/$1.wrk"; }
 pct() { awk -v p="$2%" '$1 == p {print $2}' "$work/$1.wrk"; }
 errors() { awk '/Non-2xx|Socket errors/ {print}' "$work/$1.wrk" | tr '\n' ' '; }
 
-run_wrk list -c"$connections" -H "Authorization: Bearer $token" "$api/mindmaps"
-run_wrk upload -c4 -s "$work/upload.lua" "$api/mindmaps/$vault/upload"
-peak_kib="$(awk '/VmHWM/ {print $2}' "/proc/$service_pid/status")"
-rss_kib="$(awk '/VmRSS/ {print $2}' "/proc/$service_pid/status")"
-
 # ---- nginx with a static file of the same size ----
 mkdir -p "$work/nginx/html" "$work/nginx/logs"
 cp "$work/list.json" "$work/nginx/html/list.json"
@@ -123,16 +118,33 @@ if [ -n "$nginx_port" ]; then
   run_wrk nginx -c"$connections" "http://127.0.0.1:$nginx_port/list.json"
 fi
 
+# The machine may be shared: service and nginx take turns, and each round
+# gives its own ratio; the median of the rounds is the figure.
+rounds="${CBN_BENCH_ROUNDS:-3}"
+for r in $(seq "$rounds"); do
+  run_wrk "list$r" -c"$connections" -H "Authorization: Bearer $token" "$api/mindmaps"
+  [ -n "$nginx_port" ] && run_wrk "nginx$r" -c"$connections" "http://127.0.0.1:$nginx_port/list.json"
+done
+run_wrk upload -c4 -s "$work/upload.lua" "$api/mindmaps/$vault/upload"
+peak_kib="$(awk '/VmHWM/ {print $2}' "/proc/$service_pid/status")"
+rss_kib="$(awk '/VmRSS/ {print $2}' "/proc/$service_pid/status")"
+
 # ---- figures ----
-echo "vault list: 100 vaults, $list_bytes bytes per answer; wrk -t$threads -c$connections, ${duration}s per run"
-printf '  %-38s %10s req/s   p50 %-9s p90 %-9s p99 %-9s %s\n' "cobaltnest-service GET /api/mindmaps" \
-  "$(rps list)" "$(pct list 50)" "$(pct list 90)" "$(pct list 99)" "$(errors list)"
+echo "vault list: 100 vaults, $list_bytes bytes per answer; wrk -t$threads -c$connections, ${duration}s per run, $rounds rounds"
+ratios=""
+for r in $(seq "$rounds"); do
+  printf '  %-38s %10s req/s   p50 %-9s p90 %-9s p99 %-9s %s\n' "round $r: cobaltnest-service list" \
+    "$(rps "list$r")" "$(pct "list$r" 50)" "$(pct "list$r" 90)" "$(pct "list$r" 99)" "$(errors "list$r")"
+  if [ -n "$nginx_port" ]; then
+    printf '  %-38s %10s req/s   p50 %-9s p90 %-9s p99 %-9s %s\n' "round $r: nginx static file (ceiling)" \
+      "$(rps "nginx$r")" "$(pct "nginx$r" 50)" "$(pct "nginx$r" 90)" "$(pct "nginx$r" 99)" "$(errors "nginx$r")"
+    ratios="$ratios $(awk -v s="$(rps "list$r")" -v n="$(rps "nginx$r")" 'BEGIN { printf "%.3f", (n > 0) ? s / n : 0 }')"
+  fi
+done
 if [ -n "$nginx_port" ]; then
-  printf '  %-38s %10s req/s   p50 %-9s p90 %-9s p99 %-9s %s\n' "nginx static file (ceiling)" \
-    "$(rps nginx)" "$(pct nginx 50)" "$(pct nginx 90)" "$(pct nginx 99)" "$(errors nginx)"
-  awk -v s="$(rps list)" -v n="$(rps nginx)" 'BEGIN {
-    r = (n > 0) ? s / n : 0
-    printf "  service / nginx: %.2f (goal: at least 0.50) %s\n", r, (r >= 0.5 ? "met" : "NOT MET") }'
+  echo "$ratios" | tr ' ' '\n' | sed '/^$/d' | sort -n | awk '{ v[NR] = $1 } END {
+    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "  service / nginx, median of rounds: %.2f (goal: at least 0.50) %s\n", m, (m >= 0.5 ? "met" : "NOT MET") }'
 else
   echo "  nginx could not be started; see $work/nginx/logs/error.log"
 fi

@@ -2,6 +2,9 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <memory>
+#include <string>
+
 #include "domain/errors.h"
 #include "domain/object_upload.h"
 
@@ -9,6 +12,8 @@ namespace cbn::svc::http {
 
 void send_json(httplib::Response& res, const nlohmann::json& body, int status = 200);
 void send_json_text(httplib::Response& res, std::string body, int status = 200);
+// A shared, already encoded body, sent without copying it.
+void send_shared_json(httplib::Response& res, std::shared_ptr<const std::string> body);
 void send_no_content(httplib::Response& res);
 void send_error(httplib::Response& res, int status, const std::string& message, const std::string& code = {});
 void send_domain_error(httplib::Response& res, const DomainError& e);

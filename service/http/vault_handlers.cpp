@@ -29,7 +29,7 @@ void Api::list_vaults(const Req& req, Res& res) {
     cached = std::make_shared<const std::string>(list.dump());
     list_cache_.put(p.user_id, p.vaults_revision, cached);
   }
-  send_json_text(res, *cached);
+  send_shared_json(res, std::move(cached));
 }
 
 void Api::get_vault(const Req& req, Res& res) {

@@ -1,5 +1,6 @@
 #include "store/sqlite/database.h"
 
+#include <mutex>
 #include <stdexcept>
 
 namespace cbn::svc::sqlite {
@@ -63,6 +64,10 @@ std::int64_t Statement::integer(int col) const { return sqlite3_column_int64(stm
 bool Statement::is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
 
 Connection::Connection(const std::string& path) {
+  // Memory statistics take one process-wide mutex on every allocation, which
+  // serialises all readers; they must be off before SQLite starts.
+  static std::once_flag configured;
+  std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
