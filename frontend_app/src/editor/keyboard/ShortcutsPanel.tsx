@@ -39,13 +39,13 @@ export function ShortcutsPanel({ scheme, areaRef, onClose, mac = isMacPlatform }
     <div ref={panelRef} className="mm-shortcuts-panel" style={style} role="region" aria-label={PANEL.title}>
       <div className="mm-shortcuts-header" onMouseDown={startDrag}>
         <span className="mm-shortcuts-title">{PANEL.title}</span>
-        <label className="mm-switch mm-shortcuts-pin" title={pinned ? PANEL.pinnedHint : PANEL.unpinnedHint}>
-          <input
-            type="checkbox"
+        <label className="mm-shortcuts-pin" title={pinned ? PANEL.pinnedHint : PANEL.unpinnedHint}>
+          <button
+            type="button"
             role="switch"
-            checked={pinned}
+            className="mm-switch"
             aria-checked={pinned}
-            onChange={(e) => setPinned(e.target.checked)}
+            onClick={() => setPinned(!pinned)}
           />
           <span>{PANEL.alwaysOn}</span>
         </label>

@@ -51,6 +51,7 @@ import { SaveButton } from './SaveButton';
 import type { SaveStatus } from './saveButtonState';
 import { SettingsButton } from './SettingsButton';
 import { keepFocus, ToolbarButton } from './ToolbarButton';
+import '../styles/editor.css';
 import './toolbar.css';
 
 export type RibbonTab = 'home' | 'insert' | 'view' | 'export';
@@ -470,7 +471,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
                 key={id}
                 type="button"
                 role="tab"
-                className={`mm-ribbon-tab${tab === id ? ' is-active' : ''}`}
+                className="mm-ribbon-tab"
                 aria-selected={tab === id}
                 onMouseDown={keepFocus}
                 onClick={() => setTab(id)}
