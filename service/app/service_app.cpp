@@ -39,6 +39,9 @@ std::string load_or_create_secret(const fs::path& data_dir) {
 }
 
 ServiceApp::ServiceApp(Settings settings, ServiceTuning tuning) : settings_(std::move(settings)) {
+  if (settings_.web_dir && !fs::is_directory(*settings_.web_dir)) {
+    throw std::runtime_error("the web app folder " + settings_.web_dir->string() + " does not exist");
+  }
   fs::create_directories(settings_.data_dir);
   ::chmod(settings_.data_dir.c_str(), 0700);
   const Clock& clock = tuning.clock ? *tuning.clock : system_clock_;

@@ -223,6 +223,17 @@ httplib::Server::HandlerResponse Server::before_routing(const httplib::Request& 
   const bool api = req.path == "/api" || req.path.rfind("/api/", 0) == 0;
   if (api) res.set_header("Cache-Control", "no-store");
 
+  // httplib compresses on the fly, and its Brotli runs at the slowest level
+  // (half a second for a 270 KB script). API answers are mostly Base64 of
+  // ciphertext and gain little, so they go plain; the web app's files may
+  // use gzip.
+  {
+    auto& headers = const_cast<httplib::Request&>(req).headers;
+    const bool gzip_ok = !api && req.get_header_value("Accept-Encoding").find("gzip") != std::string::npos;
+    headers.erase("Accept-Encoding");
+    if (gzip_ok) headers.emplace("Accept-Encoding", "gzip");
+  }
+
   const std::string origin = req.get_header_value("Origin");
   if (origin_allowed(origin)) {
     res.set_header("Access-Control-Allow-Origin", origin);

@@ -569,6 +569,11 @@ TEST_F(WebAppTest, ServesTheAppWithFallbackForItsRoutesOnly) {
     EXPECT_EQ(r->body.rfind(c.body_start, 0), 0u) << c.path << ": " << r->body;
     EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff") << c.path;
   }
+  // Answers are never Brotli-compressed on the fly; API answers not at all.
+  auto script = client().Get("/assets/app-1234.js", {{"Accept-Encoding", "gzip, deflate, br"}});
+  EXPECT_NE(script->get_header_value("Content-Encoding"), "br");
+  auto api = client().Get("/api/auth/salt?username=abc", {{"Accept-Encoding", "gzip, br"}});
+  EXPECT_FALSE(api->has_header("Content-Encoding"));
   EXPECT_EQ(client().Get("/assets/app-1234.js")->get_header_value("Cache-Control"),
             "public, max-age=31536000, immutable");
   EXPECT_EQ(client().Get("/")->get_header_value("Cache-Control"), "no-cache");
