@@ -154,6 +154,26 @@ TEST_F(StoreTest, ConcurrentUploadsGetDistinctNumbersAndRespectTheLimit) {
   EXPECT_EQ(meta.get_vault(owner, vault)->total_version_count, 80);
 }
 
+TEST_F(StoreTest, AFailedChangeLeavesNoPartOfItBehind) {
+  const std::string owner = add_user("alice");
+  const std::string vault = add_vault(owner, 50, envelope("a"));
+  meta.insert_token("t", owner, TokenKind::access, 1LL << 60);
+  const std::int64_t before = meta.find_token("t", TokenKind::access, 0)->vaults_revision;
+
+  // The colour is written before the mode that the schema refuses.
+  VaultMetaUpdate u;
+  u.vault_color = std::optional<std::string>("#ff0000");
+  u.vault_labels = std::vector<std::string>{"changed"};
+  u.vault_sharing_mode = "everyone";
+  EXPECT_THROW(meta.update_vault_meta(owner, vault, u, ++now), std::runtime_error);
+
+  const auto v = meta.get_vault(owner, vault);
+  EXPECT_FALSE(v->vault_color);
+  EXPECT_TRUE(v->vault_labels.empty());
+  EXPECT_EQ(v->vault_sharing_mode, "private");
+  EXPECT_EQ(meta.find_token("t", TokenKind::access, 0)->vaults_revision, before);
+}
+
 TEST_F(StoreTest, DeletingAUserRemovesEverythingAndAnswersItsObjects) {
   const std::string alice = add_user("alice");
   const std::string bob = add_user("bob");

@@ -52,9 +52,11 @@ CREATE TABLE vaults (
   wrapped_dek TEXT NOT NULL,
   vault_color TEXT,
   vault_note_encrypted TEXT,
-  vault_sharing_mode TEXT NOT NULL DEFAULT 'private',
-  vault_encryption_mode TEXT NOT NULL DEFAULT 'standard',
-  max_versions INTEGER NOT NULL DEFAULT 50,
+  vault_sharing_mode TEXT NOT NULL DEFAULT 'private'
+    CHECK (vault_sharing_mode IN ('private', 'shared', 'published')),
+  vault_encryption_mode TEXT NOT NULL DEFAULT 'standard'
+    CHECK (vault_encryption_mode IN ('standard', 're-encrypted')),
+  max_versions INTEGER NOT NULL DEFAULT 50 CHECK (max_versions >= 1),
   vault_labels_json TEXT NOT NULL DEFAULT '[]',
   current_version_id TEXT,
   version_counter INTEGER NOT NULL DEFAULT 0,
