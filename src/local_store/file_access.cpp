@@ -41,7 +41,8 @@ std::filesystem::path temporary_sibling(const std::filesystem::path& target) {
   return target.parent_path() / (stem + ".tmp-" + new_uuid_v4());
 }
 
-Result<void> write_bytes_atomic(FileSystem& fs, const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
+Result<void> write_bytes_atomic(FileSystem& fs, const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                                bool sync_folder) {
   const auto parent = target.parent_path();
   if (!parent.empty()) CBN_TRY(create_dirs(fs, parent));
   const auto temp = temporary_sibling(target);
@@ -52,7 +53,7 @@ Result<void> write_bytes_atomic(FileSystem& fs, const std::filesystem::path& tar
   }
   // The new content is in place and readable; a folder flush that fails
   // cannot be undone, so it only costs durability, never the answer.
-  (void)fs.sync_dir(parent.empty() ? std::filesystem::path(".") : parent);
+  if (sync_folder) (void)fs.sync_dir(parent.empty() ? std::filesystem::path(".") : parent);
   return {};
 }
 

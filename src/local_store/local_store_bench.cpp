@@ -44,6 +44,28 @@ void plain_replace(const std::filesystem::path& target, const std::vector<std::u
   ::close(dir);
 }
 
+// What a streaming decode of the same array costs, for comparison.
+struct ByteCollector : nlohmann::json_sax<nlohmann::json> {
+  std::vector<std::uint8_t> bytes;
+  bool null() override { return false; }
+  bool boolean(bool) override { return false; }
+  bool number_integer(number_integer_t) override { return false; }
+  bool number_unsigned(number_unsigned_t v) override {
+    if (v > 255) return false;
+    bytes.push_back(static_cast<std::uint8_t>(v));
+    return true;
+  }
+  bool number_float(number_float_t, const string_t&) override { return false; }
+  bool string(string_t&) override { return false; }
+  bool binary(binary_t&) override { return false; }
+  bool start_object(std::size_t) override { return false; }
+  bool key(string_t&) override { return false; }
+  bool end_object() override { return false; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+};
+
 std::string number_array(const std::vector<std::uint8_t>& bytes) {
   std::string text = "[";
   for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -78,6 +100,11 @@ int main(int argc, char** argv) {
       const auto bytes = nlohmann::json::parse(text).get<std::vector<std::uint8_t>>();
       if (bytes.size() != blob.size()) std::perror("decode");
     });
+    const double sax = median_ms(runs, [&] {
+      ByteCollector collector;
+      collector.bytes.reserve(blob.size());
+      if (!nlohmann::json::sax_parse(text, &collector) || collector.bytes.size() != blob.size()) std::perror("sax");
+    });
     const double decode_save = median_ms(runs, [&] {
       const auto bytes = nlohmann::json::parse(text).get<std::vector<std::uint8_t>>();
       if (!save_local_vault_blob(app, *id, bytes).ok()) std::perror("save");
@@ -85,6 +112,7 @@ int main(int argc, char** argv) {
     std::printf("%-46s %10.2f %10.2f %8.2f  (goal <= 1.50)\n",
                 ("save_local_vault_blob " + std::to_string(mib) + " MiB").c_str(), save, floor, save / floor);
     std::printf("%-46s %10.2f\n", ("  JSON number array decode " + std::to_string(mib) + " MiB").c_str(), decode);
+    std::printf("%-46s %10.2f\n", ("  same array, streaming (SAX) decode " + std::to_string(mib) + " MiB").c_str(), sax);
     std::printf("%-46s %10.2f %10.2f %8.2f\n",
                 ("  decode + save " + std::to_string(mib) + " MiB").c_str(), decode_save, floor, decode_save / floor);
   }

@@ -109,13 +109,18 @@ Result<void> delete_local_vault(const AppHandle& app, const std::string& id) {
 Result<void> save_local_vault_blob(const AppHandle& app, const std::string& id, const std::vector<std::uint8_t>& blob) {
   CBN_TRY(ensure_storage_initialized(app));
   CBN_ASSIGN_OR_RETURN(auto content, blob_path(app, id));
-  CBN_TRY(write_bytes_atomic(app.fs(), content, std::span<const std::uint8_t>(blob)));
-  CBN_ASSIGN_OR_RETURN(auto legacy, legacy_blob_path(app, id));
-  CBN_TRY(remove_if_exists(app.fs(), legacy));
-  const auto lock = lock_index();
-  CBN_ASSIGN_OR_RETURN(auto index, read_index(app));
-  if (auto* meta = find_vault(index, id)) meta->updated_at = now_rfc3339();
-  return write_index(app, index);
+  // The index write below flushes the same folder, and with it this rename.
+  CBN_TRY(write_bytes_atomic(app.fs(), content, std::span<const std::uint8_t>(blob), /*sync_folder=*/false));
+  const auto result = [&]() -> Result<void> {
+    CBN_ASSIGN_OR_RETURN(auto legacy, legacy_blob_path(app, id));
+    CBN_TRY(remove_if_exists(app.fs(), legacy));
+    const auto lock = lock_index();
+    CBN_ASSIGN_OR_RETURN(auto index, read_index(app));
+    if (auto* meta = find_vault(index, id)) meta->updated_at = now_rfc3339();
+    return write_index(app, index);
+  }();
+  if (!result.ok()) (void)app.fs().sync_dir(content.parent_path());
+  return result;
 }
 
 Result<std::vector<std::uint8_t>> get_local_vault_blob(const AppHandle& app, const std::string& id) {

@@ -56,10 +56,10 @@ Result<std::string> import_vault_file(const AppHandle& app, const std::string& s
   CBN_TRY(ensure_storage_initialized(app));
   CBN_ASSIGN_OR_RETURN(auto src, absolute_path(src_path));
   FileSystem& fs = app.fs();
-  const auto info = fs.status(src);
-  if (!info) return LocalStoreError::io_errno(ENOENT);
-  if (!info->is_regular) return LocalStoreError::io_text(texts::kNotRegularFile);
-  if (info->size > kMaxContainerBytes) return LocalStoreError::io_text(texts::kFileTooLarge);
+  FileInfo info;
+  if (auto ec = fs.stat(src, info)) return io_error(ec);
+  if (!info.is_regular) return LocalStoreError::io_text(texts::kNotRegularFile);
+  if (info.size > kMaxContainerBytes) return LocalStoreError::io_text(texts::kFileTooLarge);
   CBN_ASSIGN_OR_RETURN(auto bytes, read_bytes(fs, src));
   if (bytes.size() > kMaxContainerBytes) return LocalStoreError::io_text(texts::kFileTooLarge);
   if (bytes.size() < 4) return LocalStoreError::io_text(texts::kFileTooSmall);
