@@ -1,5 +1,6 @@
 // The SQLite metadata store and the file object store on their own.
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "store/files/file_object_store.h"
@@ -259,6 +260,16 @@ TEST(FileObjectStoreTest, WritesBecomeVisibleWholeOnCommitOnly) {
   for (const char* bad : {"../x", "/etc/passwd", "a//b", "a/../b", "A"}) {
     EXPECT_THROW(store.create(bad), std::invalid_argument) << bad;
   }
+}
+
+TEST(FileObjectStoreTest, WritesCutOffByACrashAreClearedAtStart) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "vaults" / "a");
+  std::ofstream(dir.path() / "vaults" / "a" / "b.tmp-0123456789abcdef") << "half";
+  std::ofstream(dir.path() / "vaults" / "a" / "c") << "whole";
+  FileObjectStore store(dir.path());
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "vaults" / "a" / "b.tmp-0123456789abcdef"));
+  EXPECT_EQ(store.open("vaults/a/c")->size(), 5u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include "util/crypto.h"
 
@@ -125,6 +126,17 @@ bool valid_key(const std::string& key) {
 FileObjectStore::FileObjectStore(fs::path root) : root_(std::move(root)) {
   fs::create_directories(root_);
   ::chmod(root_.c_str(), 0700);
+  // Writes cut off by a crash leave their temporary files; no key names them.
+  std::vector<fs::path> stale;
+  for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+    if (entry.is_regular_file() && entry.path().filename().string().find(".tmp-") != std::string::npos) {
+      stale.push_back(entry.path());
+    }
+  }
+  for (const auto& p : stale) {
+    std::error_code ec;
+    fs::remove(p, ec);
+  }
 }
 
 fs::path FileObjectStore::path_of(const std::string& key) const {
