@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { mindmapsApi } from '../src/api';
-import { AUTH_STORE_KEY } from '../src/shell';
+import { AUTH_STORE_KEY, THEME_STORE_KEY } from '../src/shell';
 import {
   builtApp,
   createVault,
@@ -31,18 +31,21 @@ afterAll(async () => {
 });
 
 /** A signed-in tab whose keys are gone, as after a reload: the page asks for the passphrase. */
-async function signedInPage(): Promise<{ context: BrowserContext; page: Page }> {
+async function signedInPage(autosaveMode?: string): Promise<{ context: BrowserContext; page: Page }> {
   const context = await browser.newContext({ serviceWorkers: 'block', viewport: { width: 1280, height: 800 } });
-  const state = JSON.stringify({
-    state: { accessToken: account.accessToken, refreshToken: account.refreshToken, username: account.username },
-    version: 0,
-  });
-  await context.addInitScript(
-    ([key, value]) => {
-      if (!localStorage.getItem(key as string)) localStorage.setItem(key as string, value as string);
-    },
-    [AUTH_STORE_KEY, state],
-  );
+  const stored: [string, string][] = [
+    [
+      AUTH_STORE_KEY,
+      JSON.stringify({
+        state: { accessToken: account.accessToken, refreshToken: account.refreshToken, username: account.username },
+        version: 0,
+      }),
+    ],
+  ];
+  if (autosaveMode) stored.push([THEME_STORE_KEY, JSON.stringify({ state: { autosaveMode }, version: 0 })]);
+  await context.addInitScript((items) => {
+    for (const [key, value] of items) if (!localStorage.getItem(key)) localStorage.setItem(key, value);
+  }, stored);
   const page = await context.newPage();
   page.on('pageerror', (error) => console.error('page error:', error.message));
   return { context, page };
@@ -64,7 +67,11 @@ async function editNode(page: Page, nodeId: string, text: string): Promise<void>
   await page.locator(`g[data-node="${nodeId}"]`).first().dblclick();
   const field = page.locator('textarea.mm-edit-textarea');
   await field.waitFor();
+  // The canvas focuses the field and puts the caret at the end a moment later.
+  await page.waitForFunction(() => document.activeElement?.classList.contains('mm-edit-textarea'));
+  await page.waitForTimeout(100);
   await field.fill(text);
+  expect(await field.inputValue()).toBe(text);
   await field.press('Enter');
 }
 
@@ -130,7 +137,7 @@ describe('editor page in the browser', () => {
       // Load v2 ("Second") into the editor.
       await rows.nth(2).getByRole('button', { name: 'Load' }).click();
       await page.locator('.mm-save-status__ok', { hasText: 'Loaded version from ' }).waitFor();
-      expect(await nodeText(page, 'n1')).toContain('Second');
+      expect(await nodeText(page, 'n1')).toBe('Second');
       expect(await page.locator('.mm-version-panel').count()).toBe(0);
       expect(await page.locator('.mm-version-label').textContent()).toBe('v4');
 
@@ -189,6 +196,35 @@ describe('editor page in the browser', () => {
       await page.waitForTimeout(2500);
       expect((await mindmapsApi.listVersions(id)).length).toBe(1);
       expect((await storedDocument(account.keys, id)).fallback).toBe(true);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it('saves only on request in "never" mode, and asks before a version load throws edits away', async () => {
+    const id = await createVault(account.keys, 'Careful', tree());
+    const { context, page } = await signedInPage('never');
+    try {
+      await openVault(page, id);
+      await editNode(page, 'n1', 'Kept by hand');
+      await page.waitForTimeout(2000);
+      expect((await mindmapsApi.listVersions(id)).length).toBe(1);
+      await page.locator('.mm-save-btn').click();
+      await waitSaved(page);
+      expect((await mindmapsApi.listVersions(id)).length).toBe(2);
+
+      await editNode(page, 'n1', 'Not saved yet');
+      await page.getByTitle('Version history').click();
+      await page.locator('.mm-version-footer').waitFor();
+      await page.locator('.mm-version-item').nth(1).getByRole('button', { name: 'Load' }).click();
+      const ask = page.getByRole('dialog', { name: 'Discard unsaved changes?' });
+      await ask.getByRole('button', { name: 'Keep editing' }).click();
+      expect(await nodeText(page, 'n1')).toContain('Not saved yet');
+
+      await page.locator('.mm-version-item').nth(1).getByRole('button', { name: 'Load' }).click();
+      await ask.getByRole('button', { name: 'Load version' }).click();
+      await page.locator('.mm-save-status__ok', { hasText: 'Loaded version from ' }).waitFor();
+      expect(await nodeText(page, 'n1')).toContain('Route');
     } finally {
       await context.close();
     }
