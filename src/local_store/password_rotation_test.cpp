@@ -216,6 +216,22 @@ TEST_F(RotationTest, RollbackRemovesTheIndexStagingFileFirst) {
   EXPECT_EQ(state(app_), 1);
 }
 
+TEST_F(RotationTest, AStagingFileThatCannotBeSeenIsNeverGuessedAbsent) {
+  seed(app_);
+  put(staging_path(profile_file()), serialize_profile(profile_v(2), true));
+  auto staged = parse_vault_index(slurp(index_file()));
+  staged->vaults[0].title_encrypted = "bmV3MQ==";
+  staged->vaults[1].title_encrypted = "bmV3Mg==";
+  put(staging_path(index_file()), serialize_vault_index(*staged));
+  fs_.hook = [&](Op op, const std::filesystem::path& p) {
+    return op == Op::Status && p == staging_path(profile_file()) ? testing::eio() : std::error_code{};
+  };
+  recover_interrupted_rotation(app_);
+  fs_.hook = nullptr;
+  EXPECT_TRUE(std::filesystem::exists(staging_path(index_file())));
+  EXPECT_EQ(state(app_), 1);
+}
+
 TEST_F(RotationTest, AStagedIndexIsFinishedBeforeAnyVaultCommandWritesTheIndex) {
   seed(app_);
   fs_.hook = [](Op op, const std::filesystem::path& p) {

@@ -22,8 +22,13 @@ void recover_interrupted_rotation_locked(const AppHandle& app) {
   const auto profile_staging = staging_path(*profile);
   const auto index_staging = staging_path(index);
   FileSystem& fs = app.fs();
-  const bool has_profile_staging = exists(fs, profile_staging);
-  const bool has_index_staging = exists(fs, index_staging);
+  // A staging file whose presence cannot be told is left for a later run:
+  // guessing "absent" could roll an index forward under the old profile.
+  const auto profile_staged = exists_strict(fs, profile_staging);
+  const auto index_staged = exists_strict(fs, index_staging);
+  if (!profile_staged.ok() || !index_staged.ok()) return;
+  const bool has_profile_staging = *profile_staged;
+  const bool has_index_staging = *index_staged;
   if (has_profile_staging) {
     if (has_index_staging) (void)fs.remove_file(index_staging);
     (void)fs.remove_file(profile_staging);
