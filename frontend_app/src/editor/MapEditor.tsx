@@ -122,8 +122,12 @@ export function MapEditor(props: MapEditorProps) {
   }, [session]);
 
   const pending = dirty || props.titleChanged;
-  useEffect(() => onPendingChange?.(pending), [pending, onPendingChange]);
-  useEffect(() => bumpRevision(), [props.title]);
+  useEffect(() => {
+    onPendingChange?.(pending);
+  }, [pending, onPendingChange]);
+  useEffect(() => {
+    bumpRevision();
+  }, [props.title]);
 
   const saveNow = useCallback(async () => {
     if (inFlight.current || latest.current.saving) return;
