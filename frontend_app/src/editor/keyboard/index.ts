@@ -34,6 +34,7 @@ export {
   type VaultFilesTab,
 } from './editorKeyAction';
 export { classifyKeyTarget, modalIsOpen, pageHasTextSelection } from './keyTarget';
+export { editorActionHandlers, type EditorActionDeps } from './editorActionHandlers';
 export { useEditorKeys, type EditorKeySnapshot } from './useEditorKeys';
 export { spatialNavigation, navigateSelection, NAV_CROSS_WEIGHT, NAV_MIN_DISTANCE } from './spatialNavigation';
 export { ShortcutsPanel, type ShortcutsPanelProps } from './ShortcutsPanel';
