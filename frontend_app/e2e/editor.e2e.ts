@@ -165,6 +165,7 @@ describe('editor page in the browser', () => {
       await editNode(page, 'n2', 'Never stored');
       await page.locator('.mm-save-status__error').waitFor({ timeout: 15_000 });
       expect(await page.locator('.mm-save-btn').getAttribute('class')).toContain('mm-save-btn--dirty');
+      await shot(page, 'editor-save-failed');
 
       // The edit is still unsaved: leaving asks first.
       const asked = new Promise<string>((ok) =>
@@ -192,6 +193,7 @@ describe('editor page in the browser', () => {
     try {
       await openVault(page, id);
       await page.locator('.mm-save-status__error', { hasText: 'cannot read as a map' }).waitFor();
+      await shot(page, 'editor-unreadable');
       await editNode(page, 'root', 'Oops');
       await page.waitForTimeout(2500);
       expect((await mindmapsApi.listVersions(id)).length).toBe(1);

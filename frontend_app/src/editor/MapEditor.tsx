@@ -189,6 +189,8 @@ export function MapEditor(props: MapEditorProps) {
   ]
     .filter(Boolean)
     .join(' ');
+  // A failed save may be repeated from the button; unreadable content is only saved over after an edit.
+  const retryable = Boolean(props.error) && !props.autosaveBlocked;
   const saveHint = props.saving
     ? FRAME_TEXTS.saving
     : props.error
@@ -218,7 +220,7 @@ export function MapEditor(props: MapEditorProps) {
             data-label={FRAME_TEXTS.save}
             title={saveHint}
             aria-label={saveHint}
-            disabled={props.saving || (!dirty && !props.error && !props.titleChanged)}
+            disabled={props.saving || (!dirty && !retryable)}
             onClick={() => void saveNow()}
           >
             <Save aria-hidden="true" />
