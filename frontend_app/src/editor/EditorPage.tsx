@@ -52,13 +52,15 @@ const versionClient: VersionClient = {
 };
 
 interface VaultData {
+  /** The vault these lists belong to: another vault's files never merge into this one. */
+  vaultId: string;
   attachments: AttachmentRecord[];
   shares: ShareRecord[];
   publication: PublicationRecord | null;
   error: string | null;
 }
 
-const NO_VAULT_DATA: VaultData = { attachments: [], shares: [], publication: null, error: null };
+const NO_VAULT_DATA: VaultData = { vaultId: '', attachments: [], shares: [], publication: null, error: null };
 
 /** A navigation held until the user confirms leaving unsaved work. */
 interface HeldLeave {
@@ -181,9 +183,13 @@ export default function EditorPage() {
         attachmentsApi.listShares(vaultId),
         publicationApi.get(vaultId).catch(() => null),
       ]);
-      setVaultData({ attachments, shares, publication, error: null });
+      setVaultData({ vaultId, attachments, shares, publication, error: null });
     } catch (e) {
-      setVaultData((d) => ({ ...d, error: errorText(e, EDITOR_TEXTS.vaultDataFailed) }));
+      setVaultData((d) => ({
+        ...(d.vaultId === vaultId ? d : NO_VAULT_DATA),
+        vaultId,
+        error: errorText(e, EDITOR_TEXTS.vaultDataFailed),
+      }));
     }
   }, [localMode, vaultId]);
   useEffect(() => {
@@ -191,8 +197,8 @@ export default function EditorPage() {
   }, [hasKeys, loadVaultData]);
 
   const attachmentRefs = useMemo(
-    () => (localMode ? {} : nodeAttachmentRefs(vaultData.attachments)),
-    [localMode, vaultData.attachments],
+    () => (localMode || vaultData.vaultId !== vaultId ? {} : nodeAttachmentRefs(vaultData.attachments)),
+    [localMode, vaultId, vaultData],
   );
   useEffect(() => {
     setCurrentDoc((doc) => (doc ? mergeDocumentAttachments(doc, attachmentRefs) : doc));
