@@ -54,6 +54,11 @@ class Api {
   void update_attachment_node(const Req&, Res&);
   void delete_attachment(const Req&, Res&);
 
+  // Reads of features that come later: what exists so far is nothing, and
+  // the editor loads these beside the vault's files.
+  void list_shares(const Req&, Res&);
+  void get_publication(const Req&, Res&);
+
  private:
   Principal auth(const Req& req);
   nlohmann::json body(const Req& req) const;

@@ -93,7 +93,7 @@ std::vector<Route> api_routes(Api& api) {
       {"DELETE", p("/api/mindmaps/{id}/attachments/{aid}"), h(&Api::delete_attachment), {}},
 
       // Share exports.
-      {"GET", p("/api/mindmaps/{id}/shares"), later, {}},
+      {"GET", p("/api/mindmaps/{id}/shares"), h(&Api::list_shares), {}},
       {"POST", p("/api/mindmaps/{id}/shares"), later, {}},
       {"POST", p("/api/mindmaps/{id}/shares/{sid}/complete"), later, {}},
       {"POST", p("/api/mindmaps/{id}/shares/{sid}/revoke"), later, {}},
@@ -101,7 +101,7 @@ std::vector<Route> api_routes(Api& api) {
       {"POST", p("/api/mindmaps/{id}/shares/{sid}/attachments/{aid}/complete"), later, {}},
 
       // Publication.
-      {"GET", p("/api/mindmaps/{id}/publication"), later, {}},
+      {"GET", p("/api/mindmaps/{id}/publication"), h(&Api::get_publication), {}},
       {"POST", p("/api/mindmaps/{id}/publication"), later, {}},
       {"DELETE", p("/api/mindmaps/{id}/publication"), later, {}},
       {"POST", p("/api/mindmaps/{id}/publication/complete"), later, {}},

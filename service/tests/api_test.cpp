@@ -486,14 +486,20 @@ TEST_F(ApiTest, CrossOriginCallsOnlyFromAllowedOrigins) {
 TEST_F(ApiTest, RoutesOfLaterFeaturesAnswerNotImplementedAndUnknownOnesNotFound) {
   Account alice = sign_up("alice");
   const std::string id = create_vault(alice);
-  const std::vector<std::string> later = {"/api/mindmaps/" + id + "/shares", "/api/notifications/summary",
-                                         "/share/abc", "/publish/abc"};
+  const std::vector<std::string> later = {"/api/notifications/summary", "/api/auth/unlock-methods", "/share/abc",
+                                         "/publish/abc"};
   for (const auto& path : later) {
     auto r = get(path, alice.access_token);
     EXPECT_EQ(r->status, 501) << path;
     EXPECT_EQ(parse(r)["code"], "not_implemented") << path;
   }
   EXPECT_EQ(parse(get("/api/oidc/providers", "")), json::array());
+  // Lists the editor reads beside the files: nothing exists yet.
+  EXPECT_EQ(parse(get("/api/mindmaps/" + id + "/shares", alice.access_token)), json::array());
+  EXPECT_EQ(get("/api/mindmaps/" + id + "/publication", alice.access_token)->status, 404);
+  Account bob = sign_up("bob");
+  EXPECT_EQ(get("/api/mindmaps/" + id + "/shares", bob.access_token)->status, 404);
+  EXPECT_EQ(post("/api/mindmaps/" + id + "/shares", json::object(), alice.access_token)->status, 501);
   auto unknown = get("/api/nothing/here", alice.access_token);
   EXPECT_EQ(unknown->status, 404);
   EXPECT_EQ(parse(unknown)["error"], "Not found");
