@@ -125,6 +125,13 @@ describe('editor keys on the canvas', () => {
     s = await state(page);
     expect(s.nodes).toBe(before.nodes);
     expect(s.toasts).not.toContain('Enter — Add sibling');
+
+    // A click on a node takes the focus out of the title, so Delete acts on the map again.
+    await page.click('.mm-title-input');
+    await selectNode(page, 'sources');
+    await page.keyboard.press('Delete');
+    expect((await state(page)).nodes).toBe(before.nodes - 1);
+    expect(await page.inputValue('.mm-title-input')).toBe('Fixture map');
   });
 
   it('a mouse click on a toolbar button leaves the keys with the map', async () => {

@@ -1,10 +1,13 @@
 import './keyboard.css';
-import { splitToast, useToastStore } from './toast';
+import { useEffect } from 'react';
+import { clearToast, splitToast, useToastStore } from './toast';
 
 /** The editor's toast, centred above the bottom edge of the canvas. */
 export function ShortcutToast() {
   const text = useToastStore((s) => s.text);
   const serial = useToastStore((s) => s.serial);
+  // The toast belongs to the editor: it goes when the editor goes.
+  useEffect(() => clearToast, []);
   if (text === null) return null;
   const { key, description } = splitToast(text);
   return (

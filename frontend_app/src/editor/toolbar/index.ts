@@ -11,3 +11,6 @@ export { StatusBar, type StatusBarProps } from './StatusBar';
 export { nodeCountText, selectedText } from './statusBarText';
 export { frameAttributes } from './frameAttributes';
 export { notesTip, TIP, TEXT, SAVE_TIP } from './messages';
+export { useSearchBar, SEARCH_FOCUS_MS, type SearchBarControl } from './useSearchBar';
+export { FileChoosers, type FileChoosersHandle, type FileChoosersProps } from './FileChoosers';
+export { CanvasBadges, BADGE } from './CanvasBadges';
