@@ -122,7 +122,6 @@ std::size_t worker_threads(const Settings& settings) {
 
 Server::Server(const Settings& settings, std::vector<Route> routes)
     : settings_(settings), static_files_(settings.web_dir) {
-
   const std::size_t threads = worker_threads(settings_);
   server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   server_.set_keep_alive_max_count(1000);
@@ -249,6 +248,14 @@ httplib::Server::HandlerResponse Server::before_routing(const httplib::Request& 
     return httplib::Server::HandlerResponse::Handled;
   }
 
+  // Routes without a body of their own would have httplib hold one in
+  // memory; a large one is refused unread (only its sender's connection
+  // suffers from the bytes left behind).
+  const bool bodiless = req.method == "GET" || req.method == "HEAD" || req.method == "DELETE";
+  if (bodiless && declared_length(req).value_or(0) > settings_.max_json_bytes) {
+    refuse_too_large(res);
+    return httplib::Server::HandlerResponse::Handled;
+  }
   return httplib::Server::HandlerResponse::Unhandled;
 }
 
