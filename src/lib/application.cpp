@@ -69,6 +69,9 @@ void finish_request(WebKitURISchemeRequest* request, int status, std::string_vie
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), reason_for(status));
   webkit_uri_scheme_response_set_content_type(response.get(), std::string(content_type).c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // With headers of its own the response takes its type from them, not from
+  // set_content_type alone.
+  soup_message_headers_append(headers, "Content-Type", std::string(content_type).c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   soup_message_headers_append(headers, "Cache-Control", "no-store");
   if (content_policy) soup_message_headers_append(headers, "Content-Security-Policy", content_policy->c_str());

@@ -43,10 +43,10 @@ std::optional<std::vector<std::uint8_t>> AssetTable::contents(const AssetEntry& 
 
 std::string_view content_type_for(std::string_view key) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 22> kTypes{{
-      {".html", "text/html; charset=utf-8"},
-      {".js", "text/javascript; charset=utf-8"},
-      {".mjs", "text/javascript; charset=utf-8"},
-      {".css", "text/css; charset=utf-8"},
+      {".html", "text/html"},
+      {".js", "text/javascript"},
+      {".mjs", "text/javascript"},
+      {".css", "text/css"},
       {".json", "application/json"},
       {".map", "application/json"},
       {".webmanifest", "application/manifest+json"},
@@ -61,8 +61,8 @@ std::string_view content_type_for(std::string_view key) {
       {".woff2", "font/woff2"},
       {".woff", "font/woff"},
       {".ttf", "font/ttf"},
-      {".md", "text/markdown; charset=utf-8"},
-      {".txt", "text/plain; charset=utf-8"},
+      {".md", "text/markdown"},
+      {".txt", "text/plain"},
       {".xml", "application/xml"},
       {".pdf", "application/pdf"},
   }};

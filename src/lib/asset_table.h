@@ -51,7 +51,9 @@ class AssetTable {
   const EmbeddedAssets& assets_;
 };
 
-// The Content-Type a file of the web build is served with, by its extension.
+// The Content-Type a file of the web build is served with, by its extension:
+// the bare MIME type, since WebKit compares it whole (a "; charset" suffix
+// makes a style sheet "not CSS"); the web build is UTF-8 throughout.
 std::string_view content_type_for(std::string_view key);
 
 }  // namespace cbn::desktop

@@ -128,15 +128,15 @@ TEST(AssetTable, OneHashPerScriptOverUncompressedBytes) {
 
 TEST(AssetTable, ContentTypesByExtension) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"/index.html", "text/html; charset=utf-8"},
-      {"/assets/a.js", "text/javascript; charset=utf-8"},
-      {"/assets/pdf.worker.mjs", "text/javascript; charset=utf-8"},
-      {"/assets/a.css", "text/css; charset=utf-8"},
+      {"/index.html", "text/html"},
+      {"/assets/a.js", "text/javascript"},
+      {"/assets/pdf.worker.mjs", "text/javascript"},
+      {"/assets/a.css", "text/css"},
       {"/manifest.webmanifest", "application/manifest+json"},
       {"/assets/argon2.wasm", "application/wasm"},
       {"/favicon.svg", "image/svg+xml"},
       {"/favicon.ICO", "image/x-icon"},
-      {"/TERMS.md", "text/markdown; charset=utf-8"},
+      {"/TERMS.md", "text/markdown"},
       {"/_headers", "application/octet-stream"},
       {"/.hidden", "application/octet-stream"},
   };

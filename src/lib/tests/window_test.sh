@@ -37,8 +37,13 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
     kill -0 $pid 2>/dev/null || break
     sleep 0.1
   done
-  sleep 0.5
-  import -window root "$work/screenshot.png" 2>/dev/null
+  # The page may still be painting its first frames: take the picture again
+  # until the window area shows more than one colour.
+  for _ in $(seq 1 10); do
+    sleep 0.5
+    import -window root "$work/screenshot.png" 2>/dev/null
+    [ "$(convert "$work/screenshot.png" -crop 1280x860+320+110 +repage -format %k info: 2>/dev/null)" -gt 2 ] 2>/dev/null && break
+  done
   xwininfo -root -tree >"$work/windows.txt" 2>/dev/null
   echo close >&3
   exec 3>&-
@@ -57,20 +62,31 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
     "$bin" >"$work/dialog.txt" 2>&1 </dev/null &
   pid=$!
   windows() { xdotool search --onlyvisible --pid $pid 2>/dev/null | wc -l; }
-  wait_windows() { for _ in $(seq 1 100); do [ "$(windows)" -ge "$1" ] && return 0; sleep 0.1; done; return 1; }
+  # Without a window manager, give the newest window of the program the
+  # keyboard before typing into it.
+  focus_newest() {
+    local newest
+    newest=$(xdotool search --onlyvisible --pid $pid 2>/dev/null | tail -1)
+    [ -n "$newest" ] && timeout 5 xdotool windowfocus --sync "$newest" 2>/dev/null
+    sleep 0.2
+  }
+  wait_windows() { for _ in $(seq 1 150); do [ "$(windows)" -ge "$1" ] && return 0; sleep 0.1; done; return 1; }
   if wait_windows 2; then
     sleep 0.3
     import -window root "$work/dialog.png" 2>/dev/null
+    focus_newest
     xdotool key --clearmodifiers ctrl+a
     xdotool type --delay 2 "$work/out/existing.txt"
     xdotool key Return
     if wait_windows 3; then
       echo "confirmation shown" >"$work/confirm.txt"
       sleep 0.3
+      focus_newest
       xdotool key Return
     fi
-    sleep 1
-    wait_windows 2 && sleep 0.3 && xdotool key Escape
+    # The first dialog closes, then the second one opens.
+    for _ in $(seq 1 100); do [ "$(windows)" -le 1 ] && break; sleep 0.1; done
+    wait_windows 2 && sleep 0.3 && focus_newest && xdotool key Escape
   fi
   for _ in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
   kill $pid 2>/dev/null
