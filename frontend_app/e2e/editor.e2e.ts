@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { mindmapsApi } from '../src/api';
+import { decryptTitle } from '../src/crypto';
 import { AUTH_STORE_KEY, THEME_STORE_KEY } from '../src/shell';
 import {
   builtApp,
@@ -203,7 +204,7 @@ describe('editor page in the browser', () => {
     }
   });
 
-  it('saves only on request in "never" mode, and asks before a version load throws edits away', async () => {
+  it('saves only on request in "never" mode, asks before a version load throws edits away, and renames', async () => {
     const id = await createVault(account.keys, 'Careful', tree());
     const { context, page } = await signedInPage('never');
     try {
@@ -227,6 +228,15 @@ describe('editor page in the browser', () => {
       await ask.getByRole('button', { name: 'Load version' }).click();
       await page.locator('.mm-save-status__ok', { hasText: 'Loaded version from ' }).waitFor();
       expect(await nodeText(page, 'n1')).toContain('Route');
+
+      // Rename stores the title alone, trimmed.
+      await page.locator('.mm-title-input').fill('  Careful plans ');
+      await page.getByRole('button', { name: 'Rename' }).click();
+      await page.locator('.mm-save-status__ok', { hasText: 'Renamed' }).waitFor();
+      expect(await page.getByRole('button', { name: 'Rename' }).count()).toBe(0);
+      const record = await mindmapsApi.get(id);
+      expect(await decryptTitle(record.title_encrypted, account.keys.masterKey)).toBe('Careful plans');
+      expect((await mindmapsApi.listVersions(id)).length).toBe(2);
     } finally {
       await context.close();
     }
