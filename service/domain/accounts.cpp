@@ -104,9 +104,10 @@ bool Accounts::verify_auth_token(const std::string& stored, const std::string& a
   return constant_time_equal(hex_encode(hash), stored.substr(p3 + 1));
 }
 
-std::string Accounts::issue(const std::string& user_id, TokenKind kind, std::int64_t ttl_s) {
+std::string Accounts::make_token(const std::string& user_id, TokenKind kind, std::int64_t ttl_s,
+                                 std::vector<NewToken>& out) {
   std::string token = random_hex(32);
-  meta_.insert_token(sha256_hex(token), user_id, kind, clock_.now_us() + ttl_s * 1000000);
+  out.push_back({sha256_hex(token), user_id, kind, clock_.now_us() + ttl_s * 1000000});
   return token;
 }
 
@@ -163,8 +164,10 @@ SessionTokens Accounts::login(const std::string& username, const std::string& au
   limiter_.record_success(user_key);
   meta_.delete_expired_tokens(clock_.now_us());
   SessionTokens out;
-  out.access_token = issue(user->id, TokenKind::access, config_.access_ttl_s);
-  out.refresh_token = issue(user->id, TokenKind::refresh, config_.refresh_ttl_s);
+  std::vector<NewToken> rows;
+  out.access_token = make_token(user->id, TokenKind::access, config_.access_ttl_s, rows);
+  out.refresh_token = make_token(user->id, TokenKind::refresh, config_.refresh_ttl_s, rows);
+  meta_.insert_tokens(rows);
   out.expires_in_s = config_.access_ttl_s;
   out.keys = user->keys;
   return out;
@@ -173,7 +176,10 @@ SessionTokens Accounts::login(const std::string& username, const std::string& au
 std::pair<std::string, std::int64_t> Accounts::refresh(const std::string& refresh_token) {
   auto principal = meta_.find_token(sha256_hex(refresh_token), TokenKind::refresh, clock_.now_us());
   if (!principal) throw DomainError(ErrorKind::unauthorized, texts::kInvalidToken, "invalid_token");
-  return {issue(principal->user_id, TokenKind::access, config_.access_ttl_s), config_.access_ttl_s};
+  std::vector<NewToken> rows;
+  std::string token = make_token(principal->user_id, TokenKind::access, config_.access_ttl_s, rows);
+  meta_.insert_tokens(rows);
+  return {token, config_.access_ttl_s};
 }
 
 Principal Accounts::authenticate(const std::string& access_token) {

@@ -64,7 +64,8 @@ class Accounts {
  private:
   std::string hash_auth_token(const std::string& auth_token) const;
   bool verify_auth_token(const std::string& stored, const std::string& auth_token) const;
-  std::string issue(const std::string& user_id, TokenKind kind, std::int64_t ttl_s);
+  // A new random token; its hash goes into `out`.
+  std::string make_token(const std::string& user_id, TokenKind kind, std::int64_t ttl_s, std::vector<NewToken>& out);
 
   MetadataStore& meta_;
   ObjectStore& objects_;

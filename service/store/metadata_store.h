@@ -33,8 +33,8 @@ class MetadataStore {
                                    std::size_t max_bytes) = 0;
 
   // Sessions: only hashes of tokens are stored.
-  virtual void insert_token(const std::string& token_hash, const std::string& user_id, TokenKind kind,
-                            std::int64_t expires_us) = 0;
+  // All of them or none (a sign-in makes an access and a refresh token).
+  virtual void insert_tokens(const std::vector<NewToken>& tokens) = 0;
   virtual std::optional<Principal> find_token(const std::string& token_hash, TokenKind kind, std::int64_t now_us) = 0;
   virtual void delete_expired_tokens(std::int64_t now_us) = 0;
 

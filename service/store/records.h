@@ -43,6 +43,13 @@ struct ProfileUpdate {
 
 enum class TokenKind { access, refresh };
 
+struct NewToken {
+  std::string token_hash;
+  std::string user_id;
+  TokenKind kind = TokenKind::access;
+  std::int64_t expires_us = 0;
+};
+
 // What a valid access token stands for.
 struct Principal {
   std::string user_id;

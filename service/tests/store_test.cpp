@@ -158,7 +158,7 @@ TEST_F(StoreTest, ConcurrentUploadsGetDistinctNumbersAndRespectTheLimit) {
 TEST_F(StoreTest, AFailedChangeLeavesNoPartOfItBehind) {
   const std::string owner = add_user("alice");
   const std::string vault = add_vault(owner, 50, envelope("a"));
-  meta.insert_token("t", owner, TokenKind::access, 1LL << 60);
+  meta.insert_tokens({{"t", owner, TokenKind::access, 1LL << 60}});
   const std::int64_t before = meta.find_token("t", TokenKind::access, 0)->vaults_revision;
 
   // The colour is written before the mode that the schema refuses.
@@ -185,8 +185,8 @@ TEST_F(StoreTest, DeletingAUserRemovesEverythingAndAnswersItsObjects) {
   a.vault_id = vault;
   a.object_key = "vaults/" + vault + "/attachments/" + a.id;
   ASSERT_TRUE(meta.create_attachment(alice, a));
-  meta.insert_token("hash-a", alice, TokenKind::access, 1'000'000'000);
-  meta.insert_token("hash-b", bob, TokenKind::access, 1'000'000'000);
+  meta.insert_tokens({{"hash-a", alice, TokenKind::access, 1'000'000'000}});
+  meta.insert_tokens({{"hash-b", bob, TokenKind::access, 1'000'000'000}});
   ASSERT_TRUE(meta.patch_settings_json(alice, R"({"locale":"fr"})", 1000));
 
   auto keys = meta.delete_user(alice);
@@ -203,7 +203,7 @@ TEST_F(StoreTest, DeletingAUserRemovesEverythingAndAnswersItsObjects) {
 
 TEST_F(StoreTest, TokensAreFoundByKindUntilTheyExpire) {
   const std::string alice = add_user("alice");
-  meta.insert_token("h1", alice, TokenKind::access, 100);
+  meta.insert_tokens({{"h1", alice, TokenKind::access, 100}});
   EXPECT_TRUE(meta.find_token("h1", TokenKind::access, 99));
   EXPECT_FALSE(meta.find_token("h1", TokenKind::refresh, 99));
   EXPECT_FALSE(meta.find_token("h1", TokenKind::access, 100));

@@ -305,11 +305,12 @@ bool SqliteMetadataStore::patch_settings_json(const std::string& user_id, const 
 
 // ---- tokens ----
 
-void SqliteMetadataStore::insert_token(const std::string& token_hash, const std::string& user_id, TokenKind kind,
-                                       std::int64_t expires_us) {
+void SqliteMetadataStore::insert_tokens(const std::vector<NewToken>& tokens) {
   write([&](Connection& c) {
-    auto st = c.prepare("INSERT INTO tokens (token_hash, user_id, kind, expires_at) VALUES (?, ?, ?, ?)");
-    st.bind(1, token_hash).bind(2, user_id).bind(3, kind_text(kind)).bind(4, expires_us).run();
+    for (const auto& t : tokens) {
+      auto st = c.prepare("INSERT INTO tokens (token_hash, user_id, kind, expires_at) VALUES (?, ?, ?, ?)");
+      st.bind(1, t.token_hash).bind(2, t.user_id).bind(3, kind_text(t.kind)).bind(4, t.expires_us).run();
+    }
     return true;
   });
 }

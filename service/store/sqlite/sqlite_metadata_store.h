@@ -19,8 +19,7 @@ class SqliteMetadataStore final : public MetadataStore {
   bool patch_settings_json(const std::string& user_id, const std::string& patch_object,
                            std::size_t max_bytes) override;
 
-  void insert_token(const std::string& token_hash, const std::string& user_id, TokenKind kind,
-                    std::int64_t expires_us) override;
+  void insert_tokens(const std::vector<NewToken>& tokens) override;
   std::optional<Principal> find_token(const std::string& token_hash, TokenKind kind, std::int64_t now_us) override;
   void delete_expired_tokens(std::int64_t now_us) override;
 
