@@ -122,8 +122,13 @@ describe('EditorToolbar densities', () => {
   });
 
   it('leaves out buttons whose operation the editor does not offer', () => {
-    renderToolbar({ handlers: handlersFor(['undo', 'redo', 'addChild', 'openSearch']), exporting: undefined, state: { ...STATE, vaultDialogOffered: false } });
-    expect(buttonLabels()).toEqual(['Undo', 'Redo', 'Child', 'Search', 'Theme', 'Settings']);
+    renderToolbar({
+      handlers: handlersFor(['undo', 'redo', 'addChild', 'openSearch', 'showHistory', 'openVaultFiles']),
+      exporting: undefined,
+      state: { ...STATE, vaultDialogOffered: false },
+    });
+    // The history stands without the vault dialog; the dialog's buttons do not.
+    expect(buttonLabels()).toEqual(['Undo', 'Redo', 'Child', 'Search', 'History', 'Theme', 'Settings']);
   });
 });
 

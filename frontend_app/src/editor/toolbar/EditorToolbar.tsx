@@ -320,22 +320,25 @@ export function EditorToolbar(props: EditorToolbarProps) {
     {
       label: 'Vault',
       tab: 'export',
-      buttons: state.vaultDialogOffered
-        ? [
-            { id: 'files', icon: icon(FolderLock), label: 'Files', title: TIP.files, action: { type: 'openVaultFiles', tab: 'attachments' } },
-            { id: 'share', icon: icon(Share2), label: 'Share', title: TIP.share, action: { type: 'openVaultFiles', tab: 'shares' } },
-            {
-              id: 'publish',
-              icon: icon(Upload),
-              label: 'Publish',
-              title: state.publishBusy ? TIP.publishBusy : state.published ? TIP.republish : TIP.publish,
-              action: state.published && state.republishOffered ? { type: 'republish' } : { type: 'openVaultFiles', tab: 'publish' },
-              disabled: state.publishBusy,
-              accent: state.published,
-            },
-            { id: 'history', icon: icon(History), label: 'History', title: TIP.history, action: { type: 'showHistory' } },
-          ]
-        : [],
+      buttons: [
+        ...(state.vaultDialogOffered
+          ? ([
+              { id: 'files', icon: icon(FolderLock), label: 'Files', title: TIP.files, action: { type: 'openVaultFiles', tab: 'attachments' } },
+              { id: 'share', icon: icon(Share2), label: 'Share', title: TIP.share, action: { type: 'openVaultFiles', tab: 'shares' } },
+              {
+                id: 'publish',
+                icon: icon(Upload),
+                label: 'Publish',
+                title: state.publishBusy ? TIP.publishBusy : state.published ? TIP.republish : TIP.publish,
+                action: state.published && state.republishOffered ? { type: 'republish' } : { type: 'openVaultFiles', tab: 'publish' },
+                disabled: state.publishBusy,
+                accent: state.published,
+              },
+            ] satisfies ButtonSpec[])
+          : []),
+        // The history has its own offer (not in local mode), apart from the vault dialog.
+        { id: 'history', icon: icon(History), label: 'History', title: TIP.history, action: { type: 'showHistory' } },
+      ],
     },
     {
       label: 'Export',
