@@ -22,7 +22,7 @@ std::string format_rfc3339(std::chrono::system_clock::time_point time) {
                 tm.tm_hour, tm.tm_min, tm.tm_sec);
   std::string out(buf);
   if (nanos != 0) {
-    char frac[16];
+    char frac[32];
     if (nanos % 1'000'000 == 0) std::snprintf(frac, sizeof frac, ".%03lld", static_cast<long long>(nanos / 1'000'000));
     else if (nanos % 1'000 == 0) std::snprintf(frac, sizeof frac, ".%06lld", static_cast<long long>(nanos / 1'000));
     else std::snprintf(frac, sizeof frac, ".%09lld", static_cast<long long>(nanos));
