@@ -148,7 +148,8 @@ TEST_F(MigrationTest, LegacyProfileMovesInAndTheOverrideLosesTheUserName) {
 
 TEST_F(MigrationTest, OverrideNamingAnotherFolderStaysAsStored) {
   put(config_dir() / "profile.json", fixture_text("legacy/profile.json"));
-  const std::string stored = " " + (root_ / "Vaults" / "bob").string();
+  std::string stored(" ");
+  stored += (root_ / "Vaults" / "bob").string();
   ASSERT_TRUE(write_config(app_, {stored, std::nullopt}).ok());
   ASSERT_TRUE(list_local_profiles(app_).ok());
   EXPECT_EQ(read_config(app_)->storage_dir_override, stored);

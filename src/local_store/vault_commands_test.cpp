@@ -237,6 +237,13 @@ TEST_F(VaultCommandsTest, SummaryCountsContentFilesAndTheWholeUserDirectory) {
   EXPECT_EQ(*dir_size_recursive(fs_, vaults() / (a + ".md")), 1000u);
 }
 
+std::string note_for(int thread, int round) {
+  std::string note = std::to_string(thread);
+  note += '-';
+  note += std::to_string(round);
+  return note;
+}
+
 // Many threads doing create, update and delete at once through the public
 // handlers: every read-modify-write of the index must see the one before it.
 TEST_F(VaultCommandsTest, ConcurrentCommandsLoseNoRecord) {
@@ -248,14 +255,14 @@ TEST_F(VaultCommandsTest, ConcurrentCommandsLoseNoRecord) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < kPerThread; ++i) {
-        auto id = save_local_vault(app_, "t" + std::to_string(t), "e", "p", "w");
+        auto id = save_local_vault(app_, std::to_string(t), "e", "p", "w");
         if (!id.ok()) {
           ++failures;
           continue;
         }
         created[static_cast<std::size_t>(t)].push_back(*id);
         VaultMetaUpdate u;
-        u.vault_note_encrypted = "n" + std::to_string(t) + "-" + std::to_string(i);
+        u.vault_note_encrypted = note_for(t, i);
         if (!update_local_vault_meta(app_, *id, u).ok()) ++failures;
         if (!save_local_vault_blob(app_, *id, {static_cast<std::uint8_t>(i)}).ok()) ++failures;
         if (i % 3 == 0 && !delete_local_vault(app_, *id).ok()) ++failures;
@@ -279,7 +286,7 @@ TEST_F(VaultCommandsTest, ConcurrentCommandsLoseNoRecord) {
         continue;
       }
       ASSERT_EQ(by_id.count(id), 1u);
-      EXPECT_EQ(by_id[id].vault_note_encrypted, "n" + std::to_string(t) + "-" + std::to_string(i));
+      EXPECT_EQ(by_id[id].vault_note_encrypted, note_for(t, i));
       EXPECT_EQ(verify_local_vault_integrity(app_, id).value(), VaultIntegrityResult::Ok);
     }
   }
