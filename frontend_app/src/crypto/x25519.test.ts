@@ -19,8 +19,8 @@ describe('X25519', () => {
   });
 
   it('matches the RFC 7748 section 5.2 iterated vector after 1 and 1000 rounds', () => {
-    let k = fromHex('0900000000000000000000000000000000000000000000000000000000000000');
-    let u = new Uint8Array(k);
+    let k: Uint8Array = fromHex('0900000000000000000000000000000000000000000000000000000000000000');
+    let u: Uint8Array = new Uint8Array(k);
     const after: Record<number, string> = {};
     for (let i = 1; i <= 1000; i++) {
       const next = x25519SharedSecret(k, u);
