@@ -1,6 +1,6 @@
 import './clientEnvironment';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { attachmentsApi, mindmapsApi } from '../../src/api';
+import { ApiError, attachmentsApi, mindmapsApi, publicationApi } from '../../src/api';
 import { sha256Hex, vaultKeys } from './material';
 import { startSignedIn, type ServiceSession } from './session';
 
@@ -84,10 +84,20 @@ describe('attachments', () => {
   });
 });
 
+describe('shares and publication of a fresh vault', () => {
+  it('lists no shares and reads the publication as not published', async () => {
+    const { id } = await mindmapsApi.create(vaultKeys());
+    expect(await attachmentsApi.listShares(id)).toEqual([]);
+    const error = await publicationApi.get(id).catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(ApiError);
+    expect((error as ApiError).status).toBe(404);
+  });
+});
+
 // Served by the service in a later step; the client objects for them exist already.
 describe('endpoints the service does not serve yet', () => {
-  it.todo('share exports: listShares, createShare, completeShareUpload, revokeShare, share attachments, public share reads');
-  it.todo('publication and brand: get, create, complete, unpublish, attachments, getBrand, setTagline, logo');
+  it.todo('share exports: createShare, completeShareUpload, revokeShare, share attachments, public share reads');
+  it.todo('publication and brand: create, complete, unpublish, attachments, getBrand, setTagline, logo');
   it.todo('support messages and notifications');
   it.todo('unlock methods, rotation manifest and rotate-credentials, federated handoff and enrolment');
   it.todo('feedback: submitAuthenticated and submit');
