@@ -184,7 +184,6 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
     lifted: false,
   });
   const [band, setBand] = useState<Band | null>(null);
-  const [dropTargetId, setDropTargetId] = useState<string | null>(null);
   const [dragging, setDragging] = useState(false);
   const [liftedId, setLiftedId] = useState<string | null>(null);
   const [grabbing, setGrabbing] = useState(false);
@@ -232,6 +231,15 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
     return out;
   };
 
+  // The drop target's look is switched on its drawn group directly: redrawing
+  // every node each time the target changes would stall a drag on a big map.
+  const markedTarget = useRef<Element | null>(null);
+  const markDropTarget = (id: string | null) => {
+    markedTarget.current?.classList.remove('mm-drop-target');
+    markedTarget.current = id ? groupsFor([id])[0] ?? null : null;
+    markedTarget.current?.classList.add('mm-drop-target');
+  };
+
   const moveDragTo = (clientX: number, clientY: number) => {
     const g = gesture.current;
     if (!g.drag) return;
@@ -250,7 +258,7 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
       const target = dragDropTarget(g.drag, reachableRef.current, multi);
       if (target !== g.dropTargetId) {
         g.dropTargetId = target;
-        setDropTargetId(target);
+        markDropTarget(target);
       }
     }
   };
@@ -261,8 +269,8 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
     g.drag = null;
     g.dropTargetId = null;
     g.lifted = false;
+    markDropTarget(null);
     setDragging(false);
-    setDropTargetId(null);
     setLiftedId(null);
   };
 
@@ -673,9 +681,7 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
         layout={props.layout}
         selectedId={props.selectedId}
         multiSelection={props.multiSelection}
-        dropTargetId={dropTargetId}
         liftedId={liftedId}
-        dragging={dragging}
         focusSet={focusSet}
         hiddenSides={props.hiddenSides}
         searchHits={props.searchHits}
@@ -691,9 +697,7 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
       props.layout,
       props.selectedId,
       props.multiSelection,
-      dropTargetId,
       liftedId,
-      dragging,
       focusSet,
       props.hiddenSides,
       props.searchHits,
