@@ -489,6 +489,10 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
     const nodeId = nodeIdOf(e.target);
     if (!nodeId) return;
     e.preventDefault();
+    // A finger held on a node lifts it (or opens its sheet on a phone); the
+    // browser's own long-press menu must not open the node menu on top.
+    const pointerType = (e.nativeEvent as Partial<PointerEvent>).pointerType;
+    if (pointerType === 'touch' || gesture.current.lifted) return;
     const p = propsRef.current;
     select(nodeId, p.multiSelection);
     p.onNodeContextMenu?.(nodeId, e.clientX, e.clientY);
