@@ -722,9 +722,10 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
     const area = editorBox(editingBox, geometry, props.editing.text);
     const isRoot = editingBox.node.id === ROOT_ID;
     const own = paintColour(editingBox.node.color);
+    // The node's own box shows through the transparent field as its fill.
     const style: CSSProperties = {
       color: own ? '#ffffff' : isRoot ? 'var(--mm-root-text)' : 'var(--mm-node-text)',
-      background: own ?? (isRoot ? 'var(--mm-root-fill)' : 'var(--mm-node-fill)'),
+      caretColor: own ? '#ffffff' : isRoot ? 'var(--mm-root-text)' : 'var(--mm-node-text)',
     };
     const editing = props.editing;
     editor = (
