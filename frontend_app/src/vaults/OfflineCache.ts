@@ -1,6 +1,6 @@
 import { OFFLINE_TEXTS } from './messages';
 import type { NewSyncQueueEntry, SyncQueueEntry } from './syncQueueEntry';
-import type { VaultDetail, VaultMetaUpdate, VaultRecord, VaultUpdateInput } from './VaultBackend';
+import type { VaultDetail, VaultRecord } from './VaultBackend';
 
 export const OFFLINE_DB_NAME = 'cbn-offline-v1';
 export const OFFLINE_DB_VERSION = 1;
@@ -162,19 +162,9 @@ export class OfflineCache {
     return (await this.queue(owner)).length;
   }
 
-  /**
-   * Queues a record or metadata change, and folds it into the cached detail
-   * in the same transaction, so that a vault reopened offline pairs the
-   * queued key material with the queued blob.
-   */
-  async enqueueRecordChange(entry: NewSyncQueueEntry): Promise<void> {
-    const tx = await this.tx([QUEUE, META], 'readwrite');
+  async enqueue(entry: NewSyncQueueEntry): Promise<void> {
+    const tx = await this.tx(QUEUE, 'readwrite');
     tx.objectStore(QUEUE).add(entry);
-    const metaStore = tx.objectStore(META);
-    const cached = (await request(metaStore.get(entry.vault_id))) as MetaRecord | undefined;
-    if (cached && cached.owner === entry.owner && entry.payload) {
-      metaStore.put({ ...cached, ...(entry.payload as VaultUpdateInput | VaultMetaUpdate) });
-    }
     await done(tx);
   }
 

@@ -167,6 +167,44 @@ describe('drain', () => {
   });
 });
 
+describe('an offline save whose bytes cannot be kept', () => {
+  it('fails loudly and withdraws its record update, leaving the earlier pair intact', async () => {
+    const service = new FakeVaultService();
+    service.addVault('v1', 'dek-0', bytes(1));
+    class FullCache extends OfflineCache {
+      full = false;
+      override async enqueueBlob(...args: Parameters<OfflineCache['enqueueBlob']>) {
+        if (this.full) throw new Error('QuotaExceededError');
+        return super.enqueueBlob(...args);
+      }
+    }
+    const cache = new FullCache(() => new IDBFactory());
+    const env = { online: true };
+    const backend = new OfflineVaultBackend(service.backend(), cache, { isOnline: () => env.online, owner: () => 'ada' });
+    const keys = (dek: string) => ({ title_encrypted: 't', eph_classical_public: 'eph', eph_pq_ciphertext: 'pq', wrapped_dek: dek });
+    await backend.getVault('v1');
+    env.online = false;
+
+    await backend.updateVault('v1', keys('dek-1'));
+    await backend.uploadBlob('v1', bytes(2));
+    cache.full = true;
+    await backend.updateVault('v1', keys('dek-2'));
+    await expect(backend.uploadBlob('v1', bytes(3))).rejects.toThrow(OFFLINE_TEXTS.changeNotKept);
+    expect((await cache.queue('ada')).map((e) => [e.op, (e.payload as { wrapped_dek?: string } | undefined)?.wrapped_dek])).toEqual([
+      ['updateVault', 'dek-1'],
+      ['uploadBlob', undefined],
+    ]);
+    // reopened offline, the vault still pairs the kept bytes with their own key
+    expect(await backend.getVault('v1')).toMatchObject({ wrapped_dek: 'dek-1' });
+    expect(Array.from(await backend.downloadBlob('v1'))).toEqual([2]);
+
+    env.online = true;
+    await backend.drainSyncQueue();
+    expect(Array.from(service.current('v1')!.bytes)).toEqual([2]);
+    expectConsistent(service, 'v1');
+  });
+});
+
 describe('resolveConflict', () => {
   async function inConflict() {
     const ctx = setup();

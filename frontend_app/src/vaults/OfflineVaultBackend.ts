@@ -71,6 +71,17 @@ function batchesOf(entries: SyncQueueEntry[]): VaultBatch[] {
   return batches;
 }
 
+/**
+ * The vault as this device will leave it: unsent metadata changes, and the
+ * key material of an unsent blob (the cached bytes are sealed under it).
+ */
+function withPending(detail: VaultDetail, batch: VaultBatch): VaultDetail {
+  const changes = [...batch.metas];
+  if (batch.record && batch.blob) changes.push(batch.record);
+  changes.sort((a, b) => a.seq - b.seq);
+  return changes.reduce<VaultDetail>((out, entry) => ({ ...out, ...(entry.payload as Partial<VaultDetail>) }), detail);
+}
+
 function envelopeOf(detail: VaultDetail): VaultUpdateInput {
   return {
     title_encrypted: detail.title_encrypted,
@@ -142,16 +153,16 @@ export class OfflineVaultBackend implements VaultBackend {
 
   async getVault(id: string) {
     const owner = this.owner();
-    if (!this.isOnline()) {
+    let detail: VaultDetail;
+    if (this.isOnline()) {
+      detail = await this.server.getVault(id);
+      await this.cache.putMeta(owner, detail).catch(ignore);
+    } else {
       const cached = await this.cache.getMeta(owner, id).catch(() => null);
       if (!cached) throw new Error(OFFLINE_TEXTS.vaultUnavailable);
-      return cached;
+      detail = cached;
     }
-    const detail = await this.server.getVault(id);
-    await this.cache.putMeta(owner, detail).catch(ignore);
-    // Until a queued pair is sent, the cached blob is sealed under the queued key material.
-    const pending = await this.pendingOf(owner, id);
-    return pending.blob && pending.record ? { ...detail, ...(pending.record.payload as VaultUpdateInput) } : detail;
+    return withPending(detail, await this.pendingOf(owner, id));
   }
 
   async createVault(input: VaultCreateInput) {
@@ -177,7 +188,7 @@ export class OfflineVaultBackend implements VaultBackend {
 
   private async queueRecordChange(op: 'updateVault' | 'updateMeta', id: string, payload: VaultUpdateInput | VaultMetaUpdate) {
     const owner = this.owner();
-    await this.cache.enqueueRecordChange({ op, vault_id: id, owner, payload, created_at: this.now(), attempts: 0 });
+    await this.cache.enqueue({ op, vault_id: id, owner, payload, created_at: this.now(), attempts: 0 });
     await this.publishCount();
   }
 
