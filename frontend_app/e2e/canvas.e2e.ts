@@ -171,6 +171,18 @@ describe('view', () => {
     expect(boxes.top).toBeCloseTo(60, 0);
   });
 
+  it('fades everything outside the focused branch, and a faded node still selects on click', async () => {
+    const page = await fresh();
+    await page.locator('g[data-node="research"]').click();
+    await page.evaluate(() => (window.cbnCanvas.toggleFocus as () => void)());
+    const faded = await page.locator('g.mm-node-group.mm-faded').evaluateAll((gs) => gs.map((g) => g.getAttribute('data-node')).sort());
+    expect(faded).toEqual(['bizplan', 'budget', 'ideas', 'planning', 'root', 'timeline', 'travel']);
+    // after the 0.35 s fade
+    await page.waitForFunction(() => getComputedStyle(document.querySelector('g[data-node="ideas"]')!).opacity === '0.12');
+    await page.locator('g[data-node="ideas"] > rect').click({ force: true });
+    expect((await snapshot(page)).selectedId).toBe('ideas');
+  });
+
   it('hides a root side from its fold button and shows it again', async () => {
     const page = await fresh();
     const root = await nodeRect(page, 'root');
