@@ -741,6 +741,8 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
           onKeyDown={(e: ReactKeyboardEvent<HTMLTextAreaElement>) => {
             // Keys typed here are text, never editor commands.
             e.stopPropagation();
+            // Enter and Escape inside an input method's composition belong to it.
+            if (e.nativeEvent.isComposing) return;
             if (e.key === 'Enter' && !e.shiftKey) {
               e.preventDefault();
               endTextEdit('commit');
