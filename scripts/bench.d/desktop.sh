@@ -5,7 +5,9 @@
 #   - peak memory of the whole process tree (host + web processes, or every
 #     Chromium process): the sum of each process's peak RSS (VmHWM), and the
 #     proportional set size (PSS) once painted
-# Median of CBN_BENCH_RUNS runs (default 5) after one warm-up run each.
+# Median of CBN_BENCH_RUNS runs (default 5) of each, as a user's later
+# launches are: one warm-up run first sets up each program's profile (web
+# storage, caches), which the measured runs then reuse.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
@@ -109,7 +111,7 @@ work="$1"; host="$2"; chromium="$3"; dist="$4"; runs="$5"
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
 run_host() {  # prints: paint_ms hwm_kb pss_kb processes
-  local tag="$1" home="$work/host-home-$1"
+  local home="$work/host-home"
   mkdir -p "$home"
   rm -f "$work/hold" && mkfifo "$work/hold"
   local start; start=$(now_ms)
@@ -128,7 +130,7 @@ run_host() {  # prints: paint_ms hwm_kb pss_kb processes
 }
 
 run_chromium() {
-  local profile="$work/chromium-profile-$1"
+  local profile="$work/chromium-profile"
   rm -f "$work/paint.txt"
   python3 "$work/serve.py" "$dist" "$work/paint.txt" >"$work/port.txt" &
   local server=$!
@@ -170,7 +172,7 @@ def med(name, i):
     return statistics.median(r[i] for r in rows[name])
 h, c = 'host', 'chromium'
 if not rows[h] or not rows[c] or min(r[0] for r in rows[h] + rows[c]) < 0:
-    print('desktop bench: a run did not paint'); sys.exit(1)
+    print('desktop bench: a run did not paint:', dict(rows)); sys.exit(1)
 print(f"{'':34}{'desktop host':>14}{'chromium --app':>16}{'host/chromium':>15}")
 print(f"{'exec to first contentful paint':34}{med(h,0):>11.0f} ms{med(c,0):>13.0f} ms{med(h,0)/med(c,0):>15.2f}")
 print(f"{'peak memory (sum of VmHWM)':34}{med(h,1)/1024:>11.1f} MB{med(c,1)/1024:>13.1f} MB{med(h,1)/med(c,1):>15.2f}")

@@ -1,4 +1,6 @@
+#include <glib/gstdio.h>
 #include <libsoup/soup.h>
+#include <unistd.h>
 #include <sys/random.h>
 
 #include <cerrno>
@@ -62,7 +64,7 @@ constexpr const char* reason_for(int status) {
 }
 
 void finish_request(WebKitURISchemeRequest* request, int status, std::string_view content_type, GBytes* body,
-                    const std::string* content_policy) {
+                    const std::string* content_policy, std::string_view cache_control = "no-store") {
   GRef<GInputStream> stream(g_memory_input_stream_new_from_bytes(body));
   GRef<WebKitURISchemeResponse> response(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(body))));
@@ -73,7 +75,7 @@ void finish_request(WebKitURISchemeRequest* request, int status, std::string_vie
   // set_content_type alone.
   soup_message_headers_append(headers, "Content-Type", std::string(content_type).c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
-  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  soup_message_headers_append(headers, "Cache-Control", cache_control.data());
   if (content_policy) soup_message_headers_append(headers, "Content-Security-Policy", content_policy->c_str());
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response.get());
@@ -149,6 +151,22 @@ std::string random_token() {
     token += kHex[b & 15];
   }
   return token;
+}
+
+// A machine without a GPU render node draws GL in software (llvmpipe under
+// Xvfb or a plain VM): compositing through it only costs time and memory.
+bool has_gpu_render_node() {
+  GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
+  if (!dir) return false;
+  bool found = false;
+  while (const char* name = g_dir_read_name(dir)) {
+    if (g_str_has_prefix(name, "renderD")) {
+      const std::string path = std::string("/dev/dri/") + name;
+      if (g_access(path.c_str(), R_OK | W_OK) == 0) found = true;
+    }
+  }
+  g_dir_close(dir);
+  return found;
 }
 
 bool is_own_address(std::string_view uri) { return uri.starts_with("cbn://app/") || uri == "cbn://app"; }
@@ -262,8 +280,6 @@ void Application::prepare_web_view(const WindowConfig& config) {
       g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.c_str(),
                    "base-cache-directory", cache_dir.c_str(), nullptr)));
   GRef<WebKitWebContext> web_context(webkit_web_context_new_with_website_data_manager(data_manager.get()));
-  // One app page from memory: no browsing caches to keep warm.
-  webkit_web_context_set_cache_model(web_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   const std::string scheme(kScheme);
   webkit_web_context_register_uri_scheme(web_context.get(), scheme.c_str(), &Application::on_scheme_request, this,
                                          nullptr);
@@ -290,6 +306,9 @@ void Application::prepare_web_view(const WindowConfig& config) {
   webkit_settings_set_allow_file_access_from_file_urls(view_settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(view_settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(view_settings, FALSE);
+  if (!has_gpu_render_node()) {
+    webkit_settings_set_hardware_acceleration_policy(view_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   const GdkRGBA background{config.background.red / 255.0, config.background.green / 255.0,
                            config.background.blue / 255.0, config.background.alpha / 255.0};
   webkit_web_view_set_background_color(web_view_, &background);
@@ -373,7 +392,11 @@ void Application::serve_asset(WebKitURISchemeRequest* request, std::string_view 
   const auto size = buffer->size();
   GBytes* bytes = g_bytes_new_with_free_func(
       data, size, [](gpointer owned) { std::unique_ptr<Buffer>(static_cast<Buffer*>(owned)); }, buffer.release());
-  finish_request(request, 200, content_type_for(entry->key), bytes, &content_policy_);
+  // Content-hashed chunks never change under their name, so the page's module
+  // preloads and imports share one fetch; everything else is asked afresh.
+  const bool hashed = entry->key.starts_with("/assets/");
+  finish_request(request, 200, content_type_for(entry->key), bytes, &content_policy_,
+                 hashed ? "max-age=31536000, immutable" : "no-cache");
   g_bytes_unref(bytes);
 }
 
