@@ -645,7 +645,6 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
       svg.removeEventListener('touchcancel', onTouchCancel);
     };
     // The listeners read everything through refs; they are installed once.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   // ---- drawing -------------------------------------------------------------
