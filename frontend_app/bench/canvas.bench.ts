@@ -117,12 +117,28 @@ it(`canvas frame times on a ${NODES}-node map`, async () => {
       deltas: number[];
       drop: number;
     };
+    // Selecting another node redraws the node layer once (no tree change).
+    const select = (await page.evaluate(`(async () => {
+      const times = [];
+      const frame = () => new Promise((r) => requestAnimationFrame(r));
+      const rects = [...document.querySelectorAll('g[data-node] > rect.mm-node-box')].slice(10, 20);
+      for (const r of rects) {
+        await frame();
+        const start = performance.now();
+        r.dispatchEvent(new MouseEvent('click', { bubbles: true }));
+        await frame();
+        times.push(performance.now() - start);
+      }
+      times.sort((a, b) => a - b);
+      return times[Math.floor(times.length / 2)];
+    })()`)) as number;
     console.log(
       [
         `map canvas, ${drawn} nodes drawn (page ready in ${loaded} ms), ${FRAMES} frames each, one pointer move per frame:`,
         line('panning the background', figures(pan.deltas)),
         line('dragging a node', figures(drag.deltas)),
         `  ${'drop (commit, layout, redraw)'.padEnd(34)} ${drag.drop.toFixed(1)} ms until the next frame`,
+        `  ${'selecting a node (click)'.padEnd(34)} ${select.toFixed(1)} ms until the next frame (median of 10)`,
       ].join('\n'),
     );
   } finally {
