@@ -1,15 +1,18 @@
 // Local profiles, one file per user, and which of them is active.
 #include <algorithm>
+#include <set>
 
 #include "local_store/commands.h"
 #include "local_store/file_access.h"
 #include "local_store/ids.h"
+#include "local_store/index_lock.h"
 #include "local_store/json_reader.h"
 #include "local_store/layout.h"
 #include "local_store/migration.h"
 #include "local_store/record_json.h"
 #include "local_store/rotation_recovery.h"
 #include "local_store/storage_init.h"
+#include "local_store/vault_index.h"
 
 namespace cbn::local_store {
 namespace {
@@ -33,16 +36,20 @@ bool is_temporary_of(std::string_view name, std::string_view stem) {
   return name.size() == prefix.size() + 36 && name.substr(0, prefix.size()) == prefix;
 }
 
-bool is_store_vault_file(std::string_view name) {
+using VaultIds = std::set<std::string, std::less<>>;
+
+// A content file, legacy content file or temporary file of a vault the
+// index names; the index itself, its staging and temporary files.
+bool is_store_vault_file(std::string_view name, const VaultIds& ids) {
   if (name == "index.json" || name == "index.json.rotation-new" || is_temporary_of(name, "index")) return true;
   for (const std::string_view ext : {".md", ".bin"}) {
     if (name.size() > ext.size() && name.substr(name.size() - ext.size()) == ext &&
-        is_file_id(name.substr(0, name.size() - ext.size()))) {
+        ids.count(name.substr(0, name.size() - ext.size())) != 0) {
       return true;
     }
   }
   const auto dot = name.find(".tmp-");
-  return dot != std::string_view::npos && is_file_id(name.substr(0, dot)) && is_temporary_of(name, name.substr(0, dot));
+  return dot != std::string_view::npos && ids.count(name.substr(0, dot)) != 0 && is_temporary_of(name, name.substr(0, dot));
 }
 
 bool is_store_attachment_file(std::string_view name) {
@@ -56,10 +63,9 @@ bool is_store_user_file(std::string_view name) {
          is_temporary_of(name, "index_mac_key");
 }
 
-// Removes, from one folder, the regular files `owned` accepts and then the
-// folder itself when nothing else is left in it.
-Result<void> remove_owned_files(FileSystem& fs, const std::filesystem::path& dir,
-                                bool (*owned)(std::string_view)) {
+// Removes, from one folder, the regular files `owned` accepts.
+template <class Owned>
+Result<void> remove_owned_files(FileSystem& fs, const std::filesystem::path& dir, Owned owned) {
   std::vector<std::string> names;
   if (auto ec = fs.list_dir(dir, names)) return io_error(ec);
   for (const auto& name : names) {
@@ -76,24 +82,32 @@ void remove_dir_if_empty(FileSystem& fs, const std::filesystem::path& dir) {
 }
 
 // What the store keeps in a user directory, and nothing else: a storage
-// folder may be one the user also keeps their own files in.
-Result<void> remove_user_store_files(FileSystem& fs, const std::filesystem::path& user_dir) {
+// folder may be one the user also keeps their own files in, so a file is
+// removed only when its name is one the store gives, for a vault the index
+// names. An unreadable index leaves every content file in place.
+Result<void> remove_user_store_files(const AppHandle& app, const std::filesystem::path& user_dir) {
+  FileSystem& fs = app.fs();
+  const auto lock = lock_index();
+  VaultIds ids;
+  if (auto index = read_index(app); index.ok()) {
+    for (const auto& meta : index->vaults) {
+      if (is_file_id(meta.id)) ids.insert(meta.id);
+    }
+  }
   const auto vaults = user_dir / "vaults";
   const auto attachments = vaults / "attachments";
   if (const auto info = fs.link_status(attachments); info && info->is_directory) {
-    std::vector<std::string> names;
-    if (auto ec = fs.list_dir(attachments, names)) return io_error(ec);
-    for (const auto& name : names) {
-      const auto folder = attachments / name;
+    for (const auto& id : ids) {
+      const auto folder = attachments / id;
       const auto folder_info = fs.link_status(folder);
-      if (!folder_info || !folder_info->is_directory || !is_file_id(name)) continue;
+      if (!folder_info || !folder_info->is_directory) continue;
       CBN_TRY(remove_owned_files(fs, folder, is_store_attachment_file));
       remove_dir_if_empty(fs, folder);
     }
     remove_dir_if_empty(fs, attachments);
   }
   if (const auto info = fs.link_status(vaults); info && info->is_directory) {
-    CBN_TRY(remove_owned_files(fs, vaults, is_store_vault_file));
+    CBN_TRY(remove_owned_files(fs, vaults, [&](std::string_view name) { return is_store_vault_file(name, ids); }));
     remove_dir_if_empty(fs, vaults);
   }
   CBN_TRY(remove_owned_files(fs, user_dir, is_store_user_file));
@@ -158,7 +172,7 @@ Result<std::vector<std::string>> list_local_profiles(const AppHandle& app) {
 Result<void> delete_local_profile(const AppHandle& app) {
   if (auto path = profile_path(app); path.ok() && exists(app.fs(), *path)) (void)app.fs().remove_file(*path);
   CBN_ASSIGN_OR_RETURN(auto user_dir, local_dir(app));
-  if (exists(app.fs(), user_dir)) CBN_TRY(remove_user_store_files(app.fs(), user_dir));
+  if (exists(app.fs(), user_dir)) CBN_TRY(remove_user_store_files(app, user_dir));
   // Reported: a configuration that still names the deleted user would bring
   // it back as the active user at the next start.
   return set_active(app, std::nullopt);

@@ -98,15 +98,18 @@ TEST_F(ProfileTest, DeleteRemovesTheStoreFilesButNeverAForeignFile) {
   ASSERT_TRUE(save_local_attachment(app_, *id, "__vault_preview", "AAE=").ok());
   put(home / "default" / "thesis.odt", "years of work");
   put(home / "default" / "vaults" / "notes.txt", "mine");
+  put(home / "default" / "vaults" / "notes.md", "mine, and named like vault content");
+  put(home / "default" / "meta.txt", "mine");
   put(home / "default" / "vaults" / "attachments" / *id / "photo.jpg", "mine too");
   put(home / "elsewhere.txt", "untouched");
 
   ASSERT_TRUE(delete_local_profile(app_).ok());
   EXPECT_FALSE(std::filesystem::exists(profiles() / "default.json"));
-  EXPECT_EQ(tree(home), (std::vector<std::string>{"default/", "default/thesis.odt", "default/vaults/",
+  EXPECT_EQ(tree(home), (std::vector<std::string>{"default/", "default/meta.txt", "default/thesis.odt", "default/vaults/",
                                                  "default/vaults/attachments/", "default/vaults/attachments/" + *id + "/",
                                                  "default/vaults/attachments/" + *id + "/photo.jpg",
-                                                 "default/vaults/notes.txt", "elsewhere.txt"}));
+                                                 "default/vaults/notes.md", "default/vaults/notes.txt",
+                                                 "default/vaults/old.bin", "elsewhere.txt"}));
   EXPECT_EQ(slurp(home / "default" / "thesis.odt"), "years of work");
 
   // Without foreign files the user directory goes entirely.
