@@ -1,18 +1,34 @@
-// The map editor: the frame (title, save button, version label, status) around
-// the canvas, the editor's document session, and the autosave rule. The page
-// around it owns opening and saving; the editor tells it of every change.
+// The map editor: the frame (toolbar, search bar, status bar, shortcuts panel,
+// toast) around the canvas, the editor's document session, its keys, and the
+// autosave rule. The page around it owns opening and saving; the editor tells
+// it of every change.
 import { useCallback, useEffect, useMemo, useReducer, useRef, useState, type ReactNode } from 'react';
-import { ArrowLeft, History, Save } from 'lucide-react';
 import type { StoredMapDocument } from '../crypto';
-import { MapEditorSession, type MapDocument, type MapNode, type RootSide } from '../map';
-import { useDensityFlags, useInterfaceStore, useThemeStore } from '../shell';
+import { MapEditorSession, ROOT_ID, type MapDocument, type MapNode, type RootSide } from '../map';
+import { useDensityFlags, useInterfaceStore, useKeyboardLayout, useThemeStore } from '../shell';
 import type { VaultRecord } from '../vaults';
-import { focusSetOf, MapCanvas, type EditingState, type MapCanvasHandle, type View } from './canvas';
+import {
+  BranchClipboard,
+  focusSetOf,
+  MapCanvas,
+  usePhoneLayout,
+  type EditingState,
+  type MapCanvasHandle,
+  type View,
+} from './canvas';
+import {
+  editorActionHandlers,
+  ShortcutsPanel,
+  ShortcutToast,
+  showToast,
+  useEditorKeys,
+  useShortcutsPanel,
+} from './keyboard';
 import { mergeDocumentAttachments, type NodeAttachmentRefs } from './page/attachmentMerge';
 import { AutosaveScheduler } from './page/autosaveScheduler';
-import { FRAME_TEXTS } from './page/messages';
 import './styles/editor.css';
 import './page/editorFrame.css';
+import { EditorToolbar, frameAttributes, SearchBar, StatusBar, useSearchBar } from './toolbar';
 
 export interface LinkableVault {
   id: string;
@@ -49,6 +65,8 @@ export interface MapEditorProps {
   linkableVaultsLoading?: boolean;
   onRequestLinkableVaults?: () => void;
   onOpenVaultLink?: (vaultId: string) => void;
+  /** Shows the shortcuts panel from the start (it also shows when pinned). */
+  initialShowShortcuts?: boolean;
   /** Shown over the canvas (the sync banner, the version panel). */
   children?: ReactNode;
 }
@@ -81,7 +99,7 @@ function attachmentCount(refs: NodeAttachmentRefs) {
 }
 
 export function MapEditor(props: MapEditorProps) {
-  const { initialTree, externalNodeAttachments, onTreeChange, onSelectionChange, onPendingChange } = props;
+  const { initialTree, externalNodeAttachments, onTreeChange, onPendingChange } = props;
   const [session] = useState(() => new MapEditorSession(initialTree));
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   const canvas = useRef<MapCanvasHandle>(null);
@@ -94,6 +112,11 @@ export function MapEditor(props: MapEditorProps) {
   const autosaveMode = useThemeStore((s) => s.autosaveMode);
   const density = useInterfaceStore((s) => s.densityPreset);
   const flags = useDensityFlags();
+  const scheme = useKeyboardLayout();
+  const phone = usePhoneLayout();
+  const shortcuts = useShortcutsPanel(props.initialShowShortcuts);
+  const [exportMenuOpen, setExportMenuOpen] = useState(false);
+  const frame = useRef<HTMLDivElement>(null);
 
   const latest = useRef(props);
   latest.current = props;
@@ -169,6 +192,74 @@ export function MapEditor(props: MapEditorProps) {
     [session.tree, session.focusMode, session.focusAnchorId],
   );
 
+  const select = useCallback(
+    (id: string, multi: ReadonlySet<string>) => {
+      session.selectedId = id;
+      session.multiSelection = new Set(multi);
+      redraw();
+      latest.current.onSelectionChange?.(id);
+    },
+    [session],
+  );
+
+  const searchBar = useSearchBar(session.tree, (id) => select(id, new Set()));
+
+  // Copies of pasted branches go without their files until the attachment
+  // operations can copy them; the clipboard says so when it happens.
+  const [clipboard] = useState(
+    () =>
+      new BranchClipboard({
+        currentTree: () => session.tree,
+        commit: (outcome) => session.apply(outcome),
+        toast: (text) => showToast(text),
+        attachments: { copyAttachment: async () => null, notify: (text) => showToast(text) },
+      }),
+  );
+
+  const handlers = editorActionHandlers({
+    session,
+    canvas: () => canvas.current,
+    layout: () => layout,
+    focusSet: () => focusSet,
+    select,
+    refresh: redraw,
+    save: () => void saveNow(),
+    shortcuts,
+    openSearch: searchBar.openBar,
+    clipboard: {
+      copyBranches: (ids, cut) => {
+        clipboard.copyBranches(ids, cut);
+        redraw();
+      },
+      pasteBranches: (targetId) => clipboard.pasteBranches(targetId),
+    },
+    onEscape: () => {
+      setExportMenuOpen(false);
+      searchBar.hide();
+    },
+    onBack: props.onBack,
+    onShowHistory: props.onShowHistory,
+  });
+
+  useEditorKeys(
+    () => ({
+      blocked: Boolean(latest.current.historyOpen),
+      notesOpen: false,
+      editingText: editing !== null,
+      iconPickerOpen: false,
+      colourPickerOpen: false,
+      labelsOpen: false,
+      rootSelected: session.selectedId === ROOT_ID,
+      multiSelection: session.multiSelection.size > 0,
+      focusMode: session.focusMode,
+      vaultLinksOffered: false,
+      vaultDialogOffered: false,
+      published: false,
+      republishOffered: false,
+    }),
+    handlers,
+  );
+
   const onViewChange = useCallback(
     (next: View) => {
       session.panX = next.pan.x;
@@ -179,93 +270,61 @@ export function MapEditor(props: MapEditorProps) {
     [session],
   );
 
-  const saveClass = [
-    'mm-btn',
-    'mm-save-btn',
-    props.saving ? 'mm-save-btn--saving' : '',
-    props.error ? 'mm-save-btn--err' : '',
-    dirty ? 'mm-save-btn--dirty' : '',
-    props.saveMsg ? 'mm-save-btn--ok' : '',
-  ]
-    .filter(Boolean)
-    .join(' ');
   // A failed save may be repeated from the button; unreadable content is only saved over after an edit.
   const retryable = Boolean(props.error) && !props.autosaveBlocked;
-  const saveHint = props.saving
-    ? FRAME_TEXTS.saving
-    : props.error
-      ? props.error
-      : dirty
-        ? FRAME_TEXTS.unsaved
-        : FRAME_TEXTS.allSaved;
 
   return (
-    <div
-      className="mm-root"
-      data-density={density}
-      data-toolbar-labels={String(flags.toolbarLabels)}
-      data-shortcuts={String(flags.buttonShortcuts)}
-    >
-      <div className="mm-toolbar" role="toolbar" aria-label={FRAME_TEXTS.toolbar}>
-        <div className="mm-toolbar-nav">
-          {props.onBack && (
-            <button type="button" className="mm-btn" data-label={FRAME_TEXTS.back} title={FRAME_TEXTS.backHint} onClick={props.onBack}>
-              <ArrowLeft aria-hidden="true" />
-            </button>
-          )}
-          <button
-            type="button"
-            className={saveClass}
-            data-tour="save"
-            data-label={FRAME_TEXTS.save}
-            title={saveHint}
-            aria-label={saveHint}
-            disabled={props.saving || (!dirty && !retryable)}
-            onClick={() => void saveNow()}
-          >
-            <Save aria-hidden="true" />
-          </button>
-          <input
-            className="mm-title-input"
-            value={props.title}
-            placeholder={FRAME_TEXTS.untitled}
-            aria-label={FRAME_TEXTS.titleLabel}
-            onChange={(e) => props.onTitleChange(e.target.value)}
-          />
-          <span
-            className="mm-version-label"
-            title={props.versionTooltip || undefined}
-            style={props.versionTooltip ? { cursor: 'help' } : undefined}
-          >
-            {props.versionLabel}
-          </span>
-          {props.titleChanged && props.onRenameTitle && (
-            <button
-              type="button"
-              className="mm-btn mm-rename-btn"
-              title={FRAME_TEXTS.renameHint}
-              disabled={props.renamingTitle}
-              onClick={props.onRenameTitle}
-            >
-              {props.renamingTitle ? '…' : FRAME_TEXTS.rename}
-            </button>
-          )}
-        </div>
-        <div className="mm-toolbar-right">
-          {props.onShowHistory && (
-            <button
-              type="button"
-              className="mm-btn"
-              data-label={FRAME_TEXTS.history}
-              title={FRAME_TEXTS.historyHint}
-              aria-pressed={props.historyOpen ? true : undefined}
-              onClick={props.onShowHistory}
-            >
-              <History aria-hidden="true" />
-            </button>
-          )}
-        </div>
-      </div>
+    <div className="mm-root" ref={frame} {...frameAttributes(density, flags)}>
+      {!phone && (
+        <EditorToolbar
+          title={props.title}
+          onTitleChange={props.onTitleChange}
+          versionLabel={props.versionLabel}
+          versionTooltip={props.versionTooltip}
+          titleChanged={props.titleChanged}
+          onRenameTitle={props.onRenameTitle}
+          renamingTitle={props.renamingTitle}
+          onBack={props.onBack}
+          save={{ saving: props.saving, error: props.error, dirty, saveMsg: props.saveMsg, retryable, onSave: () => void saveNow() }}
+          state={{
+            canUndo: session.history.canUndo(),
+            canRedo: session.history.canRedo(),
+            canPaste: clipboard.hasContent,
+            rootSelected: session.selectedId === ROOT_ID,
+            multiSelection: session.multiSelection.size > 0,
+            focusMode: session.focusMode,
+            selectedColor: null,
+            fileCount: 0,
+            fileNames: [],
+            vaultLinkLabel: null,
+            labelsOpen: false,
+            webLinksOpen: false,
+            vaultLinksOffered: false,
+            vaultDialogOffered: false,
+            attachmentsAvailable: false,
+            published: false,
+            publishBusy: false,
+            republishOffered: false,
+          }}
+          handlers={handlers}
+          scheme={scheme}
+          exportMenuOpen={exportMenuOpen}
+          onExportMenuOpenChange={setExportMenuOpen}
+          historyOpen={props.historyOpen}
+        />
+      )}
+      {searchBar.open && (
+        <SearchBar
+          query={searchBar.search.query}
+          onQueryChange={searchBar.setQuery}
+          matchCount={searchBar.search.matches.length}
+          matchIndex={searchBar.search.index}
+          onNext={searchBar.next}
+          onPrevious={searchBar.previous}
+          onClose={searchBar.close}
+          inputRef={searchBar.fieldRef}
+        />
+      )}
       <div className="mm-save-status" role="status" aria-live="polite">
         {props.error ? (
           <span className="mm-save-status__error">{props.error}</span>
@@ -281,12 +340,7 @@ export function MapEditor(props: MapEditorProps) {
             layout={layout}
             selectedId={session.selectedId}
             multiSelection={session.multiSelection}
-            onSelectionChange={(id, multi) => {
-              session.selectedId = id;
-              session.multiSelection = new Set(multi);
-              redraw();
-              onSelectionChange?.(id);
-            }}
+            onSelectionChange={select}
             view={view}
             onViewChange={onViewChange}
             onCommit={(outcome) => {
@@ -299,10 +353,17 @@ export function MapEditor(props: MapEditorProps) {
             onToggleRootSide={(side) => setHiddenSides((s) => ({ ...s, [side]: !s[side] }))}
             documentKey={props.vaultId}
             nodeHandlers={props.onOpenVaultLink ? { onOpenVault: props.onOpenVaultLink } : undefined}
+            onBackgroundClick={shortcuts.hideUnlessPinned}
+            searchHits={searchBar.hits}
           />
+          <ShortcutToast />
           {props.children}
         </div>
       </div>
+      {flags.statusBarVisible && !phone && (
+        <StatusBar tree={session.tree} selectedId={session.selectedId} multiCount={session.multiSelection.size} />
+      )}
+      {shortcuts.visible && <ShortcutsPanel scheme={scheme} areaRef={frame} onClose={shortcuts.close} />}
     </div>
   );
 }

@@ -337,7 +337,14 @@ export function EditorToolbar(props: EditorToolbarProps) {
             ] satisfies ButtonSpec[])
           : []),
         // The history has its own offer (not in local mode), apart from the vault dialog.
-        { id: 'history', icon: icon(History), label: 'History', title: TIP.history, action: { type: 'showHistory' } },
+        {
+          id: 'history',
+          icon: icon(History),
+          label: 'History',
+          title: TIP.history,
+          action: { type: 'showHistory' },
+          active: Boolean(historyOpen),
+        },
       ],
     },
     {
@@ -433,7 +440,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
             className="mm-title-input"
             value={props.title}
             placeholder={TEXT.titlePlaceholder}
-            aria-label="Title"
+            aria-label="Vault title"
             onChange={(e) => props.onTitleChange(e.target.value)}
           />
           {props.versionLabel && (

@@ -6,6 +6,8 @@ export interface SaveStatus {
   /** The document has changes not yet handed to a save. */
   dirty: boolean;
   saveMsg: string | null;
+  /** A failed save may be repeated from the button; by default whenever there is an error. */
+  retryable?: boolean;
 }
 
 export interface SaveButtonLook {
@@ -27,6 +29,7 @@ export function saveButtonLook(status: SaveStatus, phone = false): SaveButtonLoo
   else if (status.dirty) title = phone ? SAVE_TIP.dirtyPhone : SAVE_TIP.dirty;
   else title = phone ? SAVE_TIP.cleanPhone : SAVE_TIP.clean;
   // A failed save stays retryable even with nothing new to save.
-  const disabled = status.saving || (!status.dirty && !status.error);
+  const retryable = status.retryable ?? Boolean(status.error);
+  const disabled = status.saving || (!status.dirty && !retryable);
   return { className: classes.join(' '), title, disabled };
 }
