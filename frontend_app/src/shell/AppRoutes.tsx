@@ -1,5 +1,5 @@
 import { lazy, Suspense, type ReactNode } from 'react';
-import { Navigate, Route, Routes } from 'react-router-dom';
+import { Navigate, Outlet, Route, Routes } from 'react-router-dom';
 import { LoadingSpinner } from './LoadingSpinner';
 import { isDesktopShell } from './platform';
 import { RequireSession } from './RequireSession';
@@ -26,30 +26,44 @@ function ChangePasswordRoute() {
   return isDesktopShell() ? <ChangePasswordPage /> : <Navigate to="/vaults" replace />;
 }
 
+/** The route table, shared by the app's data router and by tests. */
+export const appRouteElements = (
+  <>
+    <Route path="/" element={<Navigate to="/login" replace />} />
+    <Route path="/app" element={<Navigate to="/vaults" replace />} />
+    <Route path="/mindmap" element={<Navigate to="/mindmap/vaults" replace />} />
+    <Route path="/mindmap/vaults" element={<VaultsPage />} />
+    <Route path="/mindmap/vaults/:id" element={<EditorPage />} />
+    <Route path="/login" element={<LoginPage />} />
+    <Route path="/register" element={<RegisterPage />} />
+    <Route path="/auth/callback" element={<OidcCallbackPage />} />
+    <Route path="/sso/finish" element={<FederatedEnrolPage />} />
+    <Route path="/shared/:shareId" element={<SharedVaultPage />} />
+    <Route path="/p/:publishId" element={<PublishedMapRoute />} />
+    <Route path="/embed/:publishId" element={<PublishedMapRoute embed />} />
+    <Route path="/vaults" element={guarded(<VaultsPage />)} />
+    <Route path="/vaults/:id" element={guarded(<EditorPage />)} />
+    <Route path="/boards/:id" element={guarded(<BoardPage />)} />
+    <Route path="/projects" element={guarded(<ProjectPage />)} />
+    <Route path="/projects/:id" element={guarded(<ProjectPage />)} />
+    <Route path="/change-password" element={guarded(<ChangePasswordRoute />)} />
+    <Route path="*" element={<Navigate to="/login" replace />} />
+  </>
+);
+
+/** Lazy pages show the spinner while their chunk loads. */
+export function SuspenseOutlet() {
+  return (
+    <Suspense fallback={<LoadingSpinner />}>
+      <Outlet />
+    </Suspense>
+  );
+}
+
 export function AppRoutes() {
   return (
     <Suspense fallback={<LoadingSpinner />}>
-      <Routes>
-        <Route path="/" element={<Navigate to="/login" replace />} />
-        <Route path="/app" element={<Navigate to="/vaults" replace />} />
-        <Route path="/mindmap" element={<Navigate to="/mindmap/vaults" replace />} />
-        <Route path="/mindmap/vaults" element={<VaultsPage />} />
-        <Route path="/mindmap/vaults/:id" element={<EditorPage />} />
-        <Route path="/login" element={<LoginPage />} />
-        <Route path="/register" element={<RegisterPage />} />
-        <Route path="/auth/callback" element={<OidcCallbackPage />} />
-        <Route path="/sso/finish" element={<FederatedEnrolPage />} />
-        <Route path="/shared/:shareId" element={<SharedVaultPage />} />
-        <Route path="/p/:publishId" element={<PublishedMapRoute />} />
-        <Route path="/embed/:publishId" element={<PublishedMapRoute embed />} />
-        <Route path="/vaults" element={guarded(<VaultsPage />)} />
-        <Route path="/vaults/:id" element={guarded(<EditorPage />)} />
-        <Route path="/boards/:id" element={guarded(<BoardPage />)} />
-        <Route path="/projects" element={guarded(<ProjectPage />)} />
-        <Route path="/projects/:id" element={guarded(<ProjectPage />)} />
-        <Route path="/change-password" element={guarded(<ChangePasswordRoute />)} />
-        <Route path="*" element={<Navigate to="/login" replace />} />
-      </Routes>
+      <Routes>{appRouteElements}</Routes>
     </Suspense>
   );
 }

@@ -1,6 +1,6 @@
-import { useEffect, useLayoutEffect } from 'react';
-import { BrowserRouter } from 'react-router-dom';
-import { AppRoutes } from './AppRoutes';
+import { useEffect, useLayoutEffect, useState } from 'react';
+import { createBrowserRouter, createRoutesFromElements, Route, RouterProvider } from 'react-router-dom';
+import { appRouteElements, SuspenseOutlet } from './AppRoutes';
 import { useAutoLogout } from './autoLogout';
 import { applyAccent, applyCanvasColor } from './colours';
 import { isDesktopShell } from './platform';
@@ -48,9 +48,9 @@ export function AppShell() {
   useDesktopZoom();
   useDesktopServerMode();
   useAutoLogout();
-  return (
-    <BrowserRouter>
-      <AppRoutes />
-    </BrowserRouter>
+  // A data router, so pages can hold back navigation over unsaved edits.
+  const [router] = useState(() =>
+    createBrowserRouter(createRoutesFromElements(<Route element={<SuspenseOutlet />}>{appRouteElements}</Route>)),
   );
+  return <RouterProvider router={router} />;
 }
