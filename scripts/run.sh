@@ -1,8 +1,35 @@
 #!/usr/bin/env bash
-# Serves the built web app on a loopback port and prints its address.
+# Starts the Cobaltnest service (serving the built web app on the same
+# origin) and then the desktop window pointed at it. Without a display the
+# service stays up and the browser address is printed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BUILD_DIR:-$root/build}"
 port="${CBN_PORT:-8787}"
-cd "$root/frontend_app"
-echo "Cobaltnest: open http://127.0.0.1:$port/ in a browser (Ctrl+C stops it)"
-exec npx vite preview --host 127.0.0.1 --port "$port" --strictPort
+service_bin="$build/service/cobaltnest-service"
+desktop_bin="$build/src/lib/cobaltnest-desktop"
+
+for bin in "$service_bin" "$desktop_bin"; do
+  [ -x "$bin" ] || { echo "run: $bin is missing; run 'make build' first" >&2; exit 1; }
+done
+
+# The desktop page's origin is the app's own scheme.
+"$service_bin" --listen "127.0.0.1:$port" --web "$root/frontend_app/dist" --allow-origin cbn://app &
+service_pid=$!
+trap 'kill "$service_pid" 2>/dev/null || true; wait "$service_pid" 2>/dev/null || true' EXIT INT TERM
+
+for _ in $(seq 1 50); do
+  if curl -fsS -o /dev/null "http://127.0.0.1:$port/"; then break; fi
+  if ! kill -0 "$service_pid" 2>/dev/null; then echo "run: the service did not start" >&2; exit 1; fi
+  sleep 0.1
+done
+
+address="http://127.0.0.1:$port/"
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "Cobaltnest: service at $address; opening the desktop window"
+  "$desktop_bin" || echo "run: the desktop window ended with status $?" >&2
+else
+  echo "Cobaltnest: no display for the desktop window."
+  echo "Cobaltnest: open $address in a browser (Ctrl+C stops the service)."
+  wait "$service_pid"
+fi
