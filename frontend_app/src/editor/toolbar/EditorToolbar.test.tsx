@@ -171,6 +171,7 @@ describe('save button and title', () => {
     ['nothing unsaved', { dirty: false }, true, 'All changes saved', []],
     ['an edit', { dirty: true }, false, 'Unsaved changes — click to save (Ctrl+S)', ['mm-save-btn--dirty']],
     ['a failed save with nothing new', { error: 'Save failed' }, false, 'Save failed', ['mm-save-btn--err']],
+    ['unreadable content, not yet edited', { error: 'cannot read as a map', retryable: false }, true, 'cannot read as a map', ['mm-save-btn--err']],
     ['saving', { saving: true, dirty: true }, true, 'Saving…', ['mm-save-btn--saving', 'mm-save-btn--dirty']],
     ['just saved', { saveMsg: 'Saved' }, true, 'All changes saved', ['mm-save-btn--ok']],
   ] as const)('%s', (_name, status, disabled, title, classes) => {
