@@ -84,7 +84,7 @@ describe('editor keys on the editor page', () => {
       await page.locator('.mm-save-status__ok', { hasText: 'Saved' }).waitFor({ timeout: 15_000 });
       const saved = await storedDocument(account.keys, id);
       const route = saved.document.root.children.find((c: { id: string }) => c.id === 'n1');
-      expect(route.children.map((c: { text: string }) => c.text)).toEqual(['Fuel', 'Snacks']);
+      expect(route?.children.map((c: { text: string }) => c.text)).toEqual(['Fuel', 'Snacks']);
     } finally {
       await context.close();
     }
