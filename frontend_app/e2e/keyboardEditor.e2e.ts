@@ -11,6 +11,9 @@ import { startService, type RunningService } from './harness/service';
 let service: RunningService;
 let browser: Browser;
 let account: EditorAccount;
+/** Set CBN_E2E_SHOTS to a folder to keep pictures of the page for a look. */
+const shot = (page: Page, name: string) =>
+  process.env.CBN_E2E_SHOTS ? page.screenshot({ path: `${process.env.CBN_E2E_SHOTS}/${name}.png` }) : Promise.resolve();
 
 beforeAll(async () => {
   [service, browser] = await Promise.all([startService({ web: builtApp() }), launchBrowser()]);
@@ -81,6 +84,9 @@ describe('editor keys on the editor page', () => {
 
       await page.keyboard.press('Control+s');
       await page.locator('.mm-shortcut-toast', { hasText: 'Save' }).waitFor();
+      await page.keyboard.press('F1');
+      await page.locator('.mm-shortcuts-panel').waitFor();
+      await shot(page, 'editor-keys-saved');
       await page.locator('.mm-save-status__ok', { hasText: 'Saved' }).waitFor({ timeout: 15_000 });
       const saved = await storedDocument(account.keys, id);
       const route = saved.document.root.children.find((c: { id: string }) => c.id === 'n1');
