@@ -56,9 +56,10 @@ ServiceApp::ServiceApp(Settings settings, ServiceTuning tuning) : settings_(std:
   ac.hash_iterations = tuning.hash_iterations;
   ac.login_limits = tuning.login_limits;
   accounts_ = std::make_unique<Accounts>(*meta_, *objects_, clock, load_or_create_secret(settings_.data_dir), ac);
+  unlock_methods_ = std::make_unique<UnlockMethods>(*meta_, clock);
   vaults_ = std::make_unique<Vaults>(*meta_, *objects_, clock, settings_.max_upload_bytes);
   attachments_ = std::make_unique<Attachments>(*meta_, *objects_, clock, settings_.max_upload_bytes);
-  api_ = std::make_unique<http::Api>(*accounts_, *vaults_, *attachments_, settings_.max_json_bytes);
+  api_ = std::make_unique<http::Api>(*accounts_, *unlock_methods_, *vaults_, *attachments_, settings_.max_json_bytes);
   server_ = std::make_unique<http::Server>(settings_, http::api_routes(*api_));
 }
 

@@ -5,6 +5,7 @@
 #include "config/settings.h"
 #include "domain/accounts.h"
 #include "domain/attachments.h"
+#include "domain/unlock_methods.h"
 #include "domain/vaults.h"
 #include "http/api.h"
 #include "http/server.h"
@@ -36,6 +37,7 @@ class ServiceApp {
   std::unique_ptr<SqliteMetadataStore> meta_;
   std::unique_ptr<FileObjectStore> objects_;
   std::unique_ptr<Accounts> accounts_;
+  std::unique_ptr<UnlockMethods> unlock_methods_;
   std::unique_ptr<Vaults> vaults_;
   std::unique_ptr<Attachments> attachments_;
   std::unique_ptr<http::Api> api_;

@@ -25,6 +25,13 @@ std::string lower(std::string s) {
 
 std::string as_text(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
+std::string base64url(std::string_view text) {
+  std::string s = base64_encode(text);
+  for (char& c : s) c = c == '+' ? '-' : c == '/' ? '_' : c;
+  while (!s.empty() && s.back() == '=') s.pop_back();
+  return s;
+}
+
 nlohmann::json default_settings() {
   return {
       {"locale", "en"},
@@ -107,6 +114,10 @@ bool Accounts::verify_auth_token(const std::string& stored, const std::string& a
 std::string Accounts::make_token(const std::string& user_id, TokenKind kind, std::int64_t ttl_s,
                                  std::vector<NewToken>& out) {
   std::string token = random_hex(32);
+  // An access token names its user in a readable middle part, so the web app
+  // can find this browser's remembered device. Only the hash of the whole
+  // token is looked up: the readable part grants nothing by itself.
+  if (kind == TokenKind::access) token = "cbn1." + base64url(nlohmann::json{{"sub", user_id}}.dump()) + "." + token;
   out.push_back({sha256_hex(token), user_id, kind, clock_.now_us() + ttl_s * 1000000});
   return token;
 }

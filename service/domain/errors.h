@@ -49,6 +49,7 @@ inline constexpr const char* kBadCredentials = "Invalid username or password";
 inline constexpr const char* kTooManyLogins = "Too many sign-in attempts. Please wait a few minutes and try again.";
 inline constexpr const char* kUsernameTaken = "This username is already taken";
 inline constexpr const char* kAccountGone = "Account not found";
+inline constexpr const char* kUnlockMethodNotFound = "Unlock method not found";
 }  // namespace texts
 
 }  // namespace cbn::svc

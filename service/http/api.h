@@ -4,6 +4,7 @@
 
 #include "domain/accounts.h"
 #include "domain/attachments.h"
+#include "domain/unlock_methods.h"
 #include "domain/vaults.h"
 #include "http/list_cache.h"
 
@@ -15,8 +16,13 @@ using Body = httplib::ContentReader;
 
 class Api {
  public:
-  Api(Accounts& accounts, Vaults& vaults, Attachments& attachments, std::size_t max_json_bytes)
-      : accounts_(accounts), vaults_(vaults), attachments_(attachments), max_json_(max_json_bytes) {}
+  Api(Accounts& accounts, UnlockMethods& unlock_methods, Vaults& vaults, Attachments& attachments,
+      std::size_t max_json_bytes)
+      : accounts_(accounts),
+        unlock_methods_(unlock_methods),
+        vaults_(vaults),
+        attachments_(attachments),
+        max_json_(max_json_bytes) {}
 
   // Account and session.
   void salt(const Req&, Res&);
@@ -29,6 +35,12 @@ class Api {
   void keys(const Req&, Res&);
   void get_settings(const Req&, Res&);
   void patch_settings(const Req&, Res&);
+
+  // Remembered devices.
+  void list_unlock_methods(const Req&, Res&);
+  void register_unlock_method(const Req&, Res&);
+  void get_unlock_method(const Req&, Res&);
+  void revoke_unlock_method(const Req&, Res&);
 
   // Vaults and versions.
   void list_vaults(const Req&, Res&);
@@ -64,6 +76,7 @@ class Api {
   nlohmann::json body(const Req& req) const;
 
   Accounts& accounts_;
+  UnlockMethods& unlock_methods_;
   Vaults& vaults_;
   Attachments& attachments_;
   std::size_t max_json_;

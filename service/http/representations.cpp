@@ -100,4 +100,12 @@ json profile_json(const UserRecord& u) {
   return {{"username", u.username}, {"first_name", u.first_name}, {"last_name", u.last_name}, {"email", u.email}};
 }
 
+json unlock_method_json(const UnlockMethodRecord& m) {
+  return {{"id", m.id},
+          {"kind", m.kind},
+          {"label", m.label},
+          {"created_at", rfc3339(m.created_us)},
+          {"last_used_at", m.last_used_us ? json(rfc3339(*m.last_used_us)) : json(nullptr)}};
+}
+
 }  // namespace cbn::svc::http

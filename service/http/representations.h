@@ -16,5 +16,6 @@ nlohmann::json storage_json(const StorageSummary& s);
 nlohmann::json argon2_json(const Argon2Params& p);
 nlohmann::json key_bundle_json(const KeyBundle& k);
 nlohmann::json profile_json(const UserRecord& u);
+nlohmann::json unlock_method_json(const UnlockMethodRecord& m);  // without the wrapped key
 
 }  // namespace cbn::svc::http

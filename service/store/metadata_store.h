@@ -68,6 +68,15 @@ class MetadataStore {
 
   virtual std::vector<VaultUsage> storage_usage(const std::string& owner_id) = 0;
 
+  // Unlock methods, always of one user. create answers false when the user
+  // has a method of that id already; the list is newest first; use marks the
+  // method used and answers it.
+  virtual bool create_unlock_method(const UnlockMethodRecord& method) = 0;
+  virtual std::vector<UnlockMethodRecord> list_unlock_methods(const std::string& user_id) = 0;
+  virtual std::optional<UnlockMethodRecord> use_unlock_method(const std::string& user_id,
+                                                              const std::string& method_id, std::int64_t now_us) = 0;
+  virtual bool delete_unlock_method(const std::string& user_id, const std::string& method_id) = 0;
+
   // Attachments (always within one vault of one owner).
   virtual bool create_attachment(const std::string& owner_id, const AttachmentRecord& attachment) = 0;
   virtual std::optional<std::vector<AttachmentRecord>> list_attachments(const std::string& owner_id,

@@ -141,6 +141,18 @@ struct AttachmentRecord {
   std::optional<std::int64_t> uploaded_us;
 };
 
+// One remembered device of a user: the master key sealed under a key that
+// only that browser holds, kept as the browser sent it.
+struct UnlockMethodRecord {
+  std::string id;  // chosen by the browser, unique per user
+  std::string user_id;
+  std::string kind;
+  std::string label;
+  std::string wrapped_master_key;
+  std::int64_t created_us = 0;
+  std::optional<std::int64_t> last_used_us;
+};
+
 struct VaultUsage {
   std::string vault_id;
   std::int64_t version_count = 0;

@@ -639,4 +639,66 @@ std::optional<std::string> SqliteMetadataStore::delete_attachment(const std::str
   });
 }
 
+// ---- unlock methods ----
+
+namespace {
+constexpr const char* kUnlockColumns = "id, user_id, kind, label, wrapped_master_key, created_at, last_used_at";
+
+UnlockMethodRecord read_unlock_method(const Statement& st) {
+  UnlockMethodRecord m;
+  m.id = st.text(0);
+  m.user_id = st.text(1);
+  m.kind = st.text(2);
+  m.label = st.text(3);
+  m.wrapped_master_key = st.text(4);
+  m.created_us = st.integer(5);
+  if (!st.is_null(6)) m.last_used_us = st.integer(6);
+  return m;
+}
+}  // namespace
+
+bool SqliteMetadataStore::create_unlock_method(const UnlockMethodRecord& m) {
+  return write([&](Connection& c) {
+    auto st = c.prepare(std::string("INSERT INTO unlock_methods (") + kUnlockColumns +
+                        ") VALUES (?, ?, ?, ?, ?, ?, NULL) ON CONFLICT(user_id, id) DO NOTHING");
+    st.bind(1, m.id).bind(2, m.user_id).bind(3, m.kind).bind(4, m.label).bind(5, m.wrapped_master_key);
+    st.bind(6, m.created_us).run();
+    return c.changes() > 0;
+  });
+}
+
+std::vector<UnlockMethodRecord> SqliteMetadataStore::list_unlock_methods(const std::string& user_id) {
+  auto c = pool_.acquire();
+  auto st = c->prepare(std::string("SELECT ") + kUnlockColumns +
+                       " FROM unlock_methods WHERE user_id = ? ORDER BY created_at DESC, rowid DESC");
+  st.bind(1, user_id);
+  std::vector<UnlockMethodRecord> out;
+  while (st.step()) out.push_back(read_unlock_method(st));
+  return out;
+}
+
+std::optional<UnlockMethodRecord> SqliteMetadataStore::use_unlock_method(const std::string& user_id,
+                                                                         const std::string& method_id,
+                                                                         std::int64_t now_us) {
+  return write([&](Connection& c) -> std::optional<UnlockMethodRecord> {
+    {
+      auto st = c.prepare("UPDATE unlock_methods SET last_used_at = ? WHERE user_id = ? AND id = ?");
+      st.bind(1, now_us).bind(2, user_id).bind(3, method_id).run();
+      if (c.changes() == 0) return std::nullopt;
+    }
+    auto st = c.prepare(std::string("SELECT ") + kUnlockColumns + " FROM unlock_methods WHERE user_id = ? AND id = ?");
+    st.bind(1, user_id).bind(2, method_id);
+    if (!st.step()) return std::nullopt;
+    return read_unlock_method(st);
+  });
+}
+
+bool SqliteMetadataStore::delete_unlock_method(const std::string& user_id, const std::string& method_id) {
+  return write([&](Connection& c) {
+    auto st = c.prepare("DELETE FROM unlock_methods WHERE user_id = ? AND id = ?");
+    st.bind(1, user_id).bind(2, method_id).run();
+    return c.changes() > 0;
+  });
+}
+
 }  // namespace cbn::svc

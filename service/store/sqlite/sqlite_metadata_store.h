@@ -43,6 +43,12 @@ class SqliteMetadataStore final : public MetadataStore {
                                      const std::string& version_id, std::string* object_key) override;
   std::vector<VaultUsage> storage_usage(const std::string& owner_id) override;
 
+  bool create_unlock_method(const UnlockMethodRecord& method) override;
+  std::vector<UnlockMethodRecord> list_unlock_methods(const std::string& user_id) override;
+  std::optional<UnlockMethodRecord> use_unlock_method(const std::string& user_id, const std::string& method_id,
+                                                      std::int64_t now_us) override;
+  bool delete_unlock_method(const std::string& user_id, const std::string& method_id) override;
+
   bool create_attachment(const std::string& owner_id, const AttachmentRecord& attachment) override;
   std::optional<std::vector<AttachmentRecord>> list_attachments(const std::string& owner_id,
                                                                 const std::string& vault_id) override;
