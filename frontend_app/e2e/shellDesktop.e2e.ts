@@ -64,12 +64,14 @@ describe('inside the desktop host', () => {
     await expect
       .poll(() => page.evaluate(async () => (await navigator.serviceWorker.getRegistrations()).length))
       .toBe(0);
-    await expect.poll(() => page.evaluate(() => caches.keys())).toEqual([]);
-    // And none is registered again on later loads.
+    // And none is registered again on later loads. The old worker still
+    // controls the page it was unregistered from and may cache that page's
+    // pictures again, so the caches are judged on the next, uncontrolled load.
     await page.reload();
     await headingText(page);
     await new Promise((ok) => setTimeout(ok, 500));
     expect(await page.evaluate(async () => (await navigator.serviceWorker.getRegistrations()).length)).toBe(0);
+    await expect.poll(() => page.evaluate(() => caches.keys()), { timeout: 5000 }).toEqual([]);
     await context.close();
   });
 

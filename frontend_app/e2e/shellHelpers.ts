@@ -28,9 +28,11 @@ export async function seedStorage(page: Page, values: Record<string, unknown>): 
   }, values);
 }
 
+/** The page's title: its h1, or the heading of the dialog a page opens with (e.g. unlock). */
 export async function headingText(page: Page): Promise<string> {
-  await page.waitForSelector('h1');
-  return (await page.textContent('h1')) ?? '';
+  await page.waitForSelector('h1, [role="dialog"] h2');
+  if (await page.$('h1')) return (await page.textContent('h1')) ?? '';
+  return (await page.textContent('[role="dialog"] h2'))?.trim() ?? '';
 }
 
 export function pathOf(page: Page): string {

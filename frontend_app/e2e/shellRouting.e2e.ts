@@ -57,12 +57,12 @@ describe('routes in a browser', () => {
     ['/change-password', {}, '/login', 'Sign in'],
     ['/app', SIGNED_IN, '/vaults', 'Vaults'],
     ['/change-password', SIGNED_IN, '/vaults', 'Vaults'],
-    ['/vaults/v1', SIGNED_IN, '/vaults/v1', 'Editor'],
+    ['/vaults/v1', SIGNED_IN, '/vaults/v1', 'Unlock Vault'],
     ['/projects', SIGNED_IN, '/projects', 'Project Management'],
     ['/projects/p1', SIGNED_IN, '/projects/p1', 'Project Management'],
     ['/mindmap', {}, '/mindmap/vaults', 'Vaults'],
-    ['/mindmap/vaults/v1', {}, '/mindmap/vaults/v1', 'Editor'],
-    ['/register', {}, '/register', 'Register'],
+    ['/mindmap/vaults/v1', {}, '/mindmap/vaults/v1', 'Unlock Vault'],
+    ['/register', {}, '/register', 'Create account'],
     ['/shared/s1', {}, '/shared/s1', 'Shared vault'],
   ])('%s (seed %o) ends at %s', async (path, seed, finalPath, heading) => {
     const result = await visit(path, seed);
