@@ -45,6 +45,7 @@ function serviceWorker(): Plugin {
         globPatterns: [
           'index.html',
           'manifest.webmanifest',
+          'early-theme.js',
           'assets/**/*.{js,css}',
           'apple-touch-icon.png',
           'icon-512.svg',
