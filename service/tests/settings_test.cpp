@@ -26,7 +26,7 @@ TEST(SettingsTest, DefaultsFollowTheXdgDataDirectory) {
   EXPECT_EQ(p.settings.refresh_token_ttl_s, 2592000);
   EXPECT_EQ(parse_settings({}, env_of({{"HOME", "/h"}, {"XDG_DATA_HOME", "/x"}})).settings.data_dir,
             "/x/cobaltnest-service");
-  // A relative XDG_DATA_HOME is ignored, as the specification of XDG says.
+  // A relative XDG_DATA_HOME is ignored, as the XDG base-directory rules say.
   EXPECT_EQ(parse_settings({}, env_of({{"HOME", "/h"}, {"XDG_DATA_HOME", "rel"}})).settings.data_dir,
             "/h/.local/share/cobaltnest-service");
 }
