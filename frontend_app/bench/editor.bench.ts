@@ -9,6 +9,7 @@ import { openVaultDocument } from '../src/editor/page/openVaultDocument';
 import type { RoadDeps } from '../src/editor/page/roadDeps';
 import { saveVaultDocument } from '../src/editor/page/saveVaultDocument';
 import { MapEditorSession, type MapNode } from '../src/map';
+import { generatedTree } from '../src/map/test/generatedTree';
 import { mergeDocumentAttachments } from '../src/editor/page/attachmentMerge';
 import { getVaultBackend } from '../src/vaults';
 import { createVault, mapDocument, registerEditorAccount, type EditorAccount } from '../e2e/fixtures/editorAccount';
@@ -19,28 +20,19 @@ const NODES = 10_000;
 const RUNS = 7;
 
 function generatedMap(count: number): MapNode {
-  const root: MapNode = { id: 'root', text: 'Central Topic', children: [] };
-  const queue: MapNode[] = [root];
-  let made = 1;
-  let seed = 11;
-  const random = () => {
-    seed = (seed * 1664525 + 1013904223) >>> 0;
-    return seed / 2 ** 32;
-  };
-  while (made < count) {
-    const parent = queue.shift() as MapNode;
-    const kids = 3 + Math.floor(random() * 6);
-    for (let i = 0; i < kids && made < count; i += 1) {
+  return generatedTree({
+    count,
+    seed: 11,
+    minKids: 3,
+    kidSpread: 6,
+    makeChild: (made, parent, i, random) => {
       const child: MapNode = { id: `n${made}`, text: `Node ${made} ${'detail '.repeat(1 + (made % 4))}`, children: [] };
       if (random() < 0.1) child.notes = 'A short note with **Markdown** in it.';
       if (random() < 0.15) child.icons = ['Star'];
-      if (parent === root && i % 2 === 1) child.side = 'left';
-      parent.children.push(child);
-      queue.push(child);
-      made += 1;
-    }
-  }
-  return root;
+      if (parent.id === 'root' && i % 2 === 1) child.side = 'left';
+      return child;
+    },
+  });
 }
 
 function median(values: number[]): number {

@@ -16,30 +16,21 @@ import {
   runCommand,
   type MapNode,
 } from '../src/map';
+import { generatedTree } from '../src/map/test/generatedTree';
 
 const FRAME_MS = 16;
 const REFERENCE = '16 ms (one 60 Hz frame)';
-
-function rng(seed: number): () => number {
-  let s = seed >>> 0;
-  return () => {
-    s = (s * 1664525 + 1013904223) >>> 0;
-    return s / 2 ** 32;
-  };
-}
 
 const WORDS = ['plan', 'budget', 'review', 'launch', 'design', 'research', 'hiring', 'notes', 'travel', 'ideas'];
 
 /** A map of `count` nodes, about 6 children per node, with the usual node furniture sprinkled in. */
 function generateMap(count: number, seed = 7): unknown {
-  const random = rng(seed);
-  const root: MapNode = { id: 'root', text: 'Central Topic', children: [] };
-  const queue: MapNode[] = [root];
-  let made = 1;
-  while (made < count) {
-    const parent = queue.shift() as MapNode;
-    const kids = 2 + Math.floor(random() * 8);
-    for (let i = 0; i < kids && made < count; i += 1) {
+  const root = generatedTree({
+    count,
+    seed,
+    minKids: 2,
+    kidSpread: 8,
+    makeChild: (made, parent, _i, random) => {
       const words = 1 + Math.floor(random() * 5);
       const text = Array.from({ length: words }, () => WORDS[Math.floor(random() * WORDS.length)]).join(' ');
       const n: MapNode = { id: `n${made}`, text: random() < 0.1 ? `${text}\nsecond line` : text, children: [] };
@@ -51,11 +42,9 @@ function generateMap(count: number, seed = 7): unknown {
       if (random() < 0.05) n.startDate = '2026-12-15T09:30';
       if (random() < 0.05) n.urls = [{ url: 'example.com', label: '' }];
       if (parent.id === 'root' && random() < 0.5) n.side = 'left';
-      parent.children.push(n);
-      queue.push(n);
-      made += 1;
-    }
-  }
+      return n;
+    },
+  });
   return { version: 'tree', root, view_state: {}, image_sizes: {} };
 }
 
