@@ -12,7 +12,7 @@ WEB := frontend_app
 # The origin the embedded web app talks to by default.
 export CBN_DEFAULT_API_ORIGIN ?= http://127.0.0.1:8787
 
-.PHONY: deps build web native test test-native test-web test-e2e run bench clean
+.PHONY: deps build web native test test-native test-web test-e2e check-native check-web check-e2e run bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -26,21 +26,34 @@ native: deps web
 
 build: web native
 
+# Each suite on its own rebuilds what it needs; `make test` builds once and
+# then runs the suites straight (the check-* targets never rebuild).
 test-native: native
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory check-native
 
 test-web: deps
-	cd $(WEB) && npm run typecheck && npx vitest run
+	cd $(WEB) && npm run typecheck
+	@$(MAKE) --no-print-directory check-web
 
 test-e2e: build
+	@$(MAKE) --no-print-directory check-e2e
+
+check-native:
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The build has type-checked every file already.
+check-web:
+	cd $(WEB) && npx vitest run
+
+check-e2e:
 	cd $(WEB) && npx vitest run --config vitest.e2e.config.ts
 
 # Every suite runs; the target fails when any of them failed.
 test: build
 	@status=0; \
-	$(MAKE) --no-print-directory test-native || status=1; \
-	$(MAKE) --no-print-directory test-web || status=1; \
-	$(MAKE) --no-print-directory test-e2e || status=1; \
+	$(MAKE) --no-print-directory check-native || status=1; \
+	$(MAKE) --no-print-directory check-web || status=1; \
+	$(MAKE) --no-print-directory check-e2e || status=1; \
 	if [ $$status -ne 0 ]; then echo "make test: some suites failed"; fi; \
 	exit $$status
 

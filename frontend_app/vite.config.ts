@@ -120,5 +120,11 @@ export default defineConfig({
     setupFiles: ['src/test/setup.ts'],
     env: { TZ: 'UTC' },
     pool: 'threads',
+    // Tests wait for the event they need; these bounds only end a test that
+    // would otherwise hang, so they hold on a busy two-core machine (real
+    // Argon2id at account strength runs in several tests).
+    testTimeout: 120_000,
+    hookTimeout: 120_000,
+    expect: { poll: { timeout: 60_000 } },
   },
 });

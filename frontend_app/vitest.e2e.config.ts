@@ -7,8 +7,11 @@ export default defineConfig({
   test: {
     environment: 'node',
     include: ['e2e/**/*.e2e.ts'],
-    testTimeout: 60_000,
-    hookTimeout: 120_000,
+    // Bounds for a hung test only: every wait inside is for an event, and a
+    // busy two-core machine can be several times slower than a quiet one.
+    testTimeout: 240_000,
+    hookTimeout: 240_000,
+    expect: { poll: { timeout: 120_000 } },
     fileParallelism: true,
     maxWorkers: 4,
     env: { TZ: 'UTC' },

@@ -1,6 +1,8 @@
 // Mouse and wheel on the map canvas, in Chromium, on the fixture map.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
+import { NOTE_HOVER_HIDE_MS } from '../src/editor/canvas/constants';
+import { afterPageTimer } from './harness/browser';
 import { nodeCentre, nodeRect, openCanvas, pageErrors, placeOf, snapshot, startCanvasEnv, type CanvasEnv } from './fixtures/canvasPage';
 
 let env: CanvasEnv;
@@ -281,12 +283,12 @@ describe('note hover card', () => {
     const c = (await card.boundingBox())!;
     expect(Math.abs(c.x - (r.x + r.width + 10))).toBeLessThan(2);
     await page.mouse.move(c.x + 10, c.y + 10, { steps: 3 });
-    await page.waitForTimeout(300);
+    await afterPageTimer(page, NOTE_HOVER_HIDE_MS + 160);
     expect(await card.count()).toBe(1);
     await page.mouse.move(20, 600);
     await card.waitFor({ state: 'detached' });
     await page.mouse.move((await nodeCentre(page, 'ideas')).x, (await nodeCentre(page, 'ideas')).y);
-    await page.waitForTimeout(300);
+    await afterPageTimer(page, 300);
     expect(await card.count()).toBe(0);
   });
 });

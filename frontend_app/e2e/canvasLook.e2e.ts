@@ -5,6 +5,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
+import { afterPageTimer } from './harness/browser';
 import { openCanvas, startCanvasEnv, type CanvasEnv } from './fixtures/canvasPage';
 
 let env: CanvasEnv;
@@ -154,7 +155,7 @@ describe('reference pictures', () => {
   it.each(['dark', 'light'])('the fixture map in the %s theme looks like its reference', async (theme) => {
     const page = await openCanvas(env, { query: `theme=${theme}`, viewport: { width: 1000, height: 640 } });
     await page.mouse.move(0, 0);
-    await page.waitForTimeout(200);
+    await afterPageTimer(page, 200);
     const shot = await page.screenshot();
     const file = join(referenceDir, `canvas-${theme}.png`);
     if (process.env.CBN_UPDATE_REFERENCE === '1' || !existsSync(file)) {

@@ -2,6 +2,8 @@
 // own touch input, and the phone layout's breakpoint.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { CDPSession, Page } from 'playwright-core';
+import { afterPageTimer } from './harness/browser';
+import { DOUBLE_TAP_MS, LONG_PRESS_MS } from '../src/editor/canvas/constants';
 import { nodeCentre, nodeRect, openCanvas, placeOf, snapshot, startCanvasEnv, type CanvasEnv } from './fixtures/canvasPage';
 
 let env: CanvasEnv;
@@ -64,10 +66,11 @@ describe('long press', () => {
     const fingers = await Fingers.on(page);
     const r = await nodeRect(page, 'travel');
     const start = { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+    const pressedAt = await page.evaluate(() => performance.now());
     await fingers.down(start);
-    await page.waitForTimeout(200);
-    expect(await lifted(page)).toEqual([]);
-    await page.waitForTimeout(350);
+    await page.waitForFunction(() => document.querySelector('g.mm-lifted[data-node="travel"]') !== null);
+    // Lifted by the press's own timer, not at once.
+    expect(await page.evaluate(() => performance.now())).toBeGreaterThanOrEqual(pressedAt + LONG_PRESS_MS);
     expect(await lifted(page)).toEqual(['travel']);
     expect((await snapshot(page)).selectedId).toBe('travel');
     const target = await nodeCentre(page, 'planning');
@@ -92,7 +95,7 @@ describe('long press', () => {
     const before = await snapshot(page);
     await fingers.down(start);
     await fingers.move([start], [{ x: start.x + by, y: start.y }], 3);
-    await page.waitForTimeout(550);
+    await afterPageTimer(page, LONG_PRESS_MS + 100);
     expect(await lifted(page)).toEqual(lifts ? ['ideas'] : []);
     await fingers.up();
     const after = await snapshot(page);
@@ -106,7 +109,7 @@ describe('long press', () => {
     const fingers = await Fingers.on(page);
     const start = await nodeCentre(page, 'bizplan');
     await fingers.down(start);
-    await page.waitForTimeout(550);
+    await page.waitForFunction(() => document.querySelector('g.mm-lifted[data-node="bizplan"]') !== null);
     await fingers.move([start], [{ x: start.x, y: start.y + 120 }]);
     expect(await page.locator('g[data-node="bizplan"]').getAttribute('transform')).toMatch(/translate/);
     await fingers.down({ x: start.x, y: start.y + 120 }, { x: 100, y: 100 });
@@ -181,7 +184,7 @@ describe('phone layout', () => {
     const page = await touchPage(400);
     // A tap reaches the page as a click; the protocol's touches make none, so clicks stand in.
     await page.mouse.click(...(await centre(page, 'travel')));
-    await page.waitForTimeout(400);
+    await afterPageTimer(page, DOUBLE_TAP_MS + 80);
     expect((await snapshot(page)).editing).toBeNull();
     const c = await centre(page, 'travel');
     await page.mouse.click(...c);
@@ -195,7 +198,7 @@ describe('phone layout', () => {
     const fingers = await Fingers.on(page);
     const t = await nodeCentre(page, 'research');
     await fingers.down(t);
-    await page.waitForTimeout(550);
+    await afterPageTimer(page, LONG_PRESS_MS + 100);
     await fingers.up();
     s = await snapshot(page);
     expect([s.selectedId, s.propertySheet, s.canUndo]).toEqual(['research', 'research', false]);

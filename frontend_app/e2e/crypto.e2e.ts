@@ -22,7 +22,7 @@ beforeAll(async () => {
   browser = await launchBrowser();
   page = await browser.newPage();
   await page.goto(`${server.origin}/e2e/fixtures/crypto.html`);
-  await page.waitForFunction(() => document.body.dataset.ready === 'true', undefined, { timeout: 60_000 });
+  await page.waitForFunction(() => document.body.dataset.ready === 'true');
 });
 
 afterAll(async () => {

@@ -11,7 +11,7 @@ import {
   storedDocument,
   type EditorAccount,
 } from './fixtures/editorAccount';
-import { launchBrowser } from './harness/browser';
+import { afterPageTimer, launchBrowser } from './harness/browser';
 import { startService, type RunningService } from './harness/service';
 
 let service: RunningService;
@@ -55,7 +55,7 @@ async function signedInPage(autosaveMode?: string): Promise<{ context: BrowserCo
 async function unlock(page: Page): Promise<void> {
   await page.getByPlaceholder('Enter your passphrase').fill(account.password);
   await page.getByRole('button', { name: 'Unlock', exact: true }).click();
-  await page.locator('.mm-root').waitFor({ timeout: 30_000 });
+  await page.locator('.mm-root').waitFor();
 }
 
 async function openVault(page: Page, id: string): Promise<void> {
@@ -70,7 +70,7 @@ async function editNode(page: Page, nodeId: string, text: string): Promise<void>
   await field.waitFor();
   // The canvas focuses the field and puts the caret at the end a moment later.
   await page.waitForFunction(() => document.activeElement?.classList.contains('mm-edit-textarea'));
-  await page.waitForTimeout(100);
+  await afterPageTimer(page, 100);
   await field.fill(text);
   expect(await field.inputValue()).toBe(text);
   await field.press('Enter');
@@ -79,7 +79,7 @@ async function editNode(page: Page, nodeId: string, text: string): Promise<void>
 const nodeText = (page: Page, nodeId: string) => page.locator(`g[data-node="${nodeId}"]`).first().textContent();
 
 async function waitSaved(page: Page): Promise<void> {
-  await page.locator('.mm-save-status__ok', { hasText: 'Saved' }).waitFor({ timeout: 15_000 });
+  await page.locator('.mm-save-status__ok', { hasText: 'Saved' }).waitFor();
 }
 
 const tree = () =>
@@ -127,7 +127,7 @@ describe('editor page in the browser', () => {
       for (const text of ['Second', 'Third', 'Fourth']) {
         await editNode(page, 'n1', text);
         await waitSaved(page);
-        await page.locator('.mm-save-status__ok').waitFor({ state: 'detached', timeout: 10_000 });
+        await page.locator('.mm-save-status__ok').waitFor({ state: 'detached' });
       }
       await page.getByTitle('Version history').click();
       const rows = page.locator('.mm-version-item');
@@ -164,7 +164,7 @@ describe('editor page in the browser', () => {
       await openVault(page, id);
       await page.route('**/api/mindmaps/*/upload', (route) => route.abort('connectionreset'));
       await editNode(page, 'n2', 'Never stored');
-      await page.locator('.mm-save-status__error').waitFor({ timeout: 15_000 });
+      await page.locator('.mm-save-status__error').waitFor();
       expect(await page.locator('.mm-save-btn').getAttribute('class')).toContain('mm-save-btn--dirty');
       await shot(page, 'editor-save-failed');
 
@@ -196,7 +196,7 @@ describe('editor page in the browser', () => {
       await page.locator('.mm-save-status__error', { hasText: 'cannot read as a map' }).waitFor();
       await shot(page, 'editor-unreadable');
       await editNode(page, 'root', 'Oops');
-      await page.waitForTimeout(2500);
+      await afterPageTimer(page, 2500);
       expect((await mindmapsApi.listVersions(id)).length).toBe(1);
       expect((await storedDocument(account.keys, id)).fallback).toBe(true);
     } finally {
@@ -210,7 +210,7 @@ describe('editor page in the browser', () => {
     try {
       await openVault(page, id);
       await editNode(page, 'n1', 'Kept by hand');
-      await page.waitForTimeout(2000);
+      await afterPageTimer(page, 2000);
       expect((await mindmapsApi.listVersions(id)).length).toBe(1);
       await page.locator('.mm-save-btn').click();
       await waitSaved(page);

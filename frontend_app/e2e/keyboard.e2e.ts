@@ -22,7 +22,7 @@ async function openEditor(query = '', viewport = { width: 1280, height: 800 }): 
   const errors: string[] = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(`${server.origin}/e2e/fixtures/keyboard.html${query ? `?${query}` : ''}`);
-  await page.waitForSelector('body[data-ready="true"]', { timeout: 30_000 });
+  await page.waitForSelector('body[data-ready="true"]');
   await page.waitForSelector('g[data-node="root"]');
   (page as Page & { errors: string[] }).errors = errors;
   return page;

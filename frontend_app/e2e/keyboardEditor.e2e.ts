@@ -55,7 +55,7 @@ async function openEditor(id: string): Promise<{ context: BrowserContext; page: 
   await page.goto(`${service.origin}/vaults/${id}`);
   await page.getByPlaceholder('Enter your passphrase').fill(account.password);
   await page.getByRole('button', { name: 'Unlock', exact: true }).click();
-  await page.locator('g[data-node="root"]').first().waitFor({ timeout: 30_000 });
+  await page.locator('g[data-node="root"]').first().waitFor();
   return { context, page };
 }
 
@@ -87,7 +87,7 @@ describe('editor keys on the editor page', () => {
       await page.keyboard.press('F1');
       await page.locator('.mm-shortcuts-panel').waitFor();
       await shot(page, 'editor-keys-saved');
-      await page.locator('.mm-save-status__ok', { hasText: 'Saved' }).waitFor({ timeout: 15_000 });
+      await page.locator('.mm-save-status__ok', { hasText: 'Saved' }).waitFor();
       const saved = await storedDocument(account.keys, id);
       const route = saved.document.root.children.find((c: { id: string }) => c.id === 'n1');
       expect(route?.children.map((c: { text: string }) => c.text)).toEqual(['Fuel', 'Snacks']);
@@ -118,7 +118,7 @@ describe('editor keys on the editor page', () => {
       const before = await versions(id);
       await page.locator('.mm-title-input').click();
       await page.keyboard.press('Control+s');
-      await page.locator('.mm-save-status__ok', { hasText: 'Saved' }).waitFor({ timeout: 15_000 });
+      await page.locator('.mm-save-status__ok', { hasText: 'Saved' }).waitFor();
       expect(await versions(id)).toBe(before + 1);
       // The Delete toast may still be up; no save toast joined it.
       expect(await page.locator('.mm-shortcut-toast', { hasText: 'Save' }).count()).toBe(0);

@@ -49,7 +49,7 @@ beforeAll(async () => {
   page = await context.newPage();
   page.on('pageerror', (error) => console.error('page error:', error.message));
   await page.goto(`${vite.origin}/e2e/fixtures/vaults-offline.html`);
-  await page.waitForFunction(() => document.body.dataset.ready === 'true', undefined, { timeout: 60_000 });
+  await page.waitForFunction(() => document.body.dataset.ready === 'true');
 });
 
 afterAll(async () => {
@@ -113,8 +113,6 @@ describe('installed app offline road', () => {
         const s = window.cbnVaults.backend.status;
         return s.state === 'idle' && s.pendingCount === 0 && s.lastSyncedAt !== null;
       },
-      undefined,
-      { timeout: 20_000 },
     );
     const states = await page.evaluate(() => window.cbnVaults.statuses.map((s) => s.state));
     expect(states).toContain('syncing');

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { launchBrowser } from './harness/browser';
+import { afterPageTimer, launchBrowser } from './harness/browser';
 import { serveStatic, type RunningServer } from './harness/staticServer';
 import { distDir, headingText, pathOf, SIGNED_IN } from './shellHelpers';
 
@@ -69,9 +69,9 @@ describe('inside the desktop host', () => {
     // pictures again, so the caches are judged on the next, uncontrolled load.
     await page.reload();
     await headingText(page);
-    await new Promise((ok) => setTimeout(ok, 500));
+    await afterPageTimer(page, 500);
     expect(await page.evaluate(async () => (await navigator.serviceWorker.getRegistrations()).length)).toBe(0);
-    await expect.poll(() => page.evaluate(() => caches.keys()), { timeout: 5000 }).toEqual([]);
+    await expect.poll(() => page.evaluate(() => caches.keys())).toEqual([]);
     await context.close();
   });
 
@@ -124,7 +124,7 @@ describe('in a browser', () => {
     const page = await context.newPage();
     await page.goto(server.origin + '/login');
     await headingText(page);
-    await new Promise((ok) => setTimeout(ok, 300));
+    await afterPageTimer(page, 300);
     expect(await storedMode(page)).toBe('local');
     await context.close();
   });

@@ -93,13 +93,28 @@ describe('a lazily loaded page that fails to load', () => {
     rmSync(join(broken.dir, 'assets', loginChunk!));
     const brokenServer = await serveStatic(broken.dir);
     const context = await browser.newContext({ serviceWorkers: 'block' });
+    // Each document records the failures it saw and whether it started to
+    // leave: a reload begins (beforeunload) inside the failure's own handler.
+    await context.addInitScript(() => {
+      const seen = { failures: 0, leaving: false };
+      (window as unknown as { __cbnSeen: typeof seen }).__cbnSeen = seen;
+      window.addEventListener('vite:preloadError', () => (seen.failures += 1));
+      window.addEventListener('beforeunload', () => (seen.leaving = true));
+    });
     const page = await context.newPage();
     let loads = 0;
-    page.on('load', () => (loads += 1));
+    let reloaded!: () => void;
+    const secondLoad = new Promise<void>((ok) => (reloaded = ok));
+    page.on('load', () => {
+      loads += 1;
+      if (loads === 2) reloaded();
+    });
     await page.goto(brokenServer.origin + '/login');
-    await expect.poll(() => loads).toBe(2);
-    await expect.poll(() => page.evaluate(() => sessionStorage.getItem('cbn-preload-error-reload'))).toBe('1');
-    await new Promise((ok) => setTimeout(ok, 1500));
+    await secondLoad;
+    expect(await page.evaluate(() => sessionStorage.getItem('cbn-preload-error-reload'))).toBe('1');
+    // The reloaded page fails again and, inside the window, does not leave.
+    await page.waitForFunction(() => (window as unknown as { __cbnSeen: { failures: number } }).__cbnSeen.failures > 0);
+    expect(await page.evaluate(() => (window as unknown as { __cbnSeen: { leaving: boolean } }).__cbnSeen.leaving)).toBe(false);
     expect(loads).toBe(2);
     await context.close();
     await brokenServer.close();

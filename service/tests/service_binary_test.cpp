@@ -41,7 +41,7 @@ class Child {
   }
 
   // Reads standard error until the pattern matches or the time runs out.
-  std::smatch wait_for(const std::regex& pattern, int timeout_ms = 10000) {
+  std::smatch wait_for(const std::regex& pattern, int timeout_ms = 120000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     std::smatch m;
     while (!std::regex_search(stderr_, m, pattern)) {

@@ -2,7 +2,7 @@ import { execSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { chromium, type Browser, type BrowserContext, type LaunchOptions } from 'playwright-core';
+import { chromium, type Browser, type BrowserContext, type LaunchOptions, type Page } from 'playwright-core';
 
 /** Debian's Chromium; tests never download a browser of their own. */
 export function chromiumPath(): string {
@@ -22,13 +22,39 @@ export const CHROMIUM_FLAGS = [
   '--disable-quic',
 ];
 
+/**
+ * Playwright's own 30 s default fails a wait that is merely slow on a busy
+ * two-core machine. Every wait in these tests is for an event, so the only
+ * bound is one that catches a hang, well inside the test's time-out.
+ */
+export const HANG_BOUND_MS = 120_000;
+
+function boundOnlyHangs(browser: Browser): Browser {
+  const newContext = browser.newContext.bind(browser);
+  browser.newContext = async (options) => {
+    const context = await newContext(options);
+    context.setDefaultTimeout(HANG_BOUND_MS);
+    context.setDefaultNavigationTimeout(HANG_BOUND_MS);
+    return context;
+  };
+  const newPage = browser.newPage.bind(browser);
+  browser.newPage = async (options) => {
+    const page = await newPage(options);
+    page.setDefaultTimeout(HANG_BOUND_MS);
+    page.setDefaultNavigationTimeout(HANG_BOUND_MS);
+    return page;
+  };
+  return browser;
+}
+
 export async function launchBrowser(options: LaunchOptions = {}): Promise<Browser> {
-  return chromium.launch({
+  const browser = await chromium.launch({
     executablePath: chromiumPath(),
     args: CHROMIUM_FLAGS,
     headless: true,
     ...options,
   });
+  return boundOnlyHangs(browser);
 }
 
 /**
@@ -45,6 +71,8 @@ export async function launchPersistent(
     headless: true,
     ...options,
   });
+  context.setDefaultTimeout(HANG_BOUND_MS);
+  context.setDefaultNavigationTimeout(HANG_BOUND_MS);
   return {
     context,
     close: async () => {
@@ -52,4 +80,15 @@ export async function launchPersistent(
       rmSync(dir, { recursive: true, force: true });
     },
   };
+}
+
+/**
+ * Resolves once a timer of `ms` set in the page now has fired. Page timers
+ * fire in the order they fall due, so every timer the page set earlier with
+ * a shorter delay (a long press, a hover delay, an autosave debounce) has
+ * run by then, however slow the machine is. Only for checking that something
+ * did not happen; wait for what should happen by its own sign.
+ */
+export function afterPageTimer(page: Page, ms: number): Promise<void> {
+  return page.evaluate((delay) => new Promise<void>((done) => window.setTimeout(done, delay)), ms);
 }

@@ -32,7 +32,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
   "$bin" extra --arguments "change nothing" <"$work/hold" >"$work/stdout.txt" 2>"$work/stderr.txt" &
   pid=$!
   exec 3>"$work/hold"
-  for _ in $(seq 1 600); do
+  for _ in $(seq 1 1800); do
     grep -q "CBN-TEST holding" "$work/stdout.txt" 2>/dev/null && break
     kill -0 $pid 2>/dev/null || break
     sleep 0.1
@@ -52,7 +52,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
 
   # Second launch with the origin the first one stored.
   CBN_DESKTOP_TEST_HOLD= CBN_DESKTOP_TEST_SAVE_ANSWER= CBN_DESKTOP_TEST_SCRIPT="$here/window_test_origin.js" \
-    timeout 60 "$bin" >"$work/origin.txt" 2>&1 </dev/null
+    timeout 180 "$bin" >"$work/origin.txt" 2>&1 </dev/null
 
   # Third launch: the real save dialog. Replace an existing file (the dialog
   # must ask first), then cancel a second dialog.
@@ -62,6 +62,8 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
     "$bin" >"$work/dialog.txt" 2>&1 </dev/null &
   pid=$!
   windows() { xdotool search --onlyvisible --pid $pid 2>/dev/null | wc -l; }
+  # The loops below wait for a window to appear or go; their counts only end
+  # a hung run (a busy machine can take many seconds to map a dialog).
   # Without a window manager, give the newest window of the program the
   # keyboard before typing into it.
   focus_newest() {
@@ -70,7 +72,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
     [ -n "$newest" ] && timeout 5 xdotool windowfocus --sync "$newest" 2>/dev/null
     sleep 0.2
   }
-  wait_windows() { for _ in $(seq 1 150); do [ "$(windows)" -ge "$1" ] && return 0; sleep 0.1; done; return 1; }
+  wait_windows() { for _ in $(seq 1 1200); do [ "$(windows)" -ge "$1" ] && return 0; sleep 0.1; done; return 1; }
   if wait_windows 2; then
     sleep 0.3
     import -window root "$work/dialog.png" 2>/dev/null
@@ -85,10 +87,10 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
       xdotool key Return
     fi
     # The first dialog closes, then the second one opens.
-    for _ in $(seq 1 100); do [ "$(windows)" -le 1 ] && break; sleep 0.1; done
+    for _ in $(seq 1 1200); do [ "$(windows)" -le 1 ] && break; sleep 0.1; done
     wait_windows 2 && sleep 0.3 && focus_newest && xdotool key Escape
   fi
-  for _ in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 1 1200); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
   kill $pid 2>/dev/null
   wait $pid
 ' _ "$bin" "$work" "$here"

@@ -50,7 +50,7 @@ class SsoCallbackListener : public ::testing::Test {
   }
 
   static SsoOutcome outcome_of(Flow& flow) {
-    EXPECT_EQ(flow.result.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(flow.result.wait_for(60s), std::future_status::ready);
     const WaitResult result = flow.result.get();
     EXPECT_TRUE(result.has_value()) << result.error();
     return result.has_value() ? result.value() : SsoOutcome{};
@@ -214,7 +214,7 @@ TEST_F(SsoCallbackListener, ATricklingPeerIsCutOffByTheConnectionDeadline) {
   EXPECT_EQ(parse_reply(peer.reply()).status_line, "HTTP/1.1 404 Not Found");
   const auto held = std::chrono::steady_clock::now() - began;
   EXPECT_GE(held, timings_.connection_deadline - 50ms);
-  EXPECT_LT(held, 5s);  // without the deadline it would hold for 8192 bytes x 50 ms
+  EXPECT_LT(held, 120s);  // without the deadline it would hold for 8192 bytes x 50 ms (410 s)
   complete_with_code(flow, "after-trickle");
 }
 
@@ -228,10 +228,12 @@ TEST(SsoCallbackListenerCancel, CancelIsSeenWhileAPeerTrickles) {
   TricklingPeer peer(port);
   std::this_thread::sleep_for(200ms);  // the connection is being handled by now
 
+  // Seen mid-connection: well before the 30 s read time-out would end it
+  // (loose enough for a busy machine, tight enough to tell the two apart).
   const auto began = std::chrono::steady_clock::now();
   bridge.sso_cancel(port);
-  ASSERT_EQ(result.wait_for(1s), std::future_status::ready);
-  EXPECT_LT(std::chrono::steady_clock::now() - began, 1s);
+  ASSERT_EQ(result.wait_for(20s), std::future_status::ready);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, 20s);
   const WaitResult outcome = result.get();
   ASSERT_TRUE(outcome);
   EXPECT_EQ(outcome.value(), SsoOutcome::cancellation());

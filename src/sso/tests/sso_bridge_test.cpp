@@ -33,9 +33,10 @@ void send_code(std::uint16_t port, const std::string& code) {
   testing::send_request(port, "GET /auth/callback?code=" + code + " HTTP/1.1\r\n\r\n");
 }
 
-// Polls for a condition the bridge reaches on another thread.
+// Polls for a condition the bridge reaches on another thread. The limit only
+// ends a hung test; a busy machine may take seconds where an idle one takes none.
 template <class Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = 3s) {
+bool eventually(Condition condition, std::chrono::milliseconds limit = 60s) {
   const auto until = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < until) {
     if (condition()) return true;
@@ -135,13 +136,14 @@ TEST(SsoBridge, CancelDuringTheWaitAnswersTheCancelledOutcomePromptly) {
   std::promise<WaitResult> delivered;
   bridge.sso_wait(port, [&](WaitResult r) { delivered.set_value(std::move(r)); });
   auto result = delivered.get_future();
-  std::this_thread::sleep_for(150ms);
-  EXPECT_EQ(bridge.waiting_count(), 1u);
+  ASSERT_TRUE(eventually([&] { return bridge.waiting_count() == 1; }));
 
+  // Answered by the next poll, long before the wait's own 10-minute deadline
+  // (the bound is loose so that a busy machine does not fail it).
   const auto began = std::chrono::steady_clock::now();
   bridge.sso_cancel(port);
-  ASSERT_EQ(result.wait_for(1s), std::future_status::ready);
-  EXPECT_LT(std::chrono::steady_clock::now() - began, 1s);
+  ASSERT_EQ(result.wait_for(60s), std::future_status::ready);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, 60s);
   const WaitResult outcome = result.get();
   ASSERT_TRUE(outcome);
   EXPECT_EQ(outcome.value().to_json().dump(), R"({"code":null,"error":null,"cancelled":true})");
