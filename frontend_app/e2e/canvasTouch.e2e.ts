@@ -89,13 +89,16 @@ describe('long press', () => {
     { name: 'moved by 9 px it still lifts the node', by: 9, lifts: true },
     { name: 'moved by 20 px it pans instead', by: 20, lifts: false },
   ])('$name', async ({ by, lifts }) => {
-    const page = await touchPage();
+    // The page's clock stands still while the finger moves, so a slow machine
+    // cannot let the press's timer run out before the move arrives.
+    const page = await openCanvas(env, { hasTouch: true, viewport: { width: 1000, height: 640 }, controlledClock: true });
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
     const fingers = await Fingers.on(page);
     const start = await nodeCentre(page, 'ideas');
     const before = await snapshot(page);
     await fingers.down(start);
     await fingers.move([start], [{ x: start.x + by, y: start.y }], 3);
-    await afterPageTimer(page, LONG_PRESS_MS + 100);
+    await page.clock.runFor(LONG_PRESS_MS + 100);
     expect(await lifted(page)).toEqual(lifts ? ['ideas'] : []);
     await fingers.up();
     const after = await snapshot(page);
