@@ -448,6 +448,7 @@ export default function EditorPage() {
             allSynced={allSynced}
             onResolveConflict={resolveConflict}
             onRetry={() => void offlineBackend.drainSyncQueue()}
+            onDiscard={(id) => void offlineBackend.discardChanges(id)}
           />
         )}
         {versions && historyOpen && (
