@@ -352,6 +352,27 @@ describe('a change that can never be sent', () => {
   });
 });
 
+describe('a key change left without its content', () => {
+  it('is never sent alone, and is offered for discarding', async () => {
+    const { service, backend, cache, env } = setup();
+    service.addVault('v1', 'dek-0', bytes(1));
+    // as an older version of the app left it: the record half of a save whose bytes were never kept
+    await cache.enqueue({ op: 'updateVault', vault_id: 'v1', owner: 'ada', payload: { title_encrypted: 't', eph_classical_public: 'e', eph_pq_ciphertext: 'p', wrapped_dek: 'dek-1' }, created_at: 1, attempts: 0 });
+    await backend.drainSyncQueue();
+    expect(service.calls).not.toContain('updateVault');
+    expectConsistent(service, 'v1');
+    expect(backend.status).toMatchObject({ state: 'error', unsent: [{ vaultId: 'v1', ops: ['updateVault'], lastError: OFFLINE_TEXTS.recordWithoutContent }] });
+
+    // a later save of the vault replaces it
+    env.clock = 3000;
+    await backend.updateVault('v1', { title_encrypted: 't', eph_classical_public: 'e', eph_pq_ciphertext: 'p', wrapped_dek: 'dek-2' });
+    await backend.uploadBlob('v1', bytes(2));
+    expect(await cache.queue('ada')).toEqual([]);
+    expectEveryVersionOpens(service, 'v1', { 1: 'dek-0', 2: 'dek-2' });
+    expect(backend.status).toMatchObject({ state: 'idle', pendingCount: 0 });
+  });
+});
+
 describe('changes queued before they named their account', () => {
   it('belong to the first signed-in user who opens them', async () => {
     const factory = new IDBFactory();

@@ -46,6 +46,8 @@ interface VaultBatch {
   blob?: SyncQueueEntry;
   /** Older record updates and uploads the pair replaces; removed once the pair is through. */
   superseded: SyncQueueEntry[];
+  /** Record updates without their blob: never sent, shown to the user as unsent. */
+  orphans: SyncQueueEntry[];
   /** Where the pair stands among the metadata changes. */
   pairSeq: number;
 }
@@ -61,12 +63,14 @@ function batchesOf(entries: SyncQueueEntry[]): VaultBatch[] {
   for (const [vaultId, list] of byVault) {
     const blobs = list.filter((e) => e.op === 'uploadBlob');
     const blob = blobs[blobs.length - 1];
-    // A record update queued after the newest blob waits for its own blob (a save in progress).
-    const records = list.filter((e) => e.op === 'updateVault' && (!blob || e.seq < blob.seq));
+    // A record update travels only with the blob after it. One without (left by an
+    // older version of the app, whose save never kept its bytes) opens nothing.
+    const records = blob ? list.filter((e) => e.op === 'updateVault' && e.seq < blob.seq) : [];
+    const orphans = list.filter((e) => e.op === 'updateVault' && (!blob || e.seq > blob.seq));
     const record = records[records.length - 1];
     const superseded = [...blobs.slice(0, -1), ...records.slice(0, -1)];
     const pairSeq = Math.min(record?.seq ?? Infinity, blob?.seq ?? Infinity);
-    batches.push({ vaultId, metas: list.filter((e) => e.op === 'updateMeta'), record, blob, superseded, pairSeq });
+    batches.push({ vaultId, metas: list.filter((e) => e.op === 'updateMeta'), record, blob, superseded, orphans, pairSeq });
   }
   return batches;
 }
@@ -316,7 +320,7 @@ export class OfflineVaultBackend implements VaultBackend {
 
   private async pendingOf(owner: string, id: string): Promise<VaultBatch> {
     const entries = await this.cache.queue(owner).catch(() => []);
-    return batchesOf(entries.filter((e) => e.vault_id === id))[0] ?? { vaultId: id, metas: [], superseded: [], pairSeq: Infinity };
+    return batchesOf(entries.filter((e) => e.vault_id === id))[0] ?? { vaultId: id, metas: [], superseded: [], orphans: [], pairSeq: Infinity };
   }
 
   /** Records which service version the uploaded bytes now match. */
@@ -431,6 +435,11 @@ export class OfflineVaultBackend implements VaultBackend {
         conflict = true;
         pairReady = false;
       }
+    }
+    if (batch.orphans.length > 0) {
+      const orphaned = new Error(OFFLINE_TEXTS.recordWithoutContent);
+      await this.countFailure(batch.orphans, orphaned);
+      fail(orphaned);
     }
     let pairDone = !pairReady;
     for (const meta of batch.metas) {
