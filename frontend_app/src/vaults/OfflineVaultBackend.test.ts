@@ -344,6 +344,9 @@ describe('a change that can never be sent', () => {
       unsent: [{ vaultId: 'v1', ops: ['updateVault', 'uploadBlob'], queuedAt: 2000, attempts: 2, lastError: 'no vault v1' }],
     });
     expect(service.vaults.get('v2')!.detail.vault_color).toBe('#00ff00');
+    // a save of another vault going through does not hide it
+    await save('v2', 'dek-5', bytes(5));
+    expect(backend.status).toMatchObject({ state: 'error', pendingCount: 2, unsent: [{ vaultId: 'v1' }] });
 
     await backend.discardChanges('v1');
     expect(await cache.queue('ada')).toEqual([]);

@@ -482,6 +482,9 @@ export class OfflineVaultBackend implements VaultBackend {
       this.publish({ state: 'conflict', pendingCount, lastSyncedAt, conflictVaultId: conflicts[0]! });
     } else if (failed && pendingCount > 0) {
       this.publish({ state: 'error', pendingCount, lastSyncedAt, unsent: unsentOf(entries ?? []) });
+    } else if (this.current.state === 'error' && entries && unsentOf(entries).length > 0) {
+      // A direct save went through; other vaults' changes still fail.
+      this.publish({ state: 'error', pendingCount, lastSyncedAt: this.now(), unsent: unsentOf(entries) });
     } else if (this.current.state === 'conflict' && entries?.some((e) => e.vault_id === this.current.conflictVaultId)) {
       // A save of another vault went through; the held-back one still waits for the user.
       this.publish({ ...this.current, pendingCount, lastSyncedAt: this.now() });
