@@ -11,6 +11,7 @@ declare global {
     cbnVaults: {
       backend: OfflineVaultBackend;
       statuses: SyncStatus[];
+      drainOnReconnect: boolean;
       signIn: (access: string, refresh: string, username: string) => void;
     };
   }
@@ -63,18 +64,32 @@ async function setOffline(value: boolean) {
   await context.setOffline(value);
 }
 
+/** A fresh account with one vault holding [1, 2, 3], signed in on the page. */
+async function accountWithVault() {
+  const username = uniqueName('ada');
+  const token = authToken();
+  await call('/auth/register', { method: 'POST', body: JSON.stringify(registration(username, token)) });
+  const login = (await (await call('/auth/login', { method: 'POST', body: JSON.stringify({ username, auth_token: token }) })).json()) as {
+    access_token: string;
+    refresh_token: string;
+  };
+  access = login.access_token;
+  const { id } = (await (await call('/mindmaps', { method: 'POST', body: JSON.stringify(vaultKeys()) })).json()) as { id: string };
+  await call(`/mindmaps/${id}/upload`, { method: 'POST', body: new Uint8Array([1, 2, 3]), headers: { 'Content-Type': 'application/octet-stream' } });
+  return { username, login, id };
+}
+
+/** What the service holds: the record's key material, the current content, and the key its latest version was stored with. */
+async function serviceHolds(id: string) {
+  const detail = (await (await call(`/mindmaps/${id}`)).json()) as { wrapped_dek: string };
+  const content = Array.from(new Uint8Array(await (await call(`/mindmaps/${id}/blob`)).arrayBuffer()));
+  const versions = (await (await call(`/mindmaps/${id}/versions`)).json()) as { is_latest: boolean; wrapped_dek: string }[];
+  return { record: detail.wrapped_dek, content, latest: versions.find((v) => v.is_latest)?.wrapped_dek };
+}
+
 describe('installed app offline road', () => {
   it('keeps an offline edit, drains it on reconnection, and the service holds record and content together', async () => {
-    const username = uniqueName('ada');
-    const token = authToken();
-    await call('/auth/register', { method: 'POST', body: JSON.stringify(registration(username, token)) });
-    const login = (await (await call('/auth/login', { method: 'POST', body: JSON.stringify({ username, auth_token: token }) })).json()) as {
-      access_token: string;
-      refresh_token: string;
-    };
-    access = login.access_token;
-    const { id } = (await (await call('/mindmaps', { method: 'POST', body: JSON.stringify(vaultKeys()) })).json()) as { id: string };
-    await call(`/mindmaps/${id}/upload`, { method: 'POST', body: new Uint8Array([1, 2, 3]), headers: { 'Content-Type': 'application/octet-stream' } });
+    const { username, login, id } = await accountWithVault();
 
     // Open the vault once online, as the editor does, so it is cached.
     const opened = await page.evaluate(
@@ -122,5 +137,35 @@ describe('installed app offline road', () => {
     expect(Array.from(new Uint8Array(await (await call(`/mindmaps/${id}/blob`)).arrayBuffer()))).toEqual([7, 7, 7, 7]);
     const versions = (await (await call(`/mindmaps/${id}/versions`)).json()) as { is_latest: boolean; wrapped_dek: string }[];
     expect(versions.find((v) => v.is_latest)?.wrapped_dek).toBe(edited.wrapped_dek);
+  });
+
+  it('a save whose record half was made offline and whose bytes come after reconnecting reaches the service as one pair', async () => {
+    const { username, login, id } = await accountWithVault();
+    await page.evaluate(
+      async ({ id, login, username }) => {
+        window.cbnVaults.signIn(login.access_token, login.refresh_token, username);
+        const b = window.cbnVaults.backend;
+        await b.getVault(id);
+        await b.downloadBlob(id);
+      },
+      { id, login, username },
+    );
+
+    await setOffline(true);
+    const edited = vaultKeys();
+    await page.evaluate(async ({ id, edited }) => window.cbnVaults.backend.updateVault(id, edited), { id, edited });
+    // The save's upload wins the race with the drain that reconnection starts.
+    await page.evaluate(() => (window.cbnVaults.drainOnReconnect = false));
+    await setOffline(false);
+    const after = await page.evaluate(async ({ id }) => {
+      const b = window.cbnVaults.backend;
+      await b.uploadBlob(id, new Uint8Array([5, 5]));
+      await b.drainSyncQueue();
+      window.cbnVaults.drainOnReconnect = true;
+      return { onLine: navigator.onLine, pending: b.status.pendingCount };
+    }, { id });
+
+    expect(after).toEqual({ onLine: true, pending: 0 });
+    expect(await serviceHolds(id)).toEqual({ record: edited.wrapped_dek, content: [5, 5], latest: edited.wrapped_dek });
   });
 });

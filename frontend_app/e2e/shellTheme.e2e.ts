@@ -19,6 +19,8 @@ interface Painted {
   className: string;
   background: string;
   accent: string;
+  /** The root's inline colour scheme, which the browser's own controls are drawn in before the stylesheet is in. */
+  scheme: string;
 }
 
 declare global {
@@ -44,6 +46,7 @@ async function paintedAt(page: Page, raw: Record<string, string>) {
         className: root.className,
         background: getComputedStyle(root).backgroundColor,
         accent: root.style.getPropertyValue('--accent'),
+        scheme: root.style.getPropertyValue('color-scheme'),
       };
     };
     requestAnimationFrame(() => (window.__firstFrame = snapshot()));
@@ -68,16 +71,17 @@ const DARK_SURFACE = 'rgb(15, 23, 42)';
 
 describe('early theme', () => {
   it.each([
-    ['a stored light theme', { 'cobaltnest-theme': theme({ mode: 'light', primaryColor: '#0ea5e9' }) }, 'dark light', LIGHT_SURFACE, '#0ea5e9'],
-    ['the older key', { 'dusk-fold-theme': theme({ mode: 'light' }) }, 'dark light', LIGHT_SURFACE, ''],
-    ['no stored theme', {}, 'dark', DARK_SURFACE, ''],
-    ['a damaged value', { 'cobaltnest-theme': '{"state":' }, 'dark', DARK_SURFACE, ''],
-  ])('%s is on the root before the first paint', async (_name, raw, className, background, accent) => {
+    ['a stored light theme', { 'cobaltnest-theme': theme({ mode: 'light', primaryColor: '#0ea5e9' }) }, 'dark light', LIGHT_SURFACE, '#0ea5e9', 'light'],
+    ['the older key', { 'dusk-fold-theme': theme({ mode: 'light' }) }, 'dark light', LIGHT_SURFACE, '', 'light'],
+    ['no stored theme', {}, 'dark', DARK_SURFACE, '', 'dark'],
+    ['a damaged value', { 'cobaltnest-theme': '{"state":' }, 'dark', DARK_SURFACE, '', 'dark'],
+  ])('%s is on the root before the first paint', async (_name, raw, className, background, accent, scheme) => {
     const page = await freshPage();
     const { firstFrame, domReady } = await paintedAt(page, raw);
     expect(domReady.className).toBe(className);
     expect(domReady.accent).toBe(accent);
-    expect(firstFrame).toEqual({ className, background, accent });
+    expect(domReady.scheme).toBe(scheme);
+    expect(firstFrame).toEqual({ className, background, accent, scheme });
     await page.close();
   });
 
@@ -94,8 +98,9 @@ describe('early theme', () => {
       accent: document.documentElement.style.getPropertyValue('--accent'),
       hover: document.documentElement.style.getPropertyValue('--accent-hover'),
       nodeFill: document.documentElement.style.getPropertyValue('--mm-node-fill'),
+      scheme: document.documentElement.style.getPropertyValue('color-scheme'),
     }));
-    expect(look).toEqual({ className: 'dark', accent: '#6366f1', hover: '#4a4dd8', nodeFill: '#252c3d' });
+    expect(look).toEqual({ className: 'dark', accent: '#6366f1', hover: '#4a4dd8', nodeFill: '#252c3d', scheme: 'dark' });
     await page.close();
   });
 });

@@ -10,7 +10,11 @@
     var state = parsed && parsed.state;
     if (typeof state !== 'object' || state === null) return;
     var root = document.documentElement;
-    if (state.mode === 'light') root.classList.add('light');
+    if (state.mode === 'light') {
+      root.classList.add('light');
+      // The host page's inline scheme is dark; the browser's own controls follow it.
+      root.style.setProperty('color-scheme', 'light');
+    }
     var accent = state.primaryColor;
     if (typeof accent === 'string' && accent) {
       var n = parseInt(accent.replace(/^#/, ''), 16);

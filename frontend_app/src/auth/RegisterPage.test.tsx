@@ -6,7 +6,7 @@ import type { SessionKeys } from '../crypto';
 import { useAuthStore } from '../shell';
 import * as roads from './accountRoads';
 import type { TurnstileOptions } from './captchaLoader';
-import { CAPTCHA_MESSAGES, REGISTER_MESSAGES } from './messages';
+import { CAPTCHA_MESSAGES, REGISTER_MESSAGES, USERNAME_MESSAGES } from './messages';
 import RegisterPage from './RegisterPage';
 
 const captcha = vi.hoisted(() => ({ active: false, load: null as null | (() => Promise<void>) }));
@@ -93,6 +93,16 @@ describe('RegisterPage', () => {
     await submit();
     expect(screen.getByRole('alert').textContent).toBe('Username already taken');
     expect(useAuthStore.getState().accessToken).toBeNull();
+  });
+
+  it('refuses a name over the service limit before any key is made', async () => {
+    const road = vi.spyOn(roads, 'registerAccount').mockResolvedValue(OPENED);
+    open();
+    fill();
+    fireEvent.change(screen.getByLabelText(REGISTER_MESSAGES.usernameLabel), { target: { value: 'a'.repeat(65) } });
+    await submit();
+    expect(screen.getByRole('alert').textContent).toBe(USERNAME_MESSAGES.tooLong);
+    expect(road).not.toHaveBeenCalled();
   });
 
   describe('with the captcha active', () => {

@@ -3,6 +3,7 @@
 export const USERNAME_MESSAGES = {
   required: 'Username is required',
   tooShort: 'Username must be at least 3 characters',
+  tooLong: 'Username must be at most 64 characters',
   characters: 'Username may use letters, numbers, dots, dashes, and underscores only',
 } as const;
 

@@ -14,6 +14,10 @@ describe('usernameError', () => {
     ['a/b', USERNAME_MESSAGES.characters],
     ['Ada.Love_lace-42', null],
     ['abc', null],
+    // The service's limit, counted as it counts: in UTF-8 bytes, before the characters.
+    ['a'.repeat(64), null],
+    ['a'.repeat(65), USERNAME_MESSAGES.tooLong],
+    ['ä'.repeat(33), USERNAME_MESSAGES.tooLong],
   ])('%j gives %j', (name, expected) => {
     expect(usernameError(name)).toBe(expected);
   });

@@ -39,6 +39,7 @@ import {
 } from './page/messages';
 import { openVaultDocument } from './page/openVaultDocument';
 import { errorText, type RoadDeps, type VersionClient } from './page/roadDeps';
+import { parkVaultDocument } from './page/parkVaultDocument';
 import { saveVaultDocument } from './page/saveVaultDocument';
 import { isAllSynced } from './page/syncBanner';
 import { SyncStatusBanner } from './page/SyncStatusBanner';
@@ -116,6 +117,8 @@ export default function EditorPage() {
   // The latest document with the service's attachments merged in, and the
   // selected node: what the vault dialog and the exports work on.
   const [, setCurrentDoc] = useState<StoredMapDocument | null>(null);
+  // The document as last edited, for a save or park before an automatic sign-out.
+  const editedDoc = useRef<MapDocument | null>(null);
   const [, setSelectedNodeId] = useState('root');
   const [unreadable, setUnreadable] = useState(false);
   const [versionLabel, setVersionLabel] = useState('');
@@ -204,7 +207,10 @@ export default function EditorPage() {
     setCurrentDoc((doc) => (doc ? mergeDocumentAttachments(doc, attachmentRefs) : doc));
   }, [attachmentRefs]);
   const onTreeChange = useCallback(
-    (doc: MapDocument) => setCurrentDoc(mergeDocumentAttachments(doc, attachmentRefs)),
+    (doc: MapDocument) => {
+      editedDoc.current = mergeDocumentAttachments(doc, attachmentRefs);
+      setCurrentDoc(editedDoc.current);
+    },
     [attachmentRefs],
   );
 
@@ -290,7 +296,20 @@ export default function EditorPage() {
 
   // Leaving with unsaved or failed changes asks first.
   const unsaved = pending || saving;
-  useUnsavedWork(`editor:${vaultId}`, unsaved);
+  // Before an automatic sign-out: save, or keep the change sealed in the device's queue.
+  useUnsavedWork(`editor:${vaultId}`, unsaved, {
+    save: () => (editedDoc.current && !saving ? onSave(editedDoc.current, titleDraft) : Promise.resolve(false)),
+    park: async () => {
+      const document = editedDoc.current;
+      if (!document || !keys) return;
+      if (localMode) throw new Error('the local store keeps no queue');
+      const offline = getOfflineVaultBackend();
+      await parkVaultDocument(
+        { keys, keep: (id, record, sealed) => offline.keepSave(id, record, sealed) },
+        { vaultId, document, title: titleDraft },
+      );
+    },
+  });
   useBeforeUnloadGuard(unsaved);
   const leaveTo = useCallback(
     (path: string) => {
@@ -448,6 +467,7 @@ export default function EditorPage() {
             allSynced={allSynced}
             onResolveConflict={resolveConflict}
             onRetry={() => void offlineBackend.drainSyncQueue()}
+            onDiscard={(id) => void offlineBackend.discardChanges(id)}
           />
         )}
         {versions && historyOpen && (

@@ -12,7 +12,8 @@ function fakeBridge(setZoom: DesktopBridge['setZoom']): DesktopBridge {
 
 async function renderShell() {
   const view = render(<AppShell />);
-  await screen.findByRole('heading', { name: 'Sign in' });
+  // The first render loads the sign-in page's module cold: wait for it, however busy the machine.
+  await screen.findByRole('heading', { name: 'Sign in' }, { timeout: 20_000 });
   return view;
 }
 
@@ -29,7 +30,7 @@ afterEach(() => {
   document.documentElement.removeAttribute('style');
 });
 
-describe('AppShell', () => {
+describe('AppShell', { timeout: 30_000 }, () => {
   it('inside the desktop host zooms at start and on every scale change, and forces the server mode', async () => {
     const setZoom = vi.fn(async (_scale: number) => {});
     window.__CBN_DESKTOP__ = fakeBridge(setZoom);
@@ -59,6 +60,7 @@ describe('AppShell', () => {
 
   it('paints theme changes on the root, keeping the class "dark"', async () => {
     document.documentElement.className = 'dark';
+    document.documentElement.style.setProperty('color-scheme', 'dark');
     const view = await renderShell();
     const root = document.documentElement;
     act(() => {
@@ -67,6 +69,8 @@ describe('AppShell', () => {
       useThemeStore.getState().setCanvasColor('#f1f5f9');
     });
     expect(root.className).toBe('dark light');
+    // the browser's own controls must be drawn light too
+    expect(root.style.getPropertyValue('color-scheme')).toBe('light');
     // #0ea5e9 less 25 per channel, floored at 0.
     expect(root.style.getPropertyValue('--accent-hover')).toBe('#008cd0');
     expect(root.style.getPropertyValue('--mm-node-fill')).toBe('#fafbfd');
@@ -75,6 +79,7 @@ describe('AppShell', () => {
       useThemeStore.getState().setCanvasColor(null);
     });
     expect(root.className).toBe('dark');
+    expect(root.style.getPropertyValue('color-scheme')).toBe('dark');
     expect(root.style.getPropertyValue('--mm-node-fill')).toBe('');
     view.unmount();
   });

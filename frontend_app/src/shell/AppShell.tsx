@@ -2,7 +2,7 @@ import { useEffect, useLayoutEffect, useState } from 'react';
 import { createBrowserRouter, createRoutesFromElements, Route, RouterProvider } from 'react-router-dom';
 import { appRouteElements, SuspenseOutlet } from './AppRoutes';
 import { useAutoLogout } from './autoLogout';
-import { applyAccent, applyCanvasColor } from './colours';
+import { applyAccent, applyCanvasColor, applyThemeMode } from './colours';
 import { isDesktopShell } from './platform';
 import { useInterfaceStore } from './stores/interfaceStore';
 import { useModeStore } from './stores/modeStore';
@@ -14,8 +14,7 @@ function useThemeOnRoot() {
   const canvasColor = useThemeStore((s) => s.canvasColor);
   useLayoutEffect(() => {
     const root = document.documentElement;
-    // "dark" stays on the root; "light" layers over it.
-    root.classList.toggle('light', mode === 'light');
+    applyThemeMode(root, mode);
     applyAccent(root, primaryColor);
     applyCanvasColor(root, canvasColor);
   }, [mode, primaryColor, canvasColor]);

@@ -47,28 +47,66 @@ describe('startAutoLogout', () => {
     expect(logout).not.toHaveBeenCalled();
   });
 
-  it('waits for unsaved edits to be saved before signing out', () => {
+});
+
+describe('auto-logout with unsaved work', () => {
+  const GRACE = 10_000;
+  const never = () => new Promise<never>(() => {});
+  type Step = 'stored' | 'refused' | 'throws' | 'hangs';
+  const run = (step: Step, result: boolean) =>
+    step === 'stored' || step === 'refused'
+      ? () => Promise.resolve(result)
+      : step === 'throws'
+        ? () => Promise.reject(new Error('Failed to fetch'))
+        : never;
+
+  it.each([
+    // save, park, whether the park is tried, when the session ends after the timeout
+    { save: 'stored', park: 'stored', parked: false, endsAfter: 0 },
+    { save: 'refused', park: 'stored', parked: true, endsAfter: 0 },
+    { save: 'throws', park: 'stored', parked: true, endsAfter: 0 },
+    { save: 'hangs', park: 'stored', parked: true, endsAfter: GRACE },
+    { save: 'throws', park: 'throws', parked: true, endsAfter: 0 },
+    { save: 'hangs', park: 'hangs', parked: true, endsAfter: 2 * GRACE },
+  ] as const)('save $save, park $park: signs out $endsAfter ms after the timeout', async ({ save, park, parked, endsAfter }) => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
     const logout = vi.fn();
-    const stop = startAutoLogout(MINUTE, logout);
+    const handlers = { save: vi.fn(run(save, save === 'stored')), park: vi.fn(async () => void (await run(park, true)())) };
+    markUnsaved('editor', handlers);
+    const stop = startAutoLogout(MINUTE, logout, GRACE);
+    await vi.advanceTimersByTimeAsync(MINUTE);
+    expect(handlers.save).toHaveBeenCalledOnce();
+    if (endsAfter > 0) {
+      await vi.advanceTimersByTimeAsync(endsAfter - 1);
+      expect(logout).not.toHaveBeenCalled();
+      await vi.advanceTimersByTimeAsync(1);
+    }
+    expect(handlers.park).toHaveBeenCalledTimes(parked ? 1 : 0);
+    expect(logout).toHaveBeenCalledOnce();
+    stop();
+    vi.mocked(console.error).mockRestore();
+  });
+
+  it('a mark without handlers does not hold the session open', async () => {
+    const logout = vi.fn();
     markUnsaved('editor');
-    vi.advanceTimersByTime(5 * MINUTE);
-    expect(logout).not.toHaveBeenCalled();
-    clearUnsaved('editor');
+    const stop = startAutoLogout(MINUTE, logout, GRACE);
+    await vi.advanceTimersByTimeAsync(MINUTE);
     expect(logout).toHaveBeenCalledOnce();
     stop();
   });
 
-  it('input while a sign-out waits on unsaved edits starts the countdown afresh', () => {
+  it('once due, neither input nor a rebuilt countdown (a save may renew the token) stops the sign-out', async () => {
     const logout = vi.fn();
-    const stop = startAutoLogout(MINUTE, logout);
-    markUnsaved('editor');
-    vi.advanceTimersByTime(MINUTE);
+    let store!: (stored: boolean) => void;
+    markUnsaved('editor', { save: () => new Promise<boolean>((resolve) => (store = resolve)), park: vi.fn(async () => {}) });
+    const stop = startAutoLogout(MINUTE, logout, GRACE);
+    await vi.advanceTimersByTimeAsync(MINUTE);
     window.dispatchEvent(new Event('keydown'));
-    clearUnsaved('editor');
-    expect(logout).not.toHaveBeenCalled();
-    vi.advanceTimersByTime(MINUTE);
-    expect(logout).toHaveBeenCalledOnce();
     stop();
+    store(true);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(logout).toHaveBeenCalledOnce();
   });
 });
 

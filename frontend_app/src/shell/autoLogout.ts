@@ -1,33 +1,36 @@
 import { useEffect } from 'react';
 import { useAuthStore } from './stores/authStore';
 import { useThemeStore } from './stores/themeStore';
-import { whenNoUnsavedWork } from './unsavedWork';
+import { hasUnsavedWork, settleUnsavedWork } from './unsavedWork';
 
 export const ACTIVITY_EVENTS = ['mousemove', 'mousedown', 'keydown', 'scroll', 'touchstart'] as const;
 
+/** How long an unsaved change's save may take before it is kept on the device instead. */
+export const SIGN_OUT_SAVE_GRACE_MS = 10_000;
+
 /**
- * Signs out after `timeoutMs` without input. Unsaved edits postpone it until
- * they are saved; any input cancels a postponed sign-out and starts afresh.
+ * Signs out after `timeoutMs` without input. Unsaved edits never hold the
+ * session open: each is saved, or kept sealed on the device, within a short
+ * grace, and then the session ends. Once the timeout has passed the sign-out
+ * goes ahead: neither input nor a renewed token (a save may renew it) stops it.
  * Answers the stop function.
  */
-export function startAutoLogout(timeoutMs: number, logout: () => void): () => void {
+export function startAutoLogout(timeoutMs: number, logout: () => void, graceMs = SIGN_OUT_SAVE_GRACE_MS): () => void {
   let timer: ReturnType<typeof setTimeout> | undefined;
-  let cancelDeferred: (() => void) | null = null;
+  let signingOut = false;
 
   const disarm = () => {
     if (timer !== undefined) clearTimeout(timer);
     timer = undefined;
-    cancelDeferred?.();
-    cancelDeferred = null;
   };
   const arm = () => {
     disarm();
+    if (signingOut) return;
     timer = setTimeout(() => {
       timer = undefined;
-      cancelDeferred = whenNoUnsavedWork(() => {
-        cancelDeferred = null;
-        logout();
-      });
+      if (!hasUnsavedWork()) return logout();
+      signingOut = true;
+      void settleUnsavedWork(graceMs).finally(logout);
     }, timeoutMs);
   };
 

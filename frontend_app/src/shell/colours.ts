@@ -105,3 +105,15 @@ export function applyAccent(element: HTMLElement, primaryColor: string): void {
   element.style.setProperty('--accent', primaryColor);
   element.style.setProperty('--accent-hover', darkenHex(primaryColor));
 }
+
+/**
+ * The theme's class on the root, with the colour scheme that the browser's own
+ * controls (scrollbars, form controls, pickers) are drawn in. The host page
+ * paints the scheme dark inline; it must follow the theme, or a light page
+ * keeps dark controls. "dark" stays on the root; "light" layers over it.
+ */
+export function applyThemeMode(root: HTMLElement, mode: string): void {
+  const light = mode === 'light';
+  root.classList.toggle('light', light);
+  root.style.setProperty('color-scheme', light ? 'light' : 'dark');
+}

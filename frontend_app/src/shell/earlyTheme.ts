@@ -1,5 +1,5 @@
 import { readLocalItem } from './browserStorage';
-import { applyAccent, applyCanvasColor } from './colours';
+import { applyAccent, applyCanvasColor, applyThemeMode } from './colours';
 import { LEGACY_THEME_STORE_KEY, THEME_STORE_KEY } from './storageKeys';
 
 /**
@@ -14,7 +14,7 @@ export function applyEarlyTheme(root: HTMLElement = document.documentElement): v
     const state = (JSON.parse(raw) as { state?: unknown } | null)?.state;
     if (typeof state !== 'object' || state === null) return;
     const { mode, primaryColor, canvasColor } = state as Record<string, unknown>;
-    if (mode === 'light') root.classList.add('light');
+    if (mode === 'light') applyThemeMode(root, mode);
     if (typeof primaryColor === 'string' && primaryColor) applyAccent(root, primaryColor);
     if (typeof canvasColor === 'string' && canvasColor) applyCanvasColor(root, canvasColor);
   } catch {

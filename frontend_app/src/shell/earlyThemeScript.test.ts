@@ -11,6 +11,7 @@ const theme = (state: unknown) => JSON.stringify({ state, version: 0 });
 function look(root: HTMLElement) {
   return {
     className: root.className,
+    scheme: root.style.getPropertyValue('color-scheme'),
     accent: root.style.getPropertyValue('--accent'),
     hover: root.style.getPropertyValue('--accent-hover'),
   };
@@ -32,11 +33,13 @@ describe('the blocking early-theme script', () => {
     for (const [k, v] of Object.entries(stored)) localStorage.setItem(k, v);
     const byModule = document.createElement('html');
     byModule.className = 'dark';
+    byModule.style.setProperty('color-scheme', 'dark');
     applyEarlyTheme(byModule);
 
     const root = document.documentElement;
     root.className = 'dark';
     root.removeAttribute('style');
+    root.style.setProperty('color-scheme', 'dark');
     new Function(script)();
     expect(look(root)).toEqual(look(byModule));
   });

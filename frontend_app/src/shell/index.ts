@@ -36,7 +36,15 @@ export { PRELOAD_RELOAD_FLAG, LEGACY_THEME_STORE_KEY } from './storageKeys';
 export { onSignOut } from './signOutHooks';
 export { previewMemoryCache, type PreviewMemoryContents, type PreviewMemoryEntry } from './previewMemoryCache';
 export { isDesktopShell, isInstalledApp, isMacPlatform } from './platform';
-export { markUnsaved, clearUnsaved, hasUnsavedWork, whenNoUnsavedWork, useUnsavedWork } from './unsavedWork';
+export {
+  markUnsaved,
+  clearUnsaved,
+  hasUnsavedWork,
+  whenNoUnsavedWork,
+  useUnsavedWork,
+  settleUnsavedWork,
+  type UnsavedWorkHandlers,
+} from './unsavedWork';
 
 // Preferences and colours
 export { useKeyboardLayout } from './useKeyboardLayout';

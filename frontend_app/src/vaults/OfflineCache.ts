@@ -1,6 +1,6 @@
 import { OFFLINE_TEXTS } from './messages';
 import type { NewSyncQueueEntry, SyncQueueEntry } from './syncQueueEntry';
-import type { VaultDetail, VaultRecord } from './VaultBackend';
+import type { VaultDetail, VaultRecord, VaultUpdateInput } from './VaultBackend';
 
 export const OFFLINE_DB_NAME = 'cbn-offline-v1';
 export const OFFLINE_DB_VERSION = 1;
@@ -81,6 +81,7 @@ function stripMeta(record: MetaRecord): VaultDetail {
 /** The browser-side cache of vault lists, details and blobs, and the change queue. */
 export class OfflineCache {
   private opening: Promise<IDBDatabase> | null = null;
+  private claiming: Promise<void> | null = null;
 
   constructor(private readonly factory: () => IDBFactory = () => indexedDB) {}
 
@@ -101,11 +102,40 @@ export class OfflineCache {
     if (opening) (await opening.catch(() => null))?.close();
   }
 
+  /**
+   * Records written before they named their account belong to the first
+   * signed-in user who opens them: they are given that owner once, so their
+   * queued changes are sent instead of waiting forever.
+   */
+  private claimOwnerless(owner: string): Promise<void> {
+    if (!owner) return Promise.resolve();
+    this.claiming ??= this.writeOwner(owner).catch(() => {
+      // try again on the next read
+      this.claiming = null;
+    });
+    return this.claiming;
+  }
+
+  private async writeOwner(owner: string): Promise<void> {
+    const tx = await this.tx([LIST, META, BLOBS, QUEUE], 'readwrite');
+    const list = tx.objectStore(LIST);
+    const listed = (await request(list.get(LIST_KEY))) as Partial<ListRecord> | undefined;
+    if (listed && typeof listed.owner !== 'string') list.put({ ...listed, owner }, LIST_KEY);
+    for (const name of [META, BLOBS, QUEUE]) {
+      const store = tx.objectStore(name);
+      for (const record of (await request(store.getAll())) as { owner?: unknown }[]) {
+        if (typeof record.owner !== 'string') store.put({ ...record, owner });
+      }
+    }
+    await done(tx);
+  }
+
   private async tx(stores: string | string[], mode: IDBTransactionMode): Promise<IDBTransaction> {
     return (await this.db()).transaction(stores, mode);
   }
 
   async getList(owner: string): Promise<VaultRecord[] | null> {
+    await this.claimOwnerless(owner);
     const tx = await this.tx(LIST, 'readonly');
     const record = (await request(tx.objectStore(LIST).get(LIST_KEY))) as ListRecord | undefined;
     return record && record.owner === owner ? record.items : null;
@@ -118,6 +148,7 @@ export class OfflineCache {
   }
 
   async getMeta(owner: string, id: string): Promise<VaultDetail | null> {
+    await this.claimOwnerless(owner);
     const tx = await this.tx(META, 'readonly');
     const record = (await request(tx.objectStore(META).get(id))) as MetaRecord | undefined;
     return record && record.owner === owner ? stripMeta(record) : null;
@@ -130,6 +161,7 @@ export class OfflineCache {
   }
 
   async getBlob(owner: string, id: string): Promise<CachedBlob | null> {
+    await this.claimOwnerless(owner);
     const tx = await this.tx(BLOBS, 'readonly');
     const record = (await request(tx.objectStore(BLOBS).get(id))) as BlobRecord | undefined;
     if (!record || record.owner !== owner) return null;
@@ -153,6 +185,7 @@ export class OfflineCache {
   }
 
   async queue(owner: string): Promise<SyncQueueEntry[]> {
+    await this.claimOwnerless(owner);
     const tx = await this.tx(QUEUE, 'readonly');
     const all = (await request(tx.objectStore(QUEUE).getAll())) as SyncQueueEntry[];
     return all.filter((entry) => entry.owner === owner).sort((a, b) => a.seq - b.seq);
@@ -169,28 +202,41 @@ export class OfflineCache {
   }
 
   /**
-   * Stores a vault's new bytes and queues their upload in one transaction.
-   * A vault keeps one pending pair: the newest record update and this blob;
-   * older record updates and uploads of the vault are superseded.
+   * Keeps one save of a vault: its record update (the key material) and its
+   * bytes, queued as a pair in one transaction, so the queue never holds a
+   * record without the blob it opens. A vault keeps one pending pair: older
+   * record updates and uploads of the vault are superseded. Without a record
+   * the newest queued one stays the blob's pair.
    */
-  async enqueueBlob(owner: string, vaultId: string, buf: Uint8Array, baseVersionId: string | null): Promise<void> {
+  async enqueueSave(
+    owner: string,
+    vaultId: string,
+    record: VaultUpdateInput | undefined,
+    buf: Uint8Array,
+    baseVersionId: string | null,
+    createdAt: number = Date.now(),
+  ): Promise<void> {
+    await this.claimOwnerless(owner);
     const tx = await this.tx([QUEUE, BLOBS], 'readwrite');
     const queue = tx.objectStore(QUEUE);
     const mine = ((await request(queue.getAll())) as SyncQueueEntry[])
       .filter((e) => e.owner === owner && e.vault_id === vaultId)
       .sort((a, b) => a.seq - b.seq);
     const records = mine.filter((e) => e.op === 'updateVault');
-    const newestRecord = records[records.length - 1];
+    const kept = record ? undefined : records[records.length - 1];
     for (const entry of mine) {
-      if (entry.op === 'uploadBlob' || (entry.op === 'updateVault' && entry !== newestRecord)) queue.delete(entry.seq);
+      if (entry.op === 'uploadBlob' || (entry.op === 'updateVault' && entry !== kept)) queue.delete(entry.seq);
     }
     tx.objectStore(BLOBS).put({ id: vaultId, buf, version_id: baseVersionId, cached_at: Date.now(), owner } satisfies BlobRecord);
+    if (record) {
+      queue.add({ op: 'updateVault', vault_id: vaultId, owner, payload: record, created_at: createdAt, attempts: 0 } satisfies NewSyncQueueEntry);
+    }
     queue.add({
       op: 'uploadBlob',
       vault_id: vaultId,
       owner,
       base_version_id: baseVersionId,
-      created_at: Date.now(),
+      created_at: createdAt,
       attempts: 0,
     } satisfies NewSyncQueueEntry);
     await done(tx);

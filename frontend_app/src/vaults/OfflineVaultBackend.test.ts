@@ -173,9 +173,9 @@ describe('an offline save whose bytes cannot be kept', () => {
     service.addVault('v1', 'dek-0', bytes(1));
     class FullCache extends OfflineCache {
       full = false;
-      override async enqueueBlob(...args: Parameters<OfflineCache['enqueueBlob']>) {
+      override async enqueueSave(...args: Parameters<OfflineCache['enqueueSave']>) {
         if (this.full) throw new Error('QuotaExceededError');
-        return super.enqueueBlob(...args);
+        return super.enqueueSave(...args);
       }
     }
     const cache = new FullCache(() => new IDBFactory());
@@ -252,6 +252,174 @@ describe('online saves', () => {
     expect((await cache.getBlob('ada', 'v1'))!.version_id).toBe(service.current('v1')!.id);
     await backend.drainSyncQueue();
     expect(Array.from(service.current('v1')!.bytes)).toEqual([3]);
+  });
+});
+
+/**
+ * Every version the service stored must open with the key material it was
+ * paired with: `sealedUnder` names the key each content (by its first byte)
+ * was sealed under.
+ */
+function expectEveryVersionOpens(service: FakeVaultService, id: string, sealedUnder: Record<number, string>) {
+  for (const version of service.vaults.get(id)!.versions) {
+    expect({ content: version.bytes[0], dek: version.wrapped_dek }).toEqual({ content: version.bytes[0], dek: sealedUnder[version.bytes[0]!] });
+  }
+  expectConsistent(service, id);
+}
+
+describe('one save reaches the service as a pair', () => {
+  it('a save begun offline and finished after reconnecting sends its own key material with its bytes', async () => {
+    const { service, env, backend, cache } = setup();
+    service.addVault('v1', 'dek-0', bytes(1));
+    await backend.getVault('v1');
+    await backend.downloadBlob('v1');
+    env.online = false;
+    await backend.updateVault('v1', { title_encrypted: 't', eph_classical_public: 'eph', eph_pq_ciphertext: 'pq', wrapped_dek: 'dek-1' });
+    env.online = true;
+    await backend.uploadBlob('v1', bytes(2));
+
+    expectEveryVersionOpens(service, 'v1', { 1: 'dek-0', 2: 'dek-1' });
+    expect(Array.from(service.current('v1')!.bytes)).toEqual([2]);
+    expect(await cache.queue('ada')).toEqual([]);
+    expect(backend.status.pendingCount).toBe(0);
+  });
+
+  it('a save made while the drain sends the same vault waits for it', async () => {
+    const { service, env, backend, save } = setup();
+    service.addVault('v1', 'dek-0', bytes(1));
+    await backend.getVault('v1');
+    await backend.downloadBlob('v1');
+    env.online = false;
+    await save('v1', 'dek-1', bytes(2));
+    env.online = true;
+
+    // The drain stops at its first call to the service; a direct save starts meanwhile.
+    const gate = service.pauseNext('getVault');
+    const draining = backend.drainSyncQueue();
+    await gate.reached;
+    const saving = save('v1', 'dek-2', bytes(3));
+    gate.release();
+    await Promise.all([draining, saving]);
+
+    expectEveryVersionOpens(service, 'v1', { 1: 'dek-0', 2: 'dek-1', 3: 'dek-2' });
+    expect(Array.from(service.current('v1')!.bytes)).toEqual([3]);
+    expect(backend.status).toMatchObject({ pendingCount: 0 });
+  });
+
+  it('an online save whose upload fails keeps the pair queued and the service consistent', async () => {
+    const { service, backend, save, cache, env } = setup();
+    service.addVault('v1', 'dek-0', bytes(1));
+    service.failNext('uploadBlob');
+    await expect(save('v1', 'dek-1', bytes(2))).rejects.toThrow('Failed to fetch');
+    expectEveryVersionOpens(service, 'v1', { 1: 'dek-0' });
+    expect((await cache.queue('ada')).map((e) => e.op)).toEqual(['updateVault', 'uploadBlob']);
+    expect(backend.status).toMatchObject({ state: 'error', pendingCount: 2 });
+
+    env.clock = 9000;
+    await backend.drainSyncQueue();
+    expectEveryVersionOpens(service, 'v1', { 1: 'dek-0', 2: 'dek-1' });
+    expect(backend.status).toMatchObject({ state: 'idle', pendingCount: 0, lastSyncedAt: 9000 });
+  });
+});
+
+describe('a change that can never be sent', () => {
+  it('is listed with its last failure and goes only when the user discards it', async () => {
+    const { service, env, backend, save, cache } = setup();
+    service.addVault('v1', 'dek-0', bytes(1));
+    service.addVault('v2', 'dek-0', bytes(1));
+    await backend.getVault('v1');
+    await backend.downloadBlob('v1');
+    env.online = false;
+    env.clock = 2000;
+    await save('v1', 'dek-1', bytes(2));
+    await backend.updateMeta('v2', { vault_color: '#00ff00' });
+    // deleted on another device before this one reconnects
+    service.vaults.delete('v1');
+    env.online = true;
+    for (let i = 0; i < 2; i++) await backend.drainSyncQueue();
+
+    expect(backend.status).toMatchObject({
+      state: 'error',
+      pendingCount: 2,
+      unsent: [{ vaultId: 'v1', ops: ['updateVault', 'uploadBlob'], queuedAt: 2000, attempts: 2, lastError: 'no vault v1' }],
+    });
+    expect(service.vaults.get('v2')!.detail.vault_color).toBe('#00ff00');
+    // a save of another vault going through does not hide it
+    await save('v2', 'dek-5', bytes(5));
+    expect(backend.status).toMatchObject({ state: 'error', pendingCount: 2, unsent: [{ vaultId: 'v1' }] });
+
+    await backend.discardChanges('v1');
+    expect(await cache.queue('ada')).toEqual([]);
+    expect(await cache.getBlob('ada', 'v1')).toBeNull();
+    expect(backend.status).toMatchObject({ state: 'idle', pendingCount: 0 });
+  });
+});
+
+describe('a key change left without its content', () => {
+  it('is never sent alone, and is offered for discarding', async () => {
+    const { service, backend, cache, env } = setup();
+    service.addVault('v1', 'dek-0', bytes(1));
+    // as an older version of the app left it: the record half of a save whose bytes were never kept
+    await cache.enqueue({ op: 'updateVault', vault_id: 'v1', owner: 'ada', payload: { title_encrypted: 't', eph_classical_public: 'e', eph_pq_ciphertext: 'p', wrapped_dek: 'dek-1' }, created_at: 1, attempts: 0 });
+    await backend.drainSyncQueue();
+    expect(service.calls).not.toContain('updateVault');
+    expectConsistent(service, 'v1');
+    expect(backend.status).toMatchObject({ state: 'error', unsent: [{ vaultId: 'v1', ops: ['updateVault'], lastError: OFFLINE_TEXTS.recordWithoutContent }] });
+
+    // a later save of the vault replaces it
+    env.clock = 3000;
+    await backend.updateVault('v1', { title_encrypted: 't', eph_classical_public: 'e', eph_pq_ciphertext: 'p', wrapped_dek: 'dek-2' });
+    await backend.uploadBlob('v1', bytes(2));
+    expect(await cache.queue('ada')).toEqual([]);
+    expectEveryVersionOpens(service, 'v1', { 1: 'dek-0', 2: 'dek-2' });
+    expect(backend.status).toMatchObject({ state: 'idle', pendingCount: 0 });
+  });
+});
+
+describe('changes queued before they named their account', () => {
+  it('belong to the first signed-in user who opens them', async () => {
+    const factory = new IDBFactory();
+    // the older layout: the same records without `owner`
+    const legacy = new OfflineCache(() => factory);
+    await legacy.enqueueSave('ada', 'v1', { title_encrypted: 't', eph_classical_public: 'eph', eph_pq_ciphertext: 'pq', wrapped_dek: 'dek-1' }, bytes(2), null);
+    await legacy.close();
+    await new Promise<void>((resolve, reject) => {
+      const open = factory.open('cbn-offline-v1', 1);
+      open.onsuccess = () => {
+        const db = open.result;
+        const tx = db.transaction(['sync_queue', 'vault_blobs'], 'readwrite');
+        for (const name of ['sync_queue', 'vault_blobs']) {
+          const store = tx.objectStore(name);
+          const all = store.getAll();
+          all.onsuccess = () => {
+            for (const record of all.result as { owner?: string }[]) {
+              delete record.owner;
+              store.put(record);
+            }
+          };
+        }
+        tx.oncomplete = () => {
+          db.close();
+          resolve();
+        };
+        tx.onerror = () => reject(tx.error);
+      };
+      open.onerror = () => reject(open.error);
+    });
+
+    const service = new FakeVaultService();
+    service.addVault('v1', 'dek-0', bytes(1));
+    const cache = new OfflineCache(() => factory);
+    const env = { owner: '' };
+    const backend = new OfflineVaultBackend(service.backend(), cache, { isOnline: () => true, owner: () => env.owner });
+    // nobody signed in yet: nothing is claimed
+    expect(await cache.queue('')).toEqual([]);
+    env.owner = 'grace';
+    await backend.drainSyncQueue();
+    expectEveryVersionOpens(service, 'v1', { 1: 'dek-0', 2: 'dek-1' });
+    expect(Array.from(service.current('v1')!.bytes)).toEqual([2]);
+    expect(backend.status).toMatchObject({ state: 'idle', pendingCount: 0 });
+    expect(await cache.queue('bob')).toEqual([]);
   });
 });
 

@@ -3,7 +3,7 @@ import { OFFLINE_TEXTS } from './messages';
 import { OfflineCache } from './OfflineCache';
 import type { ServerVaultBackend } from './ServerVaultBackend';
 import type { SyncQueueEntry } from './syncQueueEntry';
-import { INITIAL_SYNC_STATUS, type SyncStatus, type SyncStatusListener } from './SyncStatus';
+import { INITIAL_SYNC_STATUS, type SyncStatus, type SyncStatusListener, type UnsentChange } from './SyncStatus';
 import type {
   VaultBackend,
   VaultCreateInput,
@@ -46,6 +46,8 @@ interface VaultBatch {
   blob?: SyncQueueEntry;
   /** Older record updates and uploads the pair replaces; removed once the pair is through. */
   superseded: SyncQueueEntry[];
+  /** Record updates without their blob: never sent, shown to the user as unsent. */
+  orphans: SyncQueueEntry[];
   /** Where the pair stands among the metadata changes. */
   pairSeq: number;
 }
@@ -61,12 +63,14 @@ function batchesOf(entries: SyncQueueEntry[]): VaultBatch[] {
   for (const [vaultId, list] of byVault) {
     const blobs = list.filter((e) => e.op === 'uploadBlob');
     const blob = blobs[blobs.length - 1];
-    // A record update queued after the newest blob waits for its own blob (a save in progress).
-    const records = list.filter((e) => e.op === 'updateVault' && (!blob || e.seq < blob.seq));
+    // A record update travels only with the blob after it. One without (left by an
+    // older version of the app, whose save never kept its bytes) opens nothing.
+    const records = blob ? list.filter((e) => e.op === 'updateVault' && e.seq < blob.seq) : [];
+    const orphans = list.filter((e) => e.op === 'updateVault' && (!blob || e.seq > blob.seq));
     const record = records[records.length - 1];
     const superseded = [...blobs.slice(0, -1), ...records.slice(0, -1)];
     const pairSeq = Math.min(record?.seq ?? Infinity, blob?.seq ?? Infinity);
-    batches.push({ vaultId, metas: list.filter((e) => e.op === 'updateMeta'), record, blob, superseded, pairSeq });
+    batches.push({ vaultId, metas: list.filter((e) => e.op === 'updateMeta'), record, blob, superseded, orphans, pairSeq });
   }
   return batches;
 }
@@ -80,6 +84,29 @@ function withPending(detail: VaultDetail, batch: VaultBatch): VaultDetail {
   if (batch.record && batch.blob) changes.push(batch.record);
   changes.sort((a, b) => a.seq - b.seq);
   return changes.reduce<VaultDetail>((out, entry) => ({ ...out, ...(entry.payload as Partial<VaultDetail>) }), detail);
+}
+
+function messageOf(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
+/** The vaults whose queued changes failed to send, oldest first. */
+function unsentOf(entries: SyncQueueEntry[]): UnsentChange[] {
+  const byVault = new Map<string, UnsentChange>();
+  for (const entry of entries) {
+    let change = byVault.get(entry.vault_id);
+    if (!change) {
+      change = { vaultId: entry.vault_id, ops: [], queuedAt: entry.created_at, attempts: 0, lastError: null };
+      byVault.set(entry.vault_id, change);
+    }
+    if (!change.ops.includes(entry.op)) change.ops.push(entry.op);
+    change.queuedAt = Math.min(change.queuedAt, entry.created_at);
+    if (entry.attempts >= change.attempts) {
+      change.attempts = entry.attempts;
+      change.lastError = entry.last_error ?? change.lastError;
+    }
+  }
+  return [...byVault.values()].filter((change) => change.attempts > 0);
 }
 
 function envelopeOf(detail: VaultDetail): VaultUpdateInput {
@@ -99,6 +126,14 @@ export class OfflineVaultBackend implements VaultBackend {
   private readonly isOnline: () => boolean;
   private readonly owner: () => string;
   private readonly now: () => number;
+  /**
+   * The record half of a save whose bytes have not come yet. It leaves only
+   * together with them, so the service never pairs a blob with key material
+   * that does not open it.
+   */
+  private readonly openRecords = new Map<string, VaultUpdateInput>();
+  /** One chain of writes per vault: the drain and direct saves never interleave. */
+  private readonly vaultLocks = new Map<string, Promise<unknown>>();
 
   constructor(
     private readonly server: ServerVaultBackend,
@@ -127,6 +162,18 @@ export class OfflineVaultBackend implements VaultBackend {
   private publish(next: SyncStatus): void {
     this.current = next;
     for (const listener of [...this.listeners]) listener(next);
+  }
+
+  /** Runs `work` once every earlier write of the vault has finished. */
+  private withVaultLock<T>(vaultId: string, work: () => Promise<T>): Promise<T> {
+    const previous = this.vaultLocks.get(vaultId) ?? Promise.resolve();
+    const run = previous.then(work, work);
+    const settled = run.catch(ignore);
+    this.vaultLocks.set(vaultId, settled);
+    void settled.then(() => {
+      if (this.vaultLocks.get(vaultId) === settled) this.vaultLocks.delete(vaultId);
+    });
+    return run;
   }
 
   /** Re-reads the signed-in account's queue length (at start, and when the account changes). */
@@ -172,50 +219,63 @@ export class OfflineVaultBackend implements VaultBackend {
 
   async deleteVault(id: string) {
     if (!this.isOnline()) throw new Error(OFFLINE_TEXTS.deleteNeedsNetwork);
-    await this.server.deleteVault(id);
+    await this.withVaultLock(id, () => this.server.deleteVault(id));
     await this.cache.removeVault(this.owner(), id).catch(ignore);
   }
 
+  /**
+   * The first half of a save. The key material is held until the save's bytes
+   * arrive and then sent, or queued, together with them.
+   */
   async updateVault(id: string, input: VaultUpdateInput) {
-    if (this.isOnline()) return this.server.updateVault(id, input);
-    await this.queueRecordChange('updateVault', id, input);
+    this.openRecords.set(id, input);
   }
 
   async updateMeta(id: string, update: VaultMetaUpdate) {
-    if (this.isOnline()) return this.server.updateMeta(id, update);
-    await this.queueRecordChange('updateMeta', id, update);
-  }
-
-  private async queueRecordChange(op: 'updateVault' | 'updateMeta', id: string, payload: VaultUpdateInput | VaultMetaUpdate) {
+    if (this.isOnline()) return this.withVaultLock(id, () => this.server.updateMeta(id, update));
     const owner = this.owner();
-    await this.cache.enqueue({ op, vault_id: id, owner, payload, created_at: this.now(), attempts: 0 });
+    await this.cache.enqueue({ op: 'updateMeta', vault_id: id, owner, payload: update, created_at: this.now(), attempts: 0 });
     await this.publishCount();
   }
 
+  /**
+   * The second half of a save: the bytes, with the record update made for
+   * them. The pair is kept in the queue first; online it is then sent at once,
+   * record before blob. A pair that cannot be sent stays queued for the drain.
+   */
   async uploadBlob(id: string, bytes: Uint8Array) {
+    const record = this.openRecords.get(id);
+    this.openRecords.delete(id);
     const owner = this.owner();
-    const base = (await this.cache.getBlob(owner, id).catch(() => null))?.version_id ?? null;
-    if (!this.isOnline()) {
+    await this.withVaultLock(id, async () => {
+      const base = (await this.cache.getBlob(owner, id).catch(() => null))?.version_id ?? null;
+      let kept = true;
       try {
-        await this.cache.enqueueBlob(owner, id, bytes, base);
+        await this.cache.enqueueSave(owner, id, record, bytes, base, this.now());
       } catch (error) {
-        // The bytes could not be kept, so this save's record update must not be sent alone.
-        await this.dropUnpairedRecord(owner, id).catch(ignore);
-        throw new Error(`${OFFLINE_TEXTS.changeNotKept}: ${error instanceof Error ? error.message : String(error)}`);
+        if (!this.isOnline()) throw new Error(`${OFFLINE_TEXTS.changeNotKept}: ${messageOf(error)}`);
+        kept = false;
       }
-      await this.publishCount();
-      return;
-    }
-    await this.cache.putBlob(owner, id, bytes, base).catch(ignore);
-    await this.server.uploadBlob(id, bytes);
-    await this.afterUpload(owner, id, bytes);
-    // This upload carries the newest content: older queued saves of the vault must not replace it later.
-    const pending = await this.pendingOf(owner, id);
-    await this.cache
-      .removeEntries([pending.record, pending.blob, ...pending.superseded].filter((e) => e !== undefined).map((e) => e.seq))
-      .catch(ignore);
-    const pendingCount = await this.cache.queueCount(owner).catch(() => this.current.pendingCount);
-    this.publish({ ...this.current, pendingCount, lastSyncedAt: this.now() });
+      if (!this.isOnline()) {
+        await this.publishCount();
+        return;
+      }
+      if (kept) {
+        const batch = await this.pendingOf(owner, id);
+        const { outcome, error } = await this.sendBatch(owner, batch, false);
+        if (outcome !== 'ok') {
+          await this.publishSettled(owner, [], true);
+          throw error;
+        }
+      } else {
+        // No browser database: the pair goes straight to the service.
+        const before = await this.server.getVault(id).catch(() => null);
+        const error = await this.pushPair(id, record, bytes, before);
+        if (error !== null) throw error;
+        await this.afterUpload(owner, id, bytes);
+      }
+      await this.publishSettled(owner, [], false);
+    });
   }
 
   async downloadBlob(id: string) {
@@ -241,16 +301,26 @@ export class OfflineVaultBackend implements VaultBackend {
     return this.server.getStorage();
   }
 
-  private async pendingOf(owner: string, id: string): Promise<VaultBatch> {
-    const entries = await this.cache.queue(owner).catch(() => []);
-    return batchesOf(entries.filter((e) => e.vault_id === id))[0] ?? { vaultId: id, metas: [], superseded: [], pairSeq: Infinity };
+  /**
+   * Keeps a save in the queue without trying the service (a change that must
+   * be kept before the session ends). Fails when the change cannot be kept.
+   */
+  async keepSave(id: string, record: VaultUpdateInput, bytes: Uint8Array): Promise<void> {
+    const owner = this.owner();
+    await this.withVaultLock(id, async () => {
+      const base = (await this.cache.getBlob(owner, id).catch(() => null))?.version_id ?? null;
+      try {
+        await this.cache.enqueueSave(owner, id, record, bytes, base, this.now());
+      } catch (error) {
+        throw new Error(`${OFFLINE_TEXTS.changeNotKept}: ${messageOf(error)}`);
+      }
+    });
+    await this.publishCount();
   }
 
-  private async dropUnpairedRecord(owner: string, id: string): Promise<void> {
-    const entries = (await this.cache.queue(owner)).filter((e) => e.vault_id === id);
-    const lastBlob = entries.filter((e) => e.op === 'uploadBlob').pop();
-    const tail = entries.filter((e) => e.op === 'updateVault' && (!lastBlob || e.seq > lastBlob.seq)).pop();
-    if (tail) await this.cache.removeEntries([tail.seq]);
+  private async pendingOf(owner: string, id: string): Promise<VaultBatch> {
+    const entries = await this.cache.queue(owner).catch(() => []);
+    return batchesOf(entries.filter((e) => e.vault_id === id))[0] ?? { vaultId: id, metas: [], superseded: [], orphans: [], pairSeq: Infinity };
   }
 
   /** Records which service version the uploaded bytes now match. */
@@ -266,80 +336,99 @@ export class OfflineVaultBackend implements VaultBackend {
     await this.cache.putBlob(owner, id, bytes, version).catch(ignore);
   }
 
-  private async countFailure(entries: (SyncQueueEntry | undefined)[]): Promise<void> {
+  private async countFailure(entries: (SyncQueueEntry | undefined)[], error: unknown): Promise<void> {
     for (const entry of entries) {
-      if (entry) await this.cache.updateEntry({ ...entry, attempts: entry.attempts + 1 }).catch(ignore);
+      if (entry) await this.cache.updateEntry({ ...entry, attempts: entry.attempts + 1, last_error: messageOf(error) }).catch(ignore);
     }
   }
 
   /**
-   * Sends a vault's record update and blob together: the blob's bytes are read
-   * before anything goes out, and when the upload fails after the record went
-   * through, the record is put back to the key material of the service's blob.
-   * Answers whether the pair is through.
+   * Sends one save to the service: the record's key material, then the bytes
+   * it opens. When the upload fails after the record went through, the record
+   * is put back to the key material of the service's blob. Answers the
+   * failure, or null.
    */
-  private async sendPair(owner: string, batch: VaultBatch, before: VaultDetail | null): Promise<boolean> {
+  private async pushPair(id: string, record: VaultUpdateInput | undefined, bytes: Uint8Array | null, before: VaultDetail | null): Promise<unknown> {
+    try {
+      if (record) await this.server.updateVault(id, record);
+    } catch (error) {
+      return error;
+    }
+    if (bytes) {
+      try {
+        await this.server.uploadBlob(id, bytes);
+      } catch (error) {
+        if (record && before) await this.server.updateVault(id, envelopeOf(before)).catch(ignore);
+        return error;
+      }
+    }
+    return null;
+  }
+
+  /** Sends a queued pair; answers the failure, or null once the pair is through and off the queue. */
+  private async sendPair(owner: string, batch: VaultBatch, before: VaultDetail | null): Promise<unknown> {
     const { record, blob } = batch;
     let bytes: Uint8Array | null = null;
     if (blob) {
+      // The bytes are read before anything goes out: a record must never leave without them.
       bytes = (await this.cache.getBlob(owner, batch.vaultId).catch(() => null))?.buf ?? null;
       if (!bytes) {
-        await this.countFailure([record, blob]);
-        return false;
+        const missing = new Error(OFFLINE_TEXTS.blobCacheMissing);
+        await this.countFailure([record, blob], missing);
+        return missing;
       }
     }
-    try {
-      if (record) await this.server.updateVault(batch.vaultId, record.payload as VaultUpdateInput);
-    } catch {
-      await this.countFailure([record, blob]);
-      return false;
+    const error = await this.pushPair(batch.vaultId, record?.payload as VaultUpdateInput | undefined, bytes, before);
+    if (error !== null) {
+      await this.countFailure([record, blob], error);
+      return error;
     }
-    if (blob && bytes) {
-      try {
-        await this.server.uploadBlob(batch.vaultId, bytes);
-      } catch {
-        if (record && before) await this.server.updateVault(batch.vaultId, envelopeOf(before)).catch(ignore);
-        await this.countFailure([record, blob]);
-        return false;
-      }
-      await this.afterUpload(owner, batch.vaultId, bytes);
-    }
+    if (bytes) await this.afterUpload(owner, batch.vaultId, bytes);
     await this.cache
       .removeEntries([record, blob, ...batch.superseded].filter((e) => e !== undefined).map((e) => e.seq))
       .catch(ignore);
-    return true;
+    return null;
   }
 
-  private async sendMeta(entry: SyncQueueEntry): Promise<boolean> {
+  private async sendMeta(entry: SyncQueueEntry): Promise<unknown> {
     try {
       await this.server.updateMeta(entry.vault_id, entry.payload as VaultMetaUpdate);
-    } catch {
-      await this.countFailure([entry]);
-      return false;
+    } catch (error) {
+      await this.countFailure([entry], error);
+      return error;
     }
     await this.cache.removeEntries([entry.seq]).catch(ignore);
-    return true;
+    return null;
   }
 
   /**
-   * Sends one vault's queued changes in queue order. `checkConflict` holds the
-   * pair back when the service moved on from the version the change was made on.
-   * Answers "conflict", "error" or "ok".
+   * Sends one vault's queued changes in queue order; the caller holds the
+   * vault's lock. `checkConflict` holds the pair back when the service moved
+   * on from the version the change was made on. Answers the outcome and the
+   * first failure.
    */
-  private async sendBatch(owner: string, batch: VaultBatch, checkConflict: boolean): Promise<'ok' | 'error' | 'conflict'> {
+  private async sendBatch(
+    owner: string,
+    batch: VaultBatch,
+    checkConflict: boolean,
+  ): Promise<{ outcome: 'ok' | 'error' | 'conflict'; error: unknown }> {
+    let failure: unknown = null;
     let failed = false;
+    const fail = (error: unknown) => {
+      if (!failed) failure = error;
+      failed = true;
+    };
     let conflict = false;
     let before: VaultDetail | null = null;
     let pairReady = batch.record !== undefined || batch.blob !== undefined;
     if (batch.blob) {
       try {
         before = await this.server.getVault(batch.vaultId);
-      } catch {
-        if (checkConflict) {
-          await this.countFailure([batch.record, batch.blob]);
-          failed = true;
-          pairReady = false;
-        }
+      } catch (error) {
+        // Without the service's current key material a failed upload could not be rolled back.
+        await this.countFailure([batch.record, batch.blob], error);
+        fail(error);
+        pairReady = false;
       }
       const base = batch.blob.base_version_id ?? null;
       if (checkConflict && before && base !== null && before.minio_version_id !== null && base !== before.minio_version_id) {
@@ -347,16 +436,61 @@ export class OfflineVaultBackend implements VaultBackend {
         pairReady = false;
       }
     }
+    if (batch.orphans.length > 0) {
+      const orphaned = new Error(OFFLINE_TEXTS.recordWithoutContent);
+      await this.countFailure(batch.orphans, orphaned);
+      fail(orphaned);
+    }
     let pairDone = !pairReady;
     for (const meta of batch.metas) {
       if (!pairDone && batch.pairSeq < meta.seq) {
         pairDone = true;
-        if (!(await this.sendPair(owner, batch, before))) failed = true;
+        const error = await this.sendPair(owner, batch, before);
+        if (error !== null) fail(error);
       }
-      if (!(await this.sendMeta(meta))) failed = true;
+      const error = await this.sendMeta(meta);
+      if (error !== null) fail(error);
     }
-    if (!pairDone && !(await this.sendPair(owner, batch, before))) failed = true;
-    return conflict ? 'conflict' : failed ? 'error' : 'ok';
+    if (!pairDone) {
+      const error = await this.sendPair(owner, batch, before);
+      if (error !== null) fail(error);
+    }
+    return { outcome: conflict ? 'conflict' : failed ? 'error' : 'ok', error: failure };
+  }
+
+  /** Sends one vault's queued changes under its lock, read afresh: a direct save may have replaced them. */
+  private sendVault(owner: string, vaultId: string, checkConflict: boolean) {
+    return this.withVaultLock(vaultId, async () => {
+      const entries = (await this.cache.queue(owner)).filter((e) => e.vault_id === vaultId);
+      const batch = batchesOf(entries)[0];
+      if (!batch) return { outcome: 'ok' as const, error: null };
+      return this.sendBatch(owner, batch, checkConflict);
+    });
+  }
+
+  /** Publishes where the queue stands after sending. */
+  private async publishSettled(owner: string, conflicts: string[], failed: boolean): Promise<void> {
+    let entries: SyncQueueEntry[] | null = null;
+    try {
+      entries = await this.cache.queue(owner);
+    } catch {
+      // the count stays as it was
+    }
+    const pendingCount = entries?.length ?? this.current.pendingCount;
+    const lastSyncedAt = this.current.lastSyncedAt;
+    if (conflicts.length > 0) {
+      this.publish({ state: 'conflict', pendingCount, lastSyncedAt, conflictVaultId: conflicts[0]! });
+    } else if (failed && pendingCount > 0) {
+      this.publish({ state: 'error', pendingCount, lastSyncedAt, unsent: unsentOf(entries ?? []) });
+    } else if (this.current.state === 'error' && entries && unsentOf(entries).length > 0) {
+      // A direct save went through; other vaults' changes still fail.
+      this.publish({ state: 'error', pendingCount, lastSyncedAt: this.now(), unsent: unsentOf(entries) });
+    } else if (this.current.state === 'conflict' && entries?.some((e) => e.vault_id === this.current.conflictVaultId)) {
+      // A save of another vault went through; the held-back one still waits for the user.
+      this.publish({ ...this.current, pendingCount, lastSyncedAt: this.now() });
+    } else {
+      this.publish({ state: 'idle', pendingCount, lastSyncedAt: this.now() });
+    }
   }
 
   /** One pass over the signed-in account's queue. Never throws: the outcome is the status. */
@@ -373,22 +507,20 @@ export class OfflineVaultBackend implements VaultBackend {
         return;
       }
       if (entries.length === 0) return;
-      this.publish({ ...this.current, state: 'syncing', pendingCount: entries.length });
+      this.publish({ state: 'syncing', pendingCount: entries.length, lastSyncedAt: this.current.lastSyncedAt });
       const conflicts: string[] = [];
       let failed = false;
-      for (const batch of batchesOf(entries)) {
-        const outcome = await this.sendBatch(owner, batch, true);
-        if (outcome === 'conflict') conflicts.push(batch.vaultId);
+      for (const vaultId of new Set(entries.map((e) => e.vault_id))) {
+        let outcome: 'ok' | 'error' | 'conflict';
+        try {
+          ({ outcome } = await this.sendVault(owner, vaultId, true));
+        } catch {
+          outcome = 'error';
+        }
+        if (outcome === 'conflict') conflicts.push(vaultId);
         if (outcome === 'error') failed = true;
       }
-      const pendingCount = await this.cache.queueCount(owner).catch(() => entries.length);
-      if (conflicts.length > 0) {
-        this.publish({ state: 'conflict', pendingCount, lastSyncedAt: this.current.lastSyncedAt, conflictVaultId: conflicts[0]! });
-      } else if (failed && pendingCount > 0) {
-        this.publish({ state: 'error', pendingCount, lastSyncedAt: this.current.lastSyncedAt });
-      } else {
-        this.publish({ state: 'idle', pendingCount, lastSyncedAt: this.now() });
-      }
+      await this.publishSettled(owner, conflicts, failed);
     } finally {
       this.draining = false;
     }
@@ -399,18 +531,31 @@ export class OfflineVaultBackend implements VaultBackend {
     const owner = this.owner();
     let failed = false;
     if (choice === 'local') {
-      const entries = (await this.cache.queue(owner)).filter((e) => e.vault_id === vaultId);
-      for (const batch of batchesOf(entries)) {
-        if ((await this.sendBatch(owner, batch, false)) !== 'ok') failed = true;
-      }
+      failed = (await this.sendVault(owner, vaultId, false)).outcome !== 'ok';
     } else {
+      await this.discardChanges(vaultId);
+      return;
+    }
+    await this.publishSettled(owner, [], failed);
+  }
+
+  /**
+   * Removes every queued change of the vault, at the user's explicit word (a
+   * conflict settled for the service's copy, or a change that cannot go
+   * through). The cached bytes are that discarded version: the next open
+   * reads the service's.
+   */
+  async discardChanges(vaultId: string): Promise<void> {
+    const owner = this.owner();
+    await this.withVaultLock(vaultId, async () => {
       const entries = (await this.cache.queue(owner)).filter((e) => e.vault_id === vaultId);
       await this.cache.removeEntries(entries.map((e) => e.seq));
-      // The cached bytes are the discarded local version: the next open must read the service's.
       await this.cache.removeVault(owner, vaultId).catch(ignore);
-    }
-    const pendingCount = await this.cache.queueCount(owner).catch(() => this.current.pendingCount);
-    if (failed) this.publish({ state: 'error', pendingCount, lastSyncedAt: this.current.lastSyncedAt });
+    });
+    const remaining = await this.cache.queue(owner).catch(() => null);
+    const unsent = unsentOf(remaining ?? []);
+    const pendingCount = remaining?.length ?? this.current.pendingCount;
+    if (this.current.state === 'error' && unsent.length > 0) this.publish({ ...this.current, pendingCount, unsent });
     else this.publish({ state: 'idle', pendingCount, lastSyncedAt: this.now() });
   }
 }

@@ -8,4 +8,5 @@ export const OFFLINE_TEXTS = {
   blobCacheMissing: 'Offline blob cache missing',
   databaseBlocked: 'IndexedDB blocked',
   changeNotKept: 'This change could not be kept for offline sync',
+  recordWithoutContent: 'The saved content that goes with this key change was never kept',
 } as const;

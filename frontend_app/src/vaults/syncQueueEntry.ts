@@ -14,6 +14,8 @@ export interface SyncQueueEntry {
   base_version_id?: string | null;
   created_at: number;
   attempts: number;
+  /** Why the last send failed, so the user can judge a change that never goes through. */
+  last_error?: string;
 }
 
 export type NewSyncQueueEntry = Omit<SyncQueueEntry, 'seq'>;

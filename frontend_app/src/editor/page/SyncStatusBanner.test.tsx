@@ -8,10 +8,18 @@ const status = (fields: Partial<SyncStatus>): SyncStatus => ({ state: 'idle', pe
 function show(s: SyncStatus, online: boolean, allSynced = false) {
   const onResolveConflict = vi.fn();
   const onRetry = vi.fn();
+  const onDiscard = vi.fn();
   const view = render(
-    <SyncStatusBanner status={s} online={online} allSynced={allSynced} onResolveConflict={onResolveConflict} onRetry={onRetry} />,
+    <SyncStatusBanner
+      status={s}
+      online={online}
+      allSynced={allSynced}
+      onResolveConflict={onResolveConflict}
+      onRetry={onRetry}
+      onDiscard={onDiscard}
+    />,
   );
-  return { onResolveConflict, onRetry, view };
+  return { onResolveConflict, onRetry, onDiscard, view };
 }
 
 describe('SyncStatusBanner', () => {
@@ -44,5 +52,26 @@ describe('SyncStatusBanner', () => {
     show(status({ lastSyncedAt: 1 }), true, true);
     expect(screen.getByRole('status').className).toBe('mm-offline-banner mm-offline-banner--synced');
     expect(screen.getByRole('status').textContent).toBe('All changes synced');
+  });
+
+  it('discards a change that cannot be sent only after the dialog shows it and the user confirms', () => {
+    const unsent = [{ vaultId: 'v1', ops: ['updateVault' as const, 'uploadBlob' as const], queuedAt: 0, attempts: 3, lastError: 'Vault not found' }];
+    const { onDiscard } = show(status({ state: 'error', pendingCount: 2, unsent }), true);
+    fireEvent.click(screen.getByRole('button', { name: 'Discard…' }));
+    const dialog = screen.getByRole('dialog');
+    expect(dialog.textContent).toContain("Vault v1: the map's content and its key");
+    expect(dialog.textContent).toContain('could not be sent after 3 attempts. Last answer: Vault not found.');
+    fireEvent.click(screen.getByRole('button', { name: 'Keep it' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(onDiscard).not.toHaveBeenCalled();
+
+    fireEvent.click(screen.getByRole('button', { name: 'Discard…' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Discard change' }));
+    expect(onDiscard.mock.calls).toEqual([['v1']]);
+  });
+
+  it('offers no discard while nothing has failed', () => {
+    show(status({ state: 'error', pendingCount: 1 }), true);
+    expect(screen.queryByRole('button', { name: 'Discard…' })).toBeNull();
   });
 });

@@ -1,7 +1,9 @@
 import { AlertTriangle, Loader2 } from 'lucide-react';
-import type { ConflictChoice, SyncStatus } from '../../vaults';
+import { useState } from 'react';
+import { ConfirmDialog } from '../../ui';
+import type { ConflictChoice, SyncStatus, UnsentChange } from '../../vaults';
 import { SYNC_TEXTS } from './messages';
-import { syncBannerCase } from './syncBanner';
+import { syncBannerCase, unsentChangeText } from './syncBanner';
 import './syncBanner.css';
 
 export interface SyncStatusBannerProps {
@@ -11,13 +13,17 @@ export interface SyncStatusBannerProps {
   allSynced: boolean;
   onResolveConflict: (vaultId: string, choice: ConflictChoice) => void;
   onRetry: () => void;
+  /** Drops a vault's queued changes that cannot be sent; only ever after the user confirms. */
+  onDiscard?: (vaultId: string) => void;
 }
 
 const dot = (colour: string) => <span className="mm-offline-dot" style={{ background: colour }} aria-hidden="true" />;
 
 /** The offline backend's state over the editor. */
-export function SyncStatusBanner({ status, online, allSynced, onResolveConflict, onRetry }: SyncStatusBannerProps) {
+export function SyncStatusBanner({ status, online, allSynced, onResolveConflict, onRetry, onDiscard }: SyncStatusBannerProps) {
   const banner = syncBannerCase(status, online);
+  const [discarding, setDiscarding] = useState<UnsentChange | null>(null);
+  const unsent = status.state === 'error' ? status.unsent?.[0] : undefined;
   if (!banner) {
     if (!allSynced) return null;
     return (
@@ -49,10 +55,31 @@ export function SyncStatusBanner({ status, online, allSynced, onResolveConflict,
         </span>
       )}
       {banner.kind === 'error' && (
-        <button type="button" className="mm-btn" onClick={onRetry}>
-          {SYNC_TEXTS.retry}
-        </button>
+        <span className="mm-offline-actions">
+          <button type="button" className="mm-btn" onClick={onRetry}>
+            {SYNC_TEXTS.retry}
+          </button>
+          {onDiscard && unsent && (
+            <button type="button" className="mm-btn" onClick={() => setDiscarding(unsent)}>
+              {SYNC_TEXTS.discard}
+            </button>
+          )}
+        </span>
       )}
+      <ConfirmDialog
+        open={discarding !== null}
+        title={SYNC_TEXTS.discardTitle}
+        message={discarding ? unsentChangeText(discarding) : ''}
+        confirmLabel={SYNC_TEXTS.discardConfirm}
+        cancelLabel={SYNC_TEXTS.discardCancel}
+        danger
+        onConfirm={() => {
+          const change = discarding;
+          setDiscarding(null);
+          if (change) onDiscard?.(change.vaultId);
+        }}
+        onClose={() => setDiscarding(null)}
+      />
     </div>
   );
 }

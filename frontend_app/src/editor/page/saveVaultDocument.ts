@@ -1,5 +1,5 @@
-import type { VaultDetail } from '../../api';
-import { bytesToBase64, encryptTitle, encryptTree, wrapNewDek } from '../../crypto';
+import type { VaultDetail, VaultRecordInput } from '../../api';
+import { bytesToBase64, encryptTitle, encryptTree, wrapNewDek, type SessionKeys } from '../../crypto';
 import type { MapDocument } from '../../map';
 import type { RoadDeps } from './roadDeps';
 import { localDateTime, versionLabel } from './versionLabel';
@@ -27,14 +27,17 @@ export interface SaveSteps {
   afterStore?: (input: SaveInput) => Promise<void>;
 }
 
-/**
- * The save road: a fresh document key sealed for the owner, the record
- * updated with it, then the sealed content uploaded. The record comes first
- * because the service pairs each upload with the key material the record
- * holds at that moment.
- */
-export async function saveVaultDocument(deps: RoadDeps, input: SaveInput, steps: SaveSteps = {}): Promise<SavedVault> {
-  const { keys, backend } = deps;
+export interface SealedSave {
+  /** The trimmed title. */
+  title: string;
+  /** The record update: the sealed title and the new key material. */
+  record: VaultRecordInput;
+  /** The document sealed under the new key. */
+  sealed: Uint8Array;
+}
+
+/** One save's sealed parts: a fresh document key sealed for the owner, and the document under it. */
+export async function sealVaultDocument(keys: SessionKeys, input: SaveInput): Promise<SealedSave> {
   const title = input.title.trim();
   const titleEncrypted = await encryptTitle(title, keys.masterKey);
   const envelope = await wrapNewDek(keys.classicalPubKey, keys.pqPubKey);
@@ -44,12 +47,25 @@ export async function saveVaultDocument(deps: RoadDeps, input: SaveInput, steps:
   } finally {
     envelope.dek.fill(0);
   }
-  await backend.updateVault(input.vaultId, {
+  const record: VaultRecordInput = {
     title_encrypted: titleEncrypted,
     eph_classical_public: bytesToBase64(envelope.ephClassicalPublic),
     eph_pq_ciphertext: bytesToBase64(envelope.ephPqCiphertext),
     wrapped_dek: bytesToBase64(envelope.wrappedDek),
-  });
+  };
+  return { title, record, sealed };
+}
+
+/**
+ * The save road: a fresh document key sealed for the owner, the record
+ * updated with it, then the sealed content uploaded. The record comes first
+ * because the service pairs each upload with the key material the record
+ * holds at that moment.
+ */
+export async function saveVaultDocument(deps: RoadDeps, input: SaveInput, steps: SaveSteps = {}): Promise<SavedVault> {
+  const { backend } = deps;
+  const { title, record: keyMaterial, sealed } = await sealVaultDocument(deps.keys, input);
+  await backend.updateVault(input.vaultId, keyMaterial);
   await backend.uploadBlob(input.vaultId, sealed);
 
   // The content is stored from here on: nothing below may report the save as failed.

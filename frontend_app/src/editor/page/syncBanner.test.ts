@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { SyncStatus } from '../../vaults';
-import { isAllSynced, syncBannerCase } from './syncBanner';
+import { isAllSynced, syncBannerCase, unsentChangeText } from './syncBanner';
 
 const status = (fields: Partial<SyncStatus>): SyncStatus => ({ state: 'idle', pendingCount: 0, lastSyncedAt: null, ...fields });
 
@@ -45,5 +45,29 @@ describe('syncBannerCase', () => {
     expect(isAllSynced(status({ lastSyncedAt: 5 }))).toBe(true);
     expect(isAllSynced(status({}))).toBe(false);
     expect(isAllSynced(status({ lastSyncedAt: 5, pendingCount: 1 }))).toBe(false);
+  });
+});
+
+describe('unsentChangeText', () => {
+  const when = (ms: number) => `T${ms}`;
+  it.each([
+    [
+      'content only, one try, no answer',
+      { ops: ['updateVault', 'uploadBlob'], attempts: 1, lastError: null },
+      "Vault v1: the map's content and its key, saved on this device T5, could not be sent after 1 attempt. Discarding",
+    ],
+    [
+      'settings only',
+      { ops: ['updateMeta'], attempts: 2, lastError: 'Forbidden' },
+      "Vault v1: its settings, saved on this device T5, could not be sent after 2 attempts. Last answer: Forbidden. Discarding",
+    ],
+    [
+      'both',
+      { ops: ['updateMeta', 'uploadBlob'], attempts: 4, lastError: 'Not found' },
+      "Vault v1: the map's content and its key and its settings, saved on this device T5, could not be sent after 4 attempts. Last answer: Not found. Discarding",
+    ],
+  ] as const)('%s', (_name, fields, start) => {
+    const text = unsentChangeText({ vaultId: 'v1', queuedAt: 5, ...fields, ops: [...fields.ops] }, when);
+    expect(text.startsWith(start)).toBe(true);
   });
 });

@@ -1,4 +1,4 @@
-import type { SyncStatus } from '../../vaults';
+import type { SyncStatus, UnsentChange } from '../../vaults';
 import { SYNC_TEXTS } from './messages';
 
 export type SyncBannerCase =
@@ -53,4 +53,17 @@ export function syncBannerCase(status: SyncStatus, online: boolean): SyncBannerC
 /** The short "All changes synced" notice follows every finished sync. */
 export function isAllSynced(status: SyncStatus): boolean {
   return status.state === 'idle' && status.pendingCount === 0 && status.lastSyncedAt !== null;
+}
+
+/** What a change that cannot be sent is, for the dialog that discards it. */
+export function unsentChangeText(change: UnsentChange, when: (ms: number) => string = (ms) => new Date(ms).toLocaleString()): string {
+  const parts: string[] = [];
+  if (change.ops.includes('updateVault') || change.ops.includes('uploadBlob')) parts.push(SYNC_TEXTS.unsentContent);
+  if (change.ops.includes('updateMeta')) parts.push(SYNC_TEXTS.unsentSettings);
+  const what = parts.join(' and ');
+  const answer = change.lastError ? ` ${SYNC_TEXTS.unsentLastAnswer} ${change.lastError}.` : '';
+  return (
+    `${SYNC_TEXTS.unsentVault} ${change.vaultId}: ${what}, ${SYNC_TEXTS.unsentQueued} ${when(change.queuedAt)}, ` +
+    `${SYNC_TEXTS.unsentTries} ${changeCount(change.attempts, SYNC_TEXTS.unsentTry)}.${answer} ${SYNC_TEXTS.discardWarning}`
+  );
 }

@@ -14,6 +14,7 @@ import type { MapDocument } from '../../map';
 import { loadVersionDocument } from './loadVersionDocument';
 import { openVaultDocument } from './openVaultDocument';
 import type { RoadDeps } from './roadDeps';
+import { parkVaultDocument } from './parkVaultDocument';
 import { saveVaultDocument } from './saveVaultDocument';
 import { localDate } from './versionLabel';
 
@@ -177,6 +178,27 @@ describe('the save road', () => {
     service.failing.add('listVersions');
     const saved = await save('x');
     expect(saved.versionLabel).toBe(`v ${localDate(service.detail.updated_at)}`);
+  });
+});
+
+describe('parking an unsaved map', () => {
+  it('seals it like a save and hands over a pair that opens once sent, without calling the service', async () => {
+    const { service, deps } = setUp();
+    const kept: { vaultId: string; record: VaultRecordInput; sealed: Uint8Array }[] = [];
+    await parkVaultDocument(
+      { keys, keep: async (vaultId, record, sealed) => void kept.push({ vaultId, record, sealed }) },
+      { vaultId: 'vault-1', document: doc('parked'), title: ' Plan ' },
+    );
+    expect(service.calls).toEqual([]);
+    expect(kept).toHaveLength(1);
+    expect(new TextDecoder().decode(kept[0]!.sealed)).not.toContain('parked');
+
+    // sent later as the drain does: record first, then the bytes
+    await deps.backend.updateVault('vault-1', kept[0]!.record);
+    await deps.backend.uploadBlob('vault-1', kept[0]!.sealed);
+    const opened = await openVaultDocument(deps, 'vault-1');
+    expect(opened).toMatchObject({ title: 'Plan', unreadable: false, recoveredFromVersion: false });
+    expect(opened.document.root.text).toBe('parked');
   });
 });
 

@@ -19,6 +19,7 @@ export class FakeVaultService {
   readonly vaults = new Map<string, { detail: VaultDetail; versions: StoredVersion[] }>();
   readonly calls: Op[] = [];
   private failures = new Map<Op, number>();
+  private gates = new Map<Op, { arrived: () => void; open: Promise<void> }>();
   private counter = 0;
 
   addVault(id: string, wrappedDek: string, bytes?: Uint8Array): void {
@@ -43,6 +44,27 @@ export class FakeVaultService {
   /** Makes the next `times` calls of `op` fail as a dropped connection would. */
   failNext(op: Op, times = 1): void {
     this.failures.set(op, times);
+  }
+
+  /**
+   * Holds the next call of `op` at the service's door until `release`;
+   * `reached` settles once that call is waiting there.
+   */
+  pauseNext(op: Op): { reached: Promise<void>; release: () => void } {
+    let release!: () => void;
+    let arrived!: () => void;
+    const reached = new Promise<void>((resolve) => (arrived = resolve));
+    const open = new Promise<void>((resolve) => (release = resolve));
+    this.gates.set(op, { arrived, open });
+    return { reached, release };
+  }
+
+  private async door(op: Op): Promise<void> {
+    const gate = this.gates.get(op);
+    if (!gate) return;
+    this.gates.delete(op);
+    gate.arrived();
+    await gate.open;
   }
 
   private enter(op: Op): void {
@@ -81,15 +103,18 @@ export class FakeVaultService {
   backend(): ServerVaultBackend {
     const backend = {
       listVaults: async (): Promise<VaultRecord[]> => {
+        await this.door('listVaults');
         this.enter('listVaults');
         return [...this.vaults.values()].map((v) => ({ ...v.detail }));
       },
       getVault: async (id: string): Promise<VaultDetail> => {
+        await this.door('getVault');
         this.enter('getVault');
         return { ...this.vault(id).detail };
       },
       createVault: async () => ({ id: 'new' }),
       updateVault: async (id: string, input: VaultUpdateInput) => {
+        await this.door('updateVault');
         this.enter('updateVault');
         const vault = this.vault(id);
         vault.detail = { ...vault.detail, ...input };
@@ -98,16 +123,19 @@ export class FakeVaultService {
         this.vaults.delete(id);
       },
       uploadBlob: async (id: string, bytes: Uint8Array) => {
+        await this.door('uploadBlob');
         this.enter('uploadBlob');
         this.upload(id, bytes);
       },
       downloadBlob: async (id: string) => {
+        await this.door('downloadBlob');
         this.enter('downloadBlob');
         const version = this.current(id);
         if (!version) throw new Error('storage error');
         return new Uint8Array(version.bytes);
       },
       updateMeta: async (id: string, update: VaultMetaUpdate) => {
+        await this.door('updateMeta');
         this.enter('updateMeta');
         const vault = this.vault(id);
         vault.detail = { ...vault.detail, ...update };
