@@ -23,8 +23,7 @@ function loginAnswer(body: RegisterInput): LoginResult {
   return { access_token: 'a', refresh_token: 'r', classical_public_key, pq_public_key, classical_priv_encrypted, pq_priv_encrypted };
 }
 
-// Real Argon2 at the account's cost: slow on a busy machine, so no tight budget.
-describe('registerAccount', { timeout: 60_000 }, () => {
+describe('registerAccount', () => {
   it('sends only derived and sealed material, in the sizes the service stores', async () => {
     const { body, login, account } = await register();
     expect(Object.keys(body).sort()).toEqual(
@@ -69,7 +68,7 @@ describe('registerAccount', { timeout: 60_000 }, () => {
   });
 });
 
-describe('signInWithPassword', { timeout: 60_000 }, () => {
+describe('signInWithPassword', () => {
   it('inside the desktop host first points the client back at the built-in service', async () => {
     localStorage.setItem(SERVER_URL_KEY, 'https://elsewhere.example');
     window.__CBN_DESKTOP__ = {} as NonNullable<typeof window.__CBN_DESKTOP__>;

@@ -21,8 +21,7 @@ beforeAll(async () => {
 
 afterEach(() => vi.restoreAllMocks());
 
-// Real Argon2 at the account's cost: slow on a busy machine, so no tight budget.
-describe('unlockWithPassphrase', { timeout: 60_000 }, () => {
+describe('unlockWithPassphrase', () => {
   it('opens the session from the bundle without remembering anything', async () => {
     vi.spyOn(authApi, 'getKeyBundle').mockResolvedValue(bundle);
     const register = vi.spyOn(authApi, 'registerUnlockMethod');

@@ -12,8 +12,7 @@ function fakeBridge(setZoom: DesktopBridge['setZoom']): DesktopBridge {
 
 async function renderShell() {
   const view = render(<AppShell />);
-  // The first render loads the sign-in page's module cold: wait for it, however busy the machine.
-  await screen.findByRole('heading', { name: 'Sign in' }, { timeout: 20_000 });
+  await screen.findByRole('heading', { name: 'Sign in' });
   return view;
 }
 
@@ -30,7 +29,7 @@ afterEach(() => {
   document.documentElement.removeAttribute('style');
 });
 
-describe('AppShell', { timeout: 30_000 }, () => {
+describe('AppShell', () => {
   it('inside the desktop host zooms at start and on every scale change, and forces the server mode', async () => {
     const setZoom = vi.fn(async (_scale: number) => {});
     window.__CBN_DESKTOP__ = fakeBridge(setZoom);
