@@ -31,6 +31,7 @@ export {
   attachmentLine,
   knownAttachments,
   nodeAttachmentsOf,
+  withAttachedFiles,
   type ExternalNodeAttachments,
 } from './nodeAttachments';
 export { PreviewLoader, hasPreview, type LoadNodeAttachmentPreview } from './PreviewLoader';

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { MapNode, NodeAttachment } from '../map';
-import { appendAttachmentLines, knownAttachments, nodeAttachmentsOf } from './nodeAttachments';
+import { appendAttachmentLines, knownAttachments, nodeAttachmentsOf, withAttachedFiles } from './nodeAttachments';
 
 const file = (id: string, at: string, extra: Partial<NodeAttachment> = {}): NodeAttachment => ({
   attachment_id: id,
@@ -57,5 +57,19 @@ describe('appendAttachmentLines', () => {
     ['nothing to add', 'T\n\nU', [], 'T\nU'],
   ])('%s', (_name, text, files, expected) => {
     expect(appendAttachmentLines(text, files)).toBe(expected);
+  });
+});
+
+describe('withAttachedFiles', () => {
+  it('appends the files and their lines to the node of a new tree, leaving the old one as it was', () => {
+    const root: MapNode = { id: 'root', text: 'r', children: [{ id: 'n', text: 'Plan\n', attachments: [file('old', '1')], children: [] }] };
+    const next = withAttachedFiles(root, 'n', [file('a1', '2', { name: 'report.pdf' })]);
+    expect(next?.children[0]).toMatchObject({
+      text: 'Plan\n[Attachment: report.pdf](attachment://a1)',
+      attachments: [{ attachment_id: 'old' }, { attachment_id: 'a1' }],
+    });
+    expect(root.children[0]?.attachments).toHaveLength(1);
+    expect(withAttachedFiles(root, 'gone', [file('a1', '2')])).toBeNull();
+    expect(withAttachedFiles(root, 'n', [])).toBeNull();
   });
 });

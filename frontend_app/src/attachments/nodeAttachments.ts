@@ -1,4 +1,4 @@
-import { allNodes, attachmentLineId, type MapNode, type NodeAttachment } from '../map';
+import { allNodes, attachmentLineId, updateNode, type MapNode, type NodeAttachment } from '../map';
 
 /** Node id ("root" for the vault root) to the files the service lists for it, newest first. */
 export type ExternalNodeAttachments = Readonly<Record<string, readonly NodeAttachment[]>>;
@@ -51,4 +51,16 @@ export function appendAttachmentLines(
     lines.push(attachmentLine(file));
   }
   return lines.join('\n');
+}
+
+/**
+ * The tree with new files on a node: appended to its list, with their
+ * reference lines in its text. Null when the node is gone or nothing is given.
+ */
+export function withAttachedFiles(root: MapNode, nodeId: string, files: readonly NodeAttachment[]): MapNode | null {
+  if (files.length === 0) return null;
+  return updateNode(root, nodeId, (node) => {
+    node.attachments = [...(node.attachments ?? []), ...files];
+    node.text = appendAttachmentLines(node.text ?? '', files);
+  });
 }
