@@ -22,6 +22,7 @@ export const ATTACHMENT_TEXTS = {
   cardCaption: 'Encrypted preview card',
   uploadToastFailed: 'Attachment upload failed',
   receivingFiles: 'Encrypting dropped files…',
+  unavailable: 'Attachments are not available here',
 } as const;
 
 const plural = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;
