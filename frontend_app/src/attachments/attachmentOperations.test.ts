@@ -163,6 +163,16 @@ describe('managing files', () => {
     expect(await ops.copyNodeAttachment(entry!, 'n2')).toEqual({ ...entry, attachment_id: 'a3', preview_attachment_id: null, uploaded_at: '2026-02-02T00:00:00Z' });
   });
 
+  it('types a preview address only as a picture, whatever the service answers', async () => {
+    const types: string[] = [];
+    const { ops, service } = setUp({ createObjectURL: (blob) => (types.push(blob.type), 'blob:x') });
+    const [entry] = await ops.uploadNodeFiles('n1', [pdf()]);
+    const real = service.client.getAttachmentDownload;
+    service.client.getAttachmentDownload = async (v, a) => ({ ...(await real(v, a)), content_type: 'text/html' });
+    await ops.loadNodeAttachmentPreview(entry!);
+    expect(types).toEqual(['application/octet-stream']);
+  });
+
   it('deletes the previews of a vault file first, then the file', async () => {
     const { ops, service } = setUp();
     const [entry] = await ops.uploadNodeFiles('n1', [pdf()]);

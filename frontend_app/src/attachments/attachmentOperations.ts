@@ -72,6 +72,12 @@ function isMissing(error: unknown): boolean {
   return /\b404\b/.test(text) || /attachment not found/i.test(text);
 }
 
+// A preview address is only ever a picture: any other answered type is
+// neutralised, so the address cannot render as a page.
+function pictureType(type: string): string {
+  return type.startsWith('image/') ? type : OCTET_STREAM;
+}
+
 function fileType(file: Blob): string {
   return file.type || OCTET_STREAM;
 }
@@ -374,14 +380,14 @@ export class AttachmentOperations {
     const data = picture ? file.inline_data_base64 : file.inline_preview_data_base64;
     if (!data) return null;
     const type = picture ? file.content_type || 'image/png' : file.preview_content_type || 'image/svg+xml';
-    return this.createUrl(new Blob([base64ToBytes(data)], { type }));
+    return this.createUrl(new Blob([base64ToBytes(data)], { type: pictureType(type) }));
   }
 
   private async servicePreview(file: NodeAttachment, source: string): Promise<string | null> {
     try {
       const got = await this.decrypted(source);
       const type = got.contentType || file.content_type || file.preview_content_type || 'image/svg+xml';
-      return this.createUrl(new Blob([got.bytes as BlobPart], { type }));
+      return this.createUrl(new Blob([got.bytes as BlobPart], { type: pictureType(type) }));
     } catch (error) {
       if (!isMissing(error)) this.fail(error, ATTACHMENT_TEXTS.previewLoadFailed);
       return null;
