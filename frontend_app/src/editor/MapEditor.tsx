@@ -286,9 +286,8 @@ export function MapEditor(props: MapEditorProps) {
     onBack: props.onBack,
     onShowHistory: props.onShowHistory,
     extra: {
-      chooseAttachments: () => {
-        if (files.available && session.selectedId !== ROOT_ID) choosers.current?.chooseAttachments();
-      },
+      // The chooser opens in every case; files chosen for the root or without an uploader are dropped.
+      chooseAttachments: () => choosers.current?.chooseAttachments(),
     },
   });
 
