@@ -4,6 +4,7 @@ import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { attachmentsApi } from '../src/api';
 import { downloadAttachment, serviceAttachmentClient } from '../src/attachments';
 import type { MapNode } from '../src/map';
+import { SERVER_URL_KEY } from '../src/api';
 import { AUTH_STORE_KEY } from '../src/shell';
 import { builtApp, createVault, mapDocument, registerEditorAccount, storedDocument, type EditorAccount } from './fixtures/editorAccount';
 import { launchBrowser } from './harness/browser';
@@ -23,8 +24,38 @@ afterAll(async () => {
   await service?.stop();
 });
 
-async function openVault(id: string): Promise<{ context: BrowserContext; page: Page }> {
+declare global {
+  interface Window {
+    __exports?: { command: string; bytes: number[]; fileName: string | undefined }[];
+    __cancelNextSave?: boolean;
+  }
+}
+
+/** The page as the desktop host's web view shows it: its bridge answers the save command like the native dialog. */
+async function becomeDesktop(context: BrowserContext): Promise<void> {
+  await context.addInitScript(
+    ([key, origin]) => {
+      localStorage.setItem(key, origin);
+      window.__exports = [];
+      window.__CBN_DESKTOP__ = {
+        invoke: async (command: string, payload?: unknown, headers?: Record<string, string>) => {
+          if (command !== 'save_export_file') throw `no command ${command} here`;
+          const name = headers?.['x-file-name'];
+          window.__exports!.push({ command, bytes: Array.from(payload as Uint8Array), fileName: name });
+          if (window.__cancelNextSave) return null;
+          return `/home/u/${new TextDecoder().decode(Uint8Array.from(atob(name ?? ''), (c) => c.charCodeAt(0)))}`;
+        },
+        setZoom: async () => {},
+        readClipboardImage: async () => null,
+      };
+    },
+    [SERVER_URL_KEY, service.origin] as const,
+  );
+}
+
+async function openVault(id: string, desktop = false): Promise<{ context: BrowserContext; page: Page }> {
   const context = await browser.newContext({ serviceWorkers: 'block', viewport: { width: 1280, height: 800 }, acceptDownloads: true });
+  if (desktop) await becomeDesktop(context);
   const auth = JSON.stringify({
     state: { accessToken: account.accessToken, refreshToken: account.refreshToken, username: account.username },
     version: 0,
@@ -127,6 +158,45 @@ describe('node files and exports in the browser', () => {
       const file2 = JSON.parse(lossless.text) as { format: string; version: number; root: MapNode };
       expect(file2).toMatchObject({ format: 'cobaltnest-tree', version: 1 });
       expect(file2.root.children[0]).toMatchObject({ id: 'n1', text: stored.text, attachments: [entry] });
+    } finally {
+      await context.close();
+    }
+  });
+
+  it('inside the desktop host hands the file to the save command with its UTF-8 name; a cancelled dialog says nothing', async () => {
+    const id = await createVault(account.keys, 'Résumé', mapDocument(tree()));
+    const { context, page } = await openVault(id, true);
+    try {
+      const toasts: string[] = [];
+      await page.exposeFunction('__toastSeen', (text: string) => void toasts.push(text));
+      await page.evaluate(() => {
+        new MutationObserver(() => {
+          const toast = document.querySelector('.mm-shortcut-toast');
+          if (toast?.textContent) (window as unknown as { __toastSeen: (t: string) => void }).__toastSeen(toast.textContent);
+        }).observe(document.body, { childList: true, subtree: true, characterData: true });
+      });
+
+      await page.evaluate(() => (window.__cancelNextSave = true));
+      await page.click('button[data-label="Export"]');
+      await page.getByRole('menuitem', { name: 'Markdown (.md)' }).click();
+      await page.waitForFunction(() => window.__exports?.length === 1);
+
+      await page.evaluate(() => (window.__cancelNextSave = false));
+      await page.click('button[data-label="Export"]');
+      await page.getByRole('menuitem', { name: 'Markdown (.md)' }).click();
+      await page.locator('.mm-shortcut-toast', { hasText: '/home/u/Résumé-v1.md' }).waitFor();
+
+      const sent = await page.evaluate(() => window.__exports!);
+      const name = Buffer.from(sent[1]!.fileName ?? '', 'base64').toString('utf8');
+      expect(name).toBe('Résumé-v1.md');
+      expect(sent[1]!.fileName).toBe(Buffer.from('Résumé-v1.md', 'utf8').toString('base64'));
+      expect(Buffer.from(sent[1]!.bytes).toString('utf8')).toBe(
+        ['# Résumé', '', '- Quarterly review', '  - Numbers a\\*b', '      > See the report'].join('\n'),
+      );
+      expect(sent[0]!.bytes).toEqual(sent[1]!.bytes);
+      // The cancelled save showed nothing: no saved path and no failure.
+      expect(toasts.filter((t) => t.includes('Saved')).every((t) => t.includes('/home/u/Résumé-v1.md'))).toBe(true);
+      expect(toasts.some((t) => t.includes('export failed'))).toBe(false);
     } finally {
       await context.close();
     }
