@@ -1,7 +1,7 @@
 import './clientEnvironment';
 import { authApi, setServerUrl } from '../../src/api';
 import { useAuthStore } from '../../src/shell';
-import { startService } from '../harness/service';
+import { startService, type StartServiceOptions } from '../harness/service';
 import { authToken, registration, uniqueName } from './material';
 
 export interface ServiceSession {
@@ -12,8 +12,8 @@ export interface ServiceSession {
 }
 
 /** Starts a fresh service, points the client at it, and signs a new account in. */
-export async function startSignedIn(): Promise<ServiceSession> {
-  const service = await startService();
+export async function startSignedIn(options: StartServiceOptions = {}): Promise<ServiceSession> {
+  const service = await startService(options);
   setServerUrl(service.origin);
   const username = uniqueName('ada');
   const token = authToken();

@@ -13,6 +13,7 @@ import {
   type VersionRecord,
 } from '../api';
 import { decryptTitle, encryptTitle, type StoredMapDocument } from '../crypto';
+import type { ExportFormat } from '../formats';
 import type { MapDocument } from '../map';
 import { UnlockModal } from '../auth';
 import { isInstalledApp, useAuthStore, useModeStore, useUnsavedWork } from '../shell';
@@ -28,6 +29,8 @@ import {
 } from '../vaults';
 import { MapEditor, type LinkableVault } from './MapEditor';
 import { mergeDocumentAttachments, nodeAttachmentRefs } from './page/attachmentMerge';
+import { exportMap } from './page/exportMap';
+import { useAttachmentOperations } from './page/useAttachmentOperations';
 import { LeaveBlocker, useBeforeUnloadGuard } from './page/leaveGuard';
 import { listLinkableVaults } from './page/linkableVaults';
 import { loadVersionDocument } from './page/loadVersionDocument';
@@ -116,10 +119,10 @@ export default function EditorPage() {
   const [initialDoc, setInitialDoc] = useState<StoredMapDocument | null>(null);
   // The latest document with the service's attachments merged in, and the
   // selected node: what the vault dialog and the exports work on.
-  const [, setCurrentDoc] = useState<StoredMapDocument | null>(null);
+  const [currentDoc, setCurrentDoc] = useState<StoredMapDocument | null>(null);
   // The document as last edited, for a save or park before an automatic sign-out.
   const editedDoc = useRef<MapDocument | null>(null);
-  const [, setSelectedNodeId] = useState('root');
+  const [selectedNodeId, setSelectedNodeId] = useState('root');
   const [unreadable, setUnreadable] = useState(false);
   const [versionLabel, setVersionLabel] = useState('');
   const [versionTooltip, setVersionTooltip] = useState('');
@@ -215,6 +218,31 @@ export default function EditorPage() {
   );
 
   const titleChanged = titleDraft.trim() !== savedTitle;
+
+  const files = useAttachmentOperations({
+    vaultId,
+    masterKey: keys?.masterKey ?? null,
+    localMode,
+    selectedNodeId,
+    currentRoot: currentDoc?.root ?? null,
+    records: vaultData.vaultId === vaultId ? vaultData.attachments : [],
+    setRecordNode: (id, nodeId) =>
+      setVaultData((d) => ({ ...d, attachments: d.attachments.map((a) => (a.id === id ? { ...a, node_id: nodeId } : a)) })),
+    reloadLists: loadVaultData,
+    flash,
+  });
+  const { operations } = files;
+
+  const currentDocRef = useRef(currentDoc);
+  currentDocRef.current = currentDoc;
+  const onExport = useCallback(
+    (format: ExportFormat, baseName: string) => {
+      const root = currentDocRef.current?.root;
+      if (!root) return Promise.reject(new Error(EDITOR_TEXTS.loadFailed));
+      return exportMap({ format, baseName, pageTitle: titleDraft, versionLabel, root });
+    },
+    [titleDraft, versionLabel],
+  );
 
   const onSave = useCallback(
     async (document: MapDocument, title: string): Promise<boolean> => {
@@ -459,6 +487,13 @@ export default function EditorPage() {
         linkableVaultsLoading={linkableLoading}
         onRequestLinkableVaults={() => void requestLinkableVaults()}
         onOpenVaultLink={(id) => leaveTo(`/vaults/${encodeURIComponent(id)}`)}
+        onNodeFileDrop={(nodeId, picked) => operations.uploadNodeFiles(nodeId, picked)}
+        onOpenNodeAttachment={(file) => operations.openNodeAttachment(file)}
+        onFetchNodeAttachmentContent={(file) => operations.fetchNodeAttachmentContent(file)}
+        onDeleteNodeAttachment={(file) => operations.deleteNodeAttachment(file)}
+        onCopyNodeAttachment={(file, nodeId) => operations.copyNodeAttachment(file, nodeId)}
+        onLoadNodeAttachmentPreview={(file) => operations.loadNodeAttachmentPreview(file)}
+        onExport={onExport}
       >
         {offlineBackend && (
           <SyncStatusBanner

@@ -113,3 +113,64 @@ describe('MapEditor saving', () => {
     expect((onSave.mock.calls[0]![0] as MapDocument).root.children[0]!.attachments).toEqual([ref]);
   });
 });
+
+describe('MapEditor files', () => {
+  const picked = (container: HTMLElement, files: File[]) => {
+    const input = container.querySelector('input[data-chooser="attachments"]') as HTMLInputElement;
+    Object.defineProperty(input, 'files', { value: files, configurable: true });
+    fireEvent.change(input);
+  };
+  const onN1 = { ...doc, view_state: { ...doc.view_state, selected_node_id: 'n1' } };
+  const entry = {
+    attachment_id: 'a1',
+    preview_attachment_id: 'a2',
+    name: 'report.pdf',
+    content_type: 'application/pdf',
+    size_bytes: 12345,
+    preview_content_type: 'image/svg+xml',
+    preview_kind: 'card' as const,
+    uploaded_at: '2026-12-15T12:00:00.000Z',
+  };
+
+  it('attaches picked files to the selected node on the tree as it is after the upload', async () => {
+    let finish!: (made: (typeof entry)[]) => void;
+    const onNodeFileDrop = vi.fn(() => new Promise<(typeof entry)[]>((resolve) => (finish = resolve)));
+    const onSave = vi.fn().mockResolvedValue(true);
+    const { view } = mount(onSave, { initialTree: onN1, onNodeFileDrop });
+    const file = new File(['x'], 'report.pdf', { type: 'application/pdf' });
+    picked(view.container, [file]);
+    expect(onNodeFileDrop).toHaveBeenCalledWith('n1', [file]);
+    expect(view.container.textContent).toContain('Encrypting dropped files…');
+
+    // An edit made while the file uploads is kept.
+    await rename(view.container, 'Renamed meanwhile');
+    await act(async () => {
+      finish([entry]);
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    expect(view.container.textContent).toContain('1 encrypted file attached');
+    expect(view.container.textContent).not.toContain('Encrypting dropped files…');
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(1000);
+    });
+    const saved = (onSave.mock.calls.at(-1)![0] as MapDocument).root.children[0]!;
+    expect(saved.text).toBe('Renamed meanwhile\n[Attachment: report.pdf](attachment://a1)');
+    expect(saved.attachments).toEqual([entry]);
+  });
+
+  it('says so when an upload gives nothing, and does nothing with the root selected', async () => {
+    const onNodeFileDrop = vi.fn(async () => []);
+    const onSave = vi.fn().mockResolvedValue(true);
+    const first = mount(onSave, { initialTree: onN1, onNodeFileDrop });
+    picked(first.view.container, [new File(['x'], 'a.txt')]);
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    expect(first.view.container.textContent).toContain('Attachment upload failed');
+    first.view.unmount();
+
+    const onRoot = mount(onSave, { onNodeFileDrop });
+    picked(onRoot.view.container, [new File(['x'], 'a.txt')]);
+    expect(onNodeFileDrop).toHaveBeenCalledTimes(1);
+  });
+});

@@ -3,8 +3,11 @@
 // autosave rule. The page around it owns opening and saving; the editor tells
 // it of every change.
 import { useCallback, useEffect, useMemo, useReducer, useRef, useState, type ReactNode } from 'react';
+import type { AttachmentContent } from '../attachments';
 import type { StoredMapDocument } from '../crypto';
-import { MapEditorSession, ROOT_ID, type MapDocument, type MapNode, type RootSide } from '../map';
+import type { SaveOutcome } from '../files';
+import { exportFileName, exportFormats, type ExportFormat } from '../formats';
+import { MapEditorSession, ROOT_ID, type MapDocument, type MapNode, type NodeAttachment, type RootSide } from '../map';
 import { useDensityFlags, useInterfaceStore, useKeyboardLayout, useThemeStore } from '../shell';
 import type { VaultRecord } from '../vaults';
 import {
@@ -28,7 +31,19 @@ import { mergeDocumentAttachments, type NodeAttachmentRefs } from './page/attach
 import { AutosaveScheduler } from './page/autosaveScheduler';
 import './styles/editor.css';
 import './page/editorFrame.css';
-import { EditorToolbar, frameAttributes, SearchBar, StatusBar, useSearchBar } from './toolbar';
+import {
+  CanvasBadges,
+  EditorToolbar,
+  FileChoosers,
+  frameAttributes,
+  SearchBar,
+  StatusBar,
+  useSearchBar,
+  type FileChoosersHandle,
+} from './toolbar';
+import { useNodeAttachments } from './useNodeAttachments';
+
+const EXPORT_FALLBACK = 'mindmap';
 
 export interface LinkableVault {
   id: string;
@@ -65,6 +80,16 @@ export interface MapEditorProps {
   linkableVaultsLoading?: boolean;
   onRequestLinkableVaults?: () => void;
   onOpenVaultLink?: (vaultId: string) => void;
+  /** Uploads files for a node (drop, file picker); without it attaching is unavailable. */
+  onNodeFileDrop?: (nodeId: string, files: File[]) => Promise<NodeAttachment[]>;
+  onOpenNodeAttachment?: (file: NodeAttachment) => Promise<unknown>;
+  onFetchNodeAttachmentContent?: (file: NodeAttachment) => Promise<AttachmentContent | null>;
+  onDeleteNodeAttachment?: (file: NodeAttachment) => Promise<void>;
+  /** Copies a stored file for a copied node; nothing when the copy failed. */
+  onCopyNodeAttachment?: (file: NodeAttachment, nodeId: string) => Promise<NodeAttachment | null>;
+  onLoadNodeAttachmentPreview?: (file: NodeAttachment) => Promise<string | null>;
+  /** Writes the map in a format and saves it; the base name is the editor's own file name. */
+  onExport?: (format: ExportFormat, baseName: string) => Promise<SaveOutcome>;
   /** Shows the shortcuts panel from the start (it also shows when pinned). */
   initialShowShortcuts?: boolean;
   /** Shown over the canvas (the sync banner, the version panel). */
@@ -117,12 +142,16 @@ export function MapEditor(props: MapEditorProps) {
   const shortcuts = useShortcutsPanel(props.initialShowShortcuts);
   const [exportMenuOpen, setExportMenuOpen] = useState(false);
   const frame = useRef<HTMLDivElement>(null);
+  const choosers = useRef<FileChoosersHandle>(null);
 
   const latest = useRef(props);
   latest.current = props;
   const revisionRef = useRef(revision);
   revisionRef.current = revision;
   const inFlight = useRef(false);
+
+  const nodeAtPoint = useCallback((x: number, y: number) => canvas.current?.nodeAtPoint(x, y) ?? null, []);
+  const files = useNodeAttachments(session, externalNodeAttachments, props, nodeAtPoint);
 
   session.attachmentCountOf = useMemo(() => attachmentCount(externalNodeAttachments), [externalNodeAttachments]);
 
@@ -204,16 +233,33 @@ export function MapEditor(props: MapEditorProps) {
 
   const searchBar = useSearchBar(session.tree, (id) => select(id, new Set()));
 
-  // Copies of pasted branches go without their files until the attachment
-  // operations can copy them; the clipboard says so when it happens.
+  // Pasted branches get copies of their stored files; a file whose copy fails is dropped and reported.
   const [clipboard] = useState(
     () =>
       new BranchClipboard({
         currentTree: () => session.tree,
         commit: (outcome) => session.apply(outcome),
         toast: (text) => showToast(text),
-        attachments: { copyAttachment: async () => null, notify: (text) => showToast(text) },
+        attachments: {
+          copyAttachment: async (file, nodeId) => (await latest.current.onCopyNodeAttachment?.(file, nodeId)) ?? null,
+          notify: (text) => showToast(text),
+        },
       }),
+  );
+
+  const exporting = useMemo(
+    () =>
+      props.onExport
+        ? {
+            formats: exportFormats,
+            onExportFormat: async (format: ExportFormat) => {
+              const baseName = exportFileName({ title: latest.current.title, fallback: EXPORT_FALLBACK });
+              const outcome = await latest.current.onExport?.(format, baseName);
+              return outcome?.status === 'saved' ? outcome.path : null;
+            },
+          }
+        : undefined,
+    [props.onExport],
   );
 
   const handlers = editorActionHandlers({
@@ -239,6 +285,10 @@ export function MapEditor(props: MapEditorProps) {
     },
     onBack: props.onBack,
     onShowHistory: props.onShowHistory,
+    extra: {
+      // The chooser opens in every case; files chosen for the root or without an uploader are dropped.
+      chooseAttachments: () => choosers.current?.chooseAttachments(),
+    },
   });
 
   useEditorKeys(
@@ -301,13 +351,14 @@ export function MapEditor(props: MapEditorProps) {
             webLinksOpen: false,
             vaultLinksOffered: false,
             vaultDialogOffered: false,
-            attachmentsAvailable: false,
+            attachmentsAvailable: files.available,
             published: false,
             publishBusy: false,
             republishOffered: false,
           }}
           handlers={handlers}
           scheme={scheme}
+          exporting={exporting}
           exportMenuOpen={exportMenuOpen}
           onExportMenuOpenChange={setExportMenuOpen}
           historyOpen={props.historyOpen}
@@ -333,7 +384,7 @@ export function MapEditor(props: MapEditorProps) {
         ) : null}
       </div>
       <div className="mm-canvas-area">
-        <div className="mm-canvas-wrap">
+        <div className="mm-canvas-wrap" onDragOver={files.onDragOver} onDrop={files.onDrop}>
           <MapCanvas
             ref={canvas}
             tree={session.tree}
@@ -356,6 +407,7 @@ export function MapEditor(props: MapEditorProps) {
             onBackgroundClick={shortcuts.hideUnlessPinned}
             searchHits={searchBar.hits}
           />
+          <CanvasBadges encryptingFiles={files.receivingNodeId !== null} />
           <ShortcutToast />
           {props.children}
         </div>
@@ -363,6 +415,10 @@ export function MapEditor(props: MapEditorProps) {
       {flags.statusBarVisible && !phone && (
         <StatusBar tree={session.tree} selectedId={session.selectedId} multiCount={session.multiSelection.size} />
       )}
+      <FileChoosers
+        ref={choosers}
+        onAttachmentFiles={(picked) => void files.attachFilesToNode(session.selectedId, picked)}
+      />
       {shortcuts.visible && <ShortcutsPanel scheme={scheme} areaRef={frame} onClose={shortcuts.close} />}
     </div>
   );

@@ -37,6 +37,10 @@ export interface NodeAttachment {
   preview_content_type?: string | null;
   preview_kind?: 'image' | 'card';
   uploaded_at?: string;
+  /** Local mode: the file itself, kept inside the document in standard Base64. */
+  inline_data_base64?: string;
+  /** Local mode: the file's preview, in standard Base64. */
+  inline_preview_data_base64?: string;
 }
 
 export interface MapNode {
