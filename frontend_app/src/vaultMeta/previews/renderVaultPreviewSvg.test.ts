@@ -48,7 +48,7 @@ describe('renderVaultPreviewSvg', () => {
     expect(doc.getElementsByTagName('image')).toHaveLength(0);
     const texts = [...doc.getElementsByTagName('text')].map((t) => t.textContent);
     expect(texts).toContain('"><svg onload=alert(1...');
-    expect(texts).toContain('</text><script>...');
+    expect(texts).toContain('</text><script>al...');
     expect(texts).toContain('<b>x</b>');
     // The invalid colour falls back to the palette's node fill.
     const fills = [...doc.getElementsByTagName('rect')].map((r) => r.getAttribute('fill'));
