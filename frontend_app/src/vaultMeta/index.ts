@@ -44,5 +44,5 @@ export {
   VAULT_PREVIEW_ROLE,
 } from './previews/previewAttachments';
 export { openFile as openPreviewFile } from './previews/previewCipher';
-export { uploadVaultPreviews } from './previews/uploadVaultPreviews';
+export { uploadVaultPreviews, queueVaultPreviews, type PreviewUploadDeps } from './previews/uploadVaultPreviews';
 export { saveLocalVaultPreview, loadLocalVaultPreview, writeVaultPreviewFile } from './previews/localPreviewFile';

@@ -18,6 +18,26 @@ export interface PreviewUploadDeps {
 
 const defaultDeps: PreviewUploadDeps = { api: attachmentsApi, render: renderVaultPreviewUpload };
 
+// One upload per vault at a time: a later save's pictures never race an earlier one's clean-up.
+const queues = new Map<string, Promise<void>>();
+
+/** Queues the pictures of a save behind any still running for the same vault. */
+export function queueVaultPreviews(
+  vaultId: string,
+  document: Pick<MapDocument, 'root' | 'image_sizes'>,
+  keys: Pick<SessionKeys, 'masterKey'>,
+  deps: PreviewUploadDeps = defaultDeps,
+): Promise<void> {
+  const before = queues.get(vaultId) ?? Promise.resolve();
+  const next = before.catch(() => undefined).then(() => uploadVaultPreviews(vaultId, document, keys, deps));
+  const settled = next.catch(() => undefined);
+  queues.set(vaultId, settled);
+  void settled.then(() => {
+    if (queues.get(vaultId) === settled) queues.delete(vaultId);
+  });
+  return next;
+}
+
 export async function uploadVaultPreviews(
   vaultId: string,
   document: Pick<MapDocument, 'root' | 'image_sizes'>,
