@@ -209,9 +209,9 @@ function VaultCardView(props: VaultCardProps) {
   const details = (
     <div className="cbn-card-details" data-tour="vault-details">
       {compact && usage ? <p className="cbn-usage">{usageLine(usage, isLocalMode, storedLimit)}</p> : null}
-      <div className="cbn-field-row">
-        <label className="cbn-field cbn-field--inline">
-          <span className="cbn-field__label">Card color</span>
+      <div className="cbn-setting-row">
+        <label className="cbn-setting cbn-setting--inline">
+          <span className="cbn-setting__label">Card color</span>
           <input
             type="color"
             className="cbn-color-input"
@@ -221,8 +221,8 @@ function VaultCardView(props: VaultCardProps) {
           />
         </label>
         {!isLocalMode ? (
-          <label className="cbn-field cbn-field--inline">
-            <span className="cbn-field__label">Max versions kept</span>
+          <label className="cbn-setting cbn-setting--inline">
+            <span className="cbn-setting__label">Max versions kept</span>
             <input
               type="number"
               className="cbn-input cbn-input--sm cbn-input--number"
@@ -234,8 +234,8 @@ function VaultCardView(props: VaultCardProps) {
           </label>
         ) : null}
       </div>
-      <label className="cbn-field">
-        <span className="cbn-field__label">Vault note</span>
+      <label className="cbn-setting">
+        <span className="cbn-setting__label">Vault note</span>
         <textarea
           key={`${map.id}:${map.vaultNote}`}
           className="cbn-input cbn-textarea"
@@ -247,8 +247,8 @@ function VaultCardView(props: VaultCardProps) {
           }}
         />
       </label>
-      <div className="cbn-field">
-        <span className="cbn-field__label">Vault labels</span>
+      <div className="cbn-setting">
+        <span className="cbn-setting__label">Vault labels</span>
         {shown.length > 0 ? (
           <div className="cbn-chips">
             {shown.map((name) => {
@@ -291,7 +291,7 @@ function VaultCardView(props: VaultCardProps) {
   return (
     <article
       className={compact ? 'cbn-vault-card cbn-vault-card--compact' : 'cbn-vault-card'}
-      style={{ borderColor: `${map.draftColor}88`, '--vault-color': map.draftColor } as CSSProperties}
+      style={{ '--vault-color': map.draftColor } as CSSProperties}
       data-vault-id={map.id}
     >
       <div className="cbn-vault-card__strip" style={{ background: map.draftColor }} />
