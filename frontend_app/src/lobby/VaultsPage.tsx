@@ -1,9 +1,9 @@
 import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import { Navigate, useLocation, useNavigate } from 'react-router-dom';
 import { ChevronDown, LayoutGrid, List, Network, Plus, Search, SquareKanban, Upload, X } from 'lucide-react';
-import type { ShareRecord, StorageSummary, StorageVaultUsage, VaultRecord } from '../api';
+import type { ShareRecord, StorageSummary, StorageVaultUsage } from '../api';
 import { UnlockModal } from '../auth';
-import { base64ToBytes, bytesToText, deriveTitleKey, encryptTitle, openSealed } from '../crypto';
+import { encryptTitle } from '../crypto';
 import { useAuthStore, useModeStore, useThemeStore } from '../shell';
 import { ConfirmDialog } from '../ui';
 import type { VaultMetaUpdate, VaultStorage } from '../vaults';
@@ -16,7 +16,6 @@ import {
   readVaultPreview,
   sameLabels,
   storedMaxVersions,
-  toVaultRow,
   useLobbyMeta,
   useUserLabels,
   type PreviewTheme,
@@ -30,12 +29,13 @@ import { useLobbyServices } from './lobbyServices';
 import { LocalFolderPanel } from './LocalFolderPanel';
 import { deleteMessage, LOBBY_TEXTS, lowerLimitMessage, plural } from './messages';
 import { startPreviewRun, startShareRun, type VaultPreviewState } from './previewRun';
-import { PER_VAULT_CONCURRENCY, runLimited } from './runLimited';
+import { perVaultRequests, runLimited } from './runLimited';
 import { useIsPhone } from './useIsPhone';
 import { isRowDirty, useOutsidePress, VaultCard } from './VaultCard';
 import { createBoardVault, createMapVault, importMapVault, type VaultRoadDeps } from './vaultRoads';
 import { visibleVaultRows, type ShareFilter } from './vaultSearch';
 import { VaultTableRow } from './VaultTableRow';
+import { buildVaultRows } from './vaultRows';
 import './lobby.css';
 
 const VersionHistoryPanel = lazy(() =>
@@ -98,6 +98,10 @@ interface CreateState {
   error: string | null;
 }
 
+/** Cards drawn in the first frame; the rest follow a batch per frame, so a long list is usable at once. */
+const FIRST_BATCH = 16;
+const NEXT_BATCH = 40;
+
 const CLOSED: CreateState = { open: false, name: '', busy: false, error: null };
 
 interface PendingLimit {
@@ -155,6 +159,7 @@ function Lobby() {
   const [storedView, setStoredView] = useState<LobbyView>(readView);
   const [shares, setShares] = useState<Record<string, ShareRecord[]>>({});
   const [previews, setPreviews] = useState<Record<string, VaultPreviewState>>({});
+  const [drawn, setDrawn] = useState(FIRST_BATCH);
   const fileInputs = useRef<Partial<Record<ImportFormat, HTMLInputElement | null>>>({});
 
   // Callbacks handed to memoised rows read the page's current state through these.
@@ -193,32 +198,22 @@ function Lobby() {
     const sessionKeys = keysRef.current;
     if (localMode && sessionKeys && username) await services.meta.hydrateEncrypted(sessionKeys.masterKey, username);
     const localVaults = localMode ? services.meta.store.getState().vaults : {};
-    const records: VaultRecord[] = listed.value;
-    let built: VaultRow[];
-    if (sessionKeys) {
-      const titleKey = await deriveTitleKey(sessionKeys.masterKey);
-      const open = async (sealed: string | null | undefined): Promise<string> =>
-        bytesToText(await openSealed(titleKey, base64ToBytes(sealed as string)));
-      built = await Promise.all(
-        records.map(async (record) => {
-          const [title, note] = await Promise.all([
-            open(record.title_encrypted).catch(() => LOBBY_TEXTS.decryptionError),
-            record.vault_note_encrypted ? open(record.vault_note_encrypted).catch(() => '') : Promise.resolve(''),
-          ]);
-          const local = localVaults[record.id];
-          const color = normalizeVaultColor(localMode ? local?.color : record.vault_color);
-          return toVaultRow(record, { title, note, color, localLabels: local?.labels });
-        }),
-      );
-    } else {
-      built = records.map((record) => {
-        const local = localVaults[record.id];
-        const color = normalizeVaultColor(localMode ? local?.color : record.vault_color);
-        return toVaultRow(record, { note: '', color, localLabels: local?.labels });
-      });
-    }
+    const built = await buildVaultRows(listed.value, {
+      masterKey: sessionKeys?.masterKey ?? null,
+      localMode,
+      localVaults,
+    });
     if (run !== loadRun.current) return;
     setRows(built);
+    setDrawn(FIRST_BATCH);
+    // Marked loading in the same render as the rows, so the picture run does not redraw every card.
+    if (sessionKeys) {
+      setPreviews((p) => {
+        const next: Record<string, VaultPreviewState> = {};
+        for (const r of built) next[r.id] = p[r.id]?.loading ? p[r.id] as VaultPreviewState : { ...p[r.id], loading: true };
+        return next;
+      });
+    }
     setShares({});
     setLoading(false);
   }, [backend, localMode, username, services]);
@@ -237,22 +232,6 @@ function Lobby() {
       setStorageError(messageOf(error, LOBBY_TEXTS.storageFailed));
     }
   }, [backend]);
-
-  // Share counts: read again whenever the set of listed vaults changes.
-  const idsKey = useMemo(() => rows.map((r) => r.id).join('\n'), [rows]);
-  useEffect(() => {
-    if (localMode || !keys || loading) return;
-    const ids = idsKey === '' ? [] : idsKey.split('\n');
-    if (ids.length === 0) {
-      setShares({});
-      return;
-    }
-    const run = startShareRun(ids, services.listShares);
-    void run.result.then((found) => {
-      if (found) setShares(found);
-    });
-    return run.cancel;
-  }, [idsKey, keys, localMode, loading, services]);
 
   // Preview pictures: read again when a vault is added, removed or saved, and for the other theme.
   const previewKey = useMemo(() => rows.map((r) => `${r.id}@${r.updated_at}`).join('\n'), [rows]);
@@ -279,7 +258,7 @@ function Lobby() {
       });
       void runLimited(
         missing,
-        PER_VAULT_CONCURRENCY,
+        perVaultRequests,
         async (v) => {
           const snapshot = await services.loadLocalPreview(v.id, v.updated_at, theme);
           if (live) setPreviews((p) => ({ ...p, [v.id]: snapshot ? { loading: false, summary: snapshot } : { loading: false } }));
@@ -291,8 +270,9 @@ function Lobby() {
       };
     }
     setPreviews((p) => {
+      if (vaults.every((v) => p[v.id]?.loading)) return p;
       const next = { ...p };
-      for (const v of vaults) next[v.id] = { ...next[v.id], loading: true };
+      for (const v of vaults) if (!next[v.id]?.loading) next[v.id] = { ...next[v.id], loading: true };
       return next;
     });
     const masterKey = keys.masterKey;
@@ -312,6 +292,22 @@ function Lobby() {
     });
     return run.cancel;
   }, [previewKey, keys, theme, localMode, services]);
+  // Share counts, queued behind the pictures, which are what the user looks at: read again whenever the set of listed vaults changes.
+  const idsKey = useMemo(() => rows.map((r) => r.id).join('\n'), [rows]);
+  useEffect(() => {
+    if (localMode || !keys || loading) return;
+    const ids = idsKey === '' ? [] : idsKey.split('\n');
+    if (ids.length === 0) {
+      setShares({});
+      return;
+    }
+    const run = startShareRun(ids, services.listShares);
+    void run.result.then((found) => {
+      if (found) setShares(found);
+    });
+    return run.cancel;
+  }, [idsKey, keys, localMode, loading, services]);
+
   useEffect(
     () => () => {
       for (const url of shownUrls.current) URL.revokeObjectURL(url);
@@ -333,6 +329,12 @@ function Lobby() {
     [rows, search, filter, sharedIds, importedIds],
   );
   const view: LobbyView = isPhone ? 'grid' : storedView;
+  const drawnRows = drawn >= visible.length ? visible : visible.slice(0, drawn);
+  useEffect(() => {
+    if (drawn >= visible.length) return;
+    const frame = requestAnimationFrame(() => setDrawn((n) => n + NEXT_BATCH));
+    return () => cancelAnimationFrame(frame);
+  }, [drawn, visible.length]);
   const styles = PANEL_STYLES[theme];
 
   const chooseView = (next: LobbyView) => {
@@ -921,7 +923,7 @@ function Lobby() {
                 </tr>
               </thead>
               <tbody>
-                {visible.map((row) => (
+                {drawnRows.map((row) => (
                   <VaultTableRow key={row.id} {...rowProps(row)} />
                 ))}
               </tbody>
@@ -929,7 +931,7 @@ function Lobby() {
           </div>
         ) : (
           <div className={isPhone ? 'cbn-vault-grid cbn-vault-grid--compact' : 'cbn-vault-grid'}>
-            {visible.map((row) => (
+            {drawnRows.map((row) => (
               <VaultCard
                 key={row.id}
                 {...rowProps(row)}

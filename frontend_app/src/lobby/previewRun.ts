@@ -8,7 +8,7 @@ import {
   type PreviewTheme,
   type VaultPreviewSnapshot,
 } from '../vaultMeta';
-import { PER_VAULT_CONCURRENCY, runLimited } from './runLimited';
+import { perVaultRequests, runLimited, type Limiter } from './runLimited';
 import { LOBBY_TEXTS } from './messages';
 
 export interface VaultPreviewState {
@@ -38,7 +38,7 @@ export function startPreviewRun(
   vaults: readonly { id: string; updated_at: string }[],
   theme: PreviewTheme,
   deps: PreviewRunDeps,
-  limit = PER_VAULT_CONCURRENCY,
+  gate: Limiter = perVaultRequests,
 ): PreviewRun {
   let current = true;
   const urls: string[] = [];
@@ -72,7 +72,7 @@ export function startPreviewRun(
     }
   };
 
-  const result = runLimited(vaults, limit, one, () => current).then((settled) => {
+  const result = runLimited(vaults, gate, one, () => current).then((settled) => {
     if (!current) {
       revokeAll();
       return null;
@@ -110,10 +110,10 @@ export interface ShareRun {
 export function startShareRun(
   vaultIds: readonly string[],
   listShares: (vaultId: string) => Promise<ShareRecord[]>,
-  limit = PER_VAULT_CONCURRENCY,
+  gate: Limiter = perVaultRequests,
 ): ShareRun {
   let current = true;
-  const result = runLimited(vaultIds, limit, listShares, () => current).then((settled) => {
+  const result = runLimited(vaultIds, gate, listShares, () => current).then((settled) => {
     if (!current) return null;
     const out: Record<string, ShareRecord[]> = {};
     vaultIds.forEach((id, i) => {

@@ -130,5 +130,10 @@ export function readMarkdownOutline(text: string, title: string): MapNode {
   while (reached.children.length === 1 && (reached.children[0] as MapNode).text === reached.text) {
     reached = reached.children[0] as MapNode;
   }
+  // A file whose one top heading holds everything (its own title) keeps that
+  // heading's branches under the import title instead of one extra level.
+  if (reached.children.length === 1 && (reached.children[0] as MapNode).children.length > 0) {
+    reached = reached.children[0] as MapNode;
+  }
   return { ...reached, id: ROOT_ID, text: title.trim() || reached.text };
 }
