@@ -44,6 +44,7 @@ import { openVaultDocument } from './page/openVaultDocument';
 import { errorText, type RoadDeps, type VersionClient } from './page/roadDeps';
 import { parkVaultDocument } from './page/parkVaultDocument';
 import { saveVaultDocument } from './page/saveVaultDocument';
+import { queueVaultPreviews, saveLocalVaultPreview } from '../vaultMeta';
 import { isAllSynced } from './page/syncBanner';
 import { SyncStatusBanner } from './page/SyncStatusBanner';
 import { localDateTime } from './page/versionLabel';
@@ -252,6 +253,12 @@ export default function EditorPage() {
       setSaveMsg(null);
       try {
         const saved = await saveVaultDocument(deps, { vaultId, document, title: title ?? titleDraft });
+        // The lobby's pictures follow the save in the background; they never hold up "Saved".
+        if (localMode) {
+          if (saved.record) void saveLocalVaultPreview(vaultId, saved.record.updated_at, document);
+        } else {
+          void queueVaultPreviews(vaultId, document, deps.keys).catch(() => undefined);
+        }
         setSavedTitle(saved.title);
         if (saved.versionLabel) setVersionLabel(saved.versionLabel);
         if (saved.versionTooltip) setVersionTooltip(saved.versionTooltip);
@@ -266,7 +273,7 @@ export default function EditorPage() {
         setSaving(false);
       }
     },
-    [deps, vaultId, titleDraft, attachmentRefs, flash],
+    [deps, vaultId, titleDraft, attachmentRefs, flash, localMode],
   );
 
   const onRenameTitle = useCallback(async () => {

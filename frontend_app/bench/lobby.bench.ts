@@ -1,0 +1,175 @@
+// The vault lobby with 200 vaults against the local service: the list road
+// (list and storage together, every title and note opened) under Node, and
+// in Chromium the time from the keys being unlocked to a painted, usable
+// grid (its first screen of cards, then all 200), with the pictures after it. Also counts how many per-vault requests
+// (shares, attachments, downloads) the service saw at once. Prints figures only.
+import { afterAll, beforeAll, it } from 'vitest';
+import type { Browser } from 'playwright-core';
+import { attachmentsApi, mindmapsApi } from '../src/api';
+import { encryptTitle, textToBytes } from '../src/crypto';
+import type { MapNode } from '../src/map';
+import { AUTH_STORE_KEY } from '../src/shell';
+import { countVaultContent, renderVaultPreviewSvg, uploadVaultPreviews } from '../src/vaultMeta';
+import { buildVaultRows } from '../src/lobby/vaultRows';
+import { PER_VAULT_CONCURRENCY } from '../src/lobby/runLimited';
+import { builtApp, createVault, mapDocument, registerEditorAccount, type EditorAccount } from '../e2e/fixtures/editorAccount';
+import { launchBrowser } from '../e2e/harness/browser';
+import { startService, type RunningService } from '../e2e/harness/service';
+
+const GOAL_MS = 500;
+const VAULTS = 200;
+/** Vaults that get lobby pictures; the rest show the empty frame. */
+const WITH_PICTURES = 40;
+const RUNS = Number(process.env.CBN_BENCH_RUNS ?? 3);
+
+const row = (label: string, value: string, goal = '') => console.log(`  ${label.padEnd(58)} ${value.padStart(10)}${goal}`);
+const ms = (v: number) => `${v.toFixed(1)} ms`;
+
+function median(values: number[]): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)] ?? Number.NaN;
+}
+
+function smallTree(title: string, i: number): MapNode {
+  return {
+    id: 'root',
+    text: title,
+    children: Array.from({ length: 3 + (i % 4) }, (_, k) => ({
+      id: `n${k}`,
+      text: `Branch ${k}`,
+      children: [{ id: `n${k}a`, text: 'Leaf', children: [] }],
+    })),
+  };
+}
+
+let service: RunningService;
+let browser: Browser;
+let account: EditorAccount;
+
+beforeAll(async () => {
+  [service, browser] = await Promise.all([startService({ web: builtApp() }), launchBrowser()]);
+  account = await registerEditorAccount(service.origin);
+  const ids: string[] = [];
+  for (let i = 0; i < VAULTS; i += 1) {
+    const title = `Vault ${String(i + 1).padStart(3, '0')}`;
+    ids.push(await createVault(account.keys, title, mapDocument(smallTree(title, i))));
+  }
+  await Promise.all(
+    ids.slice(0, 60).map(async (id, i) =>
+      mindmapsApi.updateMeta(id, {
+        vault_labels: [`label${i % 5}`],
+        vault_note_encrypted: await encryptTitle(`Note ${i}`, account.keys.masterKey),
+      }),
+    ),
+  );
+  for (const [i, id] of ids.slice(0, WITH_PICTURES).entries()) {
+    await uploadVaultPreviews(id, { root: smallTree(`Vault ${i + 1}`, i), image_sizes: { S: 64, M: 128, L: 256 } }, account.keys, {
+      api: attachmentsApi,
+      render: async (doc, theme) => ({
+        bytes: textToBytes(renderVaultPreviewSvg(doc, theme, 640, 360)) as Uint8Array<ArrayBuffer>,
+        contentType: 'image/svg+xml',
+        stats: countVaultContent(doc.root),
+      }),
+    });
+  }
+}, 600_000);
+
+afterAll(async () => {
+  await browser?.close();
+  await service?.stop();
+});
+
+it(`lobby with ${VAULTS} vaults`, async () => {
+  console.log(`\nVault lobby, ${VAULTS} vaults (${WITH_PICTURES} with pictures), median of ${RUNS}:`);
+
+  const road: number[] = [];
+  for (let run = 0; run < RUNS; run += 1) {
+    const t0 = performance.now();
+    const [list] = await Promise.all([mindmapsApi.list(), mindmapsApi.getStorage()]);
+    await buildVaultRows(list, { masterKey: account.keys.masterKey, localMode: false, localVaults: {} });
+    road.push(performance.now() - t0);
+  }
+  row('list + storage + open 200 titles and notes (Node)', ms(median(road)), `   (goal ${GOAL_MS} ms)`);
+
+  const toGrid: number[] = [];
+  const toFirstScreen: number[] = [];
+  const toPictures: number[] = [];
+  let peak = 0;
+  for (let run = 0; run < RUNS; run += 1) {
+    const context = await browser.newContext({ serviceWorkers: 'block', viewport: { width: 1280, height: 860 } });
+    const auth = JSON.stringify({
+      state: { accessToken: account.accessToken, refreshToken: account.refreshToken, username: account.username },
+      version: 0,
+    });
+    await context.addInitScript(([key, value]) => localStorage.setItem(key, value), [AUTH_STORE_KEY, auth] as const);
+    const page = await context.newPage();
+    let inFlight = 0;
+    const perVault = (url: string) => /\/api\/mindmaps\/[^/]+\/(shares|attachments)/.test(url);
+    page.on('request', (r) => {
+      if (perVault(r.url())) peak = Math.max(peak, (inFlight += 1));
+    });
+    const done = (r: { url(): string }) => {
+      if (perVault(r.url())) inFlight -= 1;
+    };
+    page.on('requestfinished', done);
+    page.on('requestfailed', done);
+
+    await page.goto(`${service.origin}/vaults`);
+    await page.getByPlaceholder('Enter your passphrase').fill(account.password);
+    // The clock starts when the unlock dialog goes away: the keys are set and the lobby starts loading.
+    await page.evaluate(() => {
+      const w = window as unknown as { __lobby: { keys?: number; grid?: number; pictures?: number } };
+      w.__lobby = {};
+      const observer = new MutationObserver(() => {
+        const now = performance.now();
+        if (w.__lobby.keys === undefined && !document.querySelector('input[placeholder="Enter your passphrase"]')) {
+          w.__lobby.keys = now;
+        }
+        const spin = document.querySelector('.cbn-lobby__loading');
+        const l = w.__lobby as Record<string, number | undefined>;
+        if (spin && l.spinOn === undefined) l.spinOn = now;
+        if (!spin && l.spinOn !== undefined && l.spinOff === undefined) l.spinOff = now;
+        const cards = document.querySelectorAll('.cbn-vault-card').length;
+        if (w.__lobby.keys !== undefined && l.firstScreen === undefined && cards >= 8) {
+          l.firstScreen = -1;
+          requestAnimationFrame(() => requestAnimationFrame(() => (l.firstScreen = performance.now())));
+        }
+        if (w.__lobby.keys !== undefined && w.__lobby.grid === undefined && l.allCards === undefined && cards >= 200) {
+          l.allCards = -1;
+          requestAnimationFrame(() => requestAnimationFrame(() => (w.__lobby.grid = performance.now())));
+        }
+        if (w.__lobby.grid !== undefined && w.__lobby.pictures === undefined && document.querySelectorAll('.cbn-preview__img').length >= 40) {
+          w.__lobby.pictures = performance.now();
+          observer.disconnect();
+        }
+      });
+      observer.observe(document.body, { childList: true, subtree: true });
+    });
+    await page.getByRole('button', { name: 'Unlock', exact: true }).click();
+    await page.waitForFunction(() => {
+      const w = window as unknown as { __lobby: { pictures?: number } };
+      return w.__lobby.pictures !== undefined;
+    }, undefined, { timeout: 120_000 });
+    const marks = await page.evaluate(
+      () => (window as unknown as { __lobby: { keys: number; grid: number; pictures: number; firstScreen: number } }).__lobby,
+    );
+    toGrid.push(marks.grid - marks.keys);
+    toFirstScreen.push(marks.firstScreen - marks.keys);
+    if (process.env.CBN_BENCH_TRACE) {
+      console.log('  trace', JSON.stringify(marks));
+      const entries = await page.evaluate(() =>
+        performance
+          .getEntriesByType('resource')
+          .filter((e) => e.name.includes('/api/') && !/\/mindmaps\/[^/]+\/(shares|attachments)/.test(e.name))
+          .map((e) => `${e.name.replace(/^.*\/api/, '')} ${e.startTime.toFixed(0)}-${(e as PerformanceResourceTiming).responseEnd.toFixed(0)}`),
+      );
+      console.log(entries.join('\n'));
+    }
+    toPictures.push(marks.pictures - marks.keys);
+    await context.close();
+  }
+  row('unlocked keys to a painted first screen of cards (Chromium)', ms(median(toFirstScreen)), `   (goal ${GOAL_MS} ms)`);
+  row('unlocked keys to all 200 cards painted (Chromium)', ms(median(toGrid)));
+  row('unlocked keys to 40 pictures shown (Chromium)', ms(median(toPictures)));
+  row('most per-vault requests at once', `${peak}`, `   (limit ${PER_VAULT_CONCURRENCY})`);
+});
