@@ -23,7 +23,8 @@ import {
 } from '../vaultMeta';
 import { CreatePanel } from './CreatePanel';
 import { formatBytes } from './formatLobby';
-import { availableImportMenu, formatSpec, IMPORT_FORMATS, IMPORT_READERS, importTitle, type ImportFormat } from './importFormats';
+import { importTitle } from '../formats';
+import { availableImportMenu, formatSpec, IMPORT_FORMATS, type ImportFormat } from './importFormats';
 import { LobbyHeader } from './LobbyHeader';
 import { useLobbyServices } from './lobbyServices';
 import { LocalFolderPanel } from './LocalFolderPanel';
@@ -149,7 +150,7 @@ function Lobby() {
   const [historyId, setHistoryId] = useState<string | null>(null);
   const [pendingLimit, setPendingLimit] = useState<PendingLimit | null>(null);
   const [importing, setImporting] = useState<ImportFormat | null>(null);
-  const [importErrors, setImportErrors] = useState<Partial<Record<ImportFormat, string>>>({});
+  const [importErrors, setImportErrors] = useState<Partial<Record<string, string>>>({});
   const [importMenuOpen, setImportMenuOpen] = useState(false);
   const [newMenuOpen, setNewMenuOpen] = useState(false);
   const [mapPanel, setMapPanel] = useState<CreateState>(CLOSED);
@@ -160,7 +161,7 @@ function Lobby() {
   const [shares, setShares] = useState<Record<string, ShareRecord[]>>({});
   const [previews, setPreviews] = useState<Record<string, VaultPreviewState>>({});
   const [drawn, setDrawn] = useState(FIRST_BATCH);
-  const fileInputs = useRef<Partial<Record<ImportFormat, HTMLInputElement | null>>>({});
+  const fileInputs = useRef<Partial<Record<string, HTMLInputElement | null>>>({});
 
   // Callbacks handed to memoised rows read the page's current state through these.
   const rowsRef = useRef(rows);
@@ -392,12 +393,10 @@ function Lobby() {
     setImporting(format);
     setImportErrors((e) => ({ ...e, [format]: undefined }));
     try {
-      const load = IMPORT_READERS[format];
-      if (!load) throw new Error(LOBBY_TEXTS.importFailed);
-      const title = importTitle(file.name, format);
-      const reader = await load();
-      const content = formatSpec(format).binary ? new Uint8Array(await file.arrayBuffer()) : await file.text();
-      const root = await reader(content, title);
+      const spec = formatSpec(format);
+      if (!spec) throw new Error(LOBBY_TEXTS.importFailed);
+      const title = importTitle(file.name, spec);
+      const root = await spec.read(file, title);
       const id = await importMapVault(deps, title, root);
       navigate(`/vaults/${encodeURIComponent(id)}`);
     } catch (error) {
@@ -705,7 +704,7 @@ function Lobby() {
             data-import-format={f.id}
             onChange={(e) => {
               const file = e.target.files?.[0];
-              if (file) void importVaultFile(f.id, file);
+              if (file) void importVaultFile(f.id as ImportFormat, file);
             }}
           />
         ))}

@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { VaultRecord } from '../api';
 import { toVaultRow } from '../vaultMeta';
-import { importTitle, type ImportFormat } from './importFormats';
 import { visibleVaultRows, type ShareFilter } from './vaultSearch';
 
 const record = (id: string, labels: string[]): VaultRecord => ({
@@ -44,19 +43,5 @@ describe('lobby search and filters', () => {
       importedIds: new Set(['shared']),
     });
     expect(shown.map((r) => r.id)).toEqual(expected);
-  });
-});
-
-describe('import titles', () => {
-  it.each([
-    ['notes.MD', 'md', 'notes'],
-    ['.md', 'md', 'Imported vault'],
-    ['plan.cbnvault', 'cbnvault', 'plan'],
-    ['map.xml', 'wxml', 'map'],
-    ['map.WXML', 'wxml', 'map'],
-    ['archive.md.txt', 'md', 'archive.md.txt'],
-    ['Trip.xmind', 'xmind', 'Trip'],
-  ] as [string, ImportFormat, string][])('%s as %s gives %j', (name, format, expected) => {
-    expect(importTitle(name, format)).toBe(expected);
   });
 });

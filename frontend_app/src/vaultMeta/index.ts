@@ -43,6 +43,6 @@ export {
   previewAttachmentName,
   VAULT_PREVIEW_ROLE,
 } from './previews/previewAttachments';
-export { openFile as openPreviewFile } from './previews/previewCipher';
+export { decryptAttachment as openPreviewFile } from '../attachments';
 export { uploadVaultPreviews, queueVaultPreviews, type PreviewUploadDeps } from './previews/uploadVaultPreviews';
 export { saveLocalVaultPreview, loadLocalVaultPreview, writeVaultPreviewFile } from './previews/localPreviewFile';

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { AttachmentRecord, InitAttachmentInput } from '../../api';
 import { randomBytes, textToBytes } from '../../crypto';
-import { openFile } from './previewCipher';
+import { decryptAttachment as openFile } from '../../attachments';
 import { queueVaultPreviews, type PreviewUploadDeps } from './uploadVaultPreviews';
 
 const old = (id: string, role: string | null): AttachmentRecord => ({

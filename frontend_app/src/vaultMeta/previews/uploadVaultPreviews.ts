@@ -4,7 +4,7 @@ import { attachmentsApi, type AttachmentRecord } from '../../api';
 import type { SessionKeys } from '../../crypto';
 import type { MapDocument } from '../../map';
 import { isVaultPreviewMeta, previewAttachmentName, VAULT_PREVIEW_ROLE } from './previewAttachments';
-import { sealFile } from './previewCipher';
+import { encryptAttachment } from '../../attachments';
 import { renderVaultPreviewUpload, type PreviewUpload } from './rasterizeVaultPreview';
 import type { PreviewTheme } from './renderVaultPreviewSvg';
 
@@ -49,7 +49,7 @@ export async function uploadVaultPreviews(
   const made = new Set<string>();
   for (const theme of themes) {
     const picture = await deps.render(document, theme);
-    const sealed = await sealFile(picture.bytes, keys.masterKey);
+    const sealed = await encryptAttachment(picture.bytes, keys.masterKey);
     const slot = await deps.api.initAttachment(vaultId, {
       name: previewAttachmentName(theme),
       content_type: picture.contentType,
