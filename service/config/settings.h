@@ -1,6 +1,7 @@
 #pragma once
 // Command-line flags, each also readable from the environment; a flag wins
 // over its variable.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -21,6 +22,8 @@ struct Settings {
   std::uint64_t max_upload_bytes = 256ull * 1024 * 1024;
   std::size_t max_json_bytes = 1024 * 1024;
   std::size_t threads = 0;  // 0: chosen from the number of cores
+  // From a request's first byte to the end of its header block.
+  std::chrono::seconds head_deadline{20};
   bool log_requests = true;
 };
 
