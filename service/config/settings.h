@@ -24,6 +24,11 @@ struct Settings {
   std::size_t threads = 0;  // 0: chosen from the number of cores
   // From a request's first byte to the end of its header block.
   std::chrono::seconds head_deadline{20};
+  // Objects no record names are removed at start and then every interval,
+  // once their last write is older than any upload could take to reach its
+  // record.
+  std::chrono::seconds orphan_min_age{60 * 60};
+  std::chrono::seconds orphan_sweep_interval{10 * 60};
   bool log_requests = true;
 };
 

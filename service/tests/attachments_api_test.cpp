@@ -1,5 +1,8 @@
 // Vault files over real HTTP: the init, upload and complete road and what
 // follows it.
+#include <algorithm>
+#include <fstream>
+
 #include "test_support.h"
 
 namespace cbn::svc::testing {
@@ -236,6 +239,43 @@ TEST_F(AttachmentsTest, ANewerUploadReplacesAnUncompletedOne) {
                    alice.access_token);
   ASSERT_EQ(done->status, 200) << done->body;
   EXPECT_EQ(get(base(vault) + slot.id + "/content", alice.access_token)->body, newer);
+}
+
+TEST_F(AttachmentsTest, ObjectsNoRecordNamesAreReclaimedAtStartOnceOldEnough) {
+  Account alice = sign_up("alice");
+  const std::string vault = create_vault(alice);
+  ASSERT_EQ(post_bytes("/api/mindmaps/" + vault + "/upload", "sealed content", alice.access_token)->status, 200);
+  const std::string aid = attach(alice, vault, "file bytes")["id"];
+
+  const auto dir = data.path() / "objects" / "vaults" / vault;
+  auto leave = [](const std::filesystem::path& p) { std::ofstream(p) << "left by a crash"; };
+  leave(dir / "versions" / "0b0e1a2c-0000-4000-8000-000000000001");
+  leave(dir / "attachments" / (aid + "_0b0e1a2c-0000-4000-8000-000000000002"));
+  leave(dir / "attachments" / "0b0e1a2c-0000-4000-8000-000000000003");
+  const auto young = dir / "attachments" / "0b0e1a2c-0000-4000-8000-000000000004";
+  // Everything but the young one was last written long ago.
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(3);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    if (e.is_regular_file()) std::filesystem::last_write_time(e.path(), old);
+  }
+  leave(young);
+
+  restart();
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    if (e.is_regular_file()) left.push_back(e.path().parent_path().filename().string() + "/" +
+                                            e.path().filename().string());
+  }
+  auto kept = [&](const std::string& name) { return std::count(left.begin(), left.end(), name) == 1; };
+  ASSERT_EQ(left.size(), 3u) << ::testing::PrintToString(left);
+  EXPECT_TRUE(kept("attachments/0b0e1a2c-0000-4000-8000-000000000004")) << "too young to judge";
+  for (const auto& name : left) {
+    EXPECT_EQ(name.find("0b0e1a2c-0000-4000-8000-00000000000") == std::string::npos,
+              name != "attachments/0b0e1a2c-0000-4000-8000-000000000004")
+        << name;
+  }
+  EXPECT_EQ(get("/api/mindmaps/" + vault + "/blob", alice.access_token)->body, "sealed content");
+  EXPECT_EQ(get(base(vault) + aid + "/content", alice.access_token)->body, "file bytes");
 }
 
 TEST_F(AttachmentsTest, StaysWithinItsVaultAndOwner) {

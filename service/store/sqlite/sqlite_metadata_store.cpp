@@ -513,6 +513,18 @@ DeleteVersionResult SqliteMetadataStore::delete_version(const std::string& owner
   });
 }
 
+std::vector<std::string> SqliteMetadataStore::referenced_object_keys() {
+  auto c = pool_.acquire();
+  auto st = c->prepare(
+      "SELECT object_key FROM versions UNION SELECT object_key FROM attachments "
+      "UNION SELECT object_key FROM share_attachments UNION SELECT object_key FROM publications "
+      "UNION SELECT object_key FROM publication_attachments "
+      "UNION SELECT logo_object_key FROM brands WHERE logo_object_key IS NOT NULL");
+  std::vector<std::string> out;
+  while (st.step()) out.push_back(st.text(0));
+  return out;
+}
+
 std::vector<VaultUsage> SqliteMetadataStore::storage_usage(const std::string& owner_id) {
   auto c = pool_.acquire();
   auto st = c->prepare(

@@ -42,6 +42,7 @@ class SqliteMetadataStore final : public MetadataStore {
   DeleteVersionResult delete_version(const std::string& owner_id, const std::string& vault_id,
                                      const std::string& version_id, std::string* object_key) override;
   std::vector<VaultUsage> storage_usage(const std::string& owner_id) override;
+  std::vector<std::string> referenced_object_keys() override;
 
   bool create_unlock_method(const UnlockMethodRecord& method) override;
   std::vector<UnlockMethodRecord> list_unlock_methods(const std::string& user_id) override;
