@@ -131,7 +131,7 @@ run_wrk upload -c4 -s "$work/upload.lua" "$api/mindmaps/$vault/upload"
 peak_kib="$(awk '/VmHWM/ {print $2}' "/proc/$service_pid/status")"
 port="${origin##*:}"
 slow_report="$(python3 "$root/scripts/bench.d/slow_clients.py" 127.0.0.1 "$port" /api/mindmaps "$token" \
-  "${CBN_BENCH_SLOW_CLIENTS:-300}" "${CBN_BENCH_SLOW_REQUESTS:-200}")"
+  "${CBN_BENCH_SLOW_CLIENTS:-300}" "${CBN_BENCH_SLOW_REQUESTS:-100}")"
 rss_kib="$(awk '/VmRSS/ {print $2}' "/proc/$service_pid/status")"
 
 # ---- figures ----

@@ -12,8 +12,11 @@ import time
 
 host, port, path, token = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 slow_count = int(sys.argv[5]) if len(sys.argv) > 5 else 300
-requests = int(sys.argv[6]) if len(sys.argv) > 6 else 200
+requests = int(sys.argv[6]) if len(sys.argv) > 6 else 100
 drip_every = 5.0
+# A request not answered within this counts as failed (and at this time),
+# which keeps a run bounded when the service is starved.
+give_up = 2.0
 
 stop = threading.Event()
 slow = []
@@ -41,16 +44,16 @@ times, failures = [], 0
 for _ in range(requests):
     start = time.monotonic()
     try:
-        c = socket.create_connection((host, port), timeout=30)
+        c = socket.create_connection((host, port), timeout=give_up)
         c.sendall(request)
         data = b""
-        while True:
+        while time.monotonic() - start < give_up:
             chunk = c.recv(65536)
             if not chunk:
                 break
             data += chunk
         c.close()
-        if not data.startswith(b"HTTP/1.1 200"):
+        if not data.startswith(b"HTTP/1.1 200") or time.monotonic() - start >= give_up:
             failures += 1
     except OSError:
         failures += 1
@@ -62,7 +65,7 @@ for s in slow:
 
 times.sort()
 pct = lambda p: times[min(len(times) - 1, int(len(times) * p / 100))]
-print("slow clients: %d opened, %d still open at the end; %d other requests, %d failed" %
-      (opened, still_open, requests, failures))
+print("slow clients: %d opened, %d still open at the end; %d other requests, %d failed or over %.0f s" %
+      (opened, still_open, requests, failures, give_up))
 print("  other requests: p50 %.1f ms  p90 %.1f ms  p99 %.1f ms  max %.1f ms (goal: p99 under 100 ms) %s" %
       (pct(50), pct(90), pct(99), times[-1], "met" if pct(99) < 100 else "NOT MET"))
