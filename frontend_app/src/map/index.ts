@@ -14,8 +14,8 @@ export * from './treeQueries';
 export * from './treeEdits';
 export { nextInCycle, toggleInList } from './listCycles';
 export { UndoHistory, UNDO_LIMIT } from './UndoHistory';
-export { buildMapDocument, type EditorDocumentState } from './buildMapDocument';
-export { MapEditorSession, type CommandOutcome, type SessionListener } from './MapEditorSession';
+export { buildMapDocument, type BuildOptions, type EditorDocumentState } from './buildMapDocument';
+export { MapEditorSession, type CommandOutcome, type SessionChange, type SessionListener } from './MapEditorSession';
 export {
   editorCommands,
   runCommand,

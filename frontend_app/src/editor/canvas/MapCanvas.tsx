@@ -47,7 +47,7 @@ import {
 import { registerTap, type TapMemory } from './doubleTap';
 import { dragDelta, dragDropTarget, draggedIds, dropCommit, moveDrag, pressDrag, releaseDrag, type DragRecord } from './dragMachine';
 import { drawnBoxes, hiddenSideIds } from './drawnBoxes';
-import { fitView as fitViewOf } from './fitView';
+import { fitView as fitViewOf, viewShowsAnyBox } from './fitView';
 import { LongPress, type LongPressRecord } from './longPress';
 import { NOTE_CARD_FALLBACK_TITLE } from './messages';
 import { nodeAtPoint as nodeAtPointOf } from './nodeAtPoint';
@@ -91,6 +91,8 @@ export interface MapCanvasProps {
   onCommit: (outcome: CommandOutcome) => void;
   editing: EditingState | null;
   onEditingChange: (editing: EditingState | null) => void;
+  /** The text field of the edited node has the focus (on the phone layout: editing has started). */
+  onEditFieldFocus?: () => void;
   /** The focused branch while focus mode is on; empty or absent: no focus. */
   focusSet?: ReadonlySet<string>;
   hiddenSides?: Partial<Record<RootSide, boolean>>;
@@ -127,6 +129,8 @@ export interface MapCanvasHandle {
   beginTextEdit(nodeId: string): void;
   commitTextEdit(): void;
   cancelTextEdit(): void;
+  /** Ends the edit as if `text` had been typed into the field. */
+  endTextEdit(how: 'commit' | 'cancel', text: string): void;
   bringSelectionIntoView(): void;
   /** The node under a client point (a file drop target). */
   nodeAtPoint(clientX: number, clientY: number): string | null;
@@ -297,9 +301,9 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
     p.onEditingChange(editing);
   }, []);
 
-  const endTextEdit = useCallback((how: 'commit' | 'cancel') => {
+  const endTextEdit = useCallback((how: 'commit' | 'cancel', text?: string) => {
     const p = propsRef.current;
-    const editing = p.editing;
+    const editing = p.editing && text !== undefined ? { ...p.editing, text } : p.editing;
     if (!editing || editEnded.current) return;
     editEnded.current = true;
     p.onEditingChange(null);
@@ -311,13 +315,18 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
   useEffect(() => {
     if (!editingId) return;
     editEnded.current = false;
-    if (phone) return;
+    if (phone) {
+      propsRef.current.onEditFieldFocus?.();
+      return;
+    }
     const timer = setTimeout(() => {
       const field = textareaRef.current;
-      if (!field) return;
-      field.focus();
-      const end = field.value.length;
-      field.setSelectionRange(end, end);
+      if (field) {
+        field.focus();
+        const end = field.value.length;
+        field.setSelectionRange(end, end);
+      }
+      propsRef.current.onEditFieldFocus?.();
     }, EDIT_FOCUS_MS);
     return () => clearTimeout(timer);
   }, [editingId, phone]);
@@ -343,9 +352,19 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
     setView(bringBoxIntoView(viewRef.current, p.layout.get(p.selectedId), width, height));
   }, [setView]);
 
+  // A stored view that shows no node at all (a pan saved on a bigger screen,
+  // or a map edited elsewhere) would open on an empty canvas: fit instead.
   const skipBringIntoView = useRef(true);
   useEffect(() => {
     skipBringIntoView.current = true;
+    const { width, height } = size();
+    if (!(width > 0 && height > 0)) return;
+    const boxes = reachableRef.current;
+    if (viewShowsAnyBox(boxes, viewRef.current, width, height)) return;
+    const next = fitViewOf(propsRef.current.layout, width, height);
+    if (next) setView(next);
+    // Only when a document is opened.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [props.documentKey]);
   useEffect(() => {
     if (skipBringIntoView.current) {
@@ -371,6 +390,7 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
       beginTextEdit,
       commitTextEdit: () => endTextEdit('commit'),
       cancelTextEdit: () => endTextEdit('cancel'),
+      endTextEdit,
       bringSelectionIntoView,
       nodeAtPoint(clientX, clientY) {
         const p = propsRef.current;

@@ -30,6 +30,8 @@ export interface EditorKeyState {
   isMac: boolean;
   /** A modal dialog or the version panel is open: the map takes no keys. */
   blocked: boolean;
+  /** The version panel is open with no dialog over it: "Escape" closes it. */
+  historyOpen?: boolean;
   notesOpen: boolean;
   editingText: boolean;
   iconPickerOpen: boolean;
@@ -75,8 +77,13 @@ const ARROWS = new Set<string>(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight
  * saves the map, everything else goes to the editor key handler.
  */
 export function onEditorKeyDown(e: EditorKeyInput, state: EditorKeyState): KeyDecision {
-  if (state.blocked) return NO_DECISION;
   const mod = e.ctrlKey || e.metaKey;
+  if (state.blocked) {
+    // The browser's own "save page" never opens over the editor, whatever covers the map.
+    if (mod && !e.altKey && (e.key === 's' || e.key === 'S')) return { action: null, toast: null, preventDefault: true };
+    if (e.key === 'Escape' && state.historyOpen) return act({ type: 'closeHistory' });
+    return NO_DECISION;
+  }
   if (e.target === 'textField') {
     if (mod && (e.key === 's' || e.key === 'S')) return act(state.notesOpen ? { type: 'saveNotes' } : { type: 'saveMap' });
     return NO_DECISION;
