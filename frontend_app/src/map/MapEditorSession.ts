@@ -5,7 +5,7 @@ import {
   type MapNode,
   type RootSide,
 } from './document';
-import { layoutTree, type LayoutMap } from './layout/layoutTree';
+import { LayoutCache, layoutTree, type LayoutMap } from './layout/layoutTree';
 import { measureNode } from './layout/measureNode';
 import { openMapDocument } from './normalize';
 import { buildMapDocument, type BuildOptions } from './buildMapDocument';
@@ -57,6 +57,8 @@ export class MapEditorSession {
   attachmentCountOf: ((node: MapNode) => number | undefined) | null = null;
   private readonly listeners = new Set<SessionListener>();
   private revisionCount = 0;
+  private layoutCache = new LayoutCache();
+  private layoutCacheKey: unknown[] = [];
 
   constructor(document?: unknown) {
     this.tree = openMapDocument(undefined).root;
@@ -135,8 +137,18 @@ export class MapEditorSession {
   layout(tree: MapNode = this.tree): LayoutMap {
     const sizes = this.imageSizes;
     const count = this.attachmentCountOf;
-    return layoutTree(tree, 0, 0, (node) =>
-      measureNode(node, { imageSizes: sizes, attachmentCount: count?.(node) }),
+    // Measures stay valid while the measuring rule stays the same.
+    const key = [sizes, count];
+    if (key.some((k, i) => k !== this.layoutCacheKey[i])) {
+      this.layoutCache = new LayoutCache();
+      this.layoutCacheKey = key;
+    }
+    return layoutTree(
+      tree,
+      0,
+      0,
+      (node) => measureNode(node, { imageSizes: sizes, attachmentCount: count?.(node) }),
+      this.layoutCache,
     );
   }
 

@@ -9,6 +9,7 @@ import {
   useCallback,
   useEffect,
   useImperativeHandle,
+  useLayoutEffect,
   useMemo,
   useRef,
   useState,
@@ -32,6 +33,7 @@ import {
   type LayoutBox,
   type LayoutMap,
   type MapNode,
+  type MapRect,
   type NodeDrawHandlers,
   type RootSide,
 } from '../../map';
@@ -54,6 +56,7 @@ import { nodeAtPoint as nodeAtPointOf } from './nodeAtPoint';
 import { NoteHoverTimer } from './NoteHoverTimer';
 import { beginEditing, cancelTextEdit, commitTextEdit, type EditingState } from './textEdit';
 import { usePhoneLayout } from './usePhoneLayout';
+import { drawnArea, type StageSize } from './visibleArea';
 import {
   beginPan,
   beginPinch,
@@ -669,6 +672,26 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
 
   // ---- drawing -------------------------------------------------------------
 
+  const [stage, setStage] = useState<StageSize | null>(null);
+  useLayoutEffect(() => {
+    const svg = svgRef.current;
+    if (!svg) return;
+    const measure = () => {
+      const r = svg.getBoundingClientRect();
+      setStage((s) => (s && s.width === r.width && s.height === r.height ? s : { width: r.width, height: r.height }));
+    };
+    measure();
+    if (typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(svg);
+    return () => observer.disconnect();
+  }, []);
+  // A large map draws only what is in or near the view; the area moves on
+  // only when the view leaves it, so panning inside it redraws nothing.
+  const area = useRef<MapRect | null>(null);
+  area.current = drawnArea(area.current, props.view, stage, props.layout.size);
+  const visibleArea = area.current;
+
   const handlers = useMemo((): NodeDrawHandlers => {
     const run = (make: (ctx: CommandContext) => CommandOutcome | null) => {
       const p = propsRef.current;
@@ -694,8 +717,16 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
 
   const focusSet = props.focusSet && props.focusSet.size > 0 ? props.focusSet : null;
   const connections = useMemo(
-    () => <Connections root={props.tree} layout={props.layout} hiddenSides={props.hiddenSides} focusSet={focusSet} />,
-    [props.tree, props.layout, props.hiddenSides, focusSet],
+    () => (
+      <Connections
+        root={props.tree}
+        layout={props.layout}
+        hiddenSides={props.hiddenSides}
+        focusSet={focusSet}
+        visibleArea={visibleArea}
+      />
+    ),
+    [props.tree, props.layout, props.hiddenSides, focusSet, visibleArea],
   );
   const nodes = useMemo(
     () => (
@@ -712,10 +743,12 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
         renderEditor={phone ? undefined : NO_EDITOR}
         labelColour={props.labelColour}
         sharperPicture={props.sharperPicture}
+        visibleArea={visibleArea}
         {...handlers}
       />
     ),
     [
+      visibleArea,
       props.tree,
       props.layout,
       props.selectedId,
