@@ -88,6 +88,8 @@ export interface MapEditorProps {
   onOpenVaultLink?: (vaultId: string) => void;
   /** Shows the shortcuts panel from the start (it also shows when pinned). */
   initialShowShortcuts?: boolean;
+  /** Given the editor's session once it exists, for tests and benchmarks that read its state. */
+  onSession?: (session: MapEditorSession) => void;
   /** Shown over the canvas (the sync banner, the version panel). */
   children?: ReactNode;
 }
@@ -116,6 +118,8 @@ export function MapEditor(props: MapEditorProps) {
     return opened;
   });
   useSession(session);
+  const onSession = props.onSession;
+  useEffect(() => onSession?.(session), [onSession, session]);
   const canvas = useRef<MapCanvasHandle>(null);
   const [editing, setEditingState] = useState<EditingState | null>(null);
   const editingRef = useRef<EditingState | null>(null);
