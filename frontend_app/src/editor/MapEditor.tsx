@@ -44,6 +44,7 @@ import { SAVED_MESSAGE_MS } from './page/messages';
 import { AutosaveScheduler } from './page/autosaveScheduler';
 import './styles/editor.css';
 import './page/editorFrame.css';
+import { actionOffered, statusHint } from './actions';
 import { EditorToolbar, frameAttributes, SAVE_TIP, SearchBar, StatusBar, useSearchBar } from './toolbar';
 
 export interface LinkableVault {
@@ -352,6 +353,8 @@ export function MapEditor(props: MapEditorProps) {
     { intercept: (key) => typeAhead.take(key) },
   );
   dispatchRef.current = dispatchKey;
+  // Keys of features this editor does not have yet are advertised nowhere.
+  const offered = (id: string) => actionOffered(id, handlers);
 
   // Ctrl+V (or Command+V) arrives as the paste event: it pastes a copied
   // branch under the selected node; pasting into a text field stays the field's.
@@ -463,9 +466,14 @@ export function MapEditor(props: MapEditorProps) {
         </div>
       </div>
       {flags.statusBarVisible && !phone && (
-        <StatusBar tree={tree} selectedId={session.selectedId} multiCount={session.multiSelection.size} />
+        <StatusBar
+          tree={tree}
+          selectedId={session.selectedId}
+          multiCount={session.multiSelection.size}
+          hint={statusHint(offered)}
+        />
       )}
-      {shortcuts.visible && <ShortcutsPanel scheme={scheme} areaRef={frame} onClose={shortcuts.close} />}
+      {shortcuts.visible && <ShortcutsPanel scheme={scheme} areaRef={frame} onClose={shortcuts.close} offered={offered} />}
     </div>
   );
 }

@@ -672,7 +672,11 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
 
   // ---- drawing -------------------------------------------------------------
 
-  const [stage, setStage] = useState<StageSize | null>(null);
+  // Until the canvas is measured, the window stands in for it: a large map's
+  // first frame must not wait for every node to be drawn.
+  const [stage, setStage] = useState<StageSize | null>(() =>
+    typeof window === 'undefined' ? null : { width: window.innerWidth, height: window.innerHeight },
+  );
   useLayoutEffect(() => {
     const svg = svgRef.current;
     if (!svg) return;

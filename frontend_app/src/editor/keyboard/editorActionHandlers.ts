@@ -2,7 +2,7 @@ import { ROOT_ID, runCommand, type CommandOutcome, type LayoutMap, type MapEdito
 import { useInterfaceStore } from '../../shell';
 import { EDIT_AFTER_ADD_MS } from '../canvas/constants';
 import { toggleFocusMode } from '../canvas/focusSet';
-import type { EditorActionHandlers, VaultFilesTab } from './editorKeyAction';
+import type { EditorActionHandlers, VaultFilesTab } from '../actions/editorKeyAction';
 import type { ShortcutsPanelControl } from './useShortcutsPanel';
 import { navigateSelection } from './spatialNavigation';
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { EditorKeyAction } from './editorKeyAction';
+import type { EditorKeyAction } from '../actions/editorKeyAction';
 import { onEditorKeyDown, type EditorKeyInput, type EditorKeyState, type KeyTarget } from './handleEditorKey';
 
 const BASE: EditorKeyState = {

@@ -32,7 +32,7 @@ export {
   type EditorActionHandlers,
   type NavDirection,
   type VaultFilesTab,
-} from './editorKeyAction';
+} from '../actions/editorKeyAction';
 export { classifyKeyTarget, modalIsOpen, pageHasTextSelection } from './keyTarget';
 export { editorActionHandlers, type EditorActionDeps } from './editorActionHandlers';
 export { useEditorKeys, type DispatchKey, type EditorKeyOptions, type EditorKeySnapshot } from './useEditorKeys';

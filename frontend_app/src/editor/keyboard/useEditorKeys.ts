@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef } from 'react';
 import { isMacPlatform } from '../../shell';
-import { runEditorAction, type EditorActionHandlers } from './editorKeyAction';
+import { runEditorAction, type EditorActionHandlers } from '../actions/editorKeyAction';
 import { onEditorKeyDown, type EditorKeyState, type KeyTarget } from './handleEditorKey';
 import { classifyKeyTarget, modalIsOpen, pageHasTextSelection } from './keyTarget';
 import { showToast } from './toast';
