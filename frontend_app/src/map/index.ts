@@ -39,3 +39,4 @@ export { connectionSegments, type ConnectionSegment } from './render/connectionS
 export { Connections, renderConnections, type ConnectionsProps } from './render/Connections';
 export { Nodes, renderNodes, type MapRect, type NodesProps, type NodeDrawState, type NodeDrawHandlers } from './render/Nodes';
 export { formatBadgeDate } from './render/formatBadgeDate';
+export { safeColour, safePictureUrl } from './render/paint';

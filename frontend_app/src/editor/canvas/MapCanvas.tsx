@@ -27,6 +27,7 @@ import {
   editorBox,
   editorCommands,
   nodeGeometry,
+  safeColour,
   visibleTextLines,
   type CommandContext,
   type CommandOutcome,
@@ -38,7 +39,6 @@ import {
   type RootSide,
 } from '../../map';
 import '../styles/editor.css';
-import { paintColour } from './paintColour';
 import { bandRect, nodesInBand, type Band } from './bandSelection';
 import { bringBoxIntoView } from './bringIntoView';
 import {
@@ -777,7 +777,7 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
     const geometry = nodeGeometry(editingBox, editingBox.parts);
     const area = editorBox(editingBox, geometry, props.editing.text);
     const isRoot = editingBox.node.id === ROOT_ID;
-    const own = paintColour(editingBox.node.color);
+    const own = safeColour(editingBox.node.color);
     // The node's own box shows through the transparent field as its fill.
     const style: CSSProperties = {
       color: own ? '#ffffff' : isRoot ? 'var(--mm-root-text)' : 'var(--mm-node-text)',
