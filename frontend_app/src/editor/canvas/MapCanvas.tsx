@@ -13,8 +13,6 @@ import {
   useMemo,
   useRef,
   useState,
-  type CSSProperties,
-  type KeyboardEvent as ReactKeyboardEvent,
   type MouseEvent as ReactMouseEvent,
   type PointerEvent as ReactPointerEvent,
   type ReactElement,
@@ -23,12 +21,7 @@ import {
 import {
   Connections,
   Nodes,
-  ROOT_ID,
-  editorBox,
   editorCommands,
-  nodeGeometry,
-  safeColour,
-  visibleTextLines,
   type CommandContext,
   type CommandOutcome,
   type LayoutBox,
@@ -51,7 +44,8 @@ import { dragDelta, dragDropTarget, draggedIds, dropCommit, moveDrag, pressDrag,
 import { drawnBoxes, hiddenSideIds } from './drawnBoxes';
 import { fitView as fitViewOf, viewShowsAnyBox } from './fitView';
 import { LongPress, type LongPressRecord } from './longPress';
-import { NOTE_CARD_FALLBACK_TITLE } from './messages';
+import { InPlaceTextField } from './InPlaceTextField';
+import { NoteHoverCard, type NoteHoverRenderProps } from './NoteHoverCard';
 import { nodeAtPoint as nodeAtPointOf } from './nodeAtPoint';
 import { NoteHoverTimer } from './NoteHoverTimer';
 import { beginEditing, cancelTextEdit, commitTextEdit, type EditingState } from './textEdit';
@@ -71,15 +65,7 @@ import {
   type View,
 } from './viewTransform';
 
-/** What the host gets to draw the note hover card with. */
-export interface NoteHoverRenderProps {
-  node: MapNode;
-  /** Screen position inside the canvas element: the node's right edge + 10, top + min(20, h / 2). */
-  left: number;
-  top: number;
-  /** The first display line of the node, or "Note". */
-  title: string;
-}
+export type { NoteHoverRenderProps };
 
 export interface MapCanvasProps {
   tree: MapNode;
@@ -772,47 +758,16 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
   const { pan, zoom } = props.view;
   const editingBox = props.editing && !phone ? props.layout.get(props.editing.nodeId) : undefined;
 
-  let editor: ReactNode = null;
-  if (props.editing && editingBox) {
-    const geometry = nodeGeometry(editingBox, editingBox.parts);
-    const area = editorBox(editingBox, geometry, props.editing.text);
-    const isRoot = editingBox.node.id === ROOT_ID;
-    const own = safeColour(editingBox.node.color);
-    // The node's own box shows through the transparent field as its fill.
-    const style: CSSProperties = {
-      color: own ? '#ffffff' : isRoot ? 'var(--mm-root-text)' : 'var(--mm-node-text)',
-      caretColor: own ? '#ffffff' : isRoot ? 'var(--mm-root-text)' : 'var(--mm-node-text)',
-    };
-    const editing = props.editing;
-    editor = (
-      <foreignObject x={area.x} y={area.y} width={area.w} height={area.h}>
-        <textarea
-          ref={textareaRef}
-          className="mm-edit-textarea"
-          aria-label="Node text"
-          value={editing.text}
-          style={style}
-          spellCheck={false}
-          onChange={(e) => propsRef.current.onEditingChange({ nodeId: editing.nodeId, text: e.target.value })}
-          onKeyDown={(e: ReactKeyboardEvent<HTMLTextAreaElement>) => {
-            // Keys typed here are text, never editor commands.
-            e.stopPropagation();
-            // Enter and Escape inside an input method's composition belong to it.
-            if (e.nativeEvent.isComposing) return;
-            if (e.key === 'Enter' && !e.shiftKey) {
-              e.preventDefault();
-              endTextEdit('commit');
-            } else if (e.key === 'Escape') {
-              e.preventDefault();
-              endTextEdit('cancel');
-            }
-          }}
-          onBlur={() => endTextEdit('commit')}
-          onPointerDown={(e) => e.stopPropagation()}
-        />
-      </foreignObject>
-    );
-  }
+  const editor =
+    props.editing && editingBox ? (
+      <InPlaceTextField
+        box={editingBox}
+        editing={props.editing}
+        fieldRef={textareaRef}
+        onChange={(next) => propsRef.current.onEditingChange(next)}
+        onEnd={(how) => endTextEdit(how)}
+      />
+    ) : null;
 
   let bandShape: ReactNode = null;
   if (band) {
@@ -834,38 +789,11 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
     );
   }
 
-  let card: ReactNode = null;
   const hoverBox = hoverId ? props.layout.get(hoverId) : undefined;
-  if (hoverBox && (hoverBox.node.notes ?? '').trim() !== '') {
-    const left = pan.x + (hoverBox.x + hoverBox.w + 10) * zoom;
-    const top = pan.y + (hoverBox.y + Math.min(20, hoverBox.h / 2)) * zoom;
-    const title = visibleTextLines(hoverBox.node.text).find((l) => l.trim() !== '') ?? NOTE_CARD_FALLBACK_TITLE;
-    const renderProps: NoteHoverRenderProps = { node: hoverBox.node, left, top, title };
-    card = (
-      <div
-        className="mm-note-hover"
-        style={{ left, top }}
-        tabIndex={-1}
-        onPointerEnter={(e) => {
-          hover.enterCard();
-          e.currentTarget.focus({ preventScroll: true });
-        }}
-        onPointerLeave={() => hover.leaveCard()}
-        onWheel={(e) => e.stopPropagation()}
-        onPointerDown={(e) => e.stopPropagation()}
-        onMouseDown={(e) => e.stopPropagation()}
-      >
-        {props.renderNoteHover ? (
-          props.renderNoteHover(renderProps)
-        ) : (
-          <>
-            <div className="mm-note-hover-title">{title}</div>
-            <div className="mm-note-hover-body">{hoverBox.node.notes}</div>
-          </>
-        )}
-      </div>
-    );
-  }
+  const card =
+    hoverBox && (hoverBox.node.notes ?? '').trim() !== '' ? (
+      <NoteHoverCard box={hoverBox} view={props.view} hover={hover} render={props.renderNoteHover} />
+    ) : null;
 
   const classes = ['mm-canvas'];
   if (grabbing || dragging) classes.push('mm-canvas--grabbing');
