@@ -34,34 +34,27 @@ import {
 import '../styles/editor.css';
 import { bandRect, nodesInBand, type Band } from './bandSelection';
 import { bringBoxIntoView } from './bringIntoView';
-import {
-  EDIT_FOCUS_MS,
-  LONG_PRESS_VIBRATE_MS,
-  WHEEL_ZOOM_FACTOR,
-} from './constants';
+import { EDIT_FOCUS_MS } from './constants';
 import { registerTap, type TapMemory } from './doubleTap';
 import { dragDelta, dragDropTarget, draggedIds, dropCommit, moveDrag, pressDrag, releaseDrag, type DragRecord } from './dragMachine';
 import { drawnBoxes, hiddenSideIds } from './drawnBoxes';
 import { fitView as fitViewOf, viewShowsAnyBox } from './fitView';
-import { LongPress, type LongPressRecord } from './longPress';
 import { InPlaceTextField } from './InPlaceTextField';
 import { NoteHoverCard, type NoteHoverRenderProps } from './NoteHoverCard';
 import { nodeAtPoint as nodeAtPointOf } from './nodeAtPoint';
 import { NoteHoverTimer } from './NoteHoverTimer';
 import { beginEditing, cancelTextEdit, commitTextEdit, type EditingState } from './textEdit';
+import { inTextField, nodeIdOf } from './eventTargets';
 import { usePhoneLayout } from './usePhoneLayout';
+import { useWheelAndTouch } from './useWheelAndTouch';
 import { drawnArea, type StageSize } from './visibleArea';
 import {
   beginPan,
-  beginPinch,
   continuePan,
-  continuePinch,
-  nudgePan,
   toCanvas,
   zoomBy,
   type PanGesture,
   type PinchGesture,
-  type Point,
   type View,
 } from './viewTransform';
 
@@ -129,22 +122,13 @@ export interface MapCanvasHandle {
 const EMPTY_SET: ReadonlySet<string> = new Set();
 const NO_EDITOR = () => null;
 
-function nodeIdOf(target: EventTarget | null): string | null {
-  const el = target instanceof Element ? target.closest('g[data-node]') : null;
-  return el?.getAttribute('data-node') ?? null;
-}
-
-function inTextField(target: EventTarget | null): boolean {
-  return target instanceof Element && target.closest('textarea, input, .mm-edit-textarea') !== null;
-}
-
 function sameSet(a: ReadonlySet<string>, b: ReadonlySet<string>): boolean {
   if (a.size !== b.size) return false;
   for (const id of a) if (!b.has(id)) return false;
   return true;
 }
 
-interface Gesture {
+export interface Gesture {
   pan: PanGesture | null;
   pinch: PinchGesture | null;
   drag: DragRecord | null;
@@ -524,137 +508,20 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
 
   // ---- wheel and touch (native listeners: they must be able to cancel) ------
 
-  useEffect(() => {
-    const svg = svgRef.current;
-    if (!svg) return;
-    const g = gesture.current;
-
-    const onWheel = (e: WheelEvent) => {
-      e.preventDefault();
-      if (e.ctrlKey || e.metaKey) {
-        const r = svg.getBoundingClientRect();
-        setView(zoomBy(viewRef.current, -e.deltaY * WHEEL_ZOOM_FACTOR, { x: e.clientX - r.left, y: e.clientY - r.top }));
-      } else {
-        setView(nudgePan(viewRef.current, -e.deltaX, -e.deltaY));
-      }
-    };
-
-    const relative = (t: Touch): Point => {
-      const r = svg.getBoundingClientRect();
-      return { x: t.clientX - r.left, y: t.clientY - r.top };
-    };
-
-    const lift = (record: LongPressRecord) => {
-      const p = propsRef.current;
-      const box = p.layout.get(record.nodeId);
-      if (!box) return;
-      g.pan = null;
-      g.drag = pressDrag(record.nodeId, box, record.x, record.y);
-      g.lifted = true;
-      setLiftedId(record.nodeId);
-      select(record.nodeId, p.multiSelection);
-      try {
-        navigator.vibrate?.(LONG_PRESS_VIBRATE_MS);
-      } catch {
-        // no vibration here
-      }
-    };
-    const longPress = new LongPress(lift);
-
-    const abandonGestures = () => {
-      longPress.cancel();
-      if (g.drag) resetDrag();
-    };
-
-    const onTouchStart = (e: TouchEvent) => {
-      if (e.touches.length >= 2) {
-        abandonGestures();
-        g.pan = null;
-        g.pinch = beginPinch(viewRef.current, relative(e.touches[0] as Touch), relative(e.touches[1] as Touch));
-        e.preventDefault();
-        return;
-      }
-      const touch = e.touches[0];
-      if (!touch || inTextField(e.target)) return;
-      g.pan = beginPan(touch.clientX, touch.clientY);
-      const p = propsRef.current;
-      const nodeId = nodeIdOf(e.target);
-      if (!nodeId) {
-        p.onCloseMenus?.();
-        if (p.multiSelection.size > 0) select(p.selectedId, EMPTY_SET);
-        return;
-      }
-      longPress.start(nodeId, touch.clientX, touch.clientY);
-    };
-
-    const onTouchMove = (e: TouchEvent) => {
-      if (e.touches.length >= 2 && g.pinch) {
-        e.preventDefault();
-        setView(continuePinch(g.pinch, relative(e.touches[0] as Touch), relative(e.touches[1] as Touch), viewRef.current));
-        return;
-      }
-      const touch = e.touches[0];
-      if (!touch) return;
-      if (g.drag) {
-        e.preventDefault();
-        moveDragTo(touch.clientX, touch.clientY);
-        return;
-      }
-      if (longPress.pending && longPress.move(touch.clientX, touch.clientY) === 'within') return;
-      if (g.pan) {
-        e.preventDefault();
-        const next = continuePan(g.pan, viewRef.current, touch.clientX, touch.clientY);
-        g.pan = next.gesture;
-        setView(next.view);
-      }
-    };
-
-    const endGesture = () => {
-      g.pan = null;
-      g.pinch = null;
-    };
-
-    const onTouchEnd = (e: TouchEvent) => {
-      longPress.cancel();
-      if (g.drag && g.lifted) {
-        e.preventDefault();
-        const drag = g.drag;
-        if (!drag.moved && phoneRef.current) {
-          select(drag.nodeId, propsRef.current.multiSelection);
-          propsRef.current.onOpenPropertySheet?.(drag.nodeId);
-          tapMemory.current = null;
-        }
-        finishDrag();
-        g.lifted = false;
-        setLiftedId(null);
-        endGesture();
-        return;
-      }
-      endGesture();
-      const rest = e.touches[0];
-      if (e.touches.length === 1 && rest) g.pan = beginPan(rest.clientX, rest.clientY);
-    };
-
-    const onTouchCancel = () => {
-      abandonGestures();
-      endGesture();
-    };
-
-    svg.addEventListener('wheel', onWheel, { passive: false });
-    svg.addEventListener('touchstart', onTouchStart, { passive: false });
-    svg.addEventListener('touchmove', onTouchMove, { passive: false });
-    svg.addEventListener('touchend', onTouchEnd, { passive: false });
-    svg.addEventListener('touchcancel', onTouchCancel);
-    return () => {
-      longPress.cancel();
-      svg.removeEventListener('wheel', onWheel);
-      svg.removeEventListener('touchstart', onTouchStart);
-      svg.removeEventListener('touchmove', onTouchMove);
-      svg.removeEventListener('touchend', onTouchEnd);
-      svg.removeEventListener('touchcancel', onTouchCancel);
-    };
-    // The listeners read everything through refs; they are installed once.
-  }, []);
+  useWheelAndTouch({
+    svgRef,
+    gesture,
+    propsRef,
+    phoneRef,
+    viewRef,
+    tapMemory,
+    setView,
+    select,
+    resetDrag,
+    moveDragTo,
+    finishDrag,
+    setLiftedId,
+  });
 
   // ---- drawing -------------------------------------------------------------
 
