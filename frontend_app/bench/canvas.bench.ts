@@ -1,8 +1,10 @@
 // Map canvas benchmark: frame times while panning and while dragging a node
 // on a 2,000-node map in Chromium, from requestAnimationFrame deltas in the
 // canvas fixture page (e2e/fixtures/canvas.html), one pointer move per
-// frame. The page is a production build (the dev server's React checks
-// would dominate). Prints figures beside the goal; asserts nothing about speed.
+// frame; then the real editor (e2e/fixtures/editor.html) opening a
+// 10,000-node map: time to its first frame, and pan and drag frames there.
+// The pages are a production build (the dev server's React checks would
+// dominate). Prints figures beside the goal; asserts nothing about speed.
 import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -15,6 +17,8 @@ import { serveStatic } from '../e2e/harness/staticServer';
 const NODES = 2000;
 const FRAMES = 180;
 const GOAL = '16 ms per frame';
+const BIG = 10_000;
+const FIRST_FRAME_GOAL = '300 ms';
 
 interface FrameFigures {
   median: number;
@@ -60,7 +64,7 @@ const RUN_FRAMES = `async ({ kind, frames }) => {
   fire('pointerup', x - frames * 2, y - frames);
   await new Promise((r) => requestAnimationFrame(r));
   const drop = performance.now() - dropStart;
-  return { deltas, drop, history: window.cbnCanvas.session.history.length };
+  return { deltas, drop, history: (window.cbnCanvas ?? window.cbnEditor).session.history.length };
 }`;
 
 function figures(deltas: number[]): FrameFigures {
@@ -94,7 +98,11 @@ it(`canvas frame times on a ${NODES}-node map`, async () => {
     mode: 'production',
     plugins: [react()],
     define: { __CBN_DEFAULT_API_ORIGIN__: JSON.stringify('http://127.0.0.1:8787') },
-    build: { outDir, emptyOutDir: true, rolldownOptions: { input: join(root, 'e2e/fixtures/canvas.html') } },
+    build: {
+      outDir,
+      emptyOutDir: true,
+      rolldownOptions: { input: [join(root, 'e2e/fixtures/canvas.html'), join(root, 'e2e/fixtures/editor.html')] },
+    },
   }).finally(() => {
     process.env.NODE_ENV = nodeEnv;
   });
@@ -141,6 +149,29 @@ it(`canvas frame times on a ${NODES}-node map`, async () => {
         `  ${'selecting a node (click)'.padEnd(34)} ${select.toFixed(1)} ms until the next frame (median of 10)`,
       ].join('\n'),
     );
+
+    // The real editor opening a large map.
+    const big = await browser.newPage({ viewport: { width: 1280, height: 860 } });
+    await big.goto(`${server.origin}/e2e/fixtures/editor.html?nodes=${BIG}`);
+    await big.waitForSelector('body[data-ready="true"]', { timeout: 120_000 });
+    const timing = (await big.evaluate('window.cbnEditor.timing')) as { prepared: number; firstFrame: number };
+    const bigDrawn = await big.locator('g[data-node]').count();
+    await big.evaluate(`(${RUN_FRAMES})({ kind: 'pan', frames: 30 })`);
+    const bigPan = (await big.evaluate(`(${RUN_FRAMES})({ kind: 'pan', frames: ${FRAMES} })`)) as { deltas: number[] };
+    const bigDrag = (await big.evaluate(`(${RUN_FRAMES})({ kind: 'drag', frames: ${FRAMES} })`)) as {
+      deltas: number[];
+      drop: number;
+    };
+    console.log(
+      [
+        `map editor opening a ${BIG}-node map (${bigDrawn} nodes drawn in or near the view):`,
+        `  ${'first frame (open, lay out, draw)'.padEnd(34)} ${(timing.firstFrame - timing.prepared).toFixed(1)} ms after the map was handed over   (goal ${FIRST_FRAME_GOAL})`,
+        line('panning the background', figures(bigPan.deltas)),
+        line('dragging a node', figures(bigDrag.deltas)),
+        `  ${'drop (commit, layout, redraw)'.padEnd(34)} ${bigDrag.drop.toFixed(1)} ms until the next frame`,
+      ].join('\n'),
+    );
+    await big.close();
   } finally {
     await browser.close();
     await server.close();

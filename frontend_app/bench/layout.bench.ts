@@ -108,7 +108,7 @@ it('map layout figures', () => {
     void session.layout();
   });
   lines.push('10000 nodes, one edit:');
-  lines.push(row('edit + commit (tree copy + undo snapshot)', edit));
-  lines.push(row('edit + commit + relayout', editAndLayout));
+  lines.push(row('edit + commit (path copy + undo snapshot)', edit));
+  lines.push(row('edit + commit + relayout (layout cache)', editAndLayout));
   console.log(lines.join('\n'));
 });

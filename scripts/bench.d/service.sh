@@ -2,7 +2,9 @@
 # Service benchmark: the authenticated vault list (100 vaults) and 1 MiB
 # vault uploads, driven by wrk on loopback; the list is set beside nginx
 # serving a static file of the same size (the ceiling). Goal: the list call
-# reaches at least half of nginx's requests per second.
+# reaches at least half of nginx's requests per second. Then the same list
+# call while 300 slow clients drip request heads (slow_clients.py). Goal:
+# p99 under 100 ms.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 bin="${CBN_SERVICE_BIN:-$root/build/service/cobaltnest-service}"
@@ -127,6 +129,9 @@ for r in $(seq "$rounds"); do
 done
 run_wrk upload -c4 -s "$work/upload.lua" "$api/mindmaps/$vault/upload"
 peak_kib="$(awk '/VmHWM/ {print $2}' "/proc/$service_pid/status")"
+port="${origin##*:}"
+slow_report="$(python3 "$root/scripts/bench.d/slow_clients.py" 127.0.0.1 "$port" /api/mindmaps "$token" \
+  "${CBN_BENCH_SLOW_CLIENTS:-300}" "${CBN_BENCH_SLOW_REQUESTS:-100}")"
 rss_kib="$(awk '/VmRSS/ {print $2}' "/proc/$service_pid/status")"
 
 # ---- figures ----
@@ -152,4 +157,5 @@ echo "vault upload: 1 MiB blobs, wrk -t$threads -c4"
 printf '  %-38s %10s req/s   p50 %-9s p90 %-9s p99 %-9s %s\n' "POST /api/mindmaps/{id}/upload" \
   "$(rps upload)" "$(pct upload 50)" "$(pct upload 90)" "$(pct upload 99)" "$(errors upload)"
 awk -v r="$(rps upload)" 'BEGIN { printf "  throughput: %.0f MiB/s\n", r }'
+echo "$slow_report"
 echo "service memory: peak (VmHWM) $((peak_kib / 1024)) MiB, resident after the runs $((rss_kib / 1024)) MiB"

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
 
+#include "domain/object_sweep.h"
 #include "util/crypto.h"
 
 namespace cbn::svc {
@@ -61,6 +63,18 @@ ServiceApp::ServiceApp(Settings settings, ServiceTuning tuning) : settings_(std:
   attachments_ = std::make_unique<Attachments>(*meta_, *objects_, clock, settings_.max_upload_bytes);
   api_ = std::make_unique<http::Api>(*accounts_, *unlock_methods_, *vaults_, *attachments_, settings_.max_json_bytes);
   server_ = std::make_unique<http::Server>(settings_, http::api_routes(*api_));
+
+  sweep_objects();
+  sweeper_ = std::make_unique<PeriodicTask>(settings_.orphan_sweep_interval, [this] { sweep_objects(); });
+}
+
+void ServiceApp::sweep_objects() {
+  try {
+    const std::size_t removed = sweep_unreferenced_objects(*meta_, *objects_, settings_.orphan_min_age);
+    if (removed > 0) std::fprintf(stderr, "removed %zu stored objects that no record names\n", removed);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "error: sweeping stored objects: %s\n", e.what());
+  }
 }
 
 ServiceApp::~ServiceApp() = default;

@@ -2,6 +2,7 @@
 // Puts the service together over one data folder: stores, domain, HTTP.
 #include <memory>
 
+#include "app/periodic_task.h"
 #include "config/settings.h"
 #include "domain/accounts.h"
 #include "domain/attachments.h"
@@ -32,6 +33,7 @@ class ServiceApp {
   void stop();
 
  private:
+  void sweep_objects();
   Settings settings_;
   SystemClock system_clock_;
   std::unique_ptr<SqliteMetadataStore> meta_;
@@ -42,6 +44,7 @@ class ServiceApp {
   std::unique_ptr<Attachments> attachments_;
   std::unique_ptr<http::Api> api_;
   std::unique_ptr<http::Server> server_;
+  std::unique_ptr<PeriodicTask> sweeper_;
 };
 
 // The server's own secret (for made-up salts), made on first start and kept

@@ -1,6 +1,7 @@
 #pragma once
 // Command-line flags, each also readable from the environment; a flag wins
 // over its variable.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -21,6 +22,13 @@ struct Settings {
   std::uint64_t max_upload_bytes = 256ull * 1024 * 1024;
   std::size_t max_json_bytes = 1024 * 1024;
   std::size_t threads = 0;  // 0: chosen from the number of cores
+  // From a request's first byte to the end of its header block.
+  std::chrono::seconds head_deadline{20};
+  // Objects no record names are removed at start and then every interval,
+  // once their last write is older than any upload could take to reach its
+  // record.
+  std::chrono::seconds orphan_min_age{60 * 60};
+  std::chrono::seconds orphan_sweep_interval{10 * 60};
   bool log_requests = true;
 };
 

@@ -12,8 +12,23 @@ constexpr std::size_t kMaxName = 1024;
 constexpr std::size_t kMaxContentType = 255;
 constexpr std::size_t kMaxMetaBytes = 64 * 1024;
 
-std::string object_key(const std::string& vault_id, const std::string& attachment_id) {
+// Where a record points before anything was uploaded; no object is stored there.
+std::string placeholder_key(const std::string& vault_id, const std::string& attachment_id) {
   return "vaults/" + vault_id + "/attachments/" + attachment_id;
+}
+
+// Each upload has its own object, so one that arrives late can never write
+// over the bytes another upload's completion verified.
+std::string upload_key(const std::string& vault_id, const std::string& attachment_id, const std::string& version_id) {
+  return "vaults/" + vault_id + "/attachments/" + attachment_id + "_" + version_id;
+}
+
+DomainError already_complete() {
+  return {ErrorKind::conflict, "This attachment is already complete", "attachment_complete"};
+}
+
+DomainError upload_replaced() {
+  return {ErrorKind::conflict, "A newer upload replaced this one", "version_mismatch"};
 }
 
 DomainError not_complete() {
@@ -66,7 +81,7 @@ AttachmentRecord Attachments::init(const std::string& owner, const std::string& 
   a.encrypted = in.encrypted;
   a.encryption_meta_json = in.encryption_meta_json;
   a.status = AttachmentStatus::pending;
-  a.object_key = object_key(vault_id, a.id);
+  a.object_key = placeholder_key(vault_id, a.id);
   a.created_us = clock_.now_us();
   if (!meta_.create_attachment(owner, a)) throw not_found(texts::kVaultNotFound);
   return a;
@@ -75,11 +90,11 @@ AttachmentRecord Attachments::init(const std::string& owner, const std::string& 
 std::string Attachments::upload(const std::string& owner, const std::string& vault_id,
                                 const std::string& attachment_id, const BodySource& body) {
   const AttachmentRecord a = find(owner, vault_id, attachment_id);
-  if (a.status == AttachmentStatus::available) {
-    throw DomainError(ErrorKind::conflict, "This attachment is already complete", "attachment_complete");
-  }
+  if (a.status == AttachmentStatus::available) throw already_complete();
   const auto declared = static_cast<std::uint64_t>(a.size_bytes);
-  ObjectUpload up(objects_, a.object_key, declared);
+  const std::string version_id = new_uuid();
+  const std::string key = upload_key(vault_id, attachment_id, version_id);
+  ObjectUpload up(objects_, key, declared);
   body([&](std::string_view chunk) {
     if (up.size() + chunk.size() > declared) {
       throw bad_request("The upload is larger than the size given at init", "size_mismatch");
@@ -88,11 +103,21 @@ std::string Attachments::upload(const std::string& owner, const std::string& vau
   });
   if (up.size() != declared) throw bad_request("The upload is smaller than the size given at init", "size_mismatch");
   const std::string sha = up.commit();
-  const std::string version_id = new_uuid();
-  if (!meta_.mark_attachment_uploaded(owner, vault_id, attachment_id, version_id, sha)) {
-    objects_.remove(a.object_key);  // the record (or its vault) went away meanwhile
-    throw not_found(texts::kAttachmentNotFound);
+  std::optional<std::string> replaced;
+  try {
+    replaced = meta_.mark_attachment_uploaded(owner, vault_id, attachment_id, version_id, sha, key);
+  } catch (...) {
+    objects_.remove(key);
+    throw;
   }
+  if (!replaced) {
+    // Completed or removed while the body arrived: this upload is refused
+    // and only its own object goes.
+    objects_.remove(key);
+    find(owner, vault_id, attachment_id);
+    throw already_complete();
+  }
+  if (*replaced != key) objects_.remove(*replaced);
   return version_id;
 }
 
@@ -102,10 +127,11 @@ AttachmentRecord Attachments::complete(const std::string& owner, const std::stri
   AttachmentRecord a = find(owner, vault_id, attachment_id);
   validate::sha256_hex("checksum_sha256", checksum);
   if (a.status == AttachmentStatus::available) return a;  // completing twice answers the same record
-  if (a.status != AttachmentStatus::uploaded) {
+  if (a.status != AttachmentStatus::uploaded || !a.upload_version_id) {
     throw DomainError(ErrorKind::conflict, "Nothing has been uploaded for this attachment yet", "upload_missing");
   }
-  if (!version_id.empty() && version_id != a.upload_version_id) {
+  const std::string upload_version = *a.upload_version_id;
+  if (!version_id.empty() && version_id != upload_version) {
     throw DomainError(ErrorKind::conflict, "The upload version does not match the stored upload", "version_mismatch");
   }
   // Hash what is stored, not what we saw arrive.
@@ -125,15 +151,22 @@ AttachmentRecord Attachments::complete(const std::string& owner, const std::stri
   }
   const bool size_ok = reader && stored_size == static_cast<std::uint64_t>(a.size_bytes);
   if (!size_ok || !constant_time_equal(stored_sha, checksum)) {
-    // Drop the bad bytes; the record stays pending for a new upload.
-    meta_.reset_attachment_upload(owner, vault_id, attachment_id);
+    // Drop the bad bytes; the record stays pending for a new upload. A newer
+    // upload that replaced this one meanwhile is left alone.
+    if (!meta_.reset_attachment_upload(owner, vault_id, attachment_id, upload_version)) {
+      find(owner, vault_id, attachment_id);
+      throw upload_replaced();
+    }
     objects_.remove(a.object_key);
     if (!size_ok) throw bad_request("The stored upload does not have the size given at init", "size_mismatch");
     throw bad_request("The checksum does not match the uploaded bytes", "checksum_mismatch");
   }
   const std::int64_t now = clock_.now_us();
-  if (!meta_.mark_attachment_available(owner, vault_id, attachment_id, now)) {
-    throw not_found(texts::kAttachmentNotFound);
+  if (!meta_.mark_attachment_available(owner, vault_id, attachment_id, upload_version, now)) {
+    const AttachmentRecord current = find(owner, vault_id, attachment_id);
+    // Another completion of the same upload won the race: same answer.
+    if (current.status == AttachmentStatus::available && current.upload_version_id == upload_version) return current;
+    throw upload_replaced();
   }
   return find(owner, vault_id, attachment_id);
 }
@@ -146,10 +179,10 @@ AttachmentRecord Attachments::copy(const std::string& owner, const std::string& 
   AttachmentRecord a = src;
   a.id = new_uuid();
   a.node_id = node_id;
-  a.object_key = object_key(vault_id, a.id);
   a.created_us = clock_.now_us();
   a.uploaded_us = a.created_us;
   a.upload_version_id = new_uuid();
+  a.object_key = upload_key(vault_id, a.id, *a.upload_version_id);
   objects_.copy(src.object_key, a.object_key);
   bool created = false;
   try {

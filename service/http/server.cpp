@@ -39,6 +39,7 @@ const char* default_message(int status) {
     case 413: return "The request body is too large";
     case 414: return "The request address is too long";
     case 416: return "Range not satisfiable";
+    case 431: return "The request headers are too large";
     default: return status >= 500 ? "Internal server error" : "Request failed";
   }
 }
@@ -62,6 +63,39 @@ std::optional<std::uint64_t> declared_length(const httplib::Request& req) {
   } catch (...) {
     return std::nullopt;
   }
+}
+
+// Why a request's body cannot be read safely, or nothing. Two differing
+// lengths, or a length beside a transfer coding, would let a proxy in front
+// of us and httplib disagree on where the body ends.
+std::optional<std::string> framing_fault(const httplib::Request& req) {
+  const std::size_t lengths = req.get_header_value_count("Content-Length");
+  for (std::size_t i = 0; i < lengths; ++i) {
+    const std::string v = req.get_header_value("Content-Length", i);
+    if (v.empty() || v.size() > 19 || v.find_first_not_of("0123456789") != std::string::npos) {
+      return "The Content-Length header is not a number";
+    }
+    if (v != req.get_header_value("Content-Length")) return "The request has differing Content-Length headers";
+  }
+  const std::size_t codings = req.get_header_value_count("Transfer-Encoding");
+  if (codings > 0) {
+    if (lengths > 0) return "The request has both Content-Length and Transfer-Encoding";
+    std::string te = req.get_header_value("Transfer-Encoding");
+    std::transform(te.begin(), te.end(), te.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (codings > 1 || te != "chunked") return "Only the chunked transfer coding is accepted";
+  }
+  return std::nullopt;
+}
+
+// The web app never compresses what it sends; httplib would inflate a body
+// and take a cut-short stream for a shorter one.
+bool compressed(const httplib::Request& req) {
+  for (std::size_t i = 0; i < req.get_header_value_count("Content-Encoding"); ++i) {
+    std::string v = req.get_header_value("Content-Encoding", i);
+    std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (!v.empty() && v != "identity") return true;
+  }
+  return false;
 }
 
 // Reads and drops a body (httplib itself skips one beyond its own limit).
@@ -121,7 +155,9 @@ std::size_t worker_threads(const Settings& settings) {
 }
 
 Server::Server(const Settings& settings, std::vector<Route> routes)
-    : settings_(settings), static_files_(settings.web_dir) {
+    : settings_(settings),
+      server_(HeadLimits{.max_bytes = 64 * 1024, .max_fields = 100, .deadline = settings.head_deadline}),
+      static_files_(settings.web_dir) {
   const std::size_t threads = worker_threads(settings_);
   server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   server_.set_keep_alive_max_count(1000);
@@ -238,6 +274,19 @@ httplib::Server::HandlerResponse Server::before_routing(const httplib::Request& 
     res.set_header("Access-Control-Allow-Origin", origin);
     res.set_header("Vary", "Origin");
   }
+  // Refused before anything reads the body; the connection ends with the
+  // answer, so the unread bytes are never taken for a request.
+  if (const auto fault = framing_fault(req)) {
+    close_after_response(req);
+    send_error(res, 400, *fault, "invalid_request");
+    return httplib::Server::HandlerResponse::Handled;
+  }
+  if (compressed(req)) {
+    close_after_response(req);
+    send_error(res, 415, "Compressed request bodies are not accepted", "unsupported_media_type");
+    return httplib::Server::HandlerResponse::Handled;
+  }
+
   if (req.method == "OPTIONS") {
     if (origin_allowed(origin)) {
       res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE, OPTIONS");
@@ -249,10 +298,10 @@ httplib::Server::HandlerResponse Server::before_routing(const httplib::Request& 
   }
 
   // Routes without a body of their own would have httplib hold one in
-  // memory; a large one is refused unread (only its sender's connection
-  // suffers from the bytes left behind).
+  // memory; a large one is refused unread.
   const bool bodiless = req.method == "GET" || req.method == "HEAD" || req.method == "DELETE";
   if (bodiless && declared_length(req).value_or(0) > settings_.max_json_bytes) {
+    close_after_response(req);
     refuse_too_large(res);
     return httplib::Server::HandlerResponse::Handled;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "http/connection.h"
 #include "http/routes.h"
 #include "http/static_files.h"
 
@@ -26,7 +27,7 @@ class Server {
   bool origin_allowed(const std::string& origin) const;
 
   Settings settings_;
-  httplib::Server server_;
+  GuardedServer server_;
   StaticFiles static_files_;
 };
 

@@ -67,6 +67,8 @@ class MetadataStore {
                                              const std::string& version_id, std::string* object_key) = 0;
 
   virtual std::vector<VaultUsage> storage_usage(const std::string& owner_id) = 0;
+  // Every object key any record names.
+  virtual std::vector<std::string> referenced_object_keys() = 0;
 
   // Unlock methods, always of one user. create answers false when the user
   // has a method of that id already; the list is newest first; use marks the
@@ -83,14 +85,22 @@ class MetadataStore {
                                                                         const std::string& vault_id) = 0;
   virtual std::optional<AttachmentRecord> get_attachment(const std::string& owner_id, const std::string& vault_id,
                                                          const std::string& attachment_id) = 0;
-  virtual bool mark_attachment_uploaded(const std::string& owner_id, const std::string& vault_id,
-                                        const std::string& attachment_id, const std::string& upload_version_id,
-                                        const std::string& sha256) = 0;
+  // Points a record that is not yet available at a new upload's object.
+  // Answers the object key it pointed at before (now unreferenced), or
+  // nothing when the record is gone or already available.
+  virtual std::optional<std::string> mark_attachment_uploaded(const std::string& owner_id, const std::string& vault_id,
+                                                              const std::string& attachment_id,
+                                                              const std::string& upload_version_id,
+                                                              const std::string& sha256,
+                                                              const std::string& object_key) = 0;
+  // Only while the record still points at that upload.
   virtual bool mark_attachment_available(const std::string& owner_id, const std::string& vault_id,
-                                         const std::string& attachment_id, std::int64_t uploaded_us) = 0;
-  // Back to pending after a failed completion, so a new upload can follow.
+                                         const std::string& attachment_id, const std::string& upload_version_id,
+                                         std::int64_t uploaded_us) = 0;
+  // Back to pending after a failed completion, so a new upload can follow;
+  // only while the record still points at that upload.
   virtual bool reset_attachment_upload(const std::string& owner_id, const std::string& vault_id,
-                                       const std::string& attachment_id) = 0;
+                                       const std::string& attachment_id, const std::string& upload_version_id) = 0;
   virtual bool set_attachment_node(const std::string& owner_id, const std::string& vault_id,
                                    const std::string& attachment_id, const std::optional<std::string>& node_id) = 0;
   // Answers the object key of the removed record.

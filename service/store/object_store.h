@@ -2,11 +2,13 @@
 // Bytes of vault versions and attachments, addressed by keys the service
 // makes itself ("vaults/<id>/versions/<id>"). A write becomes visible whole
 // or not at all.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cbn::svc {
 
@@ -26,6 +28,11 @@ class ObjectReader {
   virtual std::size_t read(std::uint64_t offset, char* out, std::size_t n) = 0;
 };
 
+struct StoredObjectInfo {
+  std::string key;
+  std::chrono::system_clock::time_point modified;  // its last write
+};
+
 class ObjectStore {
  public:
   virtual ~ObjectStore() = default;
@@ -35,6 +42,8 @@ class ObjectStore {
   virtual void copy(const std::string& from_key, const std::string& to_key) = 0;
   // Removing a missing object is not an error.
   virtual void remove(const std::string& key) = 0;
+  // Every finished object (writes under way are not listed).
+  virtual std::vector<StoredObjectInfo> list() = 0;
 };
 
 }  // namespace cbn::svc

@@ -187,6 +187,37 @@ TEST_F(ApiTest, KeepsAtMostMaxVersionsAndNeverPrunesOrDeletesTheCurrentOne) {
   EXPECT_EQ(get(base + "/blob", alice.access_token)->body, "content 5");
 }
 
+TEST_F(ApiTest, OverlappingSavesEachKeepTheirOwnBytes) {
+  Account alice = sign_up("alice");
+  const std::string id = create_vault(alice);
+  const std::string path = "/api/mindmaps/" + id + "/upload";
+  const std::string one(3000, '1');
+  const std::string two(2000, '2');
+  auto head = [&](std::size_t length) {
+    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + alice.access_token +
+           "\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+  };
+  RawConnection a(service->port());
+  RawConnection b(service->port());
+  ASSERT_TRUE(a.send(head(one.size()) + one.substr(0, 100)));
+  ASSERT_TRUE(b.send(head(two.size()) + two.substr(0, 100)));
+  ASSERT_TRUE(b.send(two.substr(100)));
+  const auto second = b.read_response();
+  ASSERT_TRUE(a.send(one.substr(100)));
+  const auto first = a.read_response();
+  ASSERT_EQ(first.status, 200) << first.body;
+  ASSERT_EQ(second.status, 200) << second.body;
+
+  const std::string v1 = json::parse(first.body).at("version_id");
+  const std::string v2 = json::parse(second.body).at("version_id");
+  EXPECT_NE(v1, v2);
+  EXPECT_EQ(get("/api/mindmaps/" + id + "/blob?version_id=" + v1, alice.access_token)->body, one);
+  EXPECT_EQ(get("/api/mindmaps/" + id + "/blob?version_id=" + v2, alice.access_token)->body, two);
+  // The save that finished last is the current one.
+  EXPECT_EQ(get("/api/mindmaps/" + id + "/blob", alice.access_token)->body, one);
+  EXPECT_EQ(parse(get("/api/mindmaps/" + id + "/versions", alice.access_token)).size(), 2u);
+}
+
 TEST_F(ApiTest, MetadataUpdateChangesOnlyTheFieldsGiven) {
   Account alice = sign_up("alice");
   const std::string id = create_vault(alice);

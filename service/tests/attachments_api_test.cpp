@@ -1,5 +1,8 @@
 // Vault files over real HTTP: the init, upload and complete road and what
 // follows it.
+#include <algorithm>
+#include <fstream>
+
 #include "test_support.h"
 
 namespace cbn::svc::testing {
@@ -41,6 +44,39 @@ class AttachmentsTest : public ServiceTest {
   }
 
   static std::string base(const std::string& vault) { return "/api/mindmaps/" + vault + "/attachments/"; }
+
+  // Names of the files stored for the vault's attachments, finished or not.
+  std::vector<std::string> stored_files(const std::string& vault) const {
+    std::vector<std::string> names;
+    const auto dir = data.path() / "objects" / "vaults" / vault / "attachments";
+    if (!std::filesystem::exists(dir)) return names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    return names;
+  }
+  bool any_stored_for(const std::string& vault, const std::string& attachment_id) const {
+    for (const auto& n : stored_files(vault)) {
+      if (n.rfind(attachment_id, 0) == 0) return true;
+    }
+    return false;
+  }
+
+  // Request head of an upload whose body the caller sends itself.
+  static std::string upload_head(const std::string& path, const std::string& token, std::size_t length) {
+    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
+           "\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+  }
+  // Returns once the server has begun writing an upload of this vault: its
+  // temporary file exists.
+  void await_upload_in_progress(const std::string& vault) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      for (const auto& n : stored_files(vault)) {
+        if (n.find(".tmp-") != std::string::npos) return;
+      }
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the upload never started";
+      std::this_thread::yield();
+    }
+  }
 };
 
 TEST_F(AttachmentsTest, UploadCompleteDownloadCopyMoveAndDelete) {
@@ -98,7 +134,8 @@ TEST_F(AttachmentsTest, UploadCompleteDownloadCopyMoveAndDelete) {
   // Deleting the original leaves the copy's bytes alone.
   ASSERT_EQ(del(base(vault) + slot.id, alice.access_token)->status, 204);
   EXPECT_EQ(get(base(vault) + slot.id + "/download", alice.access_token)->status, 404);
-  EXPECT_FALSE(std::filesystem::exists(data.path() / "objects" / "vaults" / vault / "attachments" / slot.id));
+  EXPECT_FALSE(any_stored_for(vault, slot.id));
+  EXPECT_TRUE(any_stored_for(vault, copy_id));
   EXPECT_EQ(get(base(vault) + copy_id + "/content", alice.access_token)->body, bytes);
 
   const json storage = parse(get("/api/mindmaps/my/storage", alice.access_token));
@@ -144,6 +181,101 @@ TEST_F(AttachmentsTest, CompletionChecksTheStoredBytes) {
   auto ok = post(complete, {{"version_id", ""}, {"checksum_sha256", sha256_hex(bytes)}}, alice.access_token);
   EXPECT_EQ(ok->status, 200) << ok->body;
   EXPECT_EQ(post_bytes(slot.upload_url, bytes, alice.access_token)->status, 409);
+}
+
+TEST_F(AttachmentsTest, AnUploadFinishingAfterCompletionIsRefusedAndChangesNothing) {
+  Account alice = sign_up("alice");
+  const std::string vault = create_vault(alice);
+  const std::string first(4000, 'x');
+  const std::string late(4000, 'y');
+  const Slot slot = init(alice, vault, first);
+  auto up = post_bytes(slot.upload_url, first, alice.access_token);
+  ASSERT_EQ(up->status, 200);
+
+  // A second upload is under way (past its checks, writing) when the first
+  // one is completed.
+  RawConnection racing(service->port());
+  ASSERT_TRUE(racing.send(upload_head(slot.upload_url, alice.access_token, late.size()) + late.substr(0, 1000)));
+  await_upload_in_progress(vault);
+  auto done = post(base(vault) + slot.id + "/complete",
+                   {{"version_id", parse(up)["version_id"]}, {"checksum_sha256", sha256_hex(first)}},
+                   alice.access_token);
+  ASSERT_EQ(done->status, 200) << done->body;
+
+  ASSERT_TRUE(racing.send(late.substr(1000)));
+  const auto refused = racing.read_response();
+  EXPECT_EQ(refused.status, 409) << refused.body;
+  EXPECT_EQ(json::parse(refused.body, nullptr, false)["code"], "attachment_complete");
+
+  EXPECT_EQ(parse(get("/api/mindmaps/" + vault + "/attachments", alice.access_token))[0]["status"], "available");
+  auto content = get(base(vault) + slot.id + "/content", alice.access_token);
+  ASSERT_EQ(content->status, 200);
+  EXPECT_EQ(content->body, first);
+  EXPECT_EQ(stored_files(vault).size(), 1u) << "the refused upload left its bytes behind";
+}
+
+TEST_F(AttachmentsTest, ANewerUploadReplacesAnUncompletedOne) {
+  Account alice = sign_up("alice");
+  const std::string vault = create_vault(alice);
+  const std::string older(300, 'o');
+  const std::string newer(300, 'n');
+  const Slot slot = init(alice, vault, older);
+  const std::string complete = base(vault) + slot.id + "/complete";
+  auto up_old = post_bytes(slot.upload_url, older, alice.access_token);
+  auto up_new = post_bytes(slot.upload_url, newer, alice.access_token);
+  ASSERT_EQ(up_old->status, 200);
+  ASSERT_EQ(up_new->status, 200);
+  EXPECT_NE(parse(up_old)["version_id"], parse(up_new)["version_id"]);
+  EXPECT_EQ(stored_files(vault).size(), 1u) << "the replaced upload was kept";
+
+  auto stale = post(complete, {{"version_id", parse(up_old)["version_id"]}, {"checksum_sha256", sha256_hex(older)}},
+                    alice.access_token);
+  EXPECT_EQ(stale->status, 409);
+  // Its bad checksum does not drop the newer upload.
+  auto bad = post(complete, {{"version_id", parse(up_old)["version_id"]}, {"checksum_sha256", sha256_hex(newer)}},
+                  alice.access_token);
+  EXPECT_EQ(bad->status, 409);
+  auto done = post(complete, {{"version_id", parse(up_new)["version_id"]}, {"checksum_sha256", sha256_hex(newer)}},
+                   alice.access_token);
+  ASSERT_EQ(done->status, 200) << done->body;
+  EXPECT_EQ(get(base(vault) + slot.id + "/content", alice.access_token)->body, newer);
+}
+
+TEST_F(AttachmentsTest, ObjectsNoRecordNamesAreReclaimedAtStartOnceOldEnough) {
+  Account alice = sign_up("alice");
+  const std::string vault = create_vault(alice);
+  ASSERT_EQ(post_bytes("/api/mindmaps/" + vault + "/upload", "sealed content", alice.access_token)->status, 200);
+  const std::string aid = attach(alice, vault, "file bytes")["id"];
+
+  const auto dir = data.path() / "objects" / "vaults" / vault;
+  auto leave = [](const std::filesystem::path& p) { std::ofstream(p) << "left by a crash"; };
+  leave(dir / "versions" / "0b0e1a2c-0000-4000-8000-000000000001");
+  leave(dir / "attachments" / (aid + "_0b0e1a2c-0000-4000-8000-000000000002"));
+  leave(dir / "attachments" / "0b0e1a2c-0000-4000-8000-000000000003");
+  const auto young = dir / "attachments" / "0b0e1a2c-0000-4000-8000-000000000004";
+  // Everything but the young one was last written long ago.
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(3);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    if (e.is_regular_file()) std::filesystem::last_write_time(e.path(), old);
+  }
+  leave(young);
+
+  restart();
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    if (e.is_regular_file()) left.push_back(e.path().parent_path().filename().string() + "/" +
+                                            e.path().filename().string());
+  }
+  auto kept = [&](const std::string& name) { return std::count(left.begin(), left.end(), name) == 1; };
+  ASSERT_EQ(left.size(), 3u) << ::testing::PrintToString(left);
+  EXPECT_TRUE(kept("attachments/0b0e1a2c-0000-4000-8000-000000000004")) << "too young to judge";
+  for (const auto& name : left) {
+    EXPECT_EQ(name.find("0b0e1a2c-0000-4000-8000-00000000000") == std::string::npos,
+              name != "attachments/0b0e1a2c-0000-4000-8000-000000000004")
+        << name;
+  }
+  EXPECT_EQ(get("/api/mindmaps/" + vault + "/blob", alice.access_token)->body, "sealed content");
+  EXPECT_EQ(get(base(vault) + aid + "/content", alice.access_token)->body, "file bytes");
 }
 
 TEST_F(AttachmentsTest, StaysWithinItsVaultAndOwner) {
@@ -202,7 +334,7 @@ TEST_F(AttachmentsTest, FilesGoWithTheirVault) {
   const std::string vault = create_vault(alice);
   const std::string aid = attach(alice, vault, "bytes")["id"];
   ASSERT_EQ(del("/api/mindmaps/" + vault, alice.access_token)->status, 204);
-  EXPECT_FALSE(std::filesystem::exists(data.path() / "objects" / "vaults" / vault / "attachments" / aid));
+  EXPECT_FALSE(any_stored_for(vault, aid));
   EXPECT_EQ(get(base(vault) + aid + "/content", alice.access_token)->status, 404);
 }
 

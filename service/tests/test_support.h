@@ -5,9 +5,16 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "app/service_app.h"
@@ -81,6 +88,84 @@ inline json parse(const httplib::Result& r) {
   if (!r) return json();
   return json::parse(r->body, nullptr, false);
 }
+
+// One plain TCP connection, for requests an HTTP client library will not
+// send: bodies in parts, odd headers. Reads give up after ten seconds so a
+// broken server fails the test instead of hanging it.
+class RawConnection {
+ public:
+  explicit RawConnection(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) throw std::runtime_error("socket failed");
+    timeval tv{10, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      ::close(fd_);
+      throw std::runtime_error("connect failed");
+    }
+  }
+  ~RawConnection() { ::close(fd_); }
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  // False once the server has closed its side.
+  bool send(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+  // One response (headers and a Content-Length body); an empty status when
+  // the connection ended first.
+  struct Response {
+    int status = 0;
+    std::string head;
+    std::string body;
+  };
+  Response read_response() {
+    Response r;
+    std::size_t end;
+    while ((end = buffer_.find("\r\n\r\n")) == std::string::npos) {
+      if (!fill()) return r;
+    }
+    r.head = buffer_.substr(0, end + 4);
+    buffer_.erase(0, end + 4);
+    if (r.head.rfind("HTTP/1.1 ", 0) == 0) r.status = std::stoi(r.head.substr(9, 3));
+    std::size_t length = 0;
+    const auto at = r.head.find("Content-Length: ");
+    if (at != std::string::npos) length = std::stoul(r.head.substr(at + 16));
+    while (buffer_.size() < length) {
+      if (!fill()) break;
+    }
+    r.body = buffer_.substr(0, length);
+    buffer_.erase(0, r.body.size());
+    return r;
+  }
+  // True when the server closed the connection (after what it answered).
+  bool closed_by_server() {
+    while (fill()) {
+    }
+    return last_read_ == 0;
+  }
+
+ private:
+  bool fill() {
+    char chunk[4096];
+    last_read_ = ::recv(fd_, chunk, sizeof chunk, 0);
+    if (last_read_ <= 0) return false;
+    buffer_.append(chunk, static_cast<std::size_t>(last_read_));
+    return true;
+  }
+  int fd_ = -1;
+  ssize_t last_read_ = 1;
+  std::string buffer_;
+};
 
 // The service in this process, on a free port, over its own data folder.
 class RunningService {

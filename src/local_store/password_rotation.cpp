@@ -35,7 +35,7 @@ Result<void> apply_local_password_rotation(const AppHandle& app, const LocalProf
   if (new_profile.username != active_user_name(config)) return LocalStoreError::invalid_username(new_profile.username);
   CBN_TRY(validate_username(new_profile.username));
 
-  const auto lock = lock_index();
+  const auto lock = lock_index(app);
   CBN_ASSIGN_OR_RETURN(auto index, read_index(app));
   apply_entries(index, updated_vaults);
   CBN_ASSIGN_OR_RETURN(auto profile_file, profile_path_for(app, new_profile.username));

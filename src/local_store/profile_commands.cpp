@@ -41,7 +41,10 @@ using VaultIds = std::set<std::string, std::less<>>;
 // A content file, legacy content file or temporary file of a vault the
 // index names; the index itself, its staging and temporary files.
 bool is_store_vault_file(std::string_view name, const VaultIds& ids) {
-  if (name == "index.json" || name == "index.json.rotation-new" || is_temporary_of(name, "index")) return true;
+  if (name == "index.json" || name == "index.json.rotation-new" || name == "index.lock" ||
+      is_temporary_of(name, "index")) {
+    return true;
+  }
   for (const std::string_view ext : {".md", ".bin"}) {
     if (name.size() > ext.size() && name.substr(name.size() - ext.size()) == ext &&
         ids.count(name.substr(0, name.size() - ext.size())) != 0) {
@@ -87,7 +90,7 @@ void remove_dir_if_empty(FileSystem& fs, const std::filesystem::path& dir) {
 // names. An unreadable index leaves every content file in place.
 Result<void> remove_user_store_files(const AppHandle& app, const std::filesystem::path& user_dir) {
   FileSystem& fs = app.fs();
-  const auto lock = lock_index();
+  const auto lock = lock_index(app);
   VaultIds ids;
   if (auto index = read_index(app); index.ok()) {
     for (const auto& meta : index->vaults) {

@@ -31,7 +31,8 @@ TEST_F(ProfileTest, NoProfileAnswersNullAndPreparesTheDefaultUser) {
   auto profile = get_local_profile(app_);
   ASSERT_TRUE(profile.ok()) << profile.error().display();
   EXPECT_FALSE(profile->has_value());
-  EXPECT_EQ(tree(user_dir()), (std::vector<std::string>{"meta.json", "vaults/", "vaults/index.json"}));
+  EXPECT_EQ(tree(user_dir()),
+            (std::vector<std::string>{"meta.json", "vaults/", "vaults/index.json", "vaults/index.lock"}));
 }
 
 TEST_F(ProfileTest, SaveActivatesAndGetAnswersTheNineKeysInOrder) {

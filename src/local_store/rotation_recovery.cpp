@@ -38,7 +38,7 @@ void recover_interrupted_rotation_locked(const AppHandle& app) {
 }
 
 void recover_interrupted_rotation(const AppHandle& app) {
-  const auto lock = lock_index();
+  const auto lock = lock_index(app);
   recover_interrupted_rotation_locked(app);
 }
 

@@ -30,7 +30,7 @@ Result<void> ensure_storage_initialized(const AppHandle& app) {
   CBN_ASSIGN_OR_RETURN(auto index, index_path(app));
   // Checked and laid down under the index lock, so a first command cannot
   // write an empty index over one another thread has just filled.
-  const auto lock = lock_index();
+  const auto lock = lock_index(app);
   CBN_ASSIGN_OR_RETURN(const bool has_index, exists_strict(fs, index));
   if (!has_index) CBN_TRY(write_json_atomic(fs, index, serialize_vault_index({})));
   return {};

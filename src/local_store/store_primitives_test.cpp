@@ -209,7 +209,8 @@ TEST_F(LayoutTest, StoreFilesAndFoldersArePrivateToTheUser) {
 
 TEST_F(LayoutTest, InitialisationLaysDownMetaAndEmptyIndexOnce) {
   ASSERT_TRUE(ensure_storage_initialized(app_).ok());
-  EXPECT_EQ(tree(user_dir()), (std::vector<std::string>{"meta.json", "vaults/", "vaults/index.json"}));
+  EXPECT_EQ(tree(user_dir()),
+            (std::vector<std::string>{"meta.json", "vaults/", "vaults/index.json", "vaults/index.lock"}));
   const std::string meta = slurp(user_dir() / "meta.json");
   EXPECT_TRUE(std::regex_match(meta, std::regex("\\{\n  \"schema_version\": 1,\n  \"last_migrated_at\": "
                                                 "\"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(\\.\\d{3}|\\.\\d{6}|\\.\\d{9})?\\+00:00\"\n\\}")))

@@ -32,7 +32,7 @@ Result<void> remove_if_exists(FileSystem& fs, const std::filesystem::path& path)
 
 Result<std::vector<LocalVaultMeta>> list_local_vaults(const AppHandle& app) {
   CBN_TRY(ensure_storage_initialized(app));
-  const auto lock = lock_index();
+  const auto lock = lock_index(app);
   CBN_ASSIGN_OR_RETURN(auto index, read_index(app));
   return std::move(index.vaults);
 }
@@ -41,7 +41,7 @@ Result<std::string> save_local_vault(const AppHandle& app, const std::string& ti
                                      const std::string& eph_classical_public, const std::string& eph_pq_ciphertext,
                                      const std::string& wrapped_dek) {
   CBN_TRY(ensure_storage_initialized(app));
-  const auto lock = lock_index();
+  const auto lock = lock_index(app);
   CBN_ASSIGN_OR_RETURN(auto index, read_index(app));
   LocalVaultMeta meta;
   meta.id = new_uuid_v4();
@@ -60,7 +60,7 @@ Result<std::string> save_local_vault(const AppHandle& app, const std::string& ti
 
 Result<LocalVaultMeta> get_local_vault_detail(const AppHandle& app, const std::string& id) {
   CBN_TRY(ensure_storage_initialized(app));
-  const auto lock = lock_index();
+  const auto lock = lock_index(app);
   CBN_ASSIGN_OR_RETURN(auto index, read_index(app));
   if (auto* meta = find_vault(index, id)) return std::move(*meta);
   return LocalStoreError::absent(texts::vault_not_found(id));
@@ -68,7 +68,7 @@ Result<LocalVaultMeta> get_local_vault_detail(const AppHandle& app, const std::s
 
 Result<void> update_local_vault_meta(const AppHandle& app, const std::string& id, const VaultMetaUpdate& update) {
   CBN_TRY(ensure_storage_initialized(app));
-  const auto lock = lock_index();
+  const auto lock = lock_index(app);
   CBN_ASSIGN_OR_RETURN(auto index, read_index(app));
   LocalVaultMeta* meta = find_vault(index, id);
   if (meta == nullptr) return LocalStoreError::absent(texts::vault_not_found(id));
@@ -92,7 +92,7 @@ Result<void> update_local_vault_meta(const AppHandle& app, const std::string& id
 
 Result<void> delete_local_vault(const AppHandle& app, const std::string& id) {
   CBN_TRY(ensure_storage_initialized(app));
-  const auto lock = lock_index();
+  const auto lock = lock_index(app);
   CBN_ASSIGN_OR_RETURN(auto index, read_index(app));
   std::erase_if(index.vaults, [&](const LocalVaultMeta& meta) { return meta.id == id; });
   CBN_TRY(write_index(app, index));
@@ -114,7 +114,7 @@ Result<void> save_local_vault_blob(const AppHandle& app, const std::string& id, 
   const auto result = [&]() -> Result<void> {
     CBN_ASSIGN_OR_RETURN(auto legacy, legacy_blob_path(app, id));
     CBN_TRY(remove_if_exists(app.fs(), legacy));
-    const auto lock = lock_index();
+    const auto lock = lock_index(app);
     CBN_ASSIGN_OR_RETURN(auto index, read_index(app));
     if (auto* meta = find_vault(index, id)) meta->updated_at = now_rfc3339();
     return write_index(app, index);
@@ -136,7 +136,7 @@ Result<LocalStorageSummary> get_local_storage_summary(const AppHandle& app) {
   CBN_ASSIGN_OR_RETURN(auto user_dir, local_dir(app));
   LocalStorageSummary summary;
   CBN_ASSIGN_OR_RETURN(summary.total_bytes, dir_size_recursive(app.fs(), user_dir));
-  const auto lock = lock_index();
+  const auto lock = lock_index(app);
   CBN_ASSIGN_OR_RETURN(auto index, read_index(app));
   for (const auto& meta : index.vaults) {
     CBN_ASSIGN_OR_RETURN(auto path, existing_blob_path(app, meta.id));
@@ -153,7 +153,7 @@ Result<LocalStorageSummary> get_local_storage_summary(const AppHandle& app) {
 
 Result<VaultIntegrityResult> verify_local_vault_integrity(const AppHandle& app, const std::string& id) {
   CBN_TRY(ensure_storage_initialized(app));
-  const auto lock = lock_index();
+  const auto lock = lock_index(app);
   CBN_ASSIGN_OR_RETURN(auto index, read_index(app));
   const LocalVaultMeta* meta = find_vault(index, id);
   if (meta == nullptr) return VaultIntegrityResult::NotFound;

@@ -194,7 +194,7 @@ TEST_F(VaultCommandsTest, AFailedIndexWriteStoresNothing) {
   EXPECT_EQ(delete_local_vault(app_, id).error().display(), "IO error: Input/output error (os error 5)");
   fs_.hook = nullptr;
   EXPECT_EQ(slurp(vaults() / "index.json"), before);
-  EXPECT_EQ(tree(vaults()), std::vector<std::string>{"index.json"});
+  EXPECT_EQ(tree(vaults()), (std::vector<std::string>{"index.json", "index.lock"}));
 }
 
 TEST_F(VaultCommandsTest, SummaryCountsContentFilesAndTheWholeUserDirectory) {

@@ -27,7 +27,7 @@ Result<std::filesystem::path> absolute_path(const std::string& text) {
 Result<void> export_vault_file(const AppHandle& app, const std::string& id, const std::string& dest_path) {
   CBN_TRY(ensure_storage_initialized(app));
   CBN_ASSIGN_OR_RETURN(auto dest, absolute_path(dest_path));
-  const auto lock = lock_index();
+  const auto lock = lock_index(app);
   CBN_ASSIGN_OR_RETURN(auto index, read_index(app));
   const LocalVaultMeta* meta = nullptr;
   for (const auto& m : index.vaults) {
@@ -77,7 +77,7 @@ Result<std::string> import_vault_file(const AppHandle& app, const std::string& s
   meta.vault_color.reset();
   meta.entry_mac.reset();
 
-  const auto lock = lock_index();
+  const auto lock = lock_index(app);
   CBN_ASSIGN_OR_RETURN(auto index, read_index(app));
   // Content first: a record that reaches the index always has its content.
   std::optional<std::filesystem::path> written;

@@ -149,7 +149,7 @@ TEST_F(ContainerTest, ImportWritesContentBeforeTheRecordAndUndoesItWhenTheIndexF
   ASSERT_EQ(order.size(), 2u);
   EXPECT_NE(order[0].find(".md"), std::string::npos);
   EXPECT_EQ(order[1], "index.json");
-  EXPECT_EQ(tree(vaults()), (std::vector<std::string>{id + ".md", "index.json"}));
+  EXPECT_EQ(tree(vaults()), (std::vector<std::string>{id + ".md", "index.json", "index.lock"}));
   EXPECT_EQ(list_local_vaults(app_)->size(), 1u);
 }
 

@@ -52,7 +52,7 @@ TEST_F(EntryMacTest, MatchesAnIndependentHmacOverTheFiveCoveredFields) {
   index->vaults[0].entry_mac = "stale";
   index->vaults[1].entry_mac.reset();
   {
-    const auto lock = lock_index();
+    const auto lock = lock_index(app_);
     ASSERT_TRUE(write_index(app_, *index).ok());
   }
   EXPECT_EQ(slurp(vaults() / "index.json"), fixture_text("index_stamped.json"));

@@ -16,7 +16,7 @@ import { decryptTitle, encryptTitle, type StoredMapDocument } from '../crypto';
 import type { ExportFormat } from '../formats';
 import type { MapDocument } from '../map';
 import { UnlockModal } from '../auth';
-import { isInstalledApp, useAuthStore, useModeStore, useUnsavedWork } from '../shell';
+import { isInstalledApp, useAuthStore, useModeStore, useThemeStore, useUnsavedWork } from '../shell';
 import { ConfirmDialog } from '../ui';
 import {
   getOfflineVaultBackend,
@@ -28,10 +28,10 @@ import {
   type VaultBackend,
 } from '../vaults';
 import { MapEditor, type LinkableVault } from './MapEditor';
-import { mergeDocumentAttachments, nodeAttachmentRefs } from './page/attachmentMerge';
+import { nodeAttachmentRefs } from './page/attachmentMerge';
 import { exportMap } from './page/exportMap';
 import { useAttachmentOperations } from './page/useAttachmentOperations';
-import { LeaveBlocker, useBeforeUnloadGuard } from './page/leaveGuard';
+import { LeaveBlocker, useBeforeUnloadGuard, useLeaveConfirm } from './page/leaveGuard';
 import { listLinkableVaults } from './page/linkableVaults';
 import { loadVersionDocument } from './page/loadVersionDocument';
 import {
@@ -41,7 +41,7 @@ import {
   VERSION_LOADED_MESSAGE_MS,
 } from './page/messages';
 import { openVaultDocument } from './page/openVaultDocument';
-import { errorText, type RoadDeps, type VersionClient } from './page/roadDeps';
+import { errorText, isUnreachable, type RoadDeps, type VersionClient } from './page/roadDeps';
 import { parkVaultDocument } from './page/parkVaultDocument';
 import { saveVaultDocument } from './page/saveVaultDocument';
 import { queueVaultPreviews, saveLocalVaultPreview } from '../vaultMeta';
@@ -66,12 +66,6 @@ interface VaultData {
 }
 
 const NO_VAULT_DATA: VaultData = { vaultId: '', attachments: [], shares: [], publication: null, error: null };
-
-/** A navigation held until the user confirms leaving unsaved work. */
-interface HeldLeave {
-  proceed: () => void;
-  reset: () => void;
-}
 
 function useOnline(): boolean {
   const [online, setOnline] = useState(() => navigator.onLine);
@@ -118,6 +112,8 @@ export default function EditorPage() {
   const [titleDraft, setTitleDraft] = useState('');
   const [savedTitle, setSavedTitle] = useState('');
   const [initialDoc, setInitialDoc] = useState<StoredMapDocument | null>(null);
+  // Whether the initial document is what the vault stores now (not an older version to restore).
+  const [initialIsStored, setInitialIsStored] = useState(true);
   // The latest document with the service's attachments merged in, and the
   // selected node: what the vault dialog and the exports work on.
   const [currentDoc, setCurrentDoc] = useState<StoredMapDocument | null>(null);
@@ -132,7 +128,6 @@ export default function EditorPage() {
   const [loadingVersionId, setLoadingVersionId] = useState<string | null>(null);
   const [editorKey, setEditorKey] = useState(0);
   const [pending, setPending] = useState(false);
-  const [heldLeave, setHeldLeave] = useState<HeldLeave | null>(null);
   const [versionToConfirm, setVersionToConfirm] = useState<VersionRecord | null>(null);
   const [linkable, setLinkable] = useState<LinkableVault[]>([]);
   const [linkableLoading, setLinkableLoading] = useState(false);
@@ -163,6 +158,9 @@ export default function EditorPage() {
         setTitleDraft(opened.title);
         setSavedTitle(opened.title);
         setInitialDoc(opened.document);
+        setInitialIsStored(
+          !opened.recoveredFromVersion && !(requested && versions && requested !== opened.record.minio_version_id),
+        );
         setCurrentDoc(opened.document);
         setSelectedNodeId(opened.selectedNodeId);
         setUnreadable(opened.unreadable);
@@ -207,16 +205,11 @@ export default function EditorPage() {
     () => (localMode || vaultData.vaultId !== vaultId ? {} : nodeAttachmentRefs(vaultData.attachments)),
     [localMode, vaultId, vaultData],
   );
-  useEffect(() => {
-    setCurrentDoc((doc) => (doc ? mergeDocumentAttachments(doc, attachmentRefs) : doc));
-  }, [attachmentRefs]);
-  const onTreeChange = useCallback(
-    (doc: MapDocument) => {
-      editedDoc.current = mergeDocumentAttachments(doc, attachmentRefs);
-      setCurrentDoc(editedDoc.current);
-    },
-    [attachmentRefs],
-  );
+  // The editor reports its document with these references merged in.
+  const onTreeChange = useCallback((doc: MapDocument) => {
+    editedDoc.current = doc;
+    setCurrentDoc(doc);
+  }, []);
 
   const titleChanged = titleDraft.trim() !== savedTitle;
 
@@ -262,18 +255,23 @@ export default function EditorPage() {
         setSavedTitle(saved.title);
         if (saved.versionLabel) setVersionLabel(saved.versionLabel);
         if (saved.versionTooltip) setVersionTooltip(saved.versionTooltip);
-        setCurrentDoc(mergeDocumentAttachments(document, attachmentRefs));
+        setCurrentDoc(document);
         setUnreadable(false);
         flash(EDITOR_TEXTS.saved, SAVED_MESSAGE_MS);
         return true;
       } catch (e) {
-        setError(errorText(e, EDITOR_TEXTS.saveFailed));
+        if (isUnreachable(e)) {
+          const retrying = useThemeStore.getState().autosaveMode !== 'never';
+          setError(retrying ? EDITOR_TEXTS.unreachableRetrying : EDITOR_TEXTS.unreachableManual);
+        } else {
+          setError(errorText(e, EDITOR_TEXTS.saveFailed));
+        }
         return false;
       } finally {
         setSaving(false);
       }
     },
-    [deps, vaultId, titleDraft, attachmentRefs, flash, localMode],
+    [deps, vaultId, titleDraft, flash, localMode],
   );
 
   const onRenameTitle = useCallback(async () => {
@@ -299,6 +297,7 @@ export default function EditorPage() {
       try {
         const loaded = await loadVersionDocument({ keys, versions: versionClient }, vaultId, version);
         setInitialDoc(loaded.document);
+        setInitialIsStored(Boolean(version.is_latest));
         setCurrentDoc(loaded.document);
         setSelectedNodeId(loaded.selectedNodeId);
         setUnreadable(loaded.unreadable);
@@ -346,17 +345,8 @@ export default function EditorPage() {
     },
   });
   useBeforeUnloadGuard(unsaved);
-  const leaveTo = useCallback(
-    (path: string) => {
-      if (!unsaved) {
-        navigate(path);
-        return;
-      }
-      setHeldLeave({ proceed: () => navigate(path), reset: () => {} });
-    },
-    [unsaved, navigate],
-  );
-  const onBlocked = useCallback((proceed: () => void, reset: () => void) => setHeldLeave({ proceed, reset }), []);
+  const leave = useLeaveConfirm(unsaved);
+  const leaveTo = leave.leaveTo;
 
   const requestLinkableVaults = useCallback(async () => {
     if (!keys) return;
@@ -401,21 +391,14 @@ export default function EditorPage() {
   const dialogs = (
     <>
       <ConfirmDialog
-        open={heldLeave !== null}
+        open={leave.asking}
         title={EDITOR_TEXTS.leaveTitle}
         message={EDITOR_TEXTS.leaveMessage}
         confirmLabel={EDITOR_TEXTS.leaveConfirm}
         cancelLabel={EDITOR_TEXTS.leaveCancel}
         danger
-        onConfirm={() => {
-          const held = heldLeave;
-          setHeldLeave(null);
-          held?.proceed();
-        }}
-        onClose={() => {
-          heldLeave?.reset();
-          setHeldLeave(null);
-        }}
+        onConfirm={leave.confirm}
+        onClose={leave.cancel}
       />
       <ConfirmDialog
         open={versionToConfirm !== null}
@@ -431,7 +414,7 @@ export default function EditorPage() {
         }}
         onClose={() => setVersionToConfirm(null)}
       />
-      <LeaveBlocker active={unsaved} onBlocked={onBlocked} />
+      <LeaveBlocker active={unsaved} onBlocked={leave.onBlocked} />
     </>
   );
 
@@ -471,6 +454,7 @@ export default function EditorPage() {
         key={editorKey}
         vaultId={vaultId}
         initialTree={initialDoc}
+        initialIsStored={initialIsStored}
         externalNodeAttachments={attachmentRefs}
         title={titleDraft}
         onTitleChange={setTitleDraft}

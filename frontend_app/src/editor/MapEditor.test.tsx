@@ -174,3 +174,134 @@ describe('MapEditor files', () => {
     expect(onNodeFileDrop).toHaveBeenCalledTimes(1);
   });
 });
+
+/** A key pressed where the focus is, as the browser sends it. */
+function key(k: string, extra: Partial<KeyboardEventInit> = {}) {
+  const event = new KeyboardEvent('keydown', { key: k, bubbles: true, cancelable: true, ...extra });
+  const focused = document.activeElement;
+  act(() => {
+    if (focused && focused !== document.body) focused.dispatchEvent(event);
+    else window.dispatchEvent(event);
+  });
+  return event;
+}
+
+/** Lets the add's edit start and then its field take the focus (each step waits on the one before). */
+async function settle() {
+  for (let i = 0; i < 3; i += 1) {
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(50);
+    });
+  }
+}
+
+const texts = (root: MapDocument['root']): string[] => root.children.map((c) => c.text);
+
+describe('MapEditor keys', () => {
+  it('types keys pressed before the new field has the focus into it, in order, and keeps the nodes of fast typing', async () => {
+    const reported: MapDocument[] = [];
+    mount(vi.fn().mockResolvedValue(true), { onTreeChange: (d) => reported.push(d) });
+    // Tab, then "gap0" at once: none of "a" (align) or "p" (progress) may run as a command.
+    for (const k of ['Tab', 'g', 'a', 'p', '0']) key(k);
+    await settle();
+    const field = document.querySelector('textarea.mm-edit-textarea') as HTMLTextAreaElement;
+    expect(field.value).toBe('gap0');
+
+    // A whole run typed faster than the fields open: commit, a sibling, its text, commit.
+    for (const k of ['Enter', 'Enter', 'h', 'i', 'Backspace', 'o', 'Enter']) key(k);
+    await settle();
+    expect(texts(reported.at(-1)!.root)).toEqual(['One', 'gap0', 'ho']);
+    expect(document.querySelector('textarea.mm-edit-textarea')).toBeNull();
+  });
+
+  it('draws a node added on a hidden root side, showing that side again', async () => {
+    const { view } = mount(vi.fn().mockResolvedValue(true), {
+      initialTree: { ...doc, root: { ...doc.root, children: [{ id: 'n1', text: 'One', side: 'left', children: [] }] } },
+    });
+    const leftButton = () => view.container.querySelector('.mm-collapse-btn') as Element;
+    fireEvent.click(leftButton());
+    expect(view.container.querySelector('g[data-node="n1"]')).toBeNull();
+    key('Tab', { shiftKey: true });
+    await settle();
+    const drawn = [...view.container.querySelectorAll('g[data-node]')].map((g) => g.getAttribute('data-node'));
+    expect(drawn).toContain('n1');
+    expect(drawn).toHaveLength(3);
+    expect(view.container.querySelector('textarea.mm-edit-textarea')).not.toBeNull();
+  });
+
+  it('pastes a copied branch on the paste event (Ctrl+V)', async () => {
+    const reported: MapDocument[] = [];
+    const { view } = mount(vi.fn().mockResolvedValue(true), { onTreeChange: (d) => reported.push(d) });
+    fireEvent.click(view.container.querySelector('g[data-node="n1"]')!);
+    key('c', { ctrlKey: true });
+    const paste = new Event('paste', { bubbles: true, cancelable: true });
+    await act(async () => {
+      window.dispatchEvent(paste);
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    expect(paste.defaultPrevented).toBe(true);
+    const n1 = reported.at(-1)!.root.children[0]!;
+    expect(n1.children.map((c) => c.text)).toEqual(['One']);
+    expect(n1.children[0]!.id).not.toBe('n1');
+  });
+
+  it('while the version panel is open keeps Ctrl+S from the browser and closes the panel on Escape', () => {
+    const onSave = vi.fn().mockResolvedValue(true);
+    const onShowHistory = vi.fn();
+    mount(onSave, { historyOpen: true, onShowHistory });
+    expect(key('s', { ctrlKey: true }).defaultPrevented).toBe(true);
+    expect(key('Tab').defaultPrevented).toBe(false);
+    expect(onSave).not.toHaveBeenCalled();
+    key('Escape');
+    expect(onShowHistory).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('MapEditor opening', () => {
+  it('fits the map into view when the stored view shows no node', () => {
+    vi.spyOn(Element.prototype, 'getBoundingClientRect').mockReturnValue({
+      x: 0, y: 0, left: 0, top: 0, width: 800, height: 600, right: 800, bottom: 600, toJSON: () => ({}),
+    } as DOMRect);
+    try {
+      const far = { ...doc, view_state: { ...doc.view_state, pan_x: -90_000, pan_y: 40_000 } };
+      const { view } = mount(vi.fn(), { initialTree: far });
+      const transform = view.container.querySelector('.mm-viewport')!.getAttribute('transform')!;
+      const [x, y] = /translate\(([-\d.]+) ([-\d.]+)\)/.exec(transform)!.slice(1).map(Number);
+      expect(Math.abs(x!)).toBeLessThan(800);
+      expect(Math.abs(y!)).toBeLessThan(600);
+
+      // A stored view that shows the map is kept as it is.
+      const near = mount(vi.fn(), { initialTree: doc });
+      expect(near.view.container.querySelectorAll('.mm-viewport')[0]!.getAttribute('transform')).toContain('translate(100 100)');
+    } finally {
+      vi.restoreAllMocks();
+    }
+  });
+});
+
+describe('MapEditor manual save', () => {
+  it('writes no new version when nothing changed since the stored one, and says so', async () => {
+    const onSave = vi.fn().mockResolvedValue(true);
+    const { view } = mount(onSave);
+    key('s', { ctrlKey: true });
+    await settle();
+    expect(onSave).not.toHaveBeenCalled();
+    expect(view.container.querySelector('.mm-save-status')!.textContent).toBe('All changes saved');
+
+    // After an edit and its save, saving again is again nothing to store.
+    await rename(view.container, 'Changed');
+    key('s', { ctrlKey: true });
+    await settle();
+    key('s', { ctrlKey: true });
+    await settle();
+    expect(onSave).toHaveBeenCalledTimes(1);
+  });
+
+  it('stores an older version loaded for restoring', async () => {
+    const onSave = vi.fn().mockResolvedValue(true);
+    mount(onSave, { initialIsStored: false });
+    key('s', { ctrlKey: true });
+    await settle();
+    expect(onSave).toHaveBeenCalledTimes(1);
+  });
+});

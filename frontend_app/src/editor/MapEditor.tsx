@@ -2,12 +2,22 @@
 // toast) around the canvas, the editor's document session, its keys, and the
 // autosave rule. The page around it owns opening and saving; the editor tells
 // it of every change.
-import { useCallback, useEffect, useMemo, useReducer, useRef, useState, type ReactNode } from 'react';
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useReducer,
+  useRef,
+  useState,
+  useSyncExternalStore,
+  type ReactNode,
+} from 'react';
 import type { AttachmentContent } from '../attachments';
 import type { StoredMapDocument } from '../crypto';
 import type { SaveOutcome } from '../files';
 import { exportFileName, exportFormats, type ExportFormat } from '../formats';
-import { MapEditorSession, ROOT_ID, type MapDocument, type MapNode, type NodeAttachment, type RootSide } from '../map';
+import { MapEditorSession, ROOT_ID, type CommandOutcome, type MapDocument, type NodeAttachment, type RootSide } from '../map';
 import { useDensityFlags, useInterfaceStore, useKeyboardLayout, useThemeStore } from '../shell';
 import type { VaultRecord } from '../vaults';
 import {
@@ -20,22 +30,30 @@ import {
   type View,
 } from './canvas';
 import {
+  classifyKeyTarget,
   editorActionHandlers,
+  modalIsOpen,
   ShortcutsPanel,
   ShortcutToast,
   showToast,
   useEditorKeys,
   useShortcutsPanel,
+  TypeAhead,
+  typeIntoField,
+  type DispatchKey,
 } from './keyboard';
-import { mergeDocumentAttachments, type NodeAttachmentRefs } from './page/attachmentMerge';
+import { mergeDocumentAttachments, mergedAttachmentCount, type NodeAttachmentRefs } from './page/attachmentMerge';
+import { SAVED_MESSAGE_MS } from './page/messages';
 import { AutosaveScheduler } from './page/autosaveScheduler';
 import './styles/editor.css';
 import './page/editorFrame.css';
+import { actionOffered, statusHint } from './actions';
 import {
   CanvasBadges,
   EditorToolbar,
   FileChoosers,
   frameAttributes,
+  SAVE_TIP,
   SearchBar,
   StatusBar,
   useSearchBar,
@@ -74,6 +92,11 @@ export interface MapEditorProps {
   onSelectionChange?: (nodeId: string) => void;
   /** Told whenever unsaved work starts or ends (edits, or a title not yet stored). */
   onPendingChange?: (pending: boolean) => void;
+  /**
+   * The initial document is what the vault stores now (not an older version
+   * loaded for restoring): a save with nothing changed writes no version.
+   */
+  initialIsStored?: boolean;
   /** The content could not be read as a map: never save it by the autosave rule. */
   autosaveBlocked?: boolean;
   linkableVaults?: LinkableVault[];
@@ -92,48 +115,49 @@ export interface MapEditorProps {
   onExport?: (format: ExportFormat, baseName: string) => Promise<SaveOutcome>;
   /** Shows the shortcuts panel from the start (it also shows when pinned). */
   initialShowShortcuts?: boolean;
+  /** Given the editor's session once it exists, for tests and benchmarks that read its state. */
+  onSession?: (session: MapEditorSession) => void;
   /** Shown over the canvas (the sync banner, the version panel). */
   children?: ReactNode;
 }
 
-/** The document as the editor holds it now, without copying the tree (trees are never changed in place). */
-function currentDocument(session: MapEditorSession): MapDocument {
-  return {
-    version: 'tree',
-    root: session.tree,
-    view_state: {
-      pan_x: Math.round(session.panX),
-      pan_y: Math.round(session.panY),
-      zoom: Math.round(session.zoom * 1000) / 1000,
-      focus_mode: session.focusMode,
-      focus_anchor_id: session.focusAnchorId,
-      selected_node_id: session.selectedId,
-    },
-    image_sizes: { ...session.imageSizes },
-  };
+/**
+ * The editor's document with the service's attachment references merged in:
+ * what the page is told after every change and what a save stores. The
+ * reported form shares the live tree; the stored form is a copy.
+ */
+function editorDocument(session: MapEditorSession, refs: NodeAttachmentRefs, stored: boolean): MapDocument {
+  return mergeDocumentAttachments(session.buildMapDocument({ shareTree: !stored }), refs);
 }
 
-function attachmentCount(refs: NodeAttachmentRefs) {
-  return (node: MapNode): number | undefined => {
-    const extra = refs[node.id];
-    if (!extra || extra.length === 0) return undefined;
-    const ids = new Set((node.attachments ?? []).map((a) => a.attachment_id));
-    for (const ref of extra) ids.add(ref.attachment_id);
-    return ids.size;
-  };
+/** Redraws whenever the session changes; the session is the only home of what it holds. */
+function useSession(session: MapEditorSession): number {
+  const subscribe = useCallback((onChange: () => void) => session.subscribe(onChange), [session]);
+  return useSyncExternalStore(subscribe, () => session.revision);
 }
 
 export function MapEditor(props: MapEditorProps) {
-  const { initialTree, externalNodeAttachments, onTreeChange, onPendingChange } = props;
-  const [session] = useState(() => new MapEditorSession(initialTree));
-  const [, redraw] = useReducer((n: number) => n + 1, 0);
+  const { externalNodeAttachments, onPendingChange } = props;
+  const countOf = useMemo(() => mergedAttachmentCount(externalNodeAttachments), [externalNodeAttachments]);
+  const [session] = useState(() => {
+    const opened = new MapEditorSession(props.initialTree);
+    opened.attachmentCountOf = countOf;
+    return opened;
+  });
+  useSession(session);
+  const onSession = props.onSession;
+  useEffect(() => onSession?.(session), [onSession, session]);
   const canvas = useRef<MapCanvasHandle>(null);
-  const [editing, setEditing] = useState<EditingState | null>(null);
-  const [view, setView] = useState<View>({ pan: { x: session.panX, y: session.panY }, zoom: session.zoom });
-  const [hiddenSides, setHiddenSides] = useState<Record<RootSide, boolean>>(session.hiddenSides);
+  const [editing, setEditingState] = useState<EditingState | null>(null);
+  const editingRef = useRef<EditingState | null>(null);
   const [dirty, setDirty] = useState(false);
+  const dirtyRef = useRef(false);
+  dirtyRef.current = dirty;
   const [revision, bumpRevision] = useReducer((n: number) => n + 1, 0);
   const [failures, setFailures] = useState(0);
+  const [notice, setNotice] = useState<string | null>(null);
+  // Whether what the vault stores is the document as the editor opened it or last saved it.
+  const stored = useRef(props.initialIsStored !== false);
   const autosaveMode = useThemeStore((s) => s.autosaveMode);
   const density = useInterfaceStore((s) => s.densityPreset);
   const flags = useDensityFlags();
@@ -153,25 +177,25 @@ export function MapEditor(props: MapEditorProps) {
   const nodeAtPoint = useCallback((x: number, y: number) => canvas.current?.nodeAtPoint(x, y) ?? null, []);
   const files = useNodeAttachments(session, externalNodeAttachments, props, nodeAtPoint);
 
-  session.attachmentCountOf = useMemo(() => attachmentCount(externalNodeAttachments), [externalNodeAttachments]);
+  useLayoutEffect(() => session.setAttachmentCountOf(countOf), [session, countOf]);
 
   // Every committed edit, undo and redo marks the map unsaved and reaches the page.
   useEffect(
     () =>
-      session.subscribe(() => {
+      session.subscribe((_, change) => {
+        if (!change.document) return;
+        stored.current = false;
         setDirty(true);
         bumpRevision();
-        redraw();
-        latest.current.onTreeChange?.(currentDocument(session));
+        latest.current.onTreeChange?.(editorDocument(session, latest.current.externalNodeAttachments, false));
       }),
     [session],
   );
 
+  // The page hears of the document it starts from, and again whenever the service's references change it.
   useEffect(() => {
-    onTreeChange?.(currentDocument(session));
-    // Once, for the document the editor starts from.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [session]);
+    latest.current.onTreeChange?.(editorDocument(session, externalNodeAttachments, false));
+  }, [session, externalNodeAttachments]);
 
   const pending = dirty || props.titleChanged;
   useEffect(() => {
@@ -181,17 +205,34 @@ export function MapEditor(props: MapEditorProps) {
     bumpRevision();
   }, [props.title]);
 
+  const noticeSeq = useRef(0);
+  const flashNotice = useCallback((text: string) => {
+    const seq = ++noticeSeq.current;
+    setNotice(text);
+    setTimeout(() => {
+      if (noticeSeq.current === seq) setNotice(null);
+    }, SAVED_MESSAGE_MS);
+  }, []);
+
   const saveNow = useCallback(async () => {
     if (inFlight.current || latest.current.saving) return;
+    // Storing the same content again would only push older versions out of the version limit.
+    if (!dirtyRef.current && !latest.current.titleChanged && stored.current) {
+      flashNotice(SAVE_TIP.clean);
+      return;
+    }
     inFlight.current = true;
     const startedAt = revisionRef.current;
     try {
-      const document = mergeDocumentAttachments(session.buildMapDocument(), latest.current.externalNodeAttachments);
-      const stored = await latest.current.onSave(document, latest.current.title);
+      const document = editorDocument(session, latest.current.externalNodeAttachments, true);
+      const saved = await latest.current.onSave(document, latest.current.title);
       // Only a stored save clears the mark, and only when nothing changed meanwhile.
-      if (stored) {
+      if (saved) {
         setFailures(0);
-        if (revisionRef.current === startedAt || !session.changed) setDirty(false);
+        if (revisionRef.current === startedAt || !session.changed) {
+          setDirty(false);
+          stored.current = true;
+        }
         session.markSaved();
       } else {
         setFailures((n) => n + 1);
@@ -199,7 +240,7 @@ export function MapEditor(props: MapEditorProps) {
     } finally {
       inFlight.current = false;
     }
-  }, [session]);
+  }, [session, flashNotice]);
 
   const saveRef = useRef(saveNow);
   saveRef.current = saveNow;
@@ -215,23 +256,26 @@ export function MapEditor(props: MapEditorProps) {
     });
   }, [scheduler, autosaveMode, pending, props.saving, props.autosaveBlocked, revision, failures]);
 
-  const layout = useMemo(() => session.layout(session.tree), [session, session.tree, session.attachmentCountOf]);
+  const tree = session.tree;
+  const layout = useMemo(() => session.layout(tree), [session, tree, session.attachmentCountOf]);
   const focusSet = useMemo(
-    () => focusSetOf(session.tree, session.focusMode, session.focusAnchorId),
-    [session.tree, session.focusMode, session.focusAnchorId],
+    () => focusSetOf(tree, session.focusMode, session.focusAnchorId),
+    [tree, session.focusMode, session.focusAnchorId],
+  );
+  const view = useMemo<View>(
+    () => ({ pan: { x: session.panX, y: session.panY }, zoom: session.zoom }),
+    [session.panX, session.panY, session.zoom],
   );
 
   const select = useCallback(
     (id: string, multi: ReadonlySet<string>) => {
-      session.selectedId = id;
-      session.multiSelection = new Set(multi);
-      redraw();
+      session.select(id, multi);
       latest.current.onSelectionChange?.(id);
     },
     [session],
   );
 
-  const searchBar = useSearchBar(session.tree, (id) => select(id, new Set()));
+  const searchBar = useSearchBar(tree, (id) => select(id, new Set()));
 
   // Pasted branches get copies of their stored files; a file whose copy fails is dropped and reported.
   const [clipboard] = useState(
@@ -245,6 +289,45 @@ export function MapEditor(props: MapEditorProps) {
           notify: (text) => showToast(text),
         },
       }),
+  );
+  // Whether a branch was copied is the clipboard's; a copy redraws the toolbar's paste button.
+  const [, clipboardChanged] = useReducer((n: number) => n + 1, 0);
+
+  const [typeAhead] = useState(() => new TypeAhead());
+  const dispatchRef = useRef<DispatchKey | null>(null);
+
+  /** Keys held since the add: into the field in order, what follows back to the editor. */
+  const releaseTyping = useCallback(() => {
+    if (!typeAhead.holding) return;
+    const keys = typeAhead.release();
+    let rest = keys;
+    const current = editingRef.current;
+    if (current && keys.length > 0) {
+      const typed = typeIntoField(current.text, keys);
+      rest = typed.rest;
+      if (typed.end) canvas.current?.endTextEdit(typed.end, typed.text);
+      else setEditing({ nodeId: current.nodeId, text: typed.text });
+    }
+    for (const key of rest) {
+      if (typeAhead.take(key)) continue;
+      dispatchRef.current?.(key);
+    }
+  }, [typeAhead]);
+
+  const setEditing = useCallback(
+    (next: EditingState | null) => {
+      editingRef.current = next;
+      setEditingState(next);
+    },
+    [],
+  );
+  const onEditingChange = useCallback(
+    (next: EditingState | null) => {
+      setEditing(next);
+      // An edit that ends before its field took the focus lets the held keys go on.
+      if (!next) releaseTyping();
+    },
+    [setEditing, releaseTyping],
   );
 
   const exporting = useMemo(
@@ -268,16 +351,22 @@ export function MapEditor(props: MapEditorProps) {
     layout: () => layout,
     focusSet: () => focusSet,
     select,
-    refresh: redraw,
     save: () => void saveNow(),
     shortcuts,
     openSearch: searchBar.openBar,
     clipboard: {
       copyBranches: (ids, cut) => {
         clipboard.copyBranches(ids, cut);
-        redraw();
+        clipboardChanged();
       },
       pasteBranches: (targetId) => clipboard.pasteBranches(targetId),
+    },
+    typing: {
+      hold: () => typeAhead.hold(),
+      // No edit started (the node is gone): the held keys are the editor's again.
+      editStarted: () => {
+        if (!editingRef.current) releaseTyping();
+      },
     },
     onEscape: () => {
       setExportMenuOpen(false);
@@ -285,17 +374,21 @@ export function MapEditor(props: MapEditorProps) {
     },
     onBack: props.onBack,
     onShowHistory: props.onShowHistory,
+    onCloseHistory: () => {
+      if (latest.current.historyOpen) latest.current.onShowHistory?.();
+    },
     extra: {
       // The chooser opens in every case; files chosen for the root or without an uploader are dropped.
       chooseAttachments: () => choosers.current?.chooseAttachments(),
     },
   });
 
-  useEditorKeys(
+  const dispatchKey = useEditorKeys(
     () => ({
       blocked: Boolean(latest.current.historyOpen),
+      historyOpen: Boolean(latest.current.historyOpen),
       notesOpen: false,
-      editingText: editing !== null,
+      editingText: editingRef.current !== null,
       iconPickerOpen: false,
       colourPickerOpen: false,
       labelsOpen: false,
@@ -308,17 +401,30 @@ export function MapEditor(props: MapEditorProps) {
       republishOffered: false,
     }),
     handlers,
+    { intercept: (key) => typeAhead.take(key) },
   );
+  dispatchRef.current = dispatchKey;
+  // Keys of features this editor does not have yet are advertised nowhere.
+  const offered = (id: string) => actionOffered(id, handlers);
 
-  const onViewChange = useCallback(
-    (next: View) => {
-      session.panX = next.pan.x;
-      session.panY = next.pan.y;
-      session.zoom = next.zoom;
-      setView(next);
-    },
-    [session],
-  );
+  // Ctrl+V (or Command+V) arrives as the paste event: it pastes a copied
+  // branch under the selected node; pasting into a text field stays the field's.
+  useEffect(() => {
+    const onPaste = (event: ClipboardEvent) => {
+      if (classifyKeyTarget(event.target) !== 'map' || editingRef.current) return;
+      if (latest.current.historyOpen || modalIsOpen() || !clipboard.hasContent) return;
+      event.preventDefault();
+      void clipboard.pasteBranches(session.selectedId);
+    };
+    window.addEventListener('paste', onPaste);
+    return () => window.removeEventListener('paste', onPaste);
+  }, [clipboard, session]);
+
+  const onViewChange = useCallback((next: View) => session.setView(next.pan.x, next.pan.y, next.zoom), [session]);
+  const onToggleRootSide = useCallback((side: RootSide) => session.toggleRootSide(side), [session]);
+  const onCommit = useCallback((outcome: CommandOutcome) => void session.apply(outcome), [session]);
+  const onOpenVaultLink = props.onOpenVaultLink;
+  const nodeHandlers = useMemo(() => (onOpenVaultLink ? { onOpenVault: onOpenVaultLink } : undefined), [onOpenVaultLink]);
 
   // A failed save may be repeated from the button; unreadable content is only saved over after an edit.
   const retryable = Boolean(props.error) && !props.autosaveBlocked;
@@ -376,34 +482,34 @@ export function MapEditor(props: MapEditorProps) {
           inputRef={searchBar.fieldRef}
         />
       )}
-      <div className="mm-save-status" role="status" aria-live="polite">
-        {props.error ? (
-          <span className="mm-save-status__error">{props.error}</span>
-        ) : props.saveMsg ? (
-          <span className="mm-save-status__ok">{props.saveMsg}</span>
-        ) : null}
-      </div>
       <div className="mm-canvas-area">
         <div className="mm-canvas-wrap" onDragOver={files.onDragOver} onDrop={files.onDrop}>
+          {/* Inside the canvas wrap, so it stays below the toolbar however many rows that takes. */}
+          <div className="mm-save-status" role="status" aria-live="polite">
+            {props.error ? (
+              <span className="mm-save-status__error">{props.error}</span>
+            ) : props.saveMsg || notice ? (
+              <span className="mm-save-status__ok">{props.saveMsg ?? notice}</span>
+            ) : null}
+          </div>
           <MapCanvas
             ref={canvas}
-            tree={session.tree}
+            tree={tree}
             layout={layout}
             selectedId={session.selectedId}
             multiSelection={session.multiSelection}
             onSelectionChange={select}
             view={view}
             onViewChange={onViewChange}
-            onCommit={(outcome) => {
-              session.apply(outcome);
-            }}
+            onCommit={onCommit}
             editing={editing}
-            onEditingChange={setEditing}
+            onEditingChange={onEditingChange}
+            onEditFieldFocus={releaseTyping}
             focusSet={focusSet}
-            hiddenSides={hiddenSides}
-            onToggleRootSide={(side) => setHiddenSides((s) => ({ ...s, [side]: !s[side] }))}
+            hiddenSides={session.hiddenSides}
+            onToggleRootSide={onToggleRootSide}
             documentKey={props.vaultId}
-            nodeHandlers={props.onOpenVaultLink ? { onOpenVault: props.onOpenVaultLink } : undefined}
+            nodeHandlers={nodeHandlers}
             onBackgroundClick={shortcuts.hideUnlessPinned}
             searchHits={searchBar.hits}
           />
@@ -413,13 +519,18 @@ export function MapEditor(props: MapEditorProps) {
         </div>
       </div>
       {flags.statusBarVisible && !phone && (
-        <StatusBar tree={session.tree} selectedId={session.selectedId} multiCount={session.multiSelection.size} />
+        <StatusBar
+          tree={tree}
+          selectedId={session.selectedId}
+          multiCount={session.multiSelection.size}
+          hint={statusHint(offered)}
+        />
       )}
       <FileChoosers
         ref={choosers}
         onAttachmentFiles={(picked) => void files.attachFilesToNode(session.selectedId, picked)}
       />
-      {shortcuts.visible && <ShortcutsPanel scheme={scheme} areaRef={frame} onClose={shortcuts.close} />}
+      {shortcuts.visible && <ShortcutsPanel scheme={scheme} areaRef={frame} onClose={shortcuts.close} offered={offered} />}
     </div>
   );
 }

@@ -5,10 +5,10 @@ import {
   type MapNode,
   type RootSide,
 } from './document';
-import { layoutTree, type LayoutMap } from './layout/layoutTree';
+import { LayoutCache, layoutTree, type LayoutMap } from './layout/layoutTree';
 import { measureNode } from './layout/measureNode';
 import { openMapDocument } from './normalize';
-import { buildMapDocument } from './buildMapDocument';
+import { buildMapDocument, type BuildOptions } from './buildMapDocument';
 import { findNode } from './treeQueries';
 import { UndoHistory } from './UndoHistory';
 
@@ -24,13 +24,21 @@ export interface CommandOutcome {
   startEditing?: string;
 }
 
-/** Told after every change of the current tree: commits, undo and redo. */
-export type SessionListener = (session: MapEditorSession) => void;
+/** What a change touched: `document` is true for commits, undo and redo, which the user has to save. */
+export interface SessionChange {
+  document: boolean;
+}
+
+/** Told after every change of the session's state. */
+export type SessionListener = (session: MapEditorSession, change: SessionChange) => void;
 
 /**
- * The editor's document state: the current tree (never changed in place),
- * the selection, the undo history and the "changed" mark. Every edit goes
- * through `commitTree`.
+ * The editor's one home of state: the current tree (never changed in
+ * place), the selection, the view, the hidden root sides, focus mode, the
+ * undo history and the "changed" mark. Views read it and subscribe; every
+ * change goes through a method here, which tells the listeners, so no view
+ * keeps a copy that could fall out of step. Every edit goes through
+ * `commitTree`.
  */
 export class MapEditorSession {
   tree: MapNode;
@@ -48,6 +56,9 @@ export class MapEditorSession {
   /** The editor's merged attachment count per node, when it knows more than the document. */
   attachmentCountOf: ((node: MapNode) => number | undefined) | null = null;
   private readonly listeners = new Set<SessionListener>();
+  private revisionCount = 0;
+  private layoutCache = new LayoutCache();
+  private layoutCacheKey: unknown[] = [];
 
   constructor(document?: unknown) {
     this.tree = openMapDocument(undefined).root;
@@ -69,6 +80,12 @@ export class MapEditorSession {
     this.hiddenSides = { left: false, right: false };
     this.history.reset(this.tree);
     this.changed = false;
+    this.emit(false);
+  }
+
+  /** Grows with every change; what a subscribing view compares to know it must redraw. */
+  get revision(): number {
+    return this.revisionCount;
   }
 
   subscribe(listener: SessionListener): () => void {
@@ -76,16 +93,62 @@ export class MapEditorSession {
     return () => this.listeners.delete(listener);
   }
 
-  private emit(): void {
-    for (const listener of this.listeners) listener(this);
+  private emit(document: boolean): void {
+    this.revisionCount += 1;
+    const change: SessionChange = { document };
+    for (const listener of [...this.listeners]) listener(this, change);
+  }
+
+  select(selectedId: string, multiSelection: ReadonlySet<string> = this.multiSelection): void {
+    if (selectedId === this.selectedId && sameIds(multiSelection, this.multiSelection)) return;
+    this.selectedId = selectedId;
+    this.multiSelection = new Set(multiSelection);
+    this.emit(false);
+  }
+
+  setView(panX: number, panY: number, zoom: number): void {
+    if (panX === this.panX && panY === this.panY && zoom === this.zoom) return;
+    this.panX = panX;
+    this.panY = panY;
+    this.zoom = zoom;
+    this.emit(false);
+  }
+
+  toggleRootSide(side: RootSide): void {
+    this.hiddenSides = { ...this.hiddenSides, [side]: !this.hiddenSides[side] };
+    this.emit(false);
+  }
+
+  setFocus(focusMode: boolean, focusAnchorId: string | null): void {
+    if (focusMode === this.focusMode && focusAnchorId === this.focusAnchorId) return;
+    this.focusMode = focusMode;
+    this.focusAnchorId = focusAnchorId;
+    this.emit(false);
+  }
+
+  /** The merged attachment counts changed: the layout must be measured again. */
+  setAttachmentCountOf(count: ((node: MapNode) => number | undefined) | null): void {
+    if (count === this.attachmentCountOf) return;
+    this.attachmentCountOf = count;
+    this.emit(false);
   }
 
   /** The layout the editor draws, with the map's picture sizes and merged attachment counts. */
   layout(tree: MapNode = this.tree): LayoutMap {
     const sizes = this.imageSizes;
     const count = this.attachmentCountOf;
-    return layoutTree(tree, 0, 0, (node) =>
-      measureNode(node, { imageSizes: sizes, attachmentCount: count?.(node) }),
+    // Measures stay valid while the measuring rule stays the same.
+    const key = [sizes, count];
+    if (key.some((k, i) => k !== this.layoutCacheKey[i])) {
+      this.layoutCache = new LayoutCache();
+      this.layoutCacheKey = key;
+    }
+    return layoutTree(
+      tree,
+      0,
+      0,
+      (node) => measureNode(node, { imageSizes: sizes, attachmentCount: count?.(node) }),
+      this.layoutCache,
     );
   }
 
@@ -100,7 +163,7 @@ export class MapEditorSession {
     this.tree = tree;
     this.history.push(tree);
     this.changed = true;
-    this.emit();
+    this.emit(true);
   }
 
   /** Commits a command's outcome; null (no change) commits nothing and makes no undo entry. */
@@ -119,7 +182,7 @@ export class MapEditorSession {
     this.changed = true;
     // A selection that the restored tree no longer holds falls back to the root.
     if (!findNode(tree, this.selectedId)) this.selectedId = ROOT_ID;
-    this.emit();
+    this.emit(true);
     return true;
   }
 
@@ -135,8 +198,10 @@ export class MapEditorSession {
     this.changed = false;
   }
 
-  buildMapDocument(): MapDocument {
-    return buildMapDocument({
+  /** The stored form of the session; `shareTree` as in `buildMapDocument`. */
+  buildMapDocument(options: BuildOptions = {}): MapDocument {
+    return buildMapDocument(
+      {
       tree: this.tree,
       panX: this.panX,
       panY: this.panY,
@@ -144,7 +209,15 @@ export class MapEditorSession {
       focusMode: this.focusMode,
       focusAnchorId: this.focusAnchorId,
       selectedId: this.selectedId,
-      imageSizes: this.imageSizes,
-    });
+        imageSizes: this.imageSizes,
+      },
+      options,
+    );
   }
+}
+
+function sameIds(a: ReadonlySet<string>, b: ReadonlySet<string>): boolean {
+  if (a.size !== b.size) return false;
+  for (const id of a) if (!b.has(id)) return false;
+  return true;
 }

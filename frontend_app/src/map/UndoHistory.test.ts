@@ -35,15 +35,22 @@ describe('undo history', () => {
     expect(history.undo()?.text).toBe('v0');
   });
 
-  it('shares nothing between snapshots and the live tree', () => {
-    const tree = version(1);
-    const history = new UndoHistory(tree);
-    tree.text = 'changed later';
-    history.push(version(2));
-    const restored = history.undo();
-    expect(restored?.text).toBe('v1');
-    restored!.text = 'edited restored copy';
-    expect(history.entries[0]?.text).toBe('v1');
+  it('keeps the committed trees, sharing every branch an edit did not touch', () => {
+    const session = new MapEditorSession({
+      version: 'tree',
+      root: node('root', {}, [node('a', {}, [node('a1')]), node('b', {}, [node('b1')])]),
+      view_state: {},
+    });
+    const before = session.tree;
+    runCommand(session, 'setColor', 'b1', '#ff0000');
+    const after = session.tree;
+    expect(after).not.toBe(before);
+    expect(after.children[0]).toBe(before.children[0]);
+    expect(after.children[1]).not.toBe(before.children[1]);
+    expect(before.children[1]?.children[0]?.color ?? null).toBeNull();
+    expect(session.history.entries).toEqual([before, after]);
+    session.undo();
+    expect(session.tree).toBe(before);
   });
 });
 

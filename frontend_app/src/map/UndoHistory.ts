@@ -4,22 +4,22 @@ export const UNDO_LIMIT = 50;
 
 /**
  * Snapshots of the tree only: view, selection, focus and picture sizes are
- * not undone. Each snapshot is kept as its JSON text: a full copy that
- * shares nothing with the live tree, costs one serialisation per commit
- * instead of a round trip, and takes far less memory than an object copy
- * of a large map.
+ * not undone. A snapshot is the committed tree itself: trees are never
+ * changed in place and an edit copies only the path it changes, so
+ * neighbouring snapshots share every untouched branch and a commit costs
+ * no copy at all.
  */
 export class UndoHistory {
-  private snapshots: string[] = [];
+  private snapshots: MapNode[] = [];
   index = -1;
 
   constructor(tree?: MapNode) {
     if (tree) this.reset(tree);
   }
 
-  /** Copies of the snapshots, oldest first. */
-  get entries(): MapNode[] {
-    return this.snapshots.map((s) => JSON.parse(s) as MapNode);
+  /** The snapshots, oldest first. */
+  get entries(): readonly MapNode[] {
+    return this.snapshots.slice();
   }
 
   get length(): number {
@@ -27,13 +27,13 @@ export class UndoHistory {
   }
 
   reset(tree: MapNode): void {
-    this.snapshots = [JSON.stringify(tree)];
+    this.snapshots = [tree];
     this.index = 0;
   }
 
   push(tree: MapNode): void {
     const kept = this.snapshots.slice(0, this.index + 1);
-    kept.push(JSON.stringify(tree));
+    kept.push(tree);
     this.snapshots = kept.length > UNDO_LIMIT ? kept.slice(-UNDO_LIMIT) : kept;
     this.index = this.snapshots.length - 1;
   }
@@ -46,16 +46,16 @@ export class UndoHistory {
     return this.index < this.snapshots.length - 1;
   }
 
-  /** A fresh copy of the tree to install, or null when there is nothing to undo. */
+  /** The tree to install, or null when there is nothing to undo. */
   undo(): MapNode | null {
     if (!this.canUndo()) return null;
     this.index -= 1;
-    return JSON.parse(this.snapshots[this.index] as string) as MapNode;
+    return this.snapshots[this.index] as MapNode;
   }
 
   redo(): MapNode | null {
     if (!this.canRedo()) return null;
     this.index += 1;
-    return JSON.parse(this.snapshots[this.index] as string) as MapNode;
+    return this.snapshots[this.index] as MapNode;
   }
 }

@@ -12,11 +12,20 @@ export interface EditorDocumentState {
   imageSizes: ImageSizes;
 }
 
-/** The document to save: a copy of the tree with the view as the editor shows it. */
-export function buildMapDocument(state: EditorDocumentState): MapDocument {
+export interface BuildOptions {
+  /**
+   * Share the live tree instead of copying it. Trees are never changed in
+   * place, so a document reported after every edit may share it; the copy is
+   * for documents that leave the editor to be stored.
+   */
+  shareTree?: boolean;
+}
+
+/** The document as stored: the tree with the view as the editor shows it. */
+export function buildMapDocument(state: EditorDocumentState, options: BuildOptions = {}): MapDocument {
   return {
     version: 'tree',
-    root: deepCopy(state.tree),
+    root: options.shareTree ? state.tree : deepCopy(state.tree),
     view_state: {
       pan_x: Math.round(state.panX),
       pan_y: Math.round(state.panY),

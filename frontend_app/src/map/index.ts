@@ -14,8 +14,8 @@ export * from './treeQueries';
 export * from './treeEdits';
 export { nextInCycle, toggleInList } from './listCycles';
 export { UndoHistory, UNDO_LIMIT } from './UndoHistory';
-export { buildMapDocument, type EditorDocumentState } from './buildMapDocument';
-export { MapEditorSession, type CommandOutcome, type SessionListener } from './MapEditorSession';
+export { buildMapDocument, type BuildOptions, type EditorDocumentState } from './buildMapDocument';
+export { MapEditorSession, type CommandOutcome, type SessionChange, type SessionListener } from './MapEditorSession';
 export {
   editorCommands,
   runCommand,
@@ -37,5 +37,6 @@ export * from './layout';
 export { ICON_NAMES, lookupIcon, iconKey, type IconName, type IconDrawing } from './icons/iconRegistry';
 export { connectionSegments, type ConnectionSegment } from './render/connectionSegments';
 export { Connections, renderConnections, type ConnectionsProps } from './render/Connections';
-export { Nodes, renderNodes, type NodesProps, type NodeDrawState, type NodeDrawHandlers } from './render/Nodes';
+export { Nodes, renderNodes, type MapRect, type NodesProps, type NodeDrawState, type NodeDrawHandlers } from './render/Nodes';
 export { formatBadgeDate } from './render/formatBadgeDate';
+export { safeColour, safePictureUrl } from './render/paint';

@@ -1,31 +1,84 @@
-// Pure edits of the tree: each copies the whole tree, changes the copy and
-// answers it, or answers null when nothing changes. Inputs are never touched.
+// Pure edits of the tree: each answers a new tree, or null when nothing
+// changes. Inputs are never touched. Only the path from the changed node up
+// to the root is copied; every untouched branch is shared with the tree it
+// came from, which is why no tree may ever be changed in place.
 import { ROOT_ID, hasManualPosition, type MapNode, type RootSide } from './document';
 import { LEVEL_GAP, SIBLING_GAP } from './layout/constants';
 import type { LayoutMap } from './layout/layoutTree';
 import { newNode } from './normalize';
 import { newNodeId } from './nodeIds';
-import { deepCopy, findNode, isInSubtree, walkTree } from './treeQueries';
+import { deepCopy, isInSubtree, walkTree } from './treeQueries';
 
-/** `change` may answer false to say it changed nothing. */
+/** `change` works on a copy of the node and may answer false to say it changed nothing. */
 export type NodeChange = (node: MapNode) => boolean | void;
 
+/** The nodes from the root down to the node `id`, or null when it is not in the tree. */
+function pathTo(root: MapNode, id: string): MapNode[] | null {
+  if (root.id === id) return [root];
+  const stack: Array<[MapNode, number]> = [[root, 0]];
+  const path: MapNode[] = [];
+  while (stack.length > 0) {
+    const [node, depth] = stack.pop() as [MapNode, number];
+    path.length = depth;
+    path.push(node);
+    if (node.id === id) return path;
+    const children = node.children ?? [];
+    for (let i = children.length - 1; i >= 0; i -= 1) stack.push([children[i] as MapNode, depth + 1]);
+  }
+  return null;
+}
+
+/** Puts `replacement` where the last node of `path` stood, copying its ancestors and sharing the rest. */
+function rebuild(path: readonly MapNode[], replacement: MapNode): MapNode {
+  let next = replacement;
+  for (let i = path.length - 2; i >= 0; i -= 1) {
+    const parent = path[i] as MapNode;
+    const old = path[i + 1] as MapNode;
+    const children = parent.children.slice();
+    children[children.indexOf(old)] = next;
+    next = { ...parent, children };
+  }
+  return next;
+}
+
+/** Replaces the node `id` by what `make` builds from it; null when it is missing or `make` answers null. */
+function replaceNode(root: MapNode, id: string, make: (node: MapNode, parent: MapNode | null) => MapNode | null): MapNode | null {
+  const path = pathTo(root, id);
+  if (!path) return null;
+  const node = path[path.length - 1] as MapNode;
+  const made = make(node, path.length > 1 ? (path[path.length - 2] as MapNode) : null);
+  return made ? rebuild(path, made) : null;
+}
+
 export function updateNode(root: MapNode, id: string, change: NodeChange): MapNode | null {
-  const tree = deepCopy(root);
-  const found = findNode(tree, id);
-  if (!found) return null;
-  return change(found.node) === false ? null : tree;
+  return replaceNode(root, id, (node) => {
+    const copy = { ...node };
+    return change(copy) === false ? null : copy;
+  });
 }
 
 /** Applies `change` to every listed node that exists; null when none changed. */
 export function updateNodes(root: MapNode, ids: Iterable<string>, change: NodeChange): MapNode | null {
-  const tree = deepCopy(root);
-  let changed = false;
-  for (const id of new Set(ids)) {
-    const found = findNode(tree, id);
-    if (found && change(found.node) !== false) changed = true;
-  }
-  return changed ? tree : null;
+  let tree = root;
+  for (const id of new Set(ids)) tree = updateNode(tree, id, change) ?? tree;
+  return tree === root ? null : tree;
+}
+
+/** Finds a node with its parent and its place among the parent's children. */
+function locate(root: MapNode, id: string): { node: MapNode; parent: MapNode | null; index: number } | null {
+  const path = pathTo(root, id);
+  if (!path) return null;
+  const node = path[path.length - 1] as MapNode;
+  const parent = path.length > 1 ? (path[path.length - 2] as MapNode) : null;
+  return { node, parent, index: parent ? parent.children.indexOf(node) : -1 };
+}
+
+/** The tree with the parent's children replaced. */
+function withChildren(root: MapNode, parentId: string, children: (list: MapNode[], parent: MapNode) => MapNode[] | null, extra: Partial<MapNode> = {}): MapNode | null {
+  return replaceNode(root, parentId, (parent) => {
+    const next = children(parent.children ?? [], parent);
+    return next ? { ...parent, ...extra, children: next } : null;
+  });
 }
 
 export interface AddResult {
@@ -37,26 +90,22 @@ export interface AddResult {
 }
 
 export function addChildNode(root: MapNode, parentId: string, side?: RootSide | null): AddResult | null {
-  const tree = deepCopy(root);
-  const found = findNode(tree, parentId);
-  if (!found) return null;
-  const parent = found.node;
-  const underRoot = parent.id === ROOT_ID;
+  const underRoot = parentId === ROOT_ID && root.id === ROOT_ID;
   const node = newNode(underRoot && side ? { side } : {});
-  parent.children = [...(parent.children ?? []), node];
-  parent.collapsed = false;
-  return { tree, node, parentId: parent.id, side: underRoot ? side ?? 'right' : null };
+  const tree = withChildren(root, parentId, (list) => [...list, node], { collapsed: false });
+  if (!tree) return null;
+  return { tree, node, parentId, side: underRoot ? side ?? 'right' : null };
 }
 
 export function addSiblingNode(root: MapNode, id: string): AddResult | null {
   if (id === ROOT_ID) return null;
-  const tree = deepCopy(root);
-  const found = findNode(tree, id);
+  const found = locate(root, id);
   if (!found || !found.parent) return null;
   const underRoot = found.parent.id === ROOT_ID;
   const left = underRoot && found.node.side === 'left';
   const node = newNode(left ? { side: 'left' } : {});
-  found.parent.children.splice(found.index + 1, 0, node);
+  const tree = withChildren(root, found.parent.id, (list) => [...list.slice(0, found.index + 1), node, ...list.slice(found.index + 1)]);
+  if (!tree) return null;
   return { tree, node, parentId: found.parent.id, side: underRoot ? (left ? 'left' : 'right') : null };
 }
 
@@ -66,7 +115,7 @@ export function addSiblingNode(root: MapNode, id: string): AddResult | null {
  * not land in the automatic slot far from the hand-placed group.
  */
 export function placeNewNode(result: AddResult, layout: (tree: MapNode) => LayoutMap): AddResult {
-  const parentFound = findNode(result.tree, result.parentId);
+  const parentFound = locate(result.tree, result.parentId);
   if (!parentFound) return result;
   const parent = parentFound.node;
   const group =
@@ -91,64 +140,55 @@ export function placeNewNode(result: AddResult, layout: (tree: MapNode) => Layou
     x = left ? parentBox.x - box.w - LEVEL_GAP : parentBox.x + parentBox.w + LEVEL_GAP;
     y = parentBox.y + (parentBox.h - box.h) / 2;
   }
-  const tree = deepCopy(result.tree);
-  const placed = findNode(tree, result.node.id)?.node;
-  if (!placed) return result;
-  placed.customX = Math.round(x);
-  placed.customY = Math.round(y);
-  return { ...result, tree, node: placed };
+  const placed: MapNode = { ...result.node, customX: Math.round(x), customY: Math.round(y) };
+  const tree = replaceNode(result.tree, result.node.id, () => placed);
+  return tree ? { ...result, tree, node: placed } : result;
 }
 
 export function deleteNode(root: MapNode, id: string): { tree: MapNode; parentId: string } | null {
   if (id === ROOT_ID) return null;
-  const tree = deepCopy(root);
-  const found = findNode(tree, id);
+  const found = locate(root, id);
   if (!found || !found.parent) return null;
-  found.parent.children.splice(found.index, 1);
-  return { tree, parentId: found.parent.id };
+  const tree = withChildren(root, found.parent.id, (list) => list.filter((c) => c !== found.node));
+  return tree ? { tree, parentId: found.parent.id } : null;
 }
 
 /** Removes several branches. Nothing found to remove is no change. */
 export function deleteNodes(root: MapNode, ids: Iterable<string>): { tree: MapNode; parentId: string } | null {
   const wanted = [...new Set(ids)].filter((id) => id !== ROOT_ID);
   if (wanted.length === 0) return null;
-  const tree = deepCopy(root);
+  let tree = root;
   let parentId: string | null = null;
   for (const id of wanted) {
-    const found = findNode(tree, id);
-    if (!found || !found.parent) continue;
-    found.parent.children.splice(found.index, 1);
-    parentId = found.parent.id;
+    const removed = deleteNode(tree, id);
+    if (!removed) continue;
+    tree = removed.tree;
+    parentId = removed.parentId;
   }
   return parentId === null ? null : { tree, parentId };
 }
 
 export function moveNode(root: MapNode, id: string, direction: 'up' | 'down'): MapNode | null {
   if (id === ROOT_ID) return null;
-  const tree = deepCopy(root);
-  const found = findNode(tree, id);
+  const found = locate(root, id);
   if (!found || !found.parent) return null;
-  const list = found.parent.children;
   const other = direction === 'up' ? found.index - 1 : found.index + 1;
-  if (other < 0 || other >= list.length) return null;
-  [list[found.index], list[other]] = [list[other] as MapNode, list[found.index] as MapNode];
-  return tree;
+  return withChildren(root, found.parent.id, (children) => {
+    if (other < 0 || other >= children.length) return null;
+    const list = children.slice();
+    [list[found.index], list[other]] = [list[other] as MapNode, list[found.index] as MapNode];
+    return list;
+  });
 }
 
 export function reparentNode(root: MapNode, id: string, targetId: string): MapNode | null {
   if (id === ROOT_ID || targetId === id || isInSubtree(root, id, targetId)) return null;
-  const tree = deepCopy(root);
-  const found = findNode(tree, id);
-  if (!found || !found.parent) return null;
-  const target = findNode(tree, targetId);
-  if (!target) return null;
-  found.parent.children.splice(found.index, 1);
-  const node = found.node;
-  delete node.customX;
-  delete node.customY;
-  target.node.children = [...(target.node.children ?? []), node];
-  target.node.collapsed = false;
-  return tree;
+  const found = locate(root, id);
+  if (!found || !found.parent || !pathTo(root, targetId)) return null;
+  const removed = deleteNode(root, id);
+  if (!removed) return null;
+  const node = withoutPosition(found.node);
+  return withChildren(removed.tree, targetId, (list) => [...list, node], { collapsed: false });
 }
 
 export function cloneWithNewIds(node: MapNode): MapNode {
@@ -162,33 +202,41 @@ export function cloneWithNewIds(node: MapNode): MapNode {
 /** Appends copies of the branches as last children; only each branch's top loses its manual position. */
 export function pasteNodes(root: MapNode, parentId: string, nodes: readonly MapNode[]): MapNode | null {
   if (nodes.length === 0) return null;
-  const tree = deepCopy(root);
-  const found = findNode(tree, parentId);
-  if (!found) return null;
-  const parent = found.node;
-  const copies = nodes.map((n) => {
-    const copy = deepCopy(n);
-    delete copy.customX;
-    delete copy.customY;
-    return copy;
-  });
-  parent.children = [...(parent.children ?? []), ...copies];
-  parent.collapsed = false;
-  return tree;
+  const copies = nodes.map((n) => withoutPosition(deepCopy(n)));
+  return withChildren(root, parentId, (list) => [...list, ...copies], { collapsed: false });
 }
 
 /** Inserts a branch directly after the node `afterId`; null when that node (or its parent) is gone. */
 export function insertAfter(root: MapNode, afterId: string, branch: MapNode): MapNode | null {
-  const tree = deepCopy(root);
-  const found = findNode(tree, afterId);
+  const found = locate(root, afterId);
   if (!found || !found.parent) return null;
-  found.parent.children.splice(found.index + 1, 0, deepCopy(branch));
-  return tree;
+  const copy = deepCopy(branch);
+  return withChildren(root, found.parent.id, (list) => [...list.slice(0, found.index + 1), copy, ...list.slice(found.index + 1)]);
 }
 
 function clearPosition(node: MapNode): void {
   delete node.customX;
   delete node.customY;
+}
+
+function withoutPosition(node: MapNode): MapNode {
+  if (!('customX' in node) && !('customY' in node)) return node;
+  const copy = { ...node };
+  clearPosition(copy);
+  return copy;
+}
+
+/** The branch without manual positions; branches that had none are shared as they are. */
+function branchWithoutPositions(node: MapNode): MapNode {
+  let children = node.children;
+  node.children?.forEach((child, i) => {
+    const next = branchWithoutPositions(child);
+    if (next === child) return;
+    if (children === node.children) children = node.children.slice();
+    children[i] = next;
+  });
+  const own = withoutPosition(node);
+  return children === node.children ? own : { ...own, children };
 }
 
 export function clearPositions(root: MapNode, ids: Iterable<string>): MapNode | null {
@@ -197,11 +245,9 @@ export function clearPositions(root: MapNode, ids: Iterable<string>): MapNode | 
 
 /** Clears the node and all its descendants; for the root, the whole tree. */
 export function clearBranchPositions(root: MapNode, id: string): MapNode | null {
-  return updateNode(root, id, (node) => walkTree(node, (n) => void clearPosition(n)));
+  return replaceNode(root, id, (node) => ({ ...branchWithoutPositions(node) }));
 }
 
 export function clearAllPositions(root: MapNode): MapNode {
-  const tree = deepCopy(root);
-  walkTree(tree, (n) => void clearPosition(n));
-  return tree;
+  return { ...branchWithoutPositions(root) };
 }

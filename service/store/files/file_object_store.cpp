@@ -181,4 +181,19 @@ void FileObjectStore::remove(const std::string& key) {
   fs::remove(path_of(key), ec);
 }
 
+std::vector<StoredObjectInfo> FileObjectStore::list() {
+  std::vector<StoredObjectInfo> out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const std::string key = fs::relative(it->path(), root_, ec).generic_string();
+    if (ec || !valid_key(key)) continue;  // temporary files of writes under way
+    const auto written = it->last_write_time(ec);
+    if (ec) continue;
+    out.push_back({key, std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(written))});
+  }
+  return out;
+}
+
 }  // namespace cbn::svc

@@ -14,6 +14,7 @@ class FileObjectStore final : public ObjectStore {
   std::unique_ptr<ObjectReader> open(const std::string& key) override;
   void copy(const std::string& from_key, const std::string& to_key) override;
   void remove(const std::string& key) override;
+  std::vector<StoredObjectInfo> list() override;
 
  private:
   std::filesystem::path path_of(const std::string& key) const;

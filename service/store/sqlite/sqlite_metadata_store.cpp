@@ -513,6 +513,18 @@ DeleteVersionResult SqliteMetadataStore::delete_version(const std::string& owner
   });
 }
 
+std::vector<std::string> SqliteMetadataStore::referenced_object_keys() {
+  auto c = pool_.acquire();
+  auto st = c->prepare(
+      "SELECT object_key FROM versions UNION SELECT object_key FROM attachments "
+      "UNION SELECT object_key FROM share_attachments UNION SELECT object_key FROM publications "
+      "UNION SELECT object_key FROM publication_attachments "
+      "UNION SELECT logo_object_key FROM brands WHERE logo_object_key IS NOT NULL");
+  std::vector<std::string> out;
+  while (st.step()) out.push_back(st.text(0));
+  return out;
+}
+
 std::vector<VaultUsage> SqliteMetadataStore::storage_usage(const std::string& owner_id) {
   auto c = pool_.acquire();
   auto st = c->prepare(
@@ -580,34 +592,44 @@ constexpr const char* kOwnedAttachment =
     " WHERE id = ? AND vault_id = ? AND vault_id IN (SELECT id FROM vaults WHERE owner_id = ?)";
 }
 
-bool SqliteMetadataStore::mark_attachment_uploaded(const std::string& owner_id, const std::string& vault_id,
-                                                   const std::string& attachment_id,
-                                                   const std::string& upload_version_id, const std::string& sha256) {
-  return write([&](Connection& c) {
-    auto st = c.prepare(std::string("UPDATE attachments SET status = 'uploaded', upload_version_id = ?, sha256 = ?") +
-                        kOwnedAttachment + " AND status != 'available'");
-    st.bind(1, upload_version_id).bind(2, sha256).bind(3, attachment_id).bind(4, vault_id).bind(5, owner_id).run();
-    return c.changes() > 0;
+std::optional<std::string> SqliteMetadataStore::mark_attachment_uploaded(
+    const std::string& owner_id, const std::string& vault_id, const std::string& attachment_id,
+    const std::string& upload_version_id, const std::string& sha256, const std::string& object_key) {
+  return write([&](Connection& c) -> std::optional<std::string> {
+    std::string previous;
+    {
+      auto st = c.prepare(std::string("SELECT object_key FROM attachments") + kOwnedAttachment +
+                          " AND status != 'available'");
+      st.bind(1, attachment_id).bind(2, vault_id).bind(3, owner_id);
+      if (!st.step()) return std::nullopt;
+      previous = st.text(0);
+    }
+    auto st = c.prepare(
+        "UPDATE attachments SET status = 'uploaded', upload_version_id = ?, sha256 = ?, object_key = ? WHERE id = ?");
+    st.bind(1, upload_version_id).bind(2, sha256).bind(3, object_key).bind(4, attachment_id).run();
+    return previous;
   });
 }
 
 bool SqliteMetadataStore::mark_attachment_available(const std::string& owner_id, const std::string& vault_id,
-                                                    const std::string& attachment_id, std::int64_t uploaded_us) {
+                                                    const std::string& attachment_id,
+                                                    const std::string& upload_version_id, std::int64_t uploaded_us) {
   return write([&](Connection& c) {
     auto st = c.prepare(std::string("UPDATE attachments SET status = 'available', uploaded_at = ?") +
-                        kOwnedAttachment + " AND status = 'uploaded'");
-    st.bind(1, uploaded_us).bind(2, attachment_id).bind(3, vault_id).bind(4, owner_id).run();
+                        kOwnedAttachment + " AND status = 'uploaded' AND upload_version_id = ?");
+    st.bind(1, uploaded_us).bind(2, attachment_id).bind(3, vault_id).bind(4, owner_id).bind(5, upload_version_id).run();
     return c.changes() > 0;
   });
 }
 
 bool SqliteMetadataStore::reset_attachment_upload(const std::string& owner_id, const std::string& vault_id,
-                                                  const std::string& attachment_id) {
+                                                  const std::string& attachment_id,
+                                                  const std::string& upload_version_id) {
   return write([&](Connection& c) {
     auto st = c.prepare(std::string("UPDATE attachments SET status = 'pending', upload_version_id = NULL, "
                                     "sha256 = NULL") +
-                        kOwnedAttachment + " AND status != 'available'");
-    st.bind(1, attachment_id).bind(2, vault_id).bind(3, owner_id).run();
+                        kOwnedAttachment + " AND status = 'uploaded' AND upload_version_id = ?");
+    st.bind(1, attachment_id).bind(2, vault_id).bind(3, owner_id).bind(4, upload_version_id).run();
     return c.changes() > 0;
   });
 }

@@ -42,6 +42,7 @@ class SqliteMetadataStore final : public MetadataStore {
   DeleteVersionResult delete_version(const std::string& owner_id, const std::string& vault_id,
                                      const std::string& version_id, std::string* object_key) override;
   std::vector<VaultUsage> storage_usage(const std::string& owner_id) override;
+  std::vector<std::string> referenced_object_keys() override;
 
   bool create_unlock_method(const UnlockMethodRecord& method) override;
   std::vector<UnlockMethodRecord> list_unlock_methods(const std::string& user_id) override;
@@ -54,13 +55,15 @@ class SqliteMetadataStore final : public MetadataStore {
                                                                 const std::string& vault_id) override;
   std::optional<AttachmentRecord> get_attachment(const std::string& owner_id, const std::string& vault_id,
                                                  const std::string& attachment_id) override;
-  bool mark_attachment_uploaded(const std::string& owner_id, const std::string& vault_id,
-                                const std::string& attachment_id, const std::string& upload_version_id,
-                                const std::string& sha256) override;
+  std::optional<std::string> mark_attachment_uploaded(const std::string& owner_id, const std::string& vault_id,
+                                                      const std::string& attachment_id,
+                                                      const std::string& upload_version_id, const std::string& sha256,
+                                                      const std::string& object_key) override;
   bool mark_attachment_available(const std::string& owner_id, const std::string& vault_id,
-                                 const std::string& attachment_id, std::int64_t uploaded_us) override;
+                                 const std::string& attachment_id, const std::string& upload_version_id,
+                                 std::int64_t uploaded_us) override;
   bool reset_attachment_upload(const std::string& owner_id, const std::string& vault_id,
-                               const std::string& attachment_id) override;
+                               const std::string& attachment_id, const std::string& upload_version_id) override;
   bool set_attachment_node(const std::string& owner_id, const std::string& vault_id, const std::string& attachment_id,
                            const std::optional<std::string>& node_id) override;
   std::optional<std::string> delete_attachment(const std::string& owner_id, const std::string& vault_id,

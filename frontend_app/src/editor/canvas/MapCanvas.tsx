@@ -9,11 +9,10 @@ import {
   useCallback,
   useEffect,
   useImperativeHandle,
+  useLayoutEffect,
   useMemo,
   useRef,
   useState,
-  type CSSProperties,
-  type KeyboardEvent as ReactKeyboardEvent,
   type MouseEvent as ReactMouseEvent,
   type PointerEvent as ReactPointerEvent,
   type ReactElement,
@@ -22,61 +21,44 @@ import {
 import {
   Connections,
   Nodes,
-  ROOT_ID,
-  editorBox,
   editorCommands,
-  nodeGeometry,
-  visibleTextLines,
   type CommandContext,
   type CommandOutcome,
   type LayoutBox,
   type LayoutMap,
   type MapNode,
+  type MapRect,
   type NodeDrawHandlers,
   type RootSide,
 } from '../../map';
 import '../styles/editor.css';
-import { paintColour } from './paintColour';
 import { bandRect, nodesInBand, type Band } from './bandSelection';
 import { bringBoxIntoView } from './bringIntoView';
-import {
-  EDIT_FOCUS_MS,
-  LONG_PRESS_VIBRATE_MS,
-  WHEEL_ZOOM_FACTOR,
-} from './constants';
+import { EDIT_FOCUS_MS } from './constants';
 import { registerTap, type TapMemory } from './doubleTap';
 import { dragDelta, dragDropTarget, draggedIds, dropCommit, moveDrag, pressDrag, releaseDrag, type DragRecord } from './dragMachine';
 import { drawnBoxes, hiddenSideIds } from './drawnBoxes';
-import { fitView as fitViewOf } from './fitView';
-import { LongPress, type LongPressRecord } from './longPress';
-import { NOTE_CARD_FALLBACK_TITLE } from './messages';
+import { fitView as fitViewOf, viewShowsAnyBox } from './fitView';
+import { InPlaceTextField } from './InPlaceTextField';
+import { NoteHoverCard, type NoteHoverRenderProps } from './NoteHoverCard';
 import { nodeAtPoint as nodeAtPointOf } from './nodeAtPoint';
 import { NoteHoverTimer } from './NoteHoverTimer';
 import { beginEditing, cancelTextEdit, commitTextEdit, type EditingState } from './textEdit';
+import { inTextField, nodeIdOf } from './eventTargets';
 import { usePhoneLayout } from './usePhoneLayout';
+import { useWheelAndTouch } from './useWheelAndTouch';
+import { drawnArea, type StageSize } from './visibleArea';
 import {
   beginPan,
-  beginPinch,
   continuePan,
-  continuePinch,
-  nudgePan,
   toCanvas,
   zoomBy,
   type PanGesture,
   type PinchGesture,
-  type Point,
   type View,
 } from './viewTransform';
 
-/** What the host gets to draw the note hover card with. */
-export interface NoteHoverRenderProps {
-  node: MapNode;
-  /** Screen position inside the canvas element: the node's right edge + 10, top + min(20, h / 2). */
-  left: number;
-  top: number;
-  /** The first display line of the node, or "Note". */
-  title: string;
-}
+export type { NoteHoverRenderProps };
 
 export interface MapCanvasProps {
   tree: MapNode;
@@ -91,6 +73,8 @@ export interface MapCanvasProps {
   onCommit: (outcome: CommandOutcome) => void;
   editing: EditingState | null;
   onEditingChange: (editing: EditingState | null) => void;
+  /** The text field of the edited node has the focus (on the phone layout: editing has started). */
+  onEditFieldFocus?: () => void;
   /** The focused branch while focus mode is on; empty or absent: no focus. */
   focusSet?: ReadonlySet<string>;
   hiddenSides?: Partial<Record<RootSide, boolean>>;
@@ -127,6 +111,8 @@ export interface MapCanvasHandle {
   beginTextEdit(nodeId: string): void;
   commitTextEdit(): void;
   cancelTextEdit(): void;
+  /** Ends the edit as if `text` had been typed into the field. */
+  endTextEdit(how: 'commit' | 'cancel', text: string): void;
   bringSelectionIntoView(): void;
   /** The node under a client point (a file drop target). */
   nodeAtPoint(clientX: number, clientY: number): string | null;
@@ -136,22 +122,13 @@ export interface MapCanvasHandle {
 const EMPTY_SET: ReadonlySet<string> = new Set();
 const NO_EDITOR = () => null;
 
-function nodeIdOf(target: EventTarget | null): string | null {
-  const el = target instanceof Element ? target.closest('g[data-node]') : null;
-  return el?.getAttribute('data-node') ?? null;
-}
-
-function inTextField(target: EventTarget | null): boolean {
-  return target instanceof Element && target.closest('textarea, input, .mm-edit-textarea') !== null;
-}
-
 function sameSet(a: ReadonlySet<string>, b: ReadonlySet<string>): boolean {
   if (a.size !== b.size) return false;
   for (const id of a) if (!b.has(id)) return false;
   return true;
 }
 
-interface Gesture {
+export interface Gesture {
   pan: PanGesture | null;
   pinch: PinchGesture | null;
   drag: DragRecord | null;
@@ -297,9 +274,9 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
     p.onEditingChange(editing);
   }, []);
 
-  const endTextEdit = useCallback((how: 'commit' | 'cancel') => {
+  const endTextEdit = useCallback((how: 'commit' | 'cancel', text?: string) => {
     const p = propsRef.current;
-    const editing = p.editing;
+    const editing = p.editing && text !== undefined ? { ...p.editing, text } : p.editing;
     if (!editing || editEnded.current) return;
     editEnded.current = true;
     p.onEditingChange(null);
@@ -311,13 +288,18 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
   useEffect(() => {
     if (!editingId) return;
     editEnded.current = false;
-    if (phone) return;
+    if (phone) {
+      propsRef.current.onEditFieldFocus?.();
+      return;
+    }
     const timer = setTimeout(() => {
       const field = textareaRef.current;
-      if (!field) return;
-      field.focus();
-      const end = field.value.length;
-      field.setSelectionRange(end, end);
+      if (field) {
+        field.focus();
+        const end = field.value.length;
+        field.setSelectionRange(end, end);
+      }
+      propsRef.current.onEditFieldFocus?.();
     }, EDIT_FOCUS_MS);
     return () => clearTimeout(timer);
   }, [editingId, phone]);
@@ -343,9 +325,19 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
     setView(bringBoxIntoView(viewRef.current, p.layout.get(p.selectedId), width, height));
   }, [setView]);
 
+  // A stored view that shows no node at all (a pan saved on a bigger screen,
+  // or a map edited elsewhere) would open on an empty canvas: fit instead.
   const skipBringIntoView = useRef(true);
   useEffect(() => {
     skipBringIntoView.current = true;
+    const { width, height } = size();
+    if (!(width > 0 && height > 0)) return;
+    const boxes = reachableRef.current;
+    if (viewShowsAnyBox(boxes, viewRef.current, width, height)) return;
+    const next = fitViewOf(propsRef.current.layout, width, height);
+    if (next) setView(next);
+    // Only when a document is opened.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [props.documentKey]);
   useEffect(() => {
     if (skipBringIntoView.current) {
@@ -371,6 +363,7 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
       beginTextEdit,
       commitTextEdit: () => endTextEdit('commit'),
       cancelTextEdit: () => endTextEdit('cancel'),
+      endTextEdit,
       bringSelectionIntoView,
       nodeAtPoint(clientX, clientY) {
         const p = propsRef.current;
@@ -515,139 +508,46 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
 
   // ---- wheel and touch (native listeners: they must be able to cancel) ------
 
-  useEffect(() => {
-    const svg = svgRef.current;
-    if (!svg) return;
-    const g = gesture.current;
-
-    const onWheel = (e: WheelEvent) => {
-      e.preventDefault();
-      if (e.ctrlKey || e.metaKey) {
-        const r = svg.getBoundingClientRect();
-        setView(zoomBy(viewRef.current, -e.deltaY * WHEEL_ZOOM_FACTOR, { x: e.clientX - r.left, y: e.clientY - r.top }));
-      } else {
-        setView(nudgePan(viewRef.current, -e.deltaX, -e.deltaY));
-      }
-    };
-
-    const relative = (t: Touch): Point => {
-      const r = svg.getBoundingClientRect();
-      return { x: t.clientX - r.left, y: t.clientY - r.top };
-    };
-
-    const lift = (record: LongPressRecord) => {
-      const p = propsRef.current;
-      const box = p.layout.get(record.nodeId);
-      if (!box) return;
-      g.pan = null;
-      g.drag = pressDrag(record.nodeId, box, record.x, record.y);
-      g.lifted = true;
-      setLiftedId(record.nodeId);
-      select(record.nodeId, p.multiSelection);
-      try {
-        navigator.vibrate?.(LONG_PRESS_VIBRATE_MS);
-      } catch {
-        // no vibration here
-      }
-    };
-    const longPress = new LongPress(lift);
-
-    const abandonGestures = () => {
-      longPress.cancel();
-      if (g.drag) resetDrag();
-    };
-
-    const onTouchStart = (e: TouchEvent) => {
-      if (e.touches.length >= 2) {
-        abandonGestures();
-        g.pan = null;
-        g.pinch = beginPinch(viewRef.current, relative(e.touches[0] as Touch), relative(e.touches[1] as Touch));
-        e.preventDefault();
-        return;
-      }
-      const touch = e.touches[0];
-      if (!touch || inTextField(e.target)) return;
-      g.pan = beginPan(touch.clientX, touch.clientY);
-      const p = propsRef.current;
-      const nodeId = nodeIdOf(e.target);
-      if (!nodeId) {
-        p.onCloseMenus?.();
-        if (p.multiSelection.size > 0) select(p.selectedId, EMPTY_SET);
-        return;
-      }
-      longPress.start(nodeId, touch.clientX, touch.clientY);
-    };
-
-    const onTouchMove = (e: TouchEvent) => {
-      if (e.touches.length >= 2 && g.pinch) {
-        e.preventDefault();
-        setView(continuePinch(g.pinch, relative(e.touches[0] as Touch), relative(e.touches[1] as Touch), viewRef.current));
-        return;
-      }
-      const touch = e.touches[0];
-      if (!touch) return;
-      if (g.drag) {
-        e.preventDefault();
-        moveDragTo(touch.clientX, touch.clientY);
-        return;
-      }
-      if (longPress.pending && longPress.move(touch.clientX, touch.clientY) === 'within') return;
-      if (g.pan) {
-        e.preventDefault();
-        const next = continuePan(g.pan, viewRef.current, touch.clientX, touch.clientY);
-        g.pan = next.gesture;
-        setView(next.view);
-      }
-    };
-
-    const endGesture = () => {
-      g.pan = null;
-      g.pinch = null;
-    };
-
-    const onTouchEnd = (e: TouchEvent) => {
-      longPress.cancel();
-      if (g.drag && g.lifted) {
-        e.preventDefault();
-        const drag = g.drag;
-        if (!drag.moved && phoneRef.current) {
-          select(drag.nodeId, propsRef.current.multiSelection);
-          propsRef.current.onOpenPropertySheet?.(drag.nodeId);
-          tapMemory.current = null;
-        }
-        finishDrag();
-        g.lifted = false;
-        setLiftedId(null);
-        endGesture();
-        return;
-      }
-      endGesture();
-      const rest = e.touches[0];
-      if (e.touches.length === 1 && rest) g.pan = beginPan(rest.clientX, rest.clientY);
-    };
-
-    const onTouchCancel = () => {
-      abandonGestures();
-      endGesture();
-    };
-
-    svg.addEventListener('wheel', onWheel, { passive: false });
-    svg.addEventListener('touchstart', onTouchStart, { passive: false });
-    svg.addEventListener('touchmove', onTouchMove, { passive: false });
-    svg.addEventListener('touchend', onTouchEnd, { passive: false });
-    svg.addEventListener('touchcancel', onTouchCancel);
-    return () => {
-      longPress.cancel();
-      svg.removeEventListener('wheel', onWheel);
-      svg.removeEventListener('touchstart', onTouchStart);
-      svg.removeEventListener('touchmove', onTouchMove);
-      svg.removeEventListener('touchend', onTouchEnd);
-      svg.removeEventListener('touchcancel', onTouchCancel);
-    };
-    // The listeners read everything through refs; they are installed once.
-  }, []);
+  useWheelAndTouch({
+    svgRef,
+    gesture,
+    propsRef,
+    phoneRef,
+    viewRef,
+    tapMemory,
+    setView,
+    select,
+    resetDrag,
+    moveDragTo,
+    finishDrag,
+    setLiftedId,
+  });
 
   // ---- drawing -------------------------------------------------------------
+
+  // Until the canvas is measured, the window stands in for it: a large map's
+  // first frame must not wait for every node to be drawn.
+  const [stage, setStage] = useState<StageSize | null>(() =>
+    typeof window === 'undefined' ? null : { width: window.innerWidth, height: window.innerHeight },
+  );
+  useLayoutEffect(() => {
+    const svg = svgRef.current;
+    if (!svg) return;
+    const measure = () => {
+      const r = svg.getBoundingClientRect();
+      setStage((s) => (s && s.width === r.width && s.height === r.height ? s : { width: r.width, height: r.height }));
+    };
+    measure();
+    if (typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(svg);
+    return () => observer.disconnect();
+  }, []);
+  // A large map draws only what is in or near the view; the area moves on
+  // only when the view leaves it, so panning inside it redraws nothing.
+  const area = useRef<MapRect | null>(null);
+  area.current = drawnArea(area.current, props.view, stage, props.layout.size);
+  const visibleArea = area.current;
 
   const handlers = useMemo((): NodeDrawHandlers => {
     const run = (make: (ctx: CommandContext) => CommandOutcome | null) => {
@@ -674,8 +574,16 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
 
   const focusSet = props.focusSet && props.focusSet.size > 0 ? props.focusSet : null;
   const connections = useMemo(
-    () => <Connections root={props.tree} layout={props.layout} hiddenSides={props.hiddenSides} focusSet={focusSet} />,
-    [props.tree, props.layout, props.hiddenSides, focusSet],
+    () => (
+      <Connections
+        root={props.tree}
+        layout={props.layout}
+        hiddenSides={props.hiddenSides}
+        focusSet={focusSet}
+        visibleArea={visibleArea}
+      />
+    ),
+    [props.tree, props.layout, props.hiddenSides, focusSet, visibleArea],
   );
   const nodes = useMemo(
     () => (
@@ -692,10 +600,12 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
         renderEditor={phone ? undefined : NO_EDITOR}
         labelColour={props.labelColour}
         sharperPicture={props.sharperPicture}
+        visibleArea={visibleArea}
         {...handlers}
       />
     ),
     [
+      visibleArea,
       props.tree,
       props.layout,
       props.selectedId,
@@ -715,47 +625,16 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
   const { pan, zoom } = props.view;
   const editingBox = props.editing && !phone ? props.layout.get(props.editing.nodeId) : undefined;
 
-  let editor: ReactNode = null;
-  if (props.editing && editingBox) {
-    const geometry = nodeGeometry(editingBox, editingBox.parts);
-    const area = editorBox(editingBox, geometry, props.editing.text);
-    const isRoot = editingBox.node.id === ROOT_ID;
-    const own = paintColour(editingBox.node.color);
-    // The node's own box shows through the transparent field as its fill.
-    const style: CSSProperties = {
-      color: own ? '#ffffff' : isRoot ? 'var(--mm-root-text)' : 'var(--mm-node-text)',
-      caretColor: own ? '#ffffff' : isRoot ? 'var(--mm-root-text)' : 'var(--mm-node-text)',
-    };
-    const editing = props.editing;
-    editor = (
-      <foreignObject x={area.x} y={area.y} width={area.w} height={area.h}>
-        <textarea
-          ref={textareaRef}
-          className="mm-edit-textarea"
-          aria-label="Node text"
-          value={editing.text}
-          style={style}
-          spellCheck={false}
-          onChange={(e) => propsRef.current.onEditingChange({ nodeId: editing.nodeId, text: e.target.value })}
-          onKeyDown={(e: ReactKeyboardEvent<HTMLTextAreaElement>) => {
-            // Keys typed here are text, never editor commands.
-            e.stopPropagation();
-            // Enter and Escape inside an input method's composition belong to it.
-            if (e.nativeEvent.isComposing) return;
-            if (e.key === 'Enter' && !e.shiftKey) {
-              e.preventDefault();
-              endTextEdit('commit');
-            } else if (e.key === 'Escape') {
-              e.preventDefault();
-              endTextEdit('cancel');
-            }
-          }}
-          onBlur={() => endTextEdit('commit')}
-          onPointerDown={(e) => e.stopPropagation()}
-        />
-      </foreignObject>
-    );
-  }
+  const editor =
+    props.editing && editingBox ? (
+      <InPlaceTextField
+        box={editingBox}
+        editing={props.editing}
+        fieldRef={textareaRef}
+        onChange={(next) => propsRef.current.onEditingChange(next)}
+        onEnd={(how) => endTextEdit(how)}
+      />
+    ) : null;
 
   let bandShape: ReactNode = null;
   if (band) {
@@ -777,38 +656,11 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
     );
   }
 
-  let card: ReactNode = null;
   const hoverBox = hoverId ? props.layout.get(hoverId) : undefined;
-  if (hoverBox && (hoverBox.node.notes ?? '').trim() !== '') {
-    const left = pan.x + (hoverBox.x + hoverBox.w + 10) * zoom;
-    const top = pan.y + (hoverBox.y + Math.min(20, hoverBox.h / 2)) * zoom;
-    const title = visibleTextLines(hoverBox.node.text).find((l) => l.trim() !== '') ?? NOTE_CARD_FALLBACK_TITLE;
-    const renderProps: NoteHoverRenderProps = { node: hoverBox.node, left, top, title };
-    card = (
-      <div
-        className="mm-note-hover"
-        style={{ left, top }}
-        tabIndex={-1}
-        onPointerEnter={(e) => {
-          hover.enterCard();
-          e.currentTarget.focus({ preventScroll: true });
-        }}
-        onPointerLeave={() => hover.leaveCard()}
-        onWheel={(e) => e.stopPropagation()}
-        onPointerDown={(e) => e.stopPropagation()}
-        onMouseDown={(e) => e.stopPropagation()}
-      >
-        {props.renderNoteHover ? (
-          props.renderNoteHover(renderProps)
-        ) : (
-          <>
-            <div className="mm-note-hover-title">{title}</div>
-            <div className="mm-note-hover-body">{hoverBox.node.notes}</div>
-          </>
-        )}
-      </div>
-    );
-  }
+  const card =
+    hoverBox && (hoverBox.node.notes ?? '').trim() !== '' ? (
+      <NoteHoverCard box={hoverBox} view={props.view} hover={hover} render={props.renderNoteHover} />
+    ) : null;
 
   const classes = ['mm-canvas'];
   if (grabbing || dragging) classes.push('mm-canvas--grabbing');

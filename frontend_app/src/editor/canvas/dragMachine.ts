@@ -2,7 +2,7 @@
 // dropped (reparented, or manual positions committed) or cancelled. The
 // tree is untouched until the drop; while moving, the canvas shifts the
 // drawn groups by the delta.
-import { editorCommands, findNode, deepCopy, type CommandOutcome, type LayoutMap, type MapNode } from '../../map';
+import { editorCommands, updateNode, type CommandOutcome, type LayoutMap, type MapNode } from '../../map';
 import { DRAG_THRESHOLD } from './constants';
 import type { Box, BoxMap } from './boxes';
 import { findDropTarget } from './dropTarget';
@@ -88,15 +88,15 @@ export function dropCommit(tree: MapNode, boxes: LayoutMap | BoxMap, outcome: Dr
       outcome.targetId,
     );
   }
-  const copy = deepCopy(tree);
-  let moved = false;
+  let next = tree;
   for (const id of outcome.ids) {
-    const found = findNode(copy, id);
     const box = boxes.get(id);
-    if (!found || !box) continue;
-    found.node.customX = box.x + outcome.dx;
-    found.node.customY = box.y + outcome.dy;
-    moved = true;
+    if (!box) continue;
+    next =
+      updateNode(next, id, (n) => {
+        n.customX = box.x + outcome.dx;
+        n.customY = box.y + outcome.dy;
+      }) ?? next;
   }
-  return moved ? { tree: copy } : null;
+  return next === tree ? null : { tree: next };
 }

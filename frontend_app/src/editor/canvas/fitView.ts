@@ -39,3 +39,14 @@ export function fitView(boxes: BoxMap, width: number, height: number): View | nu
   const zoom = clampZoom(Math.min((width - inner) / bw, (height - inner) / bh, MAX_FIT_ZOOM));
   return { pan: { x: FIT_PADDING - b.minX * zoom, y: FIT_PADDING - b.minY * zoom }, zoom };
 }
+
+/** Does any box stand, at least in part, inside a canvas of this size under the view? */
+export function viewShowsAnyBox(boxes: BoxMap, view: View, width: number, height: number): boolean {
+  const { pan, zoom } = view;
+  for (const b of boxes.values()) {
+    const left = pan.x + b.x * zoom;
+    const top = pan.y + b.y * zoom;
+    if (left < width && top < height && left + b.w * zoom > 0 && top + b.h * zoom > 0) return true;
+  }
+  return false;
+}

@@ -14,10 +14,12 @@ export interface ShortcutsPanelProps {
   /** The close button: the caller unpins and hides. */
   onClose: () => void;
   mac?: boolean;
+  /** Whether the editor offers an action; rows of actions it does not offer are left out. */
+  offered?: (id: string) => boolean;
 }
 
 /** The floating "Keyboard Shortcuts" card. */
-export function ShortcutsPanel({ scheme, areaRef, onClose, mac = isMacPlatform }: ShortcutsPanelProps) {
+export function ShortcutsPanel({ scheme, areaRef, onClose, mac = isMacPlatform, offered = () => true }: ShortcutsPanelProps) {
   const pinned = useInterfaceStore((s) => s.shortcutsPinned);
   const pos = useInterfaceStore((s) => s.shortcutsPos);
   const setPinned = useInterfaceStore((s) => s.setShortcutsPinned);
@@ -58,7 +60,7 @@ export function ShortcutsPanel({ scheme, areaRef, onClose, mac = isMacPlatform }
           <div key={group} className="mm-shortcuts-group" role="group" aria-label={group}>
             <div className="mm-shortcuts-group-title">{group}</div>
             {shortcutCommands
-              .filter((command) => command.group === group)
+              .filter((command) => command.group === group && offered(command.id))
               .map((command) => (
                 <div key={command.id} className="mm-shortcut-row">
                   <kbd className="mm-kbd">{shortcutLabel(command.id, scheme, ' / ', mac)}</kbd>

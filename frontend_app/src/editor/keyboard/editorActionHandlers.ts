@@ -2,7 +2,7 @@ import { ROOT_ID, runCommand, type CommandOutcome, type LayoutMap, type MapEdito
 import { useInterfaceStore } from '../../shell';
 import { EDIT_AFTER_ADD_MS } from '../canvas/constants';
 import { toggleFocusMode } from '../canvas/focusSet';
-import type { EditorActionHandlers, VaultFilesTab } from './editorKeyAction';
+import type { EditorActionHandlers, VaultFilesTab } from '../actions/editorKeyAction';
 import type { ShortcutsPanelControl } from './useShortcutsPanel';
 import { navigateSelection } from './spatialNavigation';
 
@@ -21,8 +21,6 @@ export interface EditorActionDeps {
   focusSet: () => ReadonlySet<string>;
   /** Sets the selection the way a canvas click does (the host redraws and reports it). */
   select: (selectedId: string, multiSelection: ReadonlySet<string>) => void;
-  /** Redraws after a change the session does not announce (focus mode). */
-  refresh: () => void;
   save: () => void;
   shortcuts: ShortcutsPanelControl;
   openSearch: () => void;
@@ -36,6 +34,9 @@ export interface EditorActionDeps {
   onShowHistory?: () => void;
   openVaultFiles?: (tab: VaultFilesTab) => void;
   republish?: () => void;
+  onCloseHistory?: () => void;
+  /** Keys typed from an add until the new node's field has the focus are held for it. */
+  typing?: { hold(): void; editStarted(): void };
   /** Operations of other parts of the editor (notes, pickers, dialogs, file choosers). */
   extra?: EditorActionHandlers;
 }
@@ -44,7 +45,11 @@ export interface EditorActionDeps {
 function editAdded(deps: EditorActionDeps, outcome: CommandOutcome | null): void {
   const id = outcome?.startEditing;
   if (!id) return;
-  setTimeout(() => deps.canvas()?.beginTextEdit(id), EDIT_AFTER_ADD_MS);
+  deps.typing?.hold();
+  setTimeout(() => {
+    deps.canvas()?.beginTextEdit(id);
+    deps.typing?.editStarted();
+  }, EDIT_AFTER_ADD_MS);
 }
 
 /** The editor's operations behind the keys, the toolbar and the overflow menu. */
@@ -60,9 +65,7 @@ export function editorActionHandlers(deps: EditorActionDeps): EditorActionHandle
     cancelTextEdit: () => deps.canvas()?.cancelTextEdit(),
     toggleFocusMode: () => {
       const next = toggleFocusMode(session, session.selectedId);
-      session.focusMode = next.focusMode;
-      session.focusAnchorId = next.focusAnchorId;
-      deps.refresh();
+      session.setFocus(next.focusMode, next.focusAnchorId);
     },
     toggleShortcuts: () => deps.shortcuts.toggle(),
     escape: () => {
@@ -104,6 +107,7 @@ export function editorActionHandlers(deps: EditorActionDeps): EditorActionHandle
   }
   if (deps.onBack) handlers.back = deps.onBack;
   if (deps.onShowHistory) handlers.showHistory = deps.onShowHistory;
+  if (deps.onCloseHistory) handlers.closeHistory = deps.onCloseHistory;
   const openVaultFiles = deps.openVaultFiles;
   if (openVaultFiles) handlers.openVaultFiles = ({ tab }) => openVaultFiles(tab);
   if (deps.republish) handlers.republish = deps.republish;

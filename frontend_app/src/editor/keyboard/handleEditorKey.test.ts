@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { EditorKeyAction } from './editorKeyAction';
+import type { EditorKeyAction } from '../actions/editorKeyAction';
 import { onEditorKeyDown, type EditorKeyInput, type EditorKeyState, type KeyTarget } from './handleEditorKey';
 
 const BASE: EditorKeyState = {
@@ -54,7 +54,11 @@ const mac = { isMac: true };
 const ROWS: Row[] = [
   // A modal dialog or the version panel takes every key from the map.
   ['blocked: Tab', 'Tab', { blocked: true }, null, null, false],
-  ['blocked: Ctrl+S', 'Ctrl+s', { blocked: true }, null, null, false],
+  // Nothing reaches the map, yet the browser's "save page" stays shut.
+  ['blocked: Ctrl+S', 'Ctrl+s', { blocked: true }, null, null, true],
+  ['blocked: Ctrl+S from a field of the panel', 'Ctrl+S', { blocked: true, target: 'textField' }, null, null, true],
+  ['version panel: Escape closes it', 'Escape', { blocked: true, historyOpen: true }, { type: 'closeHistory' }, null, true],
+  ['dialog: Escape is the dialog\'s', 'Escape', { blocked: true }, null, null, false],
   // Text fields keep their keys; only Ctrl+S saves, silently.
   ['title field: c', 'c', { target: 'textField' }, null, null, false],
   ['title field: Tab moves the focus', 'Tab', { target: 'textField' }, null, null, false],

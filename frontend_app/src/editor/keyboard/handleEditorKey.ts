@@ -1,5 +1,6 @@
 import { ZOOM_STEP } from '../canvas/constants';
-import type { EditorKeyAction, NavDirection } from './editorKeyAction';
+import { findEditorAction } from '../actions';
+import type { EditorKeyAction, NavDirection } from '../actions/editorKeyAction';
 import { formatKeyCombo, splitCombo } from './formatKeys';
 import { focusToast, TOAST } from './messages';
 import { shortcutCommands } from './shortcutCommands';
@@ -30,6 +31,8 @@ export interface EditorKeyState {
   isMac: boolean;
   /** A modal dialog or the version panel is open: the map takes no keys. */
   blocked: boolean;
+  /** The version panel is open with no dialog over it: "Escape" closes it. */
+  historyOpen?: boolean;
   notesOpen: boolean;
   editingText: boolean;
   iconPickerOpen: boolean;
@@ -75,8 +78,13 @@ const ARROWS = new Set<string>(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight
  * saves the map, everything else goes to the editor key handler.
  */
 export function onEditorKeyDown(e: EditorKeyInput, state: EditorKeyState): KeyDecision {
-  if (state.blocked) return NO_DECISION;
   const mod = e.ctrlKey || e.metaKey;
+  if (state.blocked) {
+    // The browser's own "save page" never opens over the editor, whatever covers the map.
+    if (mod && !e.altKey && (e.key === 's' || e.key === 'S')) return { action: null, toast: null, preventDefault: true };
+    if (e.key === 'Escape' && state.historyOpen) return act({ type: 'closeHistory' });
+    return NO_DECISION;
+  }
   if (e.target === 'textField') {
     if (mod && (e.key === 's' || e.key === 'S')) return act(state.notesOpen ? { type: 'saveNotes' } : { type: 'saveMap' });
     return NO_DECISION;
@@ -229,91 +237,5 @@ function macCommandKey(e: EditorKeyInput, state: EditorKeyState): KeyDecision {
  * the Command keys run it; null for a command the editor does not offer now.
  */
 export function commandAction(id: string, state: CommandActionState): EditorKeyAction | null {
-  switch (id) {
-    case 'node.addChild':
-      return { type: 'addChild', side: null };
-    case 'node.addLeftChild':
-      return { type: 'addChild', side: state.rootSelected ? 'left' : null };
-    case 'node.addSibling':
-      return { type: 'addSibling' };
-    case 'node.delete':
-      return { type: state.multiSelection ? 'deleteSelection' : 'deleteNode' };
-    case 'node.rename':
-      return { type: 'beginTextEdit' };
-    case 'node.notesToggle':
-      return { type: 'openNotes', focusEditor: false };
-    case 'node.notesOpen':
-      return { type: 'openNotes', focusEditor: true };
-    case 'node.addImage':
-      return { type: 'chooseImage' };
-    case 'node.attachFile':
-      return { type: 'chooseAttachments' };
-    case 'node.linkVault':
-      return state.vaultLinksOffered ? { type: 'openVaultLink' } : null;
-    case 'node.fold':
-      return { type: 'toggleFold', selection: state.multiSelection };
-    case 'node.resetPosition':
-      return { type: 'resetPosition', selection: state.multiSelection };
-    case 'node.resetAllPositions':
-      return { type: 'resetAllPositions' };
-    case 'node.autoAlign':
-      return { type: 'autoAlign' };
-    case 'node.colour':
-      return { type: 'toggleColourPicker' };
-    case 'node.icons':
-      return { type: 'toggleIconPicker' };
-    case 'node.checkbox':
-      return { type: 'cycleCheckbox' };
-    case 'node.progress':
-      return { type: 'cycleProgress' };
-    case 'node.dates':
-      return { type: 'toggleDates' };
-    case 'node.url':
-      return { type: 'toggleWebLinks' };
-    case 'node.labels':
-      return { type: 'toggleLabels' };
-    case 'view.root':
-      return { type: 'selectRoot' };
-    case 'view.focusMode':
-      return { type: 'toggleFocusMode' };
-    case 'view.zoomIn':
-      return { type: 'zoom', delta: ZOOM_STEP };
-    case 'view.zoomOut':
-      return { type: 'zoom', delta: -ZOOM_STEP };
-    case 'view.zoomFit':
-      return { type: 'fitView' };
-    case 'view.colourTray':
-      return { type: 'toggleColourTray' };
-    case 'view.iconTray':
-      return { type: 'toggleIconTray' };
-    case 'edit.undo':
-      return { type: 'undo' };
-    case 'edit.redo':
-      return { type: 'redo' };
-    case 'edit.copy':
-      return { type: 'copyBranches', cut: false };
-    case 'edit.cut':
-      return { type: 'copyBranches', cut: true };
-    case 'edit.paste':
-      return { type: 'paste' };
-    case 'find.search':
-      return { type: 'openSearch' };
-    case 'find.shortcuts':
-      return { type: 'toggleShortcuts' };
-    case 'file.save':
-      return { type: 'saveMap' };
-    case 'vault.files':
-      return state.vaultDialogOffered ? { type: 'openVaultFiles', tab: 'attachments' } : null;
-    case 'vault.shares':
-      return state.vaultDialogOffered ? { type: 'openVaultFiles', tab: 'shares' } : null;
-    case 'vault.history':
-      return { type: 'showHistory' };
-    case 'vault.publish':
-      if (!state.vaultDialogOffered) return null;
-      return state.published && state.republishOffered ? { type: 'republish' } : { type: 'openVaultFiles', tab: 'publish' };
-    case 'nav.back':
-      return { type: 'back' };
-    default:
-      return null;
-  }
+  return findEditorAction(id)?.perform(state) ?? null;
 }

@@ -32,12 +32,13 @@ export {
   type EditorActionHandlers,
   type NavDirection,
   type VaultFilesTab,
-} from './editorKeyAction';
+} from '../actions/editorKeyAction';
 export { classifyKeyTarget, modalIsOpen, pageHasTextSelection } from './keyTarget';
 export { editorActionHandlers, type EditorActionDeps } from './editorActionHandlers';
-export { useEditorKeys, type EditorKeySnapshot } from './useEditorKeys';
+export { useEditorKeys, type DispatchKey, type EditorKeyOptions, type EditorKeySnapshot } from './useEditorKeys';
 export { spatialNavigation, navigateSelection, NAV_CROSS_WEIGHT, NAV_MIN_DISTANCE } from './spatialNavigation';
 export { ShortcutsPanel, type ShortcutsPanelProps } from './ShortcutsPanel';
 export { useShortcutsPanel, type ShortcutsPanelControl } from './useShortcutsPanel';
 export { dragFloatingPanel, clampPanelPosition, PANEL_EDGE } from './dragFloatingPanel';
 export { TOAST, focusToast } from './messages';
+export { TypeAhead, holdsKey, typeIntoField, type TypedKey, type TypedOutcome } from './typeAhead';

@@ -124,3 +124,12 @@ export function nodeChoices(root: MapNode, untitled: string): NodeChoice[] {
   walk(root);
   return out;
 }
+
+/** How many files a node shows once the service's references are merged in; undefined when it knows no more. */
+export function mergedAttachmentCount(refs: NodeAttachmentRefs): (node: MapNode) => number | undefined {
+  return (node) => {
+    const extra = refs[node.id];
+    if (!extra || extra.length === 0) return undefined;
+    return mergeNodeAttachments(node.attachments, extra).length;
+  };
+}

@@ -1,5 +1,5 @@
-import { useContext, useEffect } from 'react';
-import { UNSAFE_DataRouterContext, useBlocker } from 'react-router-dom';
+import { useCallback, useContext, useEffect, useState } from 'react';
+import { UNSAFE_DataRouterContext, useBlocker, useNavigate } from 'react-router-dom';
 
 /** Asks the browser to confirm closing or reloading the tab while `active`. */
 export function useBeforeUnloadGuard(active: boolean): void {
@@ -29,6 +29,11 @@ function DataRouterBlocker({ active, onBlocked }: LeaveBlockerProps) {
   return null;
 }
 
+/** Whether the router itself holds navigations (and so asks before leaving). */
+export function useRouterHoldsLeaving(): boolean {
+  return useContext(UNSAFE_DataRouterContext) !== null;
+}
+
 /**
  * Holds in-app navigations away from the page while `active`. Router
  * blocking needs a data router; under a plain one the page guards its own
@@ -37,4 +42,49 @@ function DataRouterBlocker({ active, onBlocked }: LeaveBlockerProps) {
 export function LeaveBlocker(props: LeaveBlockerProps) {
   const dataRouter = useContext(UNSAFE_DataRouterContext);
   return dataRouter ? <DataRouterBlocker {...props} /> : null;
+}
+
+/** A navigation held until the user confirms leaving unsaved work. */
+interface HeldLeave {
+  proceed: () => void;
+  reset: () => void;
+}
+
+export interface LeaveConfirm {
+  /** Goes to `path`, asking first while there is unsaved work. */
+  leaveTo: (path: string) => void;
+  /** A leave waits for the answer. */
+  asking: boolean;
+  /** For `LeaveBlocker`: the router held a navigation. */
+  onBlocked: (proceed: () => void, reset: () => void) => void;
+  confirm: () => void;
+  cancel: () => void;
+}
+
+/**
+ * The one question before leaving unsaved work. Under a data router its
+ * blocker asks for every navigation, the page's own links included; asking
+ * here as well would ask twice.
+ */
+export function useLeaveConfirm(unsaved: boolean): LeaveConfirm {
+  const navigate = useNavigate();
+  const routerAsks = useRouterHoldsLeaving();
+  const [held, setHeld] = useState<HeldLeave | null>(null);
+  const leaveTo = useCallback(
+    (path: string) => {
+      if (!unsaved || routerAsks) navigate(path);
+      else setHeld({ proceed: () => navigate(path), reset: () => {} });
+    },
+    [unsaved, routerAsks, navigate],
+  );
+  const onBlocked = useCallback((proceed: () => void, reset: () => void) => setHeld({ proceed, reset }), []);
+  const confirm = useCallback(() => {
+    setHeld(null);
+    held?.proceed();
+  }, [held]);
+  const cancel = useCallback(() => {
+    held?.reset();
+    setHeld(null);
+  }, [held]);
+  return { leaveTo, asking: held !== null, onBlocked, confirm, cancel };
 }

@@ -4,6 +4,11 @@ export const EDITOR_TEXTS = {
   loadFailed: 'Failed to load vault',
   backToVaults: 'Back to vaults',
   saveFailed: 'Save failed',
+  // The browser's own words for a failed request ("Failed to fetch") say nothing to a user.
+  unreachableRetrying:
+    'The Cobaltnest service cannot be reached. Your changes are kept in the editor and saving will be tried again.',
+  unreachableManual:
+    'The Cobaltnest service cannot be reached. Your changes are kept in the editor; save again once it is back.',
   saved: 'Saved',
   renamed: 'Renamed',
   renameFailed: 'Rename failed',

@@ -28,3 +28,11 @@ export function errorText(error: unknown, fallback: string): string {
   if (typeof error === 'string' && error) return error;
   return fallback;
 }
+
+// What browsers throw when a request gets no answer at all (Chromium, Firefox, WebKit).
+const NO_ANSWER = /^(failed to fetch|networkerror when attempting to fetch resource\.?|load failed|network error)$/i;
+
+/** A request that never reached the service (no network, service down), as opposed to an answer that refused. */
+export function isUnreachable(error: unknown): boolean {
+  return error instanceof TypeError && NO_ANSWER.test(error.message.trim());
+}

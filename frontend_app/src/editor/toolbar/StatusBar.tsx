@@ -7,15 +7,17 @@ export interface StatusBarProps {
   tree: MapNode;
   selectedId: string | null;
   multiCount: number;
+  /** The key hint; by default every key's. */
+  hint?: string;
 }
 
 /** The line under the canvas: node count, the selected node, the key hint. */
-export function StatusBar({ tree, selectedId, multiCount }: StatusBarProps) {
+export function StatusBar({ tree, selectedId, multiCount, hint = TEXT.statusHint }: StatusBarProps) {
   return (
     <div className="mm-statusbar" role="status">
       <span className="mm-statusbar-count">{nodeCountText(tree, multiCount)}</span>
       <span className="mm-statusbar-selected">{selectedText(tree, selectedId)}</span>
-      <span className="mm-statusbar-hint">{TEXT.statusHint}</span>
+      <span className="mm-statusbar-hint">{hint}</span>
     </div>
   );
 }

@@ -4,5 +4,5 @@ export { textWidth, estimatedTextWidth, forceTextWidthFallback, fontFor } from '
 export { visibleTextLines, attachmentLineId } from './textLines';
 export { measureNode, nodeBoxSize, measureFont, type NodeParts, type MeasureOptions } from './measureNode';
 export { nodeGeometry, editorBox, type NodeGeometry } from './nodeGeometry';
-export { layoutTree, type LayoutBox, type LayoutMap, type MeasureFn } from './layoutTree';
+export { LayoutCache, layoutTree, type LayoutBox, type LayoutMap, type MeasureFn } from './layoutTree';
 export { edgePath } from './edgePath';

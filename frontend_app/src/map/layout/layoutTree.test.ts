@@ -4,7 +4,7 @@ import { deepFreeze, node } from '../test/fixtures';
 import { addChildNode, addSiblingNode, placeNewNode } from '../treeEdits';
 import { edgePath } from './edgePath';
 import { scaledImageSize } from './imageSize';
-import { layoutTree, type LayoutMap } from './layoutTree';
+import { LayoutCache, layoutTree, type LayoutMap } from './layoutTree';
 import { measureNode, nodeBoxSize } from './measureNode';
 import { editorBox, nodeGeometry } from './nodeGeometry';
 import { attachmentLineId, visibleTextLines } from './textLines';
@@ -251,5 +251,26 @@ describe('placing a new node in a hand-arranged group', () => {
     const parent = box(layout(tree), 'p');
     expect(placed.node.customX).toBe(Math.round(300 + parent.w + 40));
     expect(placed.node.customY).toBe(50);
+  });
+});
+
+describe('layout cache', () => {
+  it('after an edit lays out exactly as afresh, reusing the boxes of nodes that did not move', () => {
+    const tree = node('root', {}, [
+      node('a', {}, [node('a1'), node('a2')]),
+      node('b', { side: 'left' }, [node('b1')]),
+      node('c'),
+    ]);
+    const cache = new LayoutCache();
+    const before = layoutTree(tree, 0, 0, undefined, cache);
+    // A child added under "c" moves "c" and its group; the left side stays where it was.
+    const edited = addChildNode(tree, 'c')!.tree;
+    const after = layoutTree(edited, 0, 0, undefined, cache);
+    const fresh = layoutTree(edited, 0, 0);
+    const plain = (l: LayoutMap) => [...l].map(([id, b]) => [id, b.x, b.y, b.w, b.h, b.direction, b.subtreeH]);
+    expect(plain(after)).toEqual(plain(fresh));
+    expect(after.get('b1')).toBe(before.get('b1'));
+    expect(after.get('b')).toBe(before.get('b'));
+    expect(after.get('c')).not.toBe(before.get('c'));
   });
 });

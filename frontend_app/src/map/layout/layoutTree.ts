@@ -19,6 +19,26 @@ export type LayoutMap = Map<string, LayoutBox>;
 
 export type MeasureFn = (node: MapNode) => NodeParts;
 
+interface Measured {
+  parts: NodeParts;
+  w: number;
+  h: number;
+  subtreeH: number;
+  /** The box last placed for this node, handed out again while it stands in the same place. */
+  box: LayoutBox | null;
+}
+
+/**
+ * What layouts of one map keep between edits, keyed by node identity. An
+ * edit copies only the path to the node it changes, so every other node is
+ * the same object as before and its measure, its subtree height and even
+ * its box are reused: only the changed path is measured again. Use one
+ * cache per measuring rule (picture sizes, attachment counts).
+ */
+export class LayoutCache {
+  readonly measured = new WeakMap<MapNode, Measured>();
+}
+
 const defaultMeasure: MeasureFn = (node) => measureNode(node);
 
 function visibleChildren(node: MapNode): MapNode[] {
@@ -37,7 +57,13 @@ function groupHeight(group: readonly LayoutBox[]): number {
  * moves only the node's own box; its subtree stays beside the computed slot.
  * Linear in the visible nodes: one measuring pass, one placing pass.
  */
-export function layoutTree(root: MapNode, x0 = 0, y0 = 0, measure: MeasureFn = defaultMeasure): LayoutMap {
+export function layoutTree(
+  root: MapNode,
+  x0 = 0,
+  y0 = 0,
+  measure: MeasureFn = defaultMeasure,
+  cache: LayoutCache = new LayoutCache(),
+): LayoutMap {
   // Pre-order with children pushed in list order, so popping visits them
   // right to left; reversed, that is exactly post-order in list order.
   const order: MapNode[] = [];
@@ -50,22 +76,28 @@ export function layoutTree(root: MapNode, x0 = 0, y0 = 0, measure: MeasureFn = d
   order.reverse();
 
   const boxes = new Map<MapNode, LayoutBox>();
+  const known = cache.measured;
   for (const node of order) {
-    const parts = measure(node);
-    const size = nodeBoxSize(node, parts);
-    const own = size.h + parts.visualTopExtra;
-    const kids = visibleChildren(node).map((c) => boxes.get(c) as LayoutBox);
-    const subtreeH = kids.length === 0 ? own : Math.max(own, groupHeight(kids));
+    let entry = known.get(node);
+    if (!entry) {
+      const parts = measure(node);
+      const size = nodeBoxSize(node, parts);
+      const own = size.h + parts.visualTopExtra;
+      const kids = visibleChildren(node).map((c) => boxes.get(c) as LayoutBox);
+      const subtreeH = kids.length === 0 ? own : Math.max(own, groupHeight(kids));
+      entry = { parts, w: size.w, h: size.h, subtreeH, box: null };
+      known.set(node, entry);
+    }
     boxes.set(node, {
       x: 0,
       y: 0,
-      w: size.w,
-      h: size.h,
+      w: entry.w,
+      h: entry.h,
       direction: 'right',
-      visualTopExtra: parts.visualTopExtra,
-      subtreeH,
+      visualTopExtra: entry.parts.visualTopExtra,
+      subtreeH: entry.subtreeH,
       node,
-      parts,
+      parts: entry.parts,
     });
   }
 
@@ -101,7 +133,19 @@ export function layoutTree(root: MapNode, x0 = 0, y0 = 0, measure: MeasureFn = d
     }
   }
 
+  // A box that stands where it stood is the same object as before, so a
+  // drawing memoised on its box does not redraw it.
   const out: LayoutMap = new Map();
-  for (const node of order) out.set(node.id, boxes.get(node) as LayoutBox);
+  for (const node of order) {
+    const box = boxes.get(node) as LayoutBox;
+    const entry = known.get(node) as Measured;
+    const last = entry.box;
+    if (last && last.x === box.x && last.y === box.y && last.direction === box.direction) {
+      out.set(node.id, last);
+    } else {
+      entry.box = box;
+      out.set(node.id, box);
+    }
+  }
   return out;
 }

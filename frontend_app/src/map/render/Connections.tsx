@@ -1,19 +1,36 @@
-import type { ReactElement } from 'react';
+import { useMemo, type ReactElement } from 'react';
 import type { MapNode } from '../document';
-import type { LayoutMap } from '../layout/layoutTree';
+import type { LayoutBox, LayoutMap } from '../layout/layoutTree';
 import { connectionSegments, type ConnectionOptions } from './connectionSegments';
+import type { MapRect } from './Nodes';
 
 export interface ConnectionsProps extends ConnectionOptions {
   root: MapNode;
   layout: LayoutMap;
+  /** Draw only the curves whose ends' span meets this area. */
+  visibleArea?: MapRect | null;
+}
+
+function spanMeets(a: LayoutBox, b: LayoutBox, area: MapRect): boolean {
+  const left = Math.min(a.x, b.x);
+  const right = Math.max(a.x + a.w, b.x + b.w);
+  const top = Math.min(a.y, b.y);
+  const bottom = Math.max(a.y + a.h, b.y + b.h);
+  return left < area.x + area.w && right > area.x && top < area.y + area.h && bottom > area.y;
 }
 
 /** The connection layer of the editor, drawn under the nodes. */
-export function Connections({ root, layout, hiddenSides, focusSet }: ConnectionsProps): ReactElement {
-  const segments = connectionSegments(root, layout, { hiddenSides, focusSet });
+export function Connections({ root, layout, hiddenSides, focusSet, visibleArea }: ConnectionsProps): ReactElement {
+  const segments = useMemo(
+    () => connectionSegments(root, layout, { hiddenSides, focusSet }),
+    [root, layout, hiddenSides, focusSet],
+  );
+  const shown = visibleArea
+    ? segments.filter((s) => spanMeets(layout.get(s.parentId) as LayoutBox, layout.get(s.childId) as LayoutBox, visibleArea))
+    : segments;
   return (
     <g className="mm-connections">
-      {segments.map((s) => (
+      {shown.map((s) => (
         <path
           key={s.key}
           className={s.faded ? 'mm-connection mm-faded' : 'mm-connection'}

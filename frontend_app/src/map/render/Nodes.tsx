@@ -1,4 +1,4 @@
-import type { MouseEvent, ReactElement, ReactNode } from 'react';
+import { memo, useMemo, type MouseEvent, type ReactElement, type ReactNode } from 'react';
 import { Calendar, Map as MapIcon, Paperclip } from 'lucide-react';
 import { ROOT_ID, type MapNode, type RootSide } from '../document';
 import { lookupIcon } from '../icons/iconRegistry';
@@ -58,9 +58,19 @@ export interface NodeDrawHandlers {
   onToggleRootSide?: (side: RootSide) => void;
 }
 
+/** A rectangle in map units. */
+export interface MapRect {
+  x: number;
+  y: number;
+  w: number;
+  h: number;
+}
+
 export interface NodesProps extends NodeDrawState, NodeDrawHandlers {
   root: MapNode;
   layout: LayoutMap;
+  /** Draw only the nodes whose box meets this area (a large map's first frame would wait for every node). */
+  visibleArea?: MapRect | null;
 }
 
 interface Look {
@@ -449,25 +459,37 @@ function CollapseButton({
   );
 }
 
-function CollapseButtons({ props, node, box }: { props: NodesProps; node: MapNode; box: LayoutBox }): ReactElement | null {
+function CollapseButtons({
+  node,
+  box,
+  isRoot,
+  hiddenSides,
+  handlers,
+}: {
+  node: MapNode;
+  box: LayoutBox;
+  isRoot: boolean;
+  hiddenSides: NodeDrawState['hiddenSides'];
+  handlers: NodeDrawHandlers;
+}): ReactElement | null {
   const children = node.children ?? [];
   if (children.length === 0) return null;
   const cy = box.y + box.h / 2;
-  if (node === props.root) {
+  if (isRoot) {
     const sides: RootSide[] = ['left', 'right'];
     return (
       <>
         {sides.map((side) => {
           const count = children.filter((c) => rootSideOf(c) === side).length;
           if (count === 0) return null;
-          const hidden = Boolean(props.hiddenSides?.[side]) || Boolean(node.collapsed);
+          const hidden = Boolean(hiddenSides?.[side]) || Boolean(node.collapsed);
           return (
             <CollapseButton
               key={side}
               cx={side === 'left' ? box.x - 1 : box.x + box.w + 1}
               cy={cy}
               label={hidden ? `+${count}` : '−'}
-              onClick={() => props.onToggleRootSide?.(side)}
+              onClick={() => handlers.onToggleRootSide?.(side)}
             />
           );
         })}
@@ -479,34 +501,54 @@ function CollapseButtons({ props, node, box }: { props: NodesProps; node: MapNod
       cx={box.direction === 'left' ? box.x - 1 : box.x + box.w + 1}
       cy={cy}
       label={node.collapsed ? `+${children.length}` : '−'}
-      onClick={() => props.onToggleCollapse?.(node.id)}
+      onClick={() => handlers.onToggleCollapse?.(node.id)}
     />
   );
 }
 
-function NodeGroup({ props, node, box }: { props: NodesProps; node: MapNode; box: LayoutBox }): ReactElement {
+/** What one node's drawing depends on; each is a plain value or a stable function, so a node redraws only when its own look changes. */
+interface NodeGroupProps {
+  node: MapNode;
+  box: LayoutBox;
+  isRoot: boolean;
+  selected: boolean;
+  multiSelected: boolean;
+  dropTarget: boolean;
+  lifted: boolean;
+  faded: boolean;
+  searchHit: boolean;
+  editing: boolean;
+  dragging: boolean;
+  /** Only the root's drawing reads the hidden sides. */
+  hiddenSides: NodeDrawState['hiddenSides'];
+  handlers: NodeDrawHandlers;
+  renderEditor: NodeDrawState['renderEditor'];
+  labelColour: NodeDrawState['labelColour'];
+  sharperPicture: NodeDrawState['sharperPicture'];
+}
+
+// Memoised per node: selecting a node or moving the drop target redraws the
+// two nodes whose look changed, not every node of the map.
+const NodeGroup = memo(function NodeGroup(props: NodeGroupProps): ReactElement {
+  const { node, box, isRoot, selected, dropTarget, editing } = props;
   const { parts } = box;
-  const isRoot = node === props.root || node.id === ROOT_ID;
-  const selected = props.selectedId === node.id;
-  const dropTarget = props.dropTargetId === node.id;
   const look = lookOf(node, isRoot, selected, dropTarget);
   const g = nodeGeometry(box, parts);
-  const focus = props.focusSet && props.focusSet.size > 0 ? props.focusSet : null;
-  const editing = props.editingId === node.id;
 
   const classes = ['mm-node-group'];
   if (selected) classes.push('mm-selected');
-  if (props.multiSelection?.has(node.id)) classes.push('mm-multi-selected');
+  if (props.multiSelected) classes.push('mm-multi-selected');
   if (dropTarget) classes.push('mm-drop-target');
-  if (props.liftedId === node.id) classes.push('mm-lifted');
-  if (focus && !focus.has(node.id)) classes.push('mm-faded');
+  if (props.lifted) classes.push('mm-lifted');
+  if (props.faded) classes.push('mm-faded');
 
   const iconStart = box.x + 16 + (parts.hasCheckbox ? CHECKBOX_PAD : 0);
   const progressCx =
     iconStart + 2 + (parts.iconCount > 0 ? ICON_PAD * parts.iconCount + ICON_PAD_ONCE : 0) + PROGRESS_SIZE / 2;
   const counts = parts.hasCheckbox && (node.children?.length ?? 0) > 0 ? countChecked(node) : null;
   const bodyBottom = g.bodyTopY + g.bodyH;
-  const textClass = props.searchHits?.has(node.id) ? 'mm-node-text mm-search-highlight' : 'mm-node-text';
+  const textClass = props.searchHit ? 'mm-node-text mm-search-highlight' : 'mm-node-text';
+  const handlers = props.handlers;
 
   return (
     <g data-node={node.id} className={classes.join(' ')} style={{ cursor: props.dragging ? 'grabbing' : 'pointer' }}>
@@ -529,7 +571,7 @@ function NodeGroup({ props, node, box }: { props: NodesProps; node: MapNode; box
         box={box}
         g={g}
         sharper={safePictureUrl(props.sharperPicture?.(node, box))}
-        onOpen={props.onOpenPicture ? () => props.onOpenPicture?.(node.id) : undefined}
+        onOpen={handlers.onOpenPicture ? () => handlers.onOpenPicture?.(node.id) : undefined}
       />
       {parts.hasCheckbox && (
         <Checkbox
@@ -537,7 +579,7 @@ function NodeGroup({ props, node, box }: { props: NodesProps; node: MapNode; box
           g={g}
           look={look}
           checked={node.checked === true}
-          onToggle={() => props.onToggleCheckbox?.(node.id)}
+          onToggle={() => handlers.onToggleCheckbox?.(node.id)}
         />
       )}
       {!editing &&
@@ -560,7 +602,7 @@ function NodeGroup({ props, node, box }: { props: NodesProps; node: MapNode; box
           cx={progressCx}
           cy={g.centreY}
           value={Number(node.progress) || 0}
-          onCycle={() => props.onCycleProgress?.(node.id)}
+          onCycle={() => handlers.onCycleProgress?.(node.id)}
         />
       )}
       {editing && props.renderEditor
@@ -599,13 +641,18 @@ function NodeGroup({ props, node, box }: { props: NodesProps; node: MapNode; box
           box={box}
           g={g}
           look={look}
-          onOpenVault={props.onOpenVault}
-          onOpenWebLink={props.onOpenWebLink}
+          onOpenVault={handlers.onOpenVault}
+          onOpenWebLink={handlers.onOpenWebLink}
         />
       )}
-      <CollapseButtons props={props} node={node} box={box} />
+      <CollapseButtons node={node} box={box} isRoot={isRoot} hiddenSides={props.hiddenSides} handlers={handlers} />
     </g>
   );
+});
+
+function meets(box: LayoutBox, area: MapRect): boolean {
+  // Date badges stand above the box.
+  return box.x < area.x + area.w && box.x + box.w > area.x && box.y - 40 < area.y + area.h && box.y + box.h > area.y;
 }
 
 /** Nodes in pre-order (children over parents), skipping collapsed branches and hidden root sides. */
@@ -625,14 +672,46 @@ function drawOrder(root: MapNode, layout: LayoutMap, hiddenSides: NodeDrawState[
 
 /** The node layer of the editor. Document texts reach the page only as SVG text and attributes. */
 export function Nodes(props: NodesProps): ReactElement {
-  const nodes = drawOrder(props.root, props.layout, props.hiddenSides);
-  return (
-    <g className="mm-nodes">
-      {nodes.map((node) => (
-        <NodeGroup key={node.id} props={props} node={node} box={props.layout.get(node.id) as LayoutBox} />
-      ))}
-    </g>
+  const { root, layout, hiddenSides, visibleArea } = props;
+  const order = useMemo(() => drawOrder(root, layout, hiddenSides), [root, layout, hiddenSides]);
+  const { onToggleCheckbox, onCycleProgress, onOpenPicture, onOpenVault, onOpenWebLink, onToggleCollapse, onToggleRootSide } =
+    props;
+  const handlers = useMemo<NodeDrawHandlers>(
+    () => ({ onToggleCheckbox, onCycleProgress, onOpenPicture, onOpenVault, onOpenWebLink, onToggleCollapse, onToggleRootSide }),
+    [onToggleCheckbox, onCycleProgress, onOpenPicture, onOpenVault, onOpenWebLink, onToggleCollapse, onToggleRootSide],
   );
+  const focus = props.focusSet && props.focusSet.size > 0 ? props.focusSet : null;
+  const groups: ReactElement[] = [];
+  for (const node of order) {
+    const box = layout.get(node.id) as LayoutBox;
+    const selected = props.selectedId === node.id;
+    const editing = props.editingId === node.id;
+    // The selected and the edited node always stay drawn: the keys and the text field act on them.
+    if (visibleArea && !selected && !editing && !meets(box, visibleArea)) continue;
+    const isRoot = node === root || node.id === ROOT_ID;
+    groups.push(
+      <NodeGroup
+        key={node.id}
+        node={node}
+        box={box}
+        isRoot={isRoot}
+        selected={selected}
+        multiSelected={props.multiSelection?.has(node.id) ?? false}
+        dropTarget={props.dropTargetId === node.id}
+        lifted={props.liftedId === node.id}
+        faded={focus !== null && !focus.has(node.id)}
+        searchHit={props.searchHits?.has(node.id) ?? false}
+        editing={editing}
+        dragging={props.dragging ?? false}
+        hiddenSides={isRoot ? hiddenSides : undefined}
+        handlers={handlers}
+        renderEditor={editing ? props.renderEditor : undefined}
+        labelColour={props.labelColour}
+        sharperPicture={props.sharperPicture}
+      />,
+    );
+  }
+  return <g className="mm-nodes">{groups}</g>;
 }
 
 export function renderNodes(props: NodesProps): ReactElement {

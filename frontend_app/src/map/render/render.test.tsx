@@ -207,3 +207,30 @@ describe('node drawing', () => {
     expect(editing.group('e')?.querySelector('.mm-node-text')).toBeNull();
   });
 });
+
+describe('drawing a part of the map', () => {
+  it('draws only nodes and curves that meet the area, and always the selected node', () => {
+    const root = node('root', {}, [node('near'), node('far', { customX: 5000, customY: 5000 }), node('chosen', { customX: -5000, customY: 0 })]);
+    const layout = layoutTree(root, 0, 0);
+    const area = { x: -200, y: -200, w: 600, h: 400 };
+    const view = render(
+      <svg>
+        <Connections root={root} layout={layout} visibleArea={area} />
+        <Nodes root={root} layout={layout} selectedId="chosen" visibleArea={area} />
+      </svg>,
+    );
+    const drawn = [...view.container.querySelectorAll('g[data-node]')].map((g) => g.getAttribute('data-node'));
+    expect(drawn.sort()).toEqual(['chosen', 'near', 'root']);
+    // The curve to a far node still shows while it crosses the area.
+    expect(view.container.querySelectorAll('path.mm-connection')).toHaveLength(3);
+    const away = { x: 10_000, y: 10_000, w: 100, h: 100 };
+    view.rerender(
+      <svg>
+        <Connections root={root} layout={layout} visibleArea={away} />
+        <Nodes root={root} layout={layout} selectedId="chosen" visibleArea={away} />
+      </svg>,
+    );
+    expect(view.container.querySelectorAll('path.mm-connection')).toHaveLength(0);
+    expect([...view.container.querySelectorAll('g[data-node]')].map((g) => g.getAttribute('data-node'))).toEqual(['chosen']);
+  });
+});

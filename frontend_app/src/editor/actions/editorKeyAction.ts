@@ -47,6 +47,7 @@ export type EditorKeyAction =
   | { type: 'toggleColourTray' }
   | { type: 'toggleIconTray' }
   | { type: 'showHistory' }
+  | { type: 'closeHistory' }
   | { type: 'back' };
 
 export type EditorKeyActionType = EditorKeyAction['type'];
