@@ -17,10 +17,6 @@
 #include "lib/page_bridge.h"
 #include "lib/plugins.h"
 
-#ifndef CBN_DEFAULT_API_ORIGIN
-#define CBN_DEFAULT_API_ORIGIN "http://127.0.0.1:8787"
-#endif
-
 namespace cbn::desktop {
 namespace {
 
@@ -177,7 +173,6 @@ struct Application::Impl {
   std::deque<CommandRequest> queue;
   bool running_command = false;
   bool app_page_loaded = false;
-  bool reload_pending = false;  // the page reloads for a newly allowed origin
 };
 
 AppBuilder& AppBuilder::plugin(std::unique_ptr<Plugin> plugin) {
@@ -190,8 +185,13 @@ AppBuilder& AppBuilder::invoke_handler(CommandHandler handler) {
   return *this;
 }
 
+AppBuilder& AppBuilder::settings(HostSettings settings) {
+  settings_ = std::move(settings);
+  return *this;
+}
+
 std::unique_ptr<Application> AppBuilder::build(AppContext context, std::string& error) {
-  std::unique_ptr<Application> app(new Application(std::move(context), std::move(plugins_), std::move(handler_)));
+  std::unique_ptr<Application> app(new Application(std::move(context), std::move(settings_), std::move(plugins_), std::move(handler_)));
   for (const auto& plugin : app->plugins_) {
     if (auto failure = plugin->setup(*app)) {
       error = "plugin " + std::string(plugin->name()) + " failed to initialize: " + *failure;
@@ -201,8 +201,10 @@ std::unique_ptr<Application> AppBuilder::build(AppContext context, std::string& 
   return app;
 }
 
-Application::Application(AppContext context, std::vector<std::unique_ptr<Plugin>> plugins, CommandHandler handler)
+Application::Application(AppContext context, HostSettings settings, std::vector<std::unique_ptr<Plugin>> plugins,
+                         CommandHandler handler)
     : context_(std::move(context)),
+      settings_(std::move(settings)),
       plugins_(std::move(plugins)),
       handler_(std::move(handler)),
       impl_(std::make_unique<Impl>()) {}
@@ -287,12 +289,12 @@ void Application::prepare_web_view(const WindowConfig& config) {
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 
-  if (auto origin = web_origin_of(CBN_DEFAULT_API_ORIGIN)) service_origins_.push_back(*origin);
-  content_policy_ = content_security_policy(context_.script_hashes, service_origins_);
+  // The policy is fixed for the run: only the host's settings widen it.
+  content_policy_ = content_security_policy(context_.script_hashes, settings_.connect_origins());
 
   GRef<WebKitUserContentManager> content(webkit_user_content_manager_new());
   bridge_token_ = random_token();
-  const std::string bridge = page_bridge_script(bridge_token_, service_origins_);
+  const std::string bridge = page_bridge_script(bridge_token_, settings_.service_origin);
   WebKitUserScript* script = webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content.get(), script);
@@ -345,10 +347,7 @@ void Application::prepare_web_view(const WindowConfig& config) {
                    this);
   g_signal_connect(web_view_, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
                      auto* app = static_cast<Application*>(self);
-                     if (event == WEBKIT_LOAD_STARTED) app->impl_->reload_pending = false;
                      if (event != WEBKIT_LOAD_FINISHED || app->impl_->app_page_loaded) return;
-                     // A page stopped for its reload does not count as loaded.
-                     if (app->impl_->reload_pending) return;
                      const char* uri = webkit_web_view_get_uri(view);
                      if (uri && is_own_address(uri)) {
                        app->impl_->app_page_loaded = true;
@@ -459,30 +458,6 @@ void Application::run_queued_commands() {
   impl_->running_command = false;
 }
 
-// The page keeps the service origin it talks to in its own storage; the
-// bridge reports one the policy does not allow yet, before the app's scripts
-// run, and reloads the page when it was added.
-void Application::allow_service_origin(WebKitURISchemeRequest* request) {
-  if (!from_own_page(request)) {
-    finish_reply(request, Reply::error(command_not_allowed("service-origin")));
-    return;
-  }
-  const std::vector<std::uint8_t> body = read_body(request);
-  const nlohmann::json value = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-  std::optional<std::string> origin;
-  if (value.is_object() && value.contains("origin") && value["origin"].is_string()) {
-    origin = web_origin_of(value["origin"].get<std::string>());
-  }
-  const bool added = origin && std::find(service_origins_.begin(), service_origins_.end(), *origin) ==
-                                   service_origins_.end();
-  if (added) {
-    service_origins_.push_back(*origin);
-    content_policy_ = content_security_policy(context_.script_hashes, service_origins_);
-    impl_->reload_pending = true;
-  }
-  finish_reply(request, Reply::result(added));
-}
-
 void Application::serve_bridge_call(WebKitURISchemeRequest* request, std::string_view call) {
   const auto allowed = [&](std::string_view permission) {
     for (const std::string& p : context_.main_capability.allowed) {
@@ -492,10 +467,6 @@ void Application::serve_bridge_call(WebKitURISchemeRequest* request, std::string
   };
   if (std::string(webkit_uri_scheme_request_get_http_method(request)) != "POST") {
     finish_text(request, 405, "text/plain", "method not allowed");
-    return;
-  }
-  if (call == "service-origin") {
-    allow_service_origin(request);
     return;
   }
   const std::string permission = call == "zoom" ? "webview:set_webview_zoom"

@@ -14,7 +14,7 @@
 #include "lib/command_table.h"
 #include "lib/framework.h"
 #include "lib/plugins.h"
-#include "lib/test_mode.h"
+#include "lib/host_settings.h"
 #include "sso/gio_browser_launcher.h"
 
 namespace cbn::desktop {
@@ -87,11 +87,26 @@ std::optional<AppContext> build_context_on_own_thread() {
   return std::move(job.context);
 }
 
+#ifndef CBN_DEFAULT_API_ORIGIN
+#define CBN_DEFAULT_API_ORIGIN "http://127.0.0.1:8787"
+#endif
+
+HostSettings read_settings_or_exit() {
+  HostSettingsResult read = read_host_settings(environment_settings(), CBN_DEFAULT_API_ORIGIN);
+  if (!read.settings) {
+    std::cerr << "error while running Cobaltnest desktop: " << read.error << std::endl;
+    std::exit(101);
+  }
+  return std::move(*read.settings);
+}
 
 }  // namespace
 
-void run() {
+void run() { run_with(nullptr); }
+
+void run_with(const std::function<void(Application&)>& before_loop) {
   AppBuilder builder;
+  builder.settings(read_settings_or_exit());
   builder.plugin(std::make_unique<FileSystemPlugin>())
       .plugin(std::make_unique<DialogPlugin>())
       .plugin(std::make_unique<ShellPlugin>())
@@ -106,7 +121,7 @@ void run() {
     std::cerr << "error while running Cobaltnest desktop: " << error << std::endl;
     std::exit(101);
   }
-  install_test_mode_if_requested(*app);
+  if (before_loop) before_loop(*app);
   const int status = app->run();
   std::exit(status == 0 ? 0 : 101);
 }

@@ -133,6 +133,31 @@ TEST_F(ContainerTest, OnlyAbsolutePathsAndRegularFiles) {
   EXPECT_FALSE(std::filesystem::exists("relative.cbn"));
 }
 
+// A container larger than import takes is never written: every exported file
+// can be imported back. Sparse files keep the sizes cheap.
+TEST_F(ContainerTest, ExportAndImportShareOneSizeBound) {
+  constexpr std::uintmax_t kBound = 512ull << 20;
+  const std::string id = create();
+  const std::string meta = serialize_vault_meta(*get_local_vault_detail(app_, id), false);
+  ASSERT_TRUE(save_local_vault_blob(app_, id, {1}).ok());
+  std::filesystem::resize_file(vaults() / (id + ".md"), kBound - 4 - meta.size() + 1);
+  bool content_read = false;
+  fs_.hook = [&](Op op, const std::filesystem::path& p) {
+    if (op == Op::Read && testing::ends_with(p, ".md")) content_read = true;
+    return std::error_code{};
+  };
+  const auto out = root_ / "big.cbn";
+  EXPECT_EQ(export_vault_file(app_, id, out.string()).error().display(), "IO error: file too large");
+  EXPECT_FALSE(content_read) << "an oversized vault is refused before it is read";
+  EXPECT_FALSE(std::filesystem::exists(out));
+
+  put(out, "");
+  std::filesystem::resize_file(out, kBound + 1);
+  EXPECT_EQ(import_vault_file(app_, out.string()).error().display(), "IO error: file too large");
+  fs_.hook = nullptr;
+  EXPECT_EQ(list_local_vaults(app_)->size(), 1u);
+}
+
 TEST_F(ContainerTest, ImportWritesContentBeforeTheRecordAndUndoesItWhenTheIndexFails) {
   const std::string id = create();
   ASSERT_TRUE(save_local_vault_blob(app_, id, {1, 2, 3}).ok());

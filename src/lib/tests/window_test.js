@@ -4,7 +4,11 @@ const bridge = window.__CBN_DESKTOP__;
 const violations = [];
 document.addEventListener('securitypolicyviolation', (e) =>
   violations.push({ directive: e.effectiveDirective, blocked: e.blockedURI }));
-const out = { bridge: typeof bridge, frozen: bridge ? Object.isFrozen(bridge) : null };
+const out = {
+  bridge: typeof bridge,
+  frozen: bridge ? Object.isFrozen(bridge) : null,
+  serviceOrigin: bridge?.serviceOrigin,
+};
 const settle = (promise) =>
   promise.then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }));
 
