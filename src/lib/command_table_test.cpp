@@ -147,6 +147,19 @@ TEST(CommandNames, TwentyEightDistinctNames) {
   EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()).size(), 28u);
 }
 
+// The store's file work leaves the main loop; what needs the toolkit (the
+// dialogs, the browser launch) or waits by itself stays on it.
+TEST(CommandNames, OnlyTheStoresCommandsRunOnTheWorker) {
+  const std::set<std::string_view> on_main{"pick_local_storage_dir", "is_wsl_environment", "sso_prepare",
+                                           "sso_wait",               "sso_cancel",         "save_export_file"};
+  for (std::string_view name : command_names()) {
+    EXPECT_EQ(command_thread(name), on_main.contains(name) ? CommandThread::Main : CommandThread::Worker) << name;
+  }
+  for (std::string_view name : {"", "no_such_command", "List_local_vaults", "list_local_vaults "}) {
+    EXPECT_EQ(command_thread(name), CommandThread::Main) << '"' << name << '"';
+  }
+}
+
 TEST_F(CommandTable, NamesMatchExactlyOrAreLeftToTheFramework) {
   for (const char* name : {"List_local_vaults", "list_local_vaults ", "list_local_vault", "", "sso_Wait",
                            "__proto__", "list_local_vaults\n"}) {

@@ -20,6 +20,7 @@
 namespace cbn::desktop {
 
 class Application;
+struct PendingCall;
 
 // A platform service the page or the commands rely on (file-system paths,
 // dialogs, opening addresses, clipboard). Set up in registration order when
@@ -100,6 +101,7 @@ class Application {
   void serve_bridge_call(WebKitURISchemeRequest* request, std::string_view call);
   bool from_own_page(WebKitURISchemeRequest* request) const;
   void run_queued_commands();
+  void run_on_store_worker(PendingCall call);
 
   AppContext context_;
   HostSettings settings_;

@@ -13,6 +13,7 @@
 #include "lib/app_context.h"
 #include "lib/command_table.h"
 #include "lib/framework.h"
+#include "lib/glib_main_thread.h"
 #include "lib/plugins.h"
 #include "lib/host_settings.h"
 #include "sso/gio_browser_launcher.h"
@@ -21,22 +22,6 @@ namespace cbn::desktop {
 namespace {
 
 constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
-
-// Posts work to the GTK main loop.
-class GlibMainThread final : public MainThreadPoster {
- public:
-  void post(std::function<void()> work) override {
-    using Work = std::function<void()>;
-    auto owned = std::make_unique<Work>(std::move(work));
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          (*static_cast<Work*>(data))();
-          return G_SOURCE_REMOVE;
-        },
-        owned.release(), [](gpointer data) { std::unique_ptr<Work>(static_cast<Work*>(data)); });
-  }
-};
 
 bool run_command_table(CommandRequest& request, Application& app) {
   static GlibMainThread main_thread;

@@ -133,6 +133,8 @@ expect("number id refused", r["numberId"] == {"ok": False, "error":
 expect("unknown command", r["unknown"] == {"ok": False, "error": "Command no_such_command not found"})
 expect("trailing blank is another name", r["trailingBlank"] == {"ok": False, "error": "Command list_local_vaults  not found"})
 expect("blob round trip", r["blobSaved"] == {"ok": True, "value": None} and r["blobRead"] == {"ok": True, "value": [0, 1, 255]})
+expect("a 20 MiB save leaves the host's main loop free", r["bigSave"]["ok"] is True
+       and r["bigSave"]["answered"] == ["zoom", "save"] and r["bigSave"]["ticksWhileSaving"] > 0)
 expect("export answered the path", r["exported"] == {"ok": True, "value": picked})
 expect("a call during the dialog waits for it", r["order"] == ["export", "list"])
 expect("export body as JSON refused", r["exportAsJson"] == {"ok": False, "error": "export payload must be raw bytes"})
