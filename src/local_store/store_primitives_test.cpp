@@ -19,6 +19,25 @@ using testing::ends_with;
 using testing::Op;
 using testing::StoreTest;
 
+// The page keeps its short text; the log says which operation on which path
+// failed, with the errno.
+TEST(FileErrorLog, NamesTheOperationThePathAndTheErrno) {
+  const auto dir = std::filesystem::temp_directory_path();
+  const auto missing = dir / "cbn-no-such-folder" / "index.json";
+  std::string bytes;
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(real_file_system().read_file(dir, bytes));
+  EXPECT_TRUE(real_file_system().write_file(missing, {}, false));
+  FileInfo info;
+  EXPECT_TRUE(real_file_system().stat(missing, info));
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("local store: read " + dir.string() + ": Is a directory (errno 21)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("local store: write " + missing.string() + ": No such file or directory (errno 2)\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("local store: stat"), std::string::npos) << "a missing file is an answer, not a failure";
+}
+
 TEST(IdRulesTest, FileIds) {
   const std::pair<std::string, bool> cases[] = {
       {"a-b_C9", true},  {std::string(128, 'x'), true}, {std::string(129, 'x'), false}, {"", false},
