@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "local_store/commands.h"
-#include "local_store/payload_base64.h"
+#include "common/base64.h"
 #include "test_support.h"
 
 namespace cbn::local_store {
@@ -32,17 +32,17 @@ TEST(PayloadBase64Test, DecodesCanonicalTextOnly) {
   };
   for (const auto& [text, description] : faults) {
     SCOPED_TRACE(text);
-    auto result = decode_payload_base64(text);
-    ASSERT_TRUE(std::holds_alternative<std::string>(result));
-    EXPECT_EQ(std::get<std::string>(result), description);
+    Base64Error fault;
+    EXPECT_FALSE(cbn::base64_decode(text, &fault));
+    EXPECT_EQ(fault.message, description);
   }
   const std::pair<const char*, std::vector<std::uint8_t>> good[] = {
       {"", {}}, {"QQ==", {'A'}}, {"QUI=", {'A', 'B'}}, {"QUJD", {'A', 'B', 'C'}}, {"/+8A", {0xff, 0xef, 0x00}},
   };
   for (const auto& [text, bytes] : good) {
-    auto result = decode_payload_base64(text);
-    ASSERT_TRUE(std::holds_alternative<std::vector<std::uint8_t>>(result)) << text;
-    EXPECT_EQ(std::get<std::vector<std::uint8_t>>(result), bytes);
+    auto result = cbn::base64_decode(text);
+    ASSERT_TRUE(result) << text;
+    EXPECT_EQ(*result, bytes);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "local_store/json_reader.h"
 
+#include "common/utf8.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -75,63 +77,7 @@ void push_utf8(std::uint32_t cp, std::string& out) {
   }
 }
 
-// At `i`: the length of a valid UTF-8 sequence (valid = true), or of the
-// longest prefix that could have begun one (at least 1).
-std::size_t utf8_step(std::string_view s, std::size_t i, bool& valid) {
-  valid = false;
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) {
-    valid = true;
-    return 1;
-  }
-  std::size_t len = 0;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 1;
-  }
-  for (std::size_t k = 1; k < len; ++k) {
-    if (i + k >= s.size()) return k;
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    const unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
-    if (b < l || b > h) return k;
-  }
-  valid = true;
-  return len;
-}
-
 }  // namespace
-
-bool is_valid_utf8(std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size();) {
-    bool valid = false;
-    i += utf8_step(bytes, i, valid);
-    if (!valid) return false;
-  }
-  return true;
-}
-
-std::string utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size();) {
-    bool valid = false;
-    const std::size_t n = utf8_step(bytes, i, valid);
-    if (valid) out.append(bytes.substr(i, n));
-    else out += "\xEF\xBF\xBD";
-    i += n;
-  }
-  return out;
-}
 
 std::string Reader::position_text(std::size_t index) const {
   std::size_t line = 1, column = 0;

@@ -4,7 +4,7 @@
 
 #include "sso/percent_encoding.h"
 #include "sso/sso_messages.h"
-#include "sso/utf8.h"
+#include "common/utf8.h"
 
 namespace cbn::sso {
 namespace {

@@ -1,6 +1,6 @@
 #include "sso/percent_encoding.h"
 
-#include "sso/utf8.h"
+#include "common/utf8.h"
 
 namespace cbn::sso {
 namespace {

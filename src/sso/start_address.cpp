@@ -3,7 +3,7 @@
 #include <string>
 
 #include "sso/sso_messages.h"
-#include "sso/utf8.h"
+#include "common/utf8.h"
 
 namespace cbn::sso {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sso/utf8.h"
+#include "common/utf8.h"
 
 namespace cbn::sso {
 namespace {

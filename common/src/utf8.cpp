@@ -1,8 +1,8 @@
-#include "sso/utf8.h"
+#include "common/utf8.h"
 
 #include <cstdint>
 
-namespace cbn::sso {
+namespace cbn {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -109,4 +109,7 @@ std::vector<std::string_view> split_unicode_whitespace(std::string_view text) {
   return pieces;
 }
 
-}  // namespace cbn::sso
+// Lossy decoding changes exactly the ill-formed parts.
+bool is_valid_utf8(std::string_view bytes) { return utf8_lossy(bytes) == bytes; }
+
+}  // namespace cbn
