@@ -60,7 +60,9 @@ namespace {
 // groups, then the final group. The texts are the ones the page has always
 // seen for an attachment payload.
 std::variant<std::vector<std::uint8_t>, std::string> decode_checked(std::string_view text) {
-  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const auto at = [&](std::size_t i) {
+    return static_cast<unsigned char>(text[i]);
+  };
   const std::size_t rem = text.size() % 4;
   if (rem == 1 && at(text.size() - 1) != '=' && kReverse[at(text.size() - 1)] < 0) {
     return invalid_symbol(text.size() - 1, at(text.size() - 1));

@@ -72,7 +72,8 @@ AppBuilder& AppBuilder::settings(HostSettings settings) {
 }
 
 std::unique_ptr<Application> AppBuilder::build(AppContext context, std::string& error) {
-  std::unique_ptr<Application> app(new Application(std::move(context), std::move(settings_), std::move(plugins_), std::move(handler_)));
+  std::unique_ptr<Application> app(
+      new Application(std::move(context), std::move(settings_), std::move(plugins_), std::move(handler_)));
   for (const auto& plugin : app->plugins_) {
     if (auto failure = plugin->setup(*app)) {
       error = "plugin " + std::string(plugin->name()) + " failed to initialize: " + *failure;
@@ -104,9 +105,8 @@ int Application::run() {
   prepare_web_view(context_.windows.front());
   // One process per launch: no single-instance negotiation on the bus.
   gtk_app_ = gtk_application_new(context_.identity.identifier.c_str(), G_APPLICATION_NON_UNIQUE);
-  g_signal_connect(gtk_app_, "activate", G_CALLBACK(+[](GtkApplication*, gpointer self) {
-                     static_cast<Application*>(self)->activate();
-                   }),
+  g_signal_connect(gtk_app_, "activate",
+                   G_CALLBACK(+[](GtkApplication*, gpointer self) { static_cast<Application*>(self)->activate(); }),
                    this);
   // The program's own arguments are not the toolkit's business.
   return g_application_run(G_APPLICATION(gtk_app_), 0, nullptr);
@@ -155,13 +155,11 @@ void Application::create_main_window(const WindowConfig& config) {
 void Application::prepare_web_view(const WindowConfig& config) {
   // Web storage (localStorage, IndexedDB) lives under the application's own
   // data and cache folders.
-  const std::string data_dir =
-      std::string(g_get_user_data_dir()) + "/" + context_.identity.identifier + "/webview";
-  const std::string cache_dir =
-      std::string(g_get_user_cache_dir()) + "/" + context_.identity.identifier + "/webview";
-  GRef<WebKitWebsiteDataManager> data_manager(WEBKIT_WEBSITE_DATA_MANAGER(
-      g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.c_str(),
-                   "base-cache-directory", cache_dir.c_str(), nullptr)));
+  const std::string data_dir = std::string(g_get_user_data_dir()) + "/" + context_.identity.identifier + "/webview";
+  const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + context_.identity.identifier + "/webview";
+  GRef<WebKitWebsiteDataManager> data_manager(
+      WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
+                                               data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr)));
   GRef<WebKitWebContext> web_context(webkit_web_context_new_with_website_data_manager(data_manager.get()));
   const std::string scheme(kScheme);
   webkit_web_context_register_uri_scheme(web_context.get(), scheme.c_str(), &Application::on_scheme_request, this,
@@ -217,7 +215,8 @@ void Application::prepare_web_view(const WindowConfig& config) {
                      return TRUE;
                    }),
                    this);
-  g_signal_connect(web_view_, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  g_signal_connect(web_view_, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
                      auto* app = static_cast<Application*>(self);
                      if (event != WEBKIT_LOAD_FINISHED || app->impl_->app_page_loaded) return;
                      const char* uri = webkit_web_view_get_uri(view);

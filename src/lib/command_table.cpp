@@ -35,8 +35,12 @@ T record_or_fail(const ArgReader& args, std::string_view key, std::string_view e
   return std::move(std::get<T>(parsed));
 }
 
-const auto kAsIs = [](const auto& value) { return Json(value); };
-const auto kRecord = [](const auto& record) { return record.to_json(); };
+const auto kAsIs = [](const auto& value) {
+  return Json(value);
+};
+const auto kRecord = [](const auto& record) {
+  return record.to_json();
+};
 
 using Handler = Reply (*)(const ArgReader&, CommandContext&, const CommandRequest&);
 
@@ -233,8 +237,8 @@ std::span<const std::string_view> command_names() {
 }
 
 CommandThread command_thread(std::string_view name) {
-  static constexpr std::string_view kOnMain[] = {"pick_local_storage_dir", "is_wsl_environment", "sso_prepare",
-                                                 "sso_wait", "sso_cancel", "save_export_file"};
+  static constexpr std::string_view kOnMain[] = {
+      "pick_local_storage_dir", "is_wsl_environment", "sso_prepare", "sso_wait", "sso_cancel", "save_export_file"};
   if (std::find(std::begin(kOnMain), std::end(kOnMain), name) != std::end(kOnMain)) return CommandThread::Main;
   const auto names = command_names();
   if (std::find(names.begin(), names.end(), name) == names.end()) return CommandThread::Main;

@@ -128,10 +128,9 @@ class CommandTable : public ::testing::Test {
   }
 
   std::string new_vault() {
-    const auto answer = call("save_local_vault", json{{"titleEncrypted", "t"},
-                                                      {"ephClassicalPublic", "c"},
-                                                      {"ephPqCiphertext", "p"},
-                                                      {"wrappedDek", "w"}});
+    const auto answer =
+        call("save_local_vault",
+             json{{"titleEncrypted", "t"}, {"ephClassicalPublic", "c"}, {"ephPqCiphertext", "p"}, {"wrappedDek", "w"}});
     EXPECT_TRUE(answer.reply && answer.reply->ok);
     return json::parse(answer.reply->json).get<std::string>();
   }
@@ -160,8 +159,8 @@ TEST(CommandNames, TwentyEightDistinctNames) {
 // The store's file work leaves the main loop; what needs the toolkit (the
 // dialogs, the browser launch) or waits by itself stays on it.
 TEST(CommandNames, OnlyTheStoresCommandsRunOnTheWorker) {
-  const std::set<std::string_view> on_main{"pick_local_storage_dir", "is_wsl_environment", "sso_prepare",
-                                           "sso_wait",               "sso_cancel",         "save_export_file"};
+  const std::set<std::string_view> on_main{
+      "pick_local_storage_dir", "is_wsl_environment", "sso_prepare", "sso_wait", "sso_cancel", "save_export_file"};
   for (std::string_view name : command_names()) {
     EXPECT_EQ(command_thread(name), on_main.contains(name) ? CommandThread::Main : CommandThread::Worker) << name;
   }
@@ -171,8 +170,8 @@ TEST(CommandNames, OnlyTheStoresCommandsRunOnTheWorker) {
 }
 
 TEST_F(CommandTable, NamesMatchExactlyOrAreLeftToTheFramework) {
-  for (const char* name : {"List_local_vaults", "list_local_vaults ", "list_local_vault", "", "sso_Wait",
-                           "__proto__", "list_local_vaults\n"}) {
+  for (const char* name : {"List_local_vaults", "list_local_vaults ", "list_local_vault", "", "sso_Wait", "__proto__",
+                           "list_local_vaults\n"}) {
     const Answer answer = call(name, json::object());
     EXPECT_FALSE(answer.dispatched) << '"' << name << '"';
     EXPECT_EQ(answer.replies, 0) << "the framework answers unknown names, not the table";
@@ -206,8 +205,7 @@ TEST_F(CommandTable, DecodesArgumentsByKind) {
       {"first missing key in reading order", "save_local_vault", json{{"ephPqCiphertext", "p"}, {"wrappedDek", "w"}},
        false, bad_arg("titleEncrypted", "save_local_vault", missing_key_detail("save_local_vault", "titleEncrypted"))},
       {"a later key missing", "save_local_vault", json{{"titleEncrypted", "t"}, {"ephPqCiphertext", "p"}}, false,
-       bad_arg("ephClassicalPublic", "save_local_vault",
-               missing_key_detail("save_local_vault", "ephClassicalPublic"))},
+       bad_arg("ephClassicalPublic", "save_local_vault", missing_key_detail("save_local_vault", "ephClassicalPublic"))},
       {"u16 at its top", "sso_cancel", json{{"port", 65535}}, true, "null"},
       {"u16 past its top", "sso_cancel", json{{"port", 65536}}, false,
        bad_arg("port", "sso_cancel", "invalid value: integer `65536`, expected u16")},
@@ -223,8 +221,8 @@ TEST_F(CommandTable, DecodesArgumentsByKind) {
        bad_arg("maxVersions", "update_local_vault_meta", "invalid value: integer `4294967296`, expected u32")},
       {"u32 negative", "update_local_vault_meta", json{{"id", "absent"}, {"maxVersions", -1}}, false,
        bad_arg("maxVersions", "update_local_vault_meta", "invalid value: integer `-1`, expected u32")},
-      {"optional u32 null is not given", "update_local_vault_meta", json{{"id", vault}, {"maxVersions", nullptr}},
-       true, "null"},
+      {"optional u32 null is not given", "update_local_vault_meta", json{{"id", vault}, {"maxVersions", nullptr}}, true,
+       "null"},
       {"optional text of the wrong type", "update_local_vault_meta", json{{"id", vault}, {"vaultColor", 3}}, false,
        bad_arg("vaultColor", "update_local_vault_meta", "invalid type: integer `3`, expected a string")},
       {"byte list", "save_local_vault_blob", json{{"id", vault}, {"blob", {0, 255}}}, true, "null"},

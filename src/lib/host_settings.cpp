@@ -17,8 +17,8 @@ std::vector<std::string> HostSettings::connect_origins() const {
 
 HostSettingsResult read_host_settings(const SettingLookup& lookup, std::string_view built_in_service_origin) {
   const auto refuse = [](std::string_view setting, std::string_view value) {
-    return HostSettingsResult{std::nullopt, std::string(setting) + " is not an http or https origin: " +
-                                                std::string(value)};
+    return HostSettingsResult{std::nullopt,
+                              std::string(setting) + " is not an http or https origin: " + std::string(value)};
   };
   HostSettings settings;
   std::string service = lookup(kServiceOriginSetting).value_or("");

@@ -40,8 +40,11 @@ void Application::serve_command(WebKitURISchemeRequest* request, std::string_vie
     finish_reply(request, Reply::error(command_not_allowed(name)));
     return;
   }
-  PendingCall call{name, header_value(request, "Content-Type") == "application/octet-stream", read_body(request),
-                   all_headers(request), {}};
+  PendingCall call{name,
+                   header_value(request, "Content-Type") == "application/octet-stream",
+                   read_body(request),
+                   all_headers(request),
+                   {}};
   GRef<WebKitURISchemeRequest> held = GRef<WebKitURISchemeRequest>::retain(request);
   call.respond = [held = std::move(held), answered = false](Reply reply) mutable {
     if (std::exchange(answered, true)) return;
@@ -98,8 +101,9 @@ void Application::run_on_store_worker(PendingCall call) {
   impl_->store_worker.post([this, shared] {
     auto reply = std::make_shared<Reply>(Reply::error(kNotJson));
     if (std::optional<Payload> payload = read_payload(*shared)) {
-      CommandRequest request{shared->name, std::move(*payload), std::move(shared->headers),
-                             [reply](Reply answer) { *reply = std::move(answer); }};
+      CommandRequest request{shared->name, std::move(*payload), std::move(shared->headers), [reply](Reply answer) {
+                               *reply = std::move(answer);
+                             }};
       if (!handler_ || !handler_(request, *this)) *reply = Reply::error(command_not_found(shared->name));
     }
     impl_->main_thread.post([this, shared, reply] {
@@ -121,7 +125,7 @@ void Application::serve_bridge_call(WebKitURISchemeRequest* request, std::string
     finish_text(request, 405, "text/plain", "method not allowed");
     return;
   }
-  const std::string permission = call == "zoom" ? "webview:set_webview_zoom"
+  const std::string permission = call == "zoom"              ? "webview:set_webview_zoom"
                                  : call == "clipboard-image" ? "clipboard:read_image"
                                                              : "";
   if (permission.empty()) {

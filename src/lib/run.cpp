@@ -14,8 +14,8 @@
 #include "lib/command_table.h"
 #include "lib/framework.h"
 #include "lib/glib_main_thread.h"
-#include "lib/plugins.h"
 #include "lib/host_settings.h"
+#include "lib/plugins.h"
 #include "sso/gio_browser_launcher.h"
 
 namespace cbn::desktop {
@@ -27,8 +27,12 @@ bool run_command_table(CommandRequest& request, Application& app) {
   static GlibMainThread main_thread;
   auto* files = app.plugin<FileSystemPlugin>();
   auto* dialogs = app.plugin<DialogPlugin>();
-  CommandContext context{files->app_handle(), sso::desktop_sso_bridge(), dialogs->folder_picker(),
-                         dialogs->save_dialog(), export_file::replacing_file_writer(), main_thread};
+  CommandContext context{files->app_handle(),
+                         sso::desktop_sso_bridge(),
+                         dialogs->folder_picker(),
+                         dialogs->save_dialog(),
+                         export_file::replacing_file_writer(),
+                         main_thread};
   return dispatch_command(request, context);
 }
 

@@ -4,13 +4,12 @@
 #include "local_store/commands.h"
 #include "local_store/content_files.h"
 #include "local_store/file_access.h"
-#include "common/base64.h"
 #include "local_store/storage_init.h"
 
 namespace cbn::local_store {
 
-Result<void> save_local_attachment(const AppHandle& app, const std::string& vault_id,
-                                   const std::string& attachment_id, const std::string& data_base64) {
+Result<void> save_local_attachment(const AppHandle& app, const std::string& vault_id, const std::string& attachment_id,
+                                   const std::string& data_base64) {
   CBN_TRY(ensure_storage_initialized(app));
   Base64Error fault;
   const auto decoded = cbn::base64_decode(data_base64, &fault);

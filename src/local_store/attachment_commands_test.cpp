@@ -1,8 +1,8 @@
 // Attachments: Base64 in, bytes on disk, Base64 out.
 #include <gtest/gtest.h>
 
-#include "local_store/commands.h"
 #include "common/base64.h"
+#include "local_store/commands.h"
 #include "test_support.h"
 
 namespace cbn::local_store {
@@ -54,7 +54,8 @@ TEST_F(AttachmentTest, RoundTripsAndReplacesWhole) {
   EXPECT_EQ(slurp(vaults() / "attachments" / "not-in-index" / "__vault_preview.bin"), std::string("\0\1\2\3\4", 5));
   ASSERT_TRUE(save_local_attachment(app_, "not-in-index", "__vault_preview", "").ok());
   EXPECT_EQ(*get_local_attachment(app_, "not-in-index", "__vault_preview"), "");
-  EXPECT_EQ(tree(vaults() / "attachments"), (std::vector<std::string>{"not-in-index/", "not-in-index/__vault_preview.bin"}));
+  EXPECT_EQ(tree(vaults() / "attachments"),
+            (std::vector<std::string>{"not-in-index/", "not-in-index/__vault_preview.bin"}));
 }
 
 TEST_F(AttachmentTest, RefusalsWriteNothing) {
@@ -90,11 +91,13 @@ TEST_F(AttachmentTest, ReadBackIsCompared) {
     }
     return std::error_code{};
   };
-  EXPECT_EQ(save_local_attachment(app_, "v", "x", "AAE=").error().display(), "Invalid: attachment x did not read back intact");
+  EXPECT_EQ(save_local_attachment(app_, "v", "x", "AAE=").error().display(),
+            "Invalid: attachment x did not read back intact");
   fs_.hook = [](Op op, const std::filesystem::path& p) {
     return op == Op::Read && testing::ends_with(p, "y.bin") ? testing::eio() : std::error_code{};
   };
-  EXPECT_EQ(save_local_attachment(app_, "v", "y", "AAE=").error().display(), "IO error: Input/output error (os error 5)");
+  EXPECT_EQ(save_local_attachment(app_, "v", "y", "AAE=").error().display(),
+            "IO error: Input/output error (os error 5)");
 }
 
 }  // namespace

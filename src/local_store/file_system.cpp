@@ -63,7 +63,7 @@ class PosixFileSystem final : public FileSystem {
   std::error_code create_directories(const std::filesystem::path& path) override {
     if (path.empty()) return {};
     // Most calls find the folder there already: one status call answers them.
-    if (struct stat st {}; ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
+    if (struct stat st{}; ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
     if (::mkdir(path.c_str(), 0700) == 0) return {};
     if (errno == EEXIST) {
       struct stat st {};

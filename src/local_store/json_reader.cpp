@@ -92,9 +92,7 @@ std::string Reader::position_text(std::size_t index) const {
   return " at line " + std::to_string(line) + " column " + std::to_string(column);
 }
 
-void Reader::fail_here(std::string_view message) const {
-  throw ReadError(std::string(message) + position_text(pos_));
-}
+void Reader::fail_here(std::string_view message) const { throw ReadError(std::string(message) + position_text(pos_)); }
 
 void Reader::fail_peek(std::string_view message) const {
   throw ReadError(std::string(message) + position_text(std::min(text_.size(), pos_ + 1)));
@@ -169,7 +167,8 @@ void Reader::parse_escape(std::string& out) {
   eat();
   const std::uint16_t n2 = decode_hex_escape();
   if (n2 < 0xDC00 || n2 > 0xDFFF) fail_here("lone leading surrogate in hex escape");
-  push_utf8(((static_cast<std::uint32_t>(n1) - 0xD800) << 10 | (static_cast<std::uint32_t>(n2) - 0xDC00)) + 0x10000, out);
+  push_utf8(((static_cast<std::uint32_t>(n1) - 0xD800) << 10 | (static_cast<std::uint32_t>(n2) - 0xDC00)) + 0x10000,
+            out);
 }
 
 // After the opening quote.
@@ -275,19 +274,37 @@ void Reader::fail_invalid_type(std::string_view expected) {
   const int c = peek();
   std::string unexpected;
   switch (c) {
-    case 'n': eat(); parse_ident("ull"); unexpected = "unit value"; break;
-    case 't': eat(); parse_ident("rue"); unexpected = "boolean `true`"; break;
-    case 'f': eat(); parse_ident("alse"); unexpected = "boolean `false`"; break;
-    case '"': eat(); unexpected = "string " + describe_string(parse_string_body(true)); break;
+    case 'n':
+      eat();
+      parse_ident("ull");
+      unexpected = "unit value";
+      break;
+    case 't':
+      eat();
+      parse_ident("rue");
+      unexpected = "boolean `true`";
+      break;
+    case 'f':
+      eat();
+      parse_ident("alse");
+      unexpected = "boolean `false`";
+      break;
+    case '"':
+      eat();
+      unexpected = "string " + describe_string(parse_string_body(true));
+      break;
     case '[': unexpected = "sequence"; break;
     case '{': unexpected = "map"; break;
     default:
       if (c == '-' || (c >= '0' && c <= '9')) {
         if (c == '-') eat();
         const Number n = parse_number(c != '-');
-        if (n.kind == Number::U64) unexpected = "integer `" + std::to_string(n.u) + "`";
-        else if (n.kind == Number::I64) unexpected = "integer `" + std::to_string(n.i) + "`";
-        else unexpected = "floating point `" + describe_float(n.f) + "`";
+        if (n.kind == Number::U64)
+          unexpected = "integer `" + std::to_string(n.u) + "`";
+        else if (n.kind == Number::I64)
+          unexpected = "integer `" + std::to_string(n.i) + "`";
+        else
+          unexpected = "floating point `" + describe_float(n.f) + "`";
         break;
       }
       fail_peek("expected value");
@@ -299,17 +316,32 @@ void Reader::ignore_value() {
   const int c = skip_whitespace();
   switch (c) {
     case -1: fail_peek("EOF while parsing a value");
-    case 'n': eat(); parse_ident("ull"); return;
-    case 't': eat(); parse_ident("rue"); return;
-    case 'f': eat(); parse_ident("alse"); return;
-    case '"': eat(); parse_string_body(false); return;
+    case 'n':
+      eat();
+      parse_ident("ull");
+      return;
+    case 't':
+      eat();
+      parse_ident("rue");
+      return;
+    case 'f':
+      eat();
+      parse_ident("alse");
+      return;
+    case '"':
+      eat();
+      parse_string_body(false);
+      return;
     case '[': {
       enter();
       eat();
       bool first = true;
       for (;;) {
         int p = skip_whitespace();
-        if (p == ']') { eat(); break; }
+        if (p == ']') {
+          eat();
+          break;
+        }
         if (!first) {
           if (p != ',') p < 0 ? fail_peek("EOF while parsing a list") : fail_peek("expected `,` or `]`");
           eat();
@@ -328,7 +360,10 @@ void Reader::ignore_value() {
       bool first = true;
       for (;;) {
         int p = skip_whitespace();
-        if (p == '}') { eat(); break; }
+        if (p == '}') {
+          eat();
+          break;
+        }
         if (!first) {
           if (p != ',') p < 0 ? fail_peek("EOF while parsing an object") : fail_peek("expected `,` or `}`");
           eat();
@@ -387,10 +422,8 @@ std::uint32_t Reader::read_u32() {
       if (n.u > std::numeric_limits<std::uint32_t>::max())
         fail_here("invalid value: integer `" + std::to_string(n.u) + "`, expected u32");
       return static_cast<std::uint32_t>(n.u);
-    case Number::I64:
-      fail_here("invalid value: integer `" + std::to_string(n.i) + "`, expected u32");
-    case Number::F64:
-      break;
+    case Number::I64: fail_here("invalid value: integer `" + std::to_string(n.i) + "`, expected u32");
+    case Number::F64: break;
   }
   fail_here(invalid_type("floating point `" + describe_float(n.f) + "`", "u32"));
 }
@@ -428,8 +461,10 @@ std::vector<bool> Reader::read_record(const RecordShape& shape, const std::funct
   eat();
   const char close = c == '{' ? '}' : ']';
   try {
-    if (c == '{') read_object_form(shape, seen, read_field);
-    else read_array_form(shape, seen, read_field);
+    if (c == '{')
+      read_object_form(shape, seen, read_field);
+    else
+      read_array_form(shape, seen, read_field);
   } catch (const Pending& pending) {
     // The record's own complaint is placed where its closing bracket ends.
     if (skip_whitespace() == close) eat();
@@ -476,7 +511,8 @@ void Reader::read_object_form(const RecordShape& shape, std::vector<bool>& seen,
     }
   }
   for (std::size_t k = 0; k < shape.fields.size(); ++k) {
-    if (shape.fields[k].required && !seen[k]) throw Pending{"missing field `" + std::string(shape.fields[k].name) + "`"};
+    if (shape.fields[k].required && !seen[k])
+      throw Pending{"missing field `" + std::string(shape.fields[k].name) + "`"};
   }
   // The closing brace.
   eat();

@@ -29,7 +29,7 @@ struct FieldSpec {
 };
 
 struct RecordShape {
-  std::string_view expecting;        // "struct LocalStoreMeta"
+  std::string_view expecting;  // "struct LocalStoreMeta"
   std::span<const FieldSpec> fields;
   std::size_t array_required = 0;    // leading elements the array form needs
   std::string_view array_expecting;  // "struct LocalStoreMeta with 2 elements"

@@ -20,9 +20,7 @@ void append_escaped(std::string& out, std::string_view value) {
       case '\n': out += "\\n"; break;
       case '\f': out += "\\f"; break;
       case '\r': out += "\\r"; break;
-      default:
-        out += "\\u00";
-        out += cbn::hex_encode(std::span<const std::uint8_t>(&c, 1));
+      default: out += "\\u00"; out += cbn::hex_encode(std::span<const std::uint8_t>(&c, 1));
     }
   }
   out.append(value.substr(run));
@@ -85,8 +83,10 @@ void Writer::string(std::string_view value) {
 }
 
 void Writer::optional_string(const std::optional<std::string>& value) {
-  if (value) string(*value);
-  else null();
+  if (value)
+    string(*value);
+  else
+    null();
 }
 
 void Writer::null() {

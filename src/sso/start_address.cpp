@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "sso/sso_messages.h"
 #include "common/utf8.h"
+#include "sso/sso_messages.h"
 
 namespace cbn::sso {
 namespace {
