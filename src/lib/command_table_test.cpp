@@ -402,7 +402,9 @@ TEST_F(CommandTable, TheWebAppsCallsMatchTheTable) {
   ASSERT_GE(calls.size(), 20u) << "the web app's calls were not found";
   const auto names = command_names();
   const std::string profile = slurp_fixture("profile_compact.json");
-  const std::vector<json> candidates{"x", 0, json::array(), json::parse(profile)};
+  // A text inside the test's folder, so a command that takes a path (the
+  // storage folder) writes nothing outside it.
+  const std::vector<json> candidates{(dir_.path() / "x").string(), 0, json::array(), json::parse(profile)};
   for (const auto& [name, web] : calls) {
     SCOPED_TRACE(name);
     ASSERT_NE(std::find(names.begin(), names.end(), name), names.end()) << "not in the table";
