@@ -12,7 +12,7 @@ WEB := frontend_app
 # The origin the embedded web app talks to by default.
 export CBN_DEFAULT_API_ORIGIN ?= http://127.0.0.1:8787
 
-.PHONY: deps build web native test test-native test-web test-e2e check-native check-web check-e2e run bench clean
+.PHONY: deps build web native test test-native test-web test-e2e check-native check-web check-e2e lint run bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -48,9 +48,17 @@ check-web:
 check-e2e:
 	cd $(WEB) && npx vitest run --config vitest.e2e.config.ts
 
+# ESLint and Prettier over the web app, clang-format over the C++ sources:
+# reports only, never rewrites a file.
+CXX_SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
+lint: deps
+	cd $(WEB) && npx eslint . && npx prettier --check .
+	clang-format --dry-run --Werror $(CXX_SOURCES)
+
 # Every suite runs; the target fails when any of them failed.
 test: build
 	@status=0; \
+	$(MAKE) --no-print-directory lint || status=1; \
 	$(MAKE) --no-print-directory check-native || status=1; \
 	$(MAKE) --no-print-directory check-web || status=1; \
 	$(MAKE) --no-print-directory check-e2e || status=1; \

@@ -1,6 +1,7 @@
 import { join, resolve } from 'node:path';
 import type { Plugin, ResolvedConfig } from 'vite';
 import { defineConfig } from 'vitest/config';
+import { appVersion } from './appVersion';
 import react from '@vitejs/plugin-react';
 
 // The default service origin the built app talks to when it is not served
@@ -94,6 +95,7 @@ export default defineConfig({
   plugins: [react(), hostPageSettings(), serviceWorker()],
   define: {
     __CBN_DEFAULT_API_ORIGIN__: JSON.stringify(defaultApiOrigin),
+    __CBN_APP_VERSION__: JSON.stringify(appVersion),
   },
   build: {
     outDir: 'dist',

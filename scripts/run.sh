@@ -27,7 +27,8 @@ done
 address="http://127.0.0.1:$port/"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "Cobaltnest: service at $address; opening the desktop window"
-  "$desktop_bin" || echo "run: the desktop window ended with status $?" >&2
+  # The window talks to the service started here, whatever port it took.
+  CBN_SERVICE_ORIGIN="http://127.0.0.1:$port" "$desktop_bin" || echo "run: the desktop window ended with status $?" >&2
 else
   echo "Cobaltnest: no display for the desktop window."
   echo "Cobaltnest: open $address in a browser (Ctrl+C stops the service)."

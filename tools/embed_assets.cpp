@@ -47,8 +47,8 @@ std::vector<std::uint8_t> brotli_compress(const std::vector<std::uint8_t>& raw) 
   std::size_t size = BrotliEncoderMaxCompressedSize(raw.size());
   if (size == 0) size = raw.size() + 1024;  // only for inputs past the 2 GiB range
   std::vector<std::uint8_t> out(size);
-  if (BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, raw.size(),
-                            raw.data(), &size, out.data()) != BROTLI_TRUE) {
+  if (BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, raw.size(), raw.data(),
+                            &size, out.data()) != BROTLI_TRUE) {
     throw std::runtime_error("brotli compression failed");
   }
   out.resize(size);
@@ -64,9 +64,7 @@ std::string sha256_csp_hash(const std::vector<std::uint8_t>& raw) {
   return "'sha256-" + cbn::base64_encode(std::span<const std::uint8_t>(digest, length)) + "'";
 }
 
-bool is_script(const std::string& key) {
-  return key.ends_with(".js") || key.ends_with(".mjs");
-}
+bool is_script(const std::string& key) { return key.ends_with(".js") || key.ends_with(".mjs"); }
 
 std::string cpp_string(const std::string& text) {
   std::ostringstream out;

@@ -1,1 +1,2 @@
 declare const __CBN_DEFAULT_API_ORIGIN__: string;
+declare const __CBN_APP_VERSION__: string;

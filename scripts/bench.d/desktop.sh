@@ -12,7 +12,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
-host="$build/src/lib/cobaltnest-desktop"
+# The test program: the shipped one plus the hooks that report the paint.
+host="$build/src/lib/cobaltnest-desktop-testing"
 dist="${CBN_WEB_DIST:-$root/frontend_app/dist}"
 runs="${CBN_BENCH_RUNS:-5}"
 chromium="$(command -v chromium || true)"

@@ -22,8 +22,8 @@ std::string load_or_create_secret(const fs::path& data_dir) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd >= 0) {
     const std::string secret = random_hex(32);
-    const bool ok = ::write(fd, secret.data(), secret.size()) == static_cast<ssize_t>(secret.size()) &&
-                    ::fsync(fd) == 0;
+    const bool ok =
+        ::write(fd, secret.data(), secret.size()) == static_cast<ssize_t>(secret.size()) && ::fsync(fd) == 0;
     ::close(fd);
     if (!ok) {
       fs::remove(file);

@@ -153,8 +153,7 @@ std::string Accounts::register_user(const RegisterInput& in) {
   return u.id;
 }
 
-SessionTokens Accounts::login(const std::string& username, const std::string& auth_token,
-                              const std::string& address) {
+SessionTokens Accounts::login(const std::string& username, const std::string& auth_token, const std::string& address) {
   if (username.empty() || auth_token.empty()) throw bad_request("username and auth_token are required");
   const std::string user_key = lower(username);
   const std::int64_t now_s = clock_.now_s();

@@ -36,8 +36,7 @@ DomainError not_complete() {
 }
 }  // namespace
 
-Attachments::Attachments(MetadataStore& meta, ObjectStore& objects, const Clock& clock,
-                         std::uint64_t max_upload_bytes)
+Attachments::Attachments(MetadataStore& meta, ObjectStore& objects, const Clock& clock, std::uint64_t max_upload_bytes)
     : meta_(meta), objects_(objects), clock_(clock), max_upload_(max_upload_bytes) {}
 
 AttachmentRecord Attachments::find(const std::string& owner, const std::string& vault_id,
@@ -87,8 +86,8 @@ AttachmentRecord Attachments::init(const std::string& owner, const std::string& 
   return a;
 }
 
-std::string Attachments::upload(const std::string& owner, const std::string& vault_id,
-                                const std::string& attachment_id, const BodySource& body) {
+std::string Attachments::upload(const std::string& owner, const std::string& vault_id, const std::string& attachment_id,
+                                const BodySource& body) {
   const AttachmentRecord a = find(owner, vault_id, attachment_id);
   if (a.status == AttachmentStatus::available) throw already_complete();
   const auto declared = static_cast<std::uint64_t>(a.size_bytes);

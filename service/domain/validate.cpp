@@ -6,7 +6,7 @@
 namespace cbn::svc::validate {
 
 namespace {
-constexpr std::size_t kMaxSealedTitle = 4096;    // Base64 characters
+constexpr std::size_t kMaxSealedTitle = 4096;  // Base64 characters
 constexpr std::size_t kMaxLabels = 100;
 constexpr std::size_t kMaxLabelBytes = 100;
 constexpr std::size_t kMaxNodeId = 200;
@@ -24,8 +24,8 @@ void username(const std::string& v) {
   if (v.size() < 3) throw bad_request("Username must be at least 3 characters");
   if (v.size() > 64) throw bad_request("Username must be at most 64 characters");
   for (char c : v) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                    c == '_' || c == '-';
+    const bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
     if (!ok) throw bad_request("Username may use letters, numbers, dots, dashes, and underscores only");
   }
 }
@@ -74,7 +74,8 @@ void sharing_mode(const std::string& v) {
 }
 
 void encryption_mode(const std::string& v) {
-  if (v != "standard" && v != "re-encrypted") throw bad_request("vault_encryption_mode must be standard or re-encrypted");
+  if (v != "standard" && v != "re-encrypted")
+    throw bad_request("vault_encryption_mode must be standard or re-encrypted");
 }
 
 void labels(const std::vector<std::string>& ls) {

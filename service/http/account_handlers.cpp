@@ -62,8 +62,7 @@ void Api::register_user(const Req& req, Res& res) {
 
 void Api::login(const Req& req, Res& res) {
   const json b = body(req);
-  const auto s =
-      accounts_.login(required_string(b, "username"), required_string(b, "auth_token"), req.remote_addr);
+  const auto s = accounts_.login(required_string(b, "username"), required_string(b, "auth_token"), req.remote_addr);
   send_json(res, {
                      {"access_token", s.access_token},
                      {"refresh_token", s.refresh_token},

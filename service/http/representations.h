@@ -8,8 +8,8 @@
 
 namespace cbn::svc::http {
 
-nlohmann::json vault_json(const VaultRecord& v);          // list entry
-nlohmann::json vault_detail_json(const VaultRecord& v);   // with the envelope and current version
+nlohmann::json vault_json(const VaultRecord& v);         // list entry
+nlohmann::json vault_detail_json(const VaultRecord& v);  // with the envelope and current version
 nlohmann::json version_json(const VersionRecord& r);
 nlohmann::json attachment_json(const AttachmentRecord& a);
 nlohmann::json storage_json(const StorageSummary& s);

@@ -58,8 +58,8 @@ std::string disposition(const std::string& name) {
   std::string encoded;
   static const char* hex = "0123456789ABCDEF";
   for (unsigned char c : name) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                       c == '-' || c == '_';
+    const bool plain =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
     ascii += plain ? static_cast<char>(c) : '_';
     if (plain) {
       encoded += static_cast<char>(c);

@@ -31,10 +31,14 @@ void not_implemented(const Req&, Res& res) {
 std::vector<Route> api_routes(Api& api) {
   using namespace std::placeholders;
   auto h = [&api](void (Api::*fn)(const Req&, Res&)) {
-    return [&api, fn](const Req& req, Res& res) { (api.*fn)(req, res); };
+    return [&api, fn](const Req& req, Res& res) {
+      (api.*fn)(req, res);
+    };
   };
   auto s = [&api](void (Api::*fn)(const Req&, Res&, const Body&)) {
-    return [&api, fn](const Req& req, Res& res, const Body& body) { (api.*fn)(req, res, body); };
+    return [&api, fn](const Req& req, Res& res, const Body& body) {
+      (api.*fn)(req, res, body);
+    };
   };
   const auto later = std::function<void(const Req&, Res&)>(not_implemented);
 

@@ -23,8 +23,7 @@ void log_request(const httplib::Request& req, const httplib::Response& res) {
   if (t_request_start == Clock::time_point{}) {
     std::snprintf(line, sizeof line, "%s %s %d -\n", req.method.c_str(), path.c_str(), res.status);
   } else {
-    const double ms =
-        std::chrono::duration<double, std::milli>(Clock::now() - t_request_start).count();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t_request_start).count();
     std::snprintf(line, sizeof line, "%s %s %d %.1fms\n", req.method.c_str(), path.c_str(), res.status, ms);
   }
   t_request_start = Clock::time_point{};
@@ -115,9 +114,7 @@ bool refuse_form(const httplib::Request& req, const httplib::ContentReader& read
   return true;
 }
 
-void refuse_too_large(httplib::Response& res) {
-  send_error(res, 413, "The request body is too large", "too_large");
-}
+void refuse_too_large(httplib::Response& res) { send_error(res, 413, "The request body is too large", "too_large"); }
 
 // A body that was never read must still be consumed: httplib would take
 // its bytes for the next request on the connection.
@@ -159,7 +156,9 @@ Server::Server(const Settings& settings, std::vector<Route> routes)
       server_(HeadLimits{.max_bytes = 64 * 1024, .max_fields = 100, .deadline = settings.head_deadline}),
       static_files_(settings.web_dir) {
   const std::size_t threads = worker_threads(settings_);
-  server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  server_.new_task_queue = [threads] {
+    return new httplib::ThreadPool(threads);
+  };
   server_.set_keep_alive_max_count(1000);
   // An idle keep-alive connection holds its worker, and stopping waits for
   // it; two seconds keeps both short.
@@ -167,8 +166,8 @@ Server::Server(const Settings& settings, std::vector<Route> routes)
   server_.set_tcp_nodelay(true);
   // Our own limits come first; httplib's, a little higher, only ends the
   // reading of a body that goes on after we refused it.
-  server_.set_payload_max_length(static_cast<std::size_t>(settings_.max_upload_bytes) +
-                                 settings_.max_json_bytes + 64 * 1024);
+  server_.set_payload_max_length(static_cast<std::size_t>(settings_.max_upload_bytes) + settings_.max_json_bytes +
+                                 64 * 1024);
   server_.set_read_timeout(30);
   server_.set_write_timeout(30);
 
@@ -234,12 +233,11 @@ Server::Server(const Settings& settings, std::vector<Route> routes)
 
   server_.set_pre_routing_handler(
       [this](const httplib::Request& req, httplib::Response& res) { return before_routing(req, res); });
-  server_.set_error_handler(httplib::Server::HandlerWithResponse(
-      [](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        send_error(res, res.status, default_message(res.status));
-        return httplib::Server::HandlerResponse::Handled;
-      }));
+  server_.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+    send_error(res, res.status, default_message(res.status));
+    return httplib::Server::HandlerResponse::Handled;
+  }));
   server_.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
     send_error(res, 500, "Internal server error", "internal");
   });
@@ -247,9 +245,8 @@ Server::Server(const Settings& settings, std::vector<Route> routes)
 }
 
 bool Server::origin_allowed(const std::string& origin) const {
-  return !origin.empty() &&
-         std::find(settings_.allowed_origins.begin(), settings_.allowed_origins.end(), origin) !=
-             settings_.allowed_origins.end();
+  return !origin.empty() && std::find(settings_.allowed_origins.begin(), settings_.allowed_origins.end(), origin) !=
+                                settings_.allowed_origins.end();
 }
 
 httplib::Server::HandlerResponse Server::before_routing(const httplib::Request& req, httplib::Response& res) {

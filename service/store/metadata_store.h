@@ -75,8 +75,8 @@ class MetadataStore {
   // method used and answers it.
   virtual bool create_unlock_method(const UnlockMethodRecord& method) = 0;
   virtual std::vector<UnlockMethodRecord> list_unlock_methods(const std::string& user_id) = 0;
-  virtual std::optional<UnlockMethodRecord> use_unlock_method(const std::string& user_id,
-                                                              const std::string& method_id, std::int64_t now_us) = 0;
+  virtual std::optional<UnlockMethodRecord> use_unlock_method(const std::string& user_id, const std::string& method_id,
+                                                              std::int64_t now_us) = 0;
   virtual bool delete_unlock_method(const std::string& user_id, const std::string& method_id) = 0;
 
   // Attachments (always within one vault of one owner).

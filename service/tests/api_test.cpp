@@ -101,8 +101,7 @@ TEST_F(ApiTest, AnotherUsersVaultIsNotFound) {
   attempts.emplace_back("delete version", del(base + "/versions/" + version, bob.access_token));
   attempts.emplace_back("attachments", get(base + "/attachments", bob.access_token));
   attempts.emplace_back("init", post(base + "/attachments/init",
-                                     {{"name", "a"}, {"content_type", "text/plain"}, {"size", 3}},
-                                     bob.access_token));
+                                     {{"name", "a"}, {"content_type", "text/plain"}, {"size", 3}}, bob.access_token));
   attempts.emplace_back("delete", del(base, bob.access_token));
   for (auto& [what, r] : attempts) {
     ASSERT_TRUE(r) << what;
@@ -148,7 +147,8 @@ TEST_F(ApiTest, VaultWithoutContentAnswersNotFoundForItsBlob) {
 TEST_F(ApiTest, LostContentIsAStorageErrorNotAnEmptyAnswer) {
   Account alice = sign_up("alice");
   const std::string id = create_vault(alice);
-  const std::string version = parse(post_bytes("/api/mindmaps/" + id + "/upload", "x", alice.access_token))["version_id"];
+  const std::string version =
+      parse(post_bytes("/api/mindmaps/" + id + "/upload", "x", alice.access_token))["version_id"];
   std::filesystem::remove(data.path() / "objects" / "vaults" / id / "versions" / version);
   auto r = get("/api/mindmaps/" + id + "/blob", alice.access_token);
   EXPECT_EQ(r->status, 500);
@@ -303,15 +303,14 @@ TEST_F(ApiTest, UploadLargerThanTheLimitIsRefused) {
 
   // A body sent in chunks has no length to check first; the stream is cut.
   std::string big(300 * 1024, 'y');
-  auto chunked = client().Post(
-      ("/api/mindmaps/" + id + "/upload").c_str(), bearer(alice.access_token),
-      [&](std::size_t offset, httplib::DataSink& sink) {
-        const std::size_t n = std::min<std::size_t>(16 * 1024, big.size() - offset);
-        sink.write(big.data() + offset, n);
-        if (offset + n == big.size()) sink.done();
-        return true;
-      },
-      "application/octet-stream");
+  auto chunked = client().Post(("/api/mindmaps/" + id + "/upload").c_str(), bearer(alice.access_token),
+                               [&](std::size_t offset, httplib::DataSink& sink) {
+                                 const std::size_t n = std::min<std::size_t>(16 * 1024, big.size() - offset);
+                                 sink.write(big.data() + offset, n);
+                                 if (offset + n == big.size()) sink.done();
+                                 return true;
+                               },
+                               "application/octet-stream");
   if (chunked) {
     EXPECT_EQ(chunked->status, 413);
   }
@@ -448,8 +447,7 @@ TEST_F(ApiTest, DeletingTheAccountRevokesTokensAndRemovesItsFiles) {
   ASSERT_EQ(del("/api/auth/profile", alice.access_token)->status, 204);
   EXPECT_EQ(get("/api/mindmaps", alice.access_token)->status, 401);
   EXPECT_EQ(post("/api/auth/refresh", {{"refresh_token", alice.refresh_token}})->status, 401);
-  EXPECT_FALSE(std::filesystem::exists(objects / "versions") &&
-               !std::filesystem::is_empty(objects / "versions"));
+  EXPECT_FALSE(std::filesystem::exists(objects / "versions") && !std::filesystem::is_empty(objects / "versions"));
   // The name is free again.
   Account again;
   again.username = "alice";
@@ -505,8 +503,8 @@ TEST_F(ApiTest, CrossOriginCallsOnlyFromAllowedOrigins) {
   foreign.emplace("Origin", "https://evil.example");
   EXPECT_FALSE(client().Get("/api/mindmaps", foreign)->has_header("Access-Control-Allow-Origin"));
 
-  auto preflight = client().Options("/api/mindmaps", {{"Origin", "http://localhost:5173"},
-                                                      {"Access-Control-Request-Method", "PUT"}});
+  auto preflight = client().Options("/api/mindmaps",
+                                    {{"Origin", "http://localhost:5173"}, {"Access-Control-Request-Method", "PUT"}});
   ASSERT_TRUE(preflight);
   EXPECT_EQ(preflight->status, 204);
   EXPECT_EQ(preflight->get_header_value("Access-Control-Allow-Origin"), "http://localhost:5173");
@@ -518,7 +516,7 @@ TEST_F(ApiTest, RoutesOfLaterFeaturesAnswerNotImplementedAndUnknownOnesNotFound)
   Account alice = sign_up("alice");
   const std::string id = create_vault(alice);
   const std::vector<std::string> later = {"/api/notifications/summary", "/api/auth/rotation-manifest", "/share/abc",
-                                         "/publish/abc"};
+                                          "/publish/abc"};
   for (const auto& path : later) {
     auto r = get(path, alice.access_token);
     EXPECT_EQ(r->status, 501) << path;
@@ -555,10 +553,9 @@ TEST_F(ApiTest, EverythingSurvivesARestart) {
   EXPECT_EQ(parse(get("/api/mindmaps", alice.access_token))[0]["vault_labels"], json({"kept"}));
   EXPECT_EQ(parse(get(base + "/versions", alice.access_token)), versions_before);
   EXPECT_EQ(get(base + "/blob", alice.access_token)->body, "second");
-  EXPECT_EQ(get(base + "/blob?version_id=" + versions_before[1]["version_id"].get<std::string>(),
-                alice.access_token)
-                ->body,
-            "first");
+  EXPECT_EQ(
+      get(base + "/blob?version_id=" + versions_before[1]["version_id"].get<std::string>(), alice.access_token)->body,
+      "first");
   EXPECT_EQ(parse(get("/api/auth/settings", alice.access_token))["user_labels_json"], "[1]");
 }
 

@@ -37,8 +37,7 @@ class AttachmentsTest : public ServiceTest {
     auto up = post_bytes(slot.upload_url, bytes, a.access_token, "application/pdf");
     EXPECT_EQ(up->status, 200) << up->body;
     auto done = post(base(vault) + slot.id + "/complete",
-                     {{"version_id", parse(up)["version_id"]}, {"checksum_sha256", sha256_hex(bytes)}},
-                     a.access_token);
+                     {{"version_id", parse(up)["version_id"]}, {"checksum_sha256", sha256_hex(bytes)}}, a.access_token);
     EXPECT_EQ(done->status, 200) << done->body;
     return parse(done);
   }
@@ -94,8 +93,8 @@ TEST_F(AttachmentsTest, UploadCompleteDownloadCopyMoveAndDelete) {
   ASSERT_EQ(up->status, 200);
   const std::string version = parse(up)["version_id"];
   EXPECT_FALSE(version.empty());
-  auto done = post(base(vault) + slot.id + "/complete", {{"version_id", version}, {"checksum_sha256", sha256_hex(bytes)}},
-                   alice.access_token);
+  auto done = post(base(vault) + slot.id + "/complete",
+                   {{"version_id", version}, {"checksum_sha256", sha256_hex(bytes)}}, alice.access_token);
   ASSERT_EQ(done->status, 200) << done->body;
   const json record = parse(done);
   EXPECT_EQ(record["status"], "available");
@@ -164,11 +163,11 @@ TEST_F(AttachmentsTest, CompletionChecksTheStoredBytes) {
   auto up = post_bytes(slot.upload_url, bytes, alice.access_token);
   ASSERT_EQ(up->status, 200);
   const std::string version = parse(up)["version_id"];
-  auto wrong_version = post(complete, {{"version_id", "other"}, {"checksum_sha256", sha256_hex(bytes)}},
-                            alice.access_token);
+  auto wrong_version =
+      post(complete, {{"version_id", "other"}, {"checksum_sha256", sha256_hex(bytes)}}, alice.access_token);
   EXPECT_EQ(wrong_version->status, 409);
-  auto wrong_sum = post(complete, {{"version_id", version}, {"checksum_sha256", sha256_hex("other")}},
-                        alice.access_token);
+  auto wrong_sum =
+      post(complete, {{"version_id", version}, {"checksum_sha256", sha256_hex("other")}}, alice.access_token);
   EXPECT_EQ(wrong_sum->status, 400);
   EXPECT_EQ(parse(wrong_sum)["code"], "checksum_mismatch");
   EXPECT_EQ(post(complete, {{"checksum_sha256", "XYZ"}}, alice.access_token)->status, 400);
@@ -299,7 +298,8 @@ TEST_F(AttachmentsTest, StaysWithinItsVaultAndOwner) {
   cases.push_back({"bob upload", post_bytes(base(vault) + aid + "/upload", "x", bob.access_token)});
   cases.push_back({"via bob's vault", get(base(bobs_vault) + aid + "/content", bob.access_token)});
   cases.push_back({"via other vault", get(base(other_vault) + aid + "/content", alice.access_token)});
-  cases.push_back({"copy via other vault", post(base(other_vault) + aid + "/copy", json::object(), alice.access_token)});
+  cases.push_back(
+      {"copy via other vault", post(base(other_vault) + aid + "/copy", json::object(), alice.access_token)});
   cases.push_back({"move via other vault", patch(base(other_vault) + aid, {{"node_id", "n"}}, alice.access_token)});
   for (auto& c : cases) {
     ASSERT_TRUE(c.result) << c.what;

@@ -100,8 +100,8 @@ TEST(ServiceBinaryTest, AnnouncesItsPortLogsRequestsWithoutSecretsAndStopsOnTerm
   Account a;
   a.username = "alice";
   ASSERT_EQ(c.Post("/api/auth/register", register_body(a).dump(), "application/json")->status, 201);
-  auto login = c.Post("/api/auth/login", json({{"username", "alice"}, {"auth_token", a.auth_token}}).dump(),
-                      "application/json");
+  auto login =
+      c.Post("/api/auth/login", json({{"username", "alice"}, {"auth_token", a.auth_token}}).dump(), "application/json");
   ASSERT_EQ(login->status, 200);
   const std::string token = parse(login)["access_token"];
   ASSERT_EQ(c.Get("/api/mindmaps?secret=querytext", {{"Authorization", "Bearer " + token}})->status, 200);

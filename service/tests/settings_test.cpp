@@ -77,8 +77,8 @@ TEST(SettingsTest, MistakesAreReported) {
   EXPECT_NE(parse_settings({}, env_of({{"CBN_REFRESH_TOKEN_TTL", "soon"}})).error, "");
   EXPECT_TRUE(parse_settings({"--listen", "x:1", "--help"}, env_of({})).help);
   const std::string usage = usage_text();
-  for (const char* flag : {"--listen", "--data", "--web", "--allow-origin", "--access-token-ttl",
-                           "--refresh-token-ttl", "CBN_LISTEN", "CBN_DATA"}) {
+  for (const char* flag : {"--listen", "--data", "--web", "--allow-origin", "--access-token-ttl", "--refresh-token-ttl",
+                           "CBN_LISTEN", "CBN_DATA"}) {
     EXPECT_NE(usage.find(flag), std::string::npos) << flag;
   }
 }

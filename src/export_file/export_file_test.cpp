@@ -15,9 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<HeaderField> name_header(std::string_view name) {
-  return {{"x-file-name", base64_encode(name)}};
-}
+std::vector<HeaderField> name_header(std::string_view name) { return {{"x-file-name", base64_encode(name)}}; }
 
 class RecordingDialog final : public SaveDialog {
  public:
@@ -63,7 +61,8 @@ TEST(SuggestedExportName, DecodesOrFallsBack) {
       {"plain name", name_header("map.cbnvault"), "map.cbnvault"},
       {"non-ASCII name", name_header("Roadmap \u2013 Q3.md"), "Roadmap \u2013 Q3.md"},
       {"header name in other case", {{"X-File-Name", base64_encode("a.txt")}}, "a.txt"},
-      {"first of several values", {{"x-file-name", base64_encode("one.txt")}, {"x-file-name", base64_encode("two.txt")}},
+      {"first of several values",
+       {{"x-file-name", base64_encode("one.txt")}, {"x-file-name", base64_encode("two.txt")}},
        "one.txt"},
       {"kept untrimmed", name_header(" plan.txt "), " plan.txt "},
       {"padding missing", {{"x-file-name", "YS50eHQ"}}, "export"},
@@ -90,14 +89,10 @@ TEST(ExportFilter, NamedByUpperCaseExtension) {
     std::string extension;
   };
   const Case cases[] = {
-      {"export", std::nullopt, ""},
-      {"Roadmap \u2013 Q3.md", "MD", "md"},
-      {"map.backup.json", "JSON", "json"},
-      {"report.PDF", "PDF", "PDF"},
-      {".hidden", std::nullopt, ""},
-      {"notes.", "", ""},
-      {" plan.txt ", "TXT ", "txt "},
-      {"stra\u00dfe.stra\u00dfe", "STRASSE", "stra\u00dfe"},
+      {"export", std::nullopt, ""},        {"Roadmap \u2013 Q3.md", "MD", "md"},
+      {"map.backup.json", "JSON", "json"}, {"report.PDF", "PDF", "PDF"},
+      {".hidden", std::nullopt, ""},       {"notes.", "", ""},
+      {" plan.txt ", "TXT ", "txt "},      {"stra\u00dfe.stra\u00dfe", "STRASSE", "stra\u00dfe"},
   };
   for (const Case& c : cases) {
     const auto filter = export_filter(c.name);
@@ -129,9 +124,7 @@ TEST(SaveExportFile, CancelWritesNothing) {
 TEST(SaveExportFile, WritesExactlyWhereChosenAndReplaces) {
   TempDir dir;
   const fs::path target = dir.path() / "picked-without-extension";
-  {
-    std::ofstream(target) << "an older, longer file that must be fully replaced";
-  }
+  { std::ofstream(target) << "an older, longer file that must be fully replaced"; }
   fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   RecordingDialog dialog(target.string());
   const std::vector<std::uint8_t> body{'n', 'e', 'w'};
@@ -170,9 +163,7 @@ TEST(SaveExportFile, UnwritablePlaceAnswersTheErrorWithDisplayPath) {
 TEST(SaveExportFile, FailedWriteLeavesTheReplacedFileIntact) {
   TempDir dir;
   const fs::path target = dir.path() / "precious.md";
-  {
-    std::ofstream(target) << "keep me";
-  }
+  { std::ofstream(target) << "keep me"; }
   // A file-size limit makes the write fail part way, as a full disk would.
   struct rlimit old_limit {};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);

@@ -12,7 +12,9 @@ constexpr std::string_view kFallbackName = "export";
 
 bool ascii_iequals(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    auto lower = [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
     return lower(x) == lower(y);
   });
 }
@@ -20,7 +22,9 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
 // Decodes one UTF-8 sequence at text[at]; none for a malformed, overlong or
 // surrogate sequence.
 std::optional<char32_t> next_code_point(std::string_view text, std::size_t& at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const auto byte = [&](std::size_t i) {
+    return static_cast<unsigned char>(text[i]);
+  };
   const unsigned char lead = byte(at);
   int length;
   char32_t cp;
@@ -55,8 +59,7 @@ std::optional<char32_t> next_code_point(std::string_view text, std::size_t& at) 
 
 bool is_unicode_white_space(char32_t cp) {
   return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-         cp == 0x3000;
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
 }
 
 std::string_view last_component(std::string_view name) {
@@ -86,8 +89,7 @@ std::string suggested_export_name(std::span<const HeaderField> headers) {
                                    [](const HeaderField& h) { return ascii_iequals(h.name, "x-file-name"); });
   if (header == headers.end()) return std::string(kFallbackName);
   const std::string& value = header->value;
-  if (!std::all_of(value.begin(), value.end(),
-                   [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); })) {
+  if (!std::all_of(value.begin(), value.end(), [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); })) {
     return std::string(kFallbackName);
   }
   const auto decoded = base64_decode(value);

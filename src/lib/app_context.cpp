@@ -6,7 +6,7 @@ namespace cbn::desktop {
 
 AppContext build_app_context(const EmbeddedAssets& assets, std::span<const std::string_view> script_hashes,
                              const std::map<std::string, std::vector<std::string>>& page_hashes) {
-  AppIdentity identity{"Cobaltnest", "0.6.15", "com.cobaltnest.desktop", "cobaltnest-desktop"};
+  AppIdentity identity{"Cobaltnest", CBN_VERSION, "com.cobaltnest.desktop", "cobaltnest-desktop"};
   WindowConfig main_window{
       .label = "main",
       .content = "index.html",

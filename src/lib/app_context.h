@@ -60,7 +60,7 @@ struct AppContext {
   AssetTable assets;
   std::vector<std::string> script_hashes;
   std::map<std::string, std::vector<std::string>> page_hashes;  // per HTML file; none
-  std::span<const std::uint8_t> window_icon;                   // 32 x 32 RGBA
+  std::span<const std::uint8_t> window_icon;                    // 32 x 32 RGBA
   PackageInfo package;
   Capability main_capability;
   std::vector<std::string> bundle_icons;

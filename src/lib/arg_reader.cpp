@@ -10,29 +10,19 @@ namespace {
 std::string describe(const nlohmann::json& value) {
   using Type = nlohmann::json::value_t;
   switch (value.type()) {
-    case Type::null:
-      return "null";
-    case Type::boolean:
-      return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+    case Type::null: return "null";
+    case Type::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
     case Type::number_integer:
-    case Type::number_unsigned:
-      return "integer `" + value.dump() + "`";
-    case Type::number_float:
-      return "floating point `" + value.dump() + "`";
-    case Type::string:
-      return "string " + value.dump();
-    case Type::array:
-      return "sequence";
-    case Type::object:
-      return "map";
-    default:
-      return "a value";
+    case Type::number_unsigned: return "integer `" + value.dump() + "`";
+    case Type::number_float: return "floating point `" + value.dump() + "`";
+    case Type::string: return "string " + value.dump();
+    case Type::array: return "sequence";
+    case Type::object: return "map";
+    default: return "a value";
   }
 }
 
-bool is_integer(const nlohmann::json& value) {
-  return value.is_number_integer() || value.is_number_unsigned();
-}
+bool is_integer(const nlohmann::json& value) { return value.is_number_integer() || value.is_number_unsigned(); }
 
 // An integer JSON value that fits 0..max; type failure for a non-integer,
 // value failure for an integer out of range.

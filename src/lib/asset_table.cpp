@@ -35,8 +35,8 @@ std::optional<std::vector<std::uint8_t>> AssetTable::contents(const AssetEntry& 
   // An empty file compresses to a one-byte stream; the decoder still wants a
   // non-null output pointer.
   std::uint8_t spare = 0;
-  const BrotliDecoderResult result = BrotliDecoderDecompress(
-      entry.size, assets_.blob.data() + entry.offset, &decoded, out.empty() ? &spare : out.data());
+  const BrotliDecoderResult result = BrotliDecoderDecompress(entry.size, assets_.blob.data() + entry.offset, &decoded,
+                                                             out.empty() ? &spare : out.data());
   if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != out.size()) return std::nullopt;
   return out;
 }
@@ -71,9 +71,8 @@ std::string_view content_type_for(std::string_view key) {
   const std::size_t dot = name.rfind('.');
   if (dot != std::string_view::npos && dot != 0) {
     std::string ext(name.substr(dot));
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) {
-      return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
     for (const auto& [suffix, type] : kTypes) {
       if (ext == suffix) return type;
     }

@@ -12,15 +12,15 @@
 namespace cbn::desktop {
 
 struct AssetEntry {
-  std::string_view key;      // "/assets/index-abc.js"
-  std::uint32_t offset;      // into the compressed blob
-  std::uint32_t size;        // compressed length
-  std::uint32_t raw_size;    // length once decompressed
+  std::string_view key;    // "/assets/index-abc.js"
+  std::uint32_t offset;    // into the compressed blob
+  std::uint32_t size;      // compressed length
+  std::uint32_t raw_size;  // length once decompressed
 };
 
 struct EmbeddedAssets {
-  std::span<const AssetEntry> entries;            // ascending by key
-  std::span<const std::uint8_t> blob;             // every entry's compressed bytes
+  std::span<const AssetEntry> entries;              // ascending by key
+  std::span<const std::uint8_t> blob;               // every entry's compressed bytes
   std::span<const std::string_view> script_hashes;  // "'sha256-…'", ascending
 };
 

@@ -6,9 +6,7 @@
 
 namespace cbn::desktop {
 
-inline std::string command_not_found(std::string_view name) {
-  return "Command " + std::string(name) + " not found";
-}
+inline std::string command_not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 
 inline std::string command_not_allowed(std::string_view name) {
   return "Command " + std::string(name) + " not allowed by ACL";

@@ -35,7 +35,9 @@ struct Reply {
     return value.dump(-1, ' ', false, JsonValue::error_handler_t::replace);
   }
   template <class JsonValue>
-  static Reply result(const JsonValue& value) { return {true, text_of(value)}; }
+  static Reply result(const JsonValue& value) {
+    return {true, text_of(value)};
+  }
   static Reply result(std::nullptr_t) { return {true, "null"}; }
   static Reply result(bool value) { return {true, value ? "true" : "false"}; }
   static Reply error(std::string_view text) { return {false, text_of(nlohmann::json(std::string(text)))}; }

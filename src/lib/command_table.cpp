@@ -1,5 +1,6 @@
 #include "lib/command_table.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <utility>
@@ -34,8 +35,12 @@ T record_or_fail(const ArgReader& args, std::string_view key, std::string_view e
   return std::move(std::get<T>(parsed));
 }
 
-const auto kAsIs = [](const auto& value) { return Json(value); };
-const auto kRecord = [](const auto& record) { return record.to_json(); };
+const auto kAsIs = [](const auto& value) {
+  return Json(value);
+};
+const auto kRecord = [](const auto& record) {
+  return record.to_json();
+};
 
 using Handler = Reply (*)(const ArgReader&, CommandContext&, const CommandRequest&);
 
@@ -229,6 +234,15 @@ std::span<const std::string_view> command_names() {
     return all;
   }();
   return names;
+}
+
+CommandThread command_thread(std::string_view name) {
+  static constexpr std::string_view kOnMain[] = {
+      "pick_local_storage_dir", "is_wsl_environment", "sso_prepare", "sso_wait", "sso_cancel", "save_export_file"};
+  if (std::find(std::begin(kOnMain), std::end(kOnMain), name) != std::end(kOnMain)) return CommandThread::Main;
+  const auto names = command_names();
+  if (std::find(names.begin(), names.end(), name) == names.end()) return CommandThread::Main;
+  return CommandThread::Worker;
 }
 
 bool dispatch_command(CommandRequest& request, CommandContext& context) {

@@ -35,6 +35,12 @@ struct CommandContext {
 // The 28 names of the table, in table order.
 std::span<const std::string_view> command_names();
 
+// Where a command runs: the store's commands do file work and run on the
+// store's worker thread; the dialogs, the sign-in bridge's commands and names
+// not in the table stay on the main thread.
+enum class CommandThread { Main, Worker };
+CommandThread command_thread(std::string_view name);
+
 // Answers the request and returns true, or returns false without answering
 // when its name is not in the table (the caller then answers "not found").
 // Every command but sso_wait has answered before this returns; sso_wait is

@@ -4,8 +4,13 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <mutex>
+#include <regex>
 #include <set>
+#include <sstream>
 
 #include "common/base64.h"
 #include "lib/command_errors.h"
@@ -117,11 +122,15 @@ class CommandTable : public ::testing::Test {
     return answer->reply.value_or(Reply{false, "\"no answer\""});
   }
 
+  static std::string slurp_fixture(const std::string& name) {
+    std::ifstream in(fs::path(CBN_LOCAL_STORE_TESTDATA) / name);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
   std::string new_vault() {
-    const auto answer = call("save_local_vault", json{{"titleEncrypted", "t"},
-                                                      {"ephClassicalPublic", "c"},
-                                                      {"ephPqCiphertext", "p"},
-                                                      {"wrappedDek", "w"}});
+    const auto answer =
+        call("save_local_vault",
+             json{{"titleEncrypted", "t"}, {"ephClassicalPublic", "c"}, {"ephPqCiphertext", "p"}, {"wrappedDek", "w"}});
     EXPECT_TRUE(answer.reply && answer.reply->ok);
     return json::parse(answer.reply->json).get<std::string>();
   }
@@ -147,9 +156,22 @@ TEST(CommandNames, TwentyEightDistinctNames) {
   EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()).size(), 28u);
 }
 
+// The store's file work leaves the main loop; what needs the toolkit (the
+// dialogs, the browser launch) or waits by itself stays on it.
+TEST(CommandNames, OnlyTheStoresCommandsRunOnTheWorker) {
+  const std::set<std::string_view> on_main{
+      "pick_local_storage_dir", "is_wsl_environment", "sso_prepare", "sso_wait", "sso_cancel", "save_export_file"};
+  for (std::string_view name : command_names()) {
+    EXPECT_EQ(command_thread(name), on_main.contains(name) ? CommandThread::Main : CommandThread::Worker) << name;
+  }
+  for (std::string_view name : {"", "no_such_command", "List_local_vaults", "list_local_vaults "}) {
+    EXPECT_EQ(command_thread(name), CommandThread::Main) << '"' << name << '"';
+  }
+}
+
 TEST_F(CommandTable, NamesMatchExactlyOrAreLeftToTheFramework) {
-  for (const char* name : {"List_local_vaults", "list_local_vaults ", "list_local_vault", "", "sso_Wait",
-                           "__proto__", "list_local_vaults\n"}) {
+  for (const char* name : {"List_local_vaults", "list_local_vaults ", "list_local_vault", "", "sso_Wait", "__proto__",
+                           "list_local_vaults\n"}) {
     const Answer answer = call(name, json::object());
     EXPECT_FALSE(answer.dispatched) << '"' << name << '"';
     EXPECT_EQ(answer.replies, 0) << "the framework answers unknown names, not the table";
@@ -183,8 +205,7 @@ TEST_F(CommandTable, DecodesArgumentsByKind) {
       {"first missing key in reading order", "save_local_vault", json{{"ephPqCiphertext", "p"}, {"wrappedDek", "w"}},
        false, bad_arg("titleEncrypted", "save_local_vault", missing_key_detail("save_local_vault", "titleEncrypted"))},
       {"a later key missing", "save_local_vault", json{{"titleEncrypted", "t"}, {"ephPqCiphertext", "p"}}, false,
-       bad_arg("ephClassicalPublic", "save_local_vault",
-               missing_key_detail("save_local_vault", "ephClassicalPublic"))},
+       bad_arg("ephClassicalPublic", "save_local_vault", missing_key_detail("save_local_vault", "ephClassicalPublic"))},
       {"u16 at its top", "sso_cancel", json{{"port", 65535}}, true, "null"},
       {"u16 past its top", "sso_cancel", json{{"port", 65536}}, false,
        bad_arg("port", "sso_cancel", "invalid value: integer `65536`, expected u16")},
@@ -200,8 +221,8 @@ TEST_F(CommandTable, DecodesArgumentsByKind) {
        bad_arg("maxVersions", "update_local_vault_meta", "invalid value: integer `4294967296`, expected u32")},
       {"u32 negative", "update_local_vault_meta", json{{"id", "absent"}, {"maxVersions", -1}}, false,
        bad_arg("maxVersions", "update_local_vault_meta", "invalid value: integer `-1`, expected u32")},
-      {"optional u32 null is not given", "update_local_vault_meta", json{{"id", vault}, {"maxVersions", nullptr}},
-       true, "null"},
+      {"optional u32 null is not given", "update_local_vault_meta", json{{"id", vault}, {"maxVersions", nullptr}}, true,
+       "null"},
       {"optional text of the wrong type", "update_local_vault_meta", json{{"id", vault}, {"vaultColor", 3}}, false,
        bad_arg("vaultColor", "update_local_vault_meta", "invalid type: integer `3`, expected a string")},
       {"byte list", "save_local_vault_blob", json{{"id", vault}, {"blob", {0, 255}}}, true, "null"},
@@ -309,6 +330,115 @@ TEST_F(CommandTable, SignInCancelEndsAWaitWithCancelled) {
   main_thread_.drain_until([&] { return answer->reply.has_value(); });
   ASSERT_TRUE(answer->reply);
   EXPECT_EQ(answer->reply->json, R"({"code":null,"error":null,"cancelled":true})");
+}
+
+// The web app's typed calls (frontend_app/src/desktop) and this table name
+// the same commands and the same argument keys. The web side's keys are read
+// from its call sites (a spread argument through its interface); the keys
+// the host reads are found by probing: every key the web sends starts out
+// with a value of no kind (true), and each key the host names in an
+// invalid-argument error is given a value of its kind until the call gets
+// past its arguments.
+struct WebCall {
+  bool raw = false;
+  std::set<std::string> keys;
+};
+
+std::map<std::string, WebCall> web_calls() {
+  std::string text;
+  for (const auto& entry : fs::directory_iterator(CBN_WEB_DESKTOP_SRC)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.ends_with(".ts") || name.ends_with(".test.ts")) continue;
+    std::ifstream in(entry.path());
+    text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()).append("\n");
+  }
+  const auto fields_of = [&](const std::string& type) {
+    std::set<std::string> fields;
+    std::smatch found;
+    if (!std::regex_search(text, found, std::regex("interface " + type + R"(\s*\{([^}]*)\})"))) {
+      ADD_FAILURE() << "no interface " << type;
+      return fields;
+    }
+    const std::string body = found[1];
+    const std::regex field(R"((?:^|\n)\s*(?:readonly\s+)?(\w+)\??:)");
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), field); it != std::sregex_iterator(); ++it) {
+      fields.insert((*it)[1]);
+    }
+    return fields;
+  };
+  std::map<std::string, WebCall> calls;
+  const std::regex call(R"(invoke(Raw)?Command<[^(]*>\(\s*'([a-z_]+)'\s*(?:,\s*(\{[^}]*\}))?)");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), call); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    WebCall web;
+    web.raw = m[1].matched;
+    std::string literal = m[3].matched ? std::string(m[3]) : "{}";
+    literal = literal.substr(1, literal.size() - 2);
+    std::stringstream parts(literal);
+    for (std::string part; std::getline(parts, part, ',');) {
+      part = std::regex_replace(part, std::regex(R"(^\s+|\s+$)"), "");
+      if (part.empty()) continue;
+      if (part.starts_with("...")) {
+        // The spread's type, from the parameter list of its wrapper.
+        const std::string var = part.substr(3);
+        const std::string before = text.substr(0, static_cast<std::size_t>(m.position(0)));
+        const std::regex param("\\b" + var + R"(: (\w+))");
+        std::string type;
+        for (auto t = std::sregex_iterator(before.begin(), before.end(), param); t != std::sregex_iterator(); ++t) {
+          type = (*t)[1];
+        }
+        for (const std::string& f : fields_of(type)) web.keys.insert(f);
+      } else {
+        web.keys.insert(part.substr(0, part.find(':')));
+      }
+    }
+    calls[m[2]] = web;
+  }
+  return calls;
+}
+
+TEST_F(CommandTable, TheWebAppsCallsMatchTheTable) {
+  const auto calls = web_calls();
+  ASSERT_GE(calls.size(), 20u) << "the web app's calls were not found";
+  const auto names = command_names();
+  const std::string profile = slurp_fixture("profile_compact.json");
+  // A text inside the test's folder, so a command that takes a path (the
+  // storage folder) writes nothing outside it.
+  const std::vector<json> candidates{(dir_.path() / "x").string(), 0, json::array(), json::parse(profile)};
+  for (const auto& [name, web] : calls) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(std::find(names.begin(), names.end(), name), names.end()) << "not in the table";
+    if (web.raw) {
+      EXPECT_TRUE(web.keys.empty());
+      EXPECT_EQ(command_thread(name), CommandThread::Main);
+      continue;
+    }
+    if (name == "sso_wait") {
+      // Answers later; its one key is checked through its refusal.
+      EXPECT_EQ(web.keys, std::set<std::string>{"port"});
+      EXPECT_EQ(call_async(name, json::object()).json,
+                bad_arg("port", "sso_wait", "command sso_wait missing required key port"));
+      continue;
+    }
+    json payload = json::object();
+    for (const std::string& key : web.keys) payload[key] = true;
+    std::map<std::string, std::size_t> tried;
+    std::set<std::string> read;
+    const std::regex invalid("^\"invalid args `([^`]*)` for command `" + name + "`");
+    for (int step = 0; step < 64; ++step) {
+      const Answer answer = call(name, payload);
+      ASSERT_TRUE(answer.reply);
+      std::smatch m;
+      if (answer.reply->ok || !std::regex_search(answer.reply->json, m, invalid)) break;
+      const std::string key = m[1];
+      ASSERT_TRUE(web.keys.contains(key)) << "the host reads " << key << ", which the web app never sends";
+      read.insert(key);
+      std::size_t& next = tried[key];
+      ASSERT_LT(next, candidates.size()) << "no value of the kind of " << key << ": " << answer.reply->json;
+      payload[key] = candidates[next++];
+    }
+    EXPECT_EQ(read, web.keys) << "keys the web app sends that the host does not read";
+  }
 }
 
 }  // namespace

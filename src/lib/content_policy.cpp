@@ -80,10 +80,11 @@ std::string content_security_policy(std::span<const std::string> script_hashes,
   return "default-src 'self'; " + scripts +
          "; worker-src 'self' blob:"
          "; style-src 'self' 'unsafe-inline'"
-         "; img-src 'self' data: blob:" + origins +
-         "; media-src 'self' data: blob:" + origins +
+         "; img-src 'self' data: blob:" +
+         origins + "; media-src 'self' data: blob:" + origins +
          "; font-src 'self' data:"
-         "; connect-src 'self' data: blob:" + origins +
+         "; connect-src 'self' data: blob:" +
+         origins +
          "; frame-src 'self' blob: data:"
          "; object-src 'none'; base-uri 'self'; form-action 'self'";
 }

@@ -35,8 +35,7 @@ std::string directive(const std::string& policy, const std::string& name) {
 
 TEST(ContentPolicy, ScriptsOnlyFromTheAppAndConnectionsOnlyToTheService) {
   const std::vector<std::string> hashes{"'sha256-AAAA'", "'sha256-BBBB'"};
-  const std::vector<std::string> origins{"http://127.0.0.1:8787", "https://sync.example.org",
-                                         "http://127.0.0.1:8787"};
+  const std::vector<std::string> origins{"http://127.0.0.1:8787", "https://sync.example.org", "http://127.0.0.1:8787"};
   const std::string policy = content_security_policy(hashes, origins);
   EXPECT_EQ(directive(policy, "script-src"), "script-src 'self' 'sha256-AAAA' 'sha256-BBBB' 'wasm-unsafe-eval'");
   EXPECT_EQ(directive(policy, "connect-src"),

@@ -15,10 +15,12 @@
 
 #include "lib/app_context.h"
 #include "lib/command_request.h"
+#include "lib/host_settings.h"
 
 namespace cbn::desktop {
 
 class Application;
+struct PendingCall;
 
 // A platform service the page or the commands rely on (file-system paths,
 // dialogs, opening addresses, clipboard). Set up in registration order when
@@ -39,12 +41,14 @@ class AppBuilder {
  public:
   AppBuilder& plugin(std::unique_ptr<Plugin> plugin);
   AppBuilder& invoke_handler(CommandHandler handler);
+  AppBuilder& settings(HostSettings settings);
   // The application, or the error description when a plug-in cannot set up.
   std::unique_ptr<Application> build(AppContext context, std::string& error);
 
  private:
   std::vector<std::unique_ptr<Plugin>> plugins_;
   CommandHandler handler_;
+  HostSettings settings_;
 };
 
 // Hooks for the automated desktop test; none in normal runs.
@@ -83,7 +87,8 @@ class Application {
  private:
   friend class AppBuilder;
   struct Impl;
-  Application(AppContext context, std::vector<std::unique_ptr<Plugin>> plugins, CommandHandler handler);
+  Application(AppContext context, HostSettings settings, std::vector<std::unique_ptr<Plugin>> plugins,
+              CommandHandler handler);
 
   void activate();
   void create_main_window(const WindowConfig& config);
@@ -94,11 +99,12 @@ class Application {
   void serve_asset(WebKitURISchemeRequest* request, std::string_view path);
   void serve_command(WebKitURISchemeRequest* request, std::string_view name);
   void serve_bridge_call(WebKitURISchemeRequest* request, std::string_view call);
-  void allow_service_origin(WebKitURISchemeRequest* request);
   bool from_own_page(WebKitURISchemeRequest* request) const;
   void run_queued_commands();
+  void run_on_store_worker(PendingCall call);
 
   AppContext context_;
+  HostSettings settings_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
   CommandHandler handler_;
   TestHooks test_hooks_;
@@ -106,7 +112,6 @@ class Application {
   GtkApplication* gtk_app_ = nullptr;
   GtkWindow* window_ = nullptr;
   WebKitWebView* web_view_ = nullptr;
-  std::vector<std::string> service_origins_;
   std::string content_policy_;
   std::string bridge_token_;
 };

@@ -4,7 +4,7 @@
 
 namespace cbn::desktop {
 
-std::string page_bridge_script(std::string_view token, std::span<const std::string> service_origins) {
+std::string page_bridge_script(std::string_view token, std::string_view service_origin) {
   static constexpr std::string_view kScript = R"JS((() => {
   'use strict';
   if (location.protocol !== 'cbn:' || location.host !== 'app' || window.__CBN_DESKTOP__) return;
@@ -13,28 +13,6 @@ std::string page_bridge_script(std::string_view token, std::span<const std::stri
   // Taken before any page script runs, so a replaced fetch never sees the token.
   const nativeFetch = window.fetch.bind(window);
   const NativeHeaders = window.Headers;
-  // A service origin the page stored that the policy does not allow yet is
-  // reported before any app script runs (a synchronous request holds the
-  // parser); the page reloads once the host has added it.
-  const allowed = @ORIGINS@;
-  try {
-    const stored = localStorage.getItem('cobaltnest-server-url');
-    const origin = stored ? new URL(stored).origin : null;
-    if (origin && origin !== 'null' && !allowed.includes(origin)) {
-      const request = new XMLHttpRequest();
-      request.open('POST', base + '__bridge/service-origin', false);
-      request.setRequestHeader('content-type', 'application/json');
-      request.setRequestHeader('x-cbn-bridge', token);
-      request.send(JSON.stringify({ origin }));
-      if (request.status === 200 && request.responseText === 'true') {
-        window.stop();
-        location.reload();
-        return;
-      }
-    }
-  } catch (_) {
-    // No storage or an unreadable address: the built-in origin stays.
-  }
   const post = async (path, body, headers) => {
     const sent = new NativeHeaders(headers || {});
     sent.set('x-cbn-bridge', token);
@@ -49,6 +27,9 @@ std::string page_bridge_script(std::string_view token, std::span<const std::stri
   };
   const isBytes = (value) => value instanceof ArrayBuffer || ArrayBuffer.isView(value);
   const bridge = {
+    // The service address the host was started with; the page's policy
+    // allows it, whatever the page has stored.
+    serviceOrigin: @ORIGIN@,
     invoke(command, payload, headers) {
       const sent = new NativeHeaders(headers || {});
       let body;
@@ -76,9 +57,7 @@ std::string page_bridge_script(std::string_view token, std::span<const std::stri
 )JS";
   std::string script(kScript);
   script.replace(script.find("@TOKEN@"), 7, token);
-  nlohmann::json origins = nlohmann::json::array();
-  for (const std::string& origin : service_origins) origins.push_back(origin);
-  script.replace(script.find("@ORIGINS@"), 9, origins.dump());
+  script.replace(script.find("@ORIGIN@"), 8, nlohmann::json(std::string(service_origin)).dump());
   return script;
 }
 

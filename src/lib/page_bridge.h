@@ -1,14 +1,13 @@
 #pragma once
 // The page-side bridge, injected before any page script of the app's own
-// pages: window.__CBN_DESKTOP__ with invoke, setZoom and readClipboardImage.
+// pages: window.__CBN_DESKTOP__ with serviceOrigin, invoke, setZoom and
+// readClipboardImage.
 // Calls travel as POST requests to the app's URL scheme:
 //   cbn://app/__cmd/<command>          JSON arguments, or raw bytes
 //   cbn://app/__bridge/zoom            {"factor": n}
 //   cbn://app/__bridge/clipboard-image
-//   cbn://app/__bridge/service-origin  {"origin": the page's stored one}
 // answered 200 with the JSON result, or 400 with the one error string. Every
 // call carries the run's bridge token, which only the injected script knows.
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,8 +18,8 @@ inline constexpr std::string_view kBridgePrefix = "/__bridge/";
 
 inline constexpr std::string_view kBridgeTokenHeader = "x-cbn-bridge";
 
-// The script with the token of this run and the service origins the page's
-// policy allows built in.
-std::string page_bridge_script(std::string_view token, std::span<const std::string> service_origins);
+// The script with the token of this run and the host's service origin
+// built in.
+std::string page_bridge_script(std::string_view token, std::string_view service_origin);
 
 }  // namespace cbn::desktop

@@ -36,9 +36,9 @@ class GtkSaveDialog final : public export_file::SaveDialog {
 
   std::optional<std::string> choose(const export_file::SaveDialogRequest& request) override {
     if (override_) return override_(request);
-    GtkWidget* dialog = gtk_file_chooser_dialog_new(nullptr, app_.main_window(), GTK_FILE_CHOOSER_ACTION_SAVE,
-                                                    "_Cancel", GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT,
-                                                    nullptr);
+    GtkWidget* dialog =
+        gtk_file_chooser_dialog_new(nullptr, app_.main_window(), GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
+                                    GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     gtk_file_chooser_set_current_name(chooser, request.suggested_name.c_str());
@@ -64,9 +64,9 @@ class GtkSaveDialog final : public export_file::SaveDialog {
 class GtkFolderPicker final : public local_store::FolderPicker {
  public:
   std::optional<std::string> pick_folder() override {
-    GtkWidget* dialog = gtk_file_chooser_dialog_new("Select Folder", nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
-                                                    "_Cancel", GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT,
-                                                    nullptr);
+    GtkWidget* dialog =
+        gtk_file_chooser_dialog_new("Select Folder", nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel",
+                                    GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT, nullptr);
     const bool accepted = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT;
     std::string chosen = accepted ? export_file::to_display_utf8(take_filename(GTK_FILE_CHOOSER(dialog))) : "";
     gtk_widget_destroy(dialog);

@@ -13,8 +13,9 @@
 #include "lib/app_context.h"
 #include "lib/command_table.h"
 #include "lib/framework.h"
+#include "lib/glib_main_thread.h"
+#include "lib/host_settings.h"
 #include "lib/plugins.h"
-#include "lib/test_mode.h"
 #include "sso/gio_browser_launcher.h"
 
 namespace cbn::desktop {
@@ -22,28 +23,16 @@ namespace {
 
 constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
 
-// Posts work to the GTK main loop.
-class GlibMainThread final : public MainThreadPoster {
- public:
-  void post(std::function<void()> work) override {
-    using Work = std::function<void()>;
-    auto owned = std::make_unique<Work>(std::move(work));
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          (*static_cast<Work*>(data))();
-          return G_SOURCE_REMOVE;
-        },
-        owned.release(), [](gpointer data) { std::unique_ptr<Work>(static_cast<Work*>(data)); });
-  }
-};
-
 bool run_command_table(CommandRequest& request, Application& app) {
   static GlibMainThread main_thread;
   auto* files = app.plugin<FileSystemPlugin>();
   auto* dialogs = app.plugin<DialogPlugin>();
-  CommandContext context{files->app_handle(), sso::desktop_sso_bridge(), dialogs->folder_picker(),
-                         dialogs->save_dialog(), export_file::replacing_file_writer(), main_thread};
+  CommandContext context{files->app_handle(),
+                         sso::desktop_sso_bridge(),
+                         dialogs->folder_picker(),
+                         dialogs->save_dialog(),
+                         export_file::replacing_file_writer(),
+                         main_thread};
   return dispatch_command(request, context);
 }
 
@@ -87,11 +76,26 @@ std::optional<AppContext> build_context_on_own_thread() {
   return std::move(job.context);
 }
 
+#ifndef CBN_DEFAULT_API_ORIGIN
+#define CBN_DEFAULT_API_ORIGIN "http://127.0.0.1:8787"
+#endif
+
+HostSettings read_settings_or_exit() {
+  HostSettingsResult read = read_host_settings(environment_settings(), CBN_DEFAULT_API_ORIGIN);
+  if (!read.settings) {
+    std::cerr << "error while running Cobaltnest desktop: " << read.error << std::endl;
+    std::exit(101);
+  }
+  return std::move(*read.settings);
+}
 
 }  // namespace
 
-void run() {
+void run() { run_with(nullptr); }
+
+void run_with(const std::function<void(Application&)>& before_loop) {
   AppBuilder builder;
+  builder.settings(read_settings_or_exit());
   builder.plugin(std::make_unique<FileSystemPlugin>())
       .plugin(std::make_unique<DialogPlugin>())
       .plugin(std::make_unique<ShellPlugin>())
@@ -106,7 +110,7 @@ void run() {
     std::cerr << "error while running Cobaltnest desktop: " << error << std::endl;
     std::exit(101);
   }
-  install_test_mode_if_requested(*app);
+  if (before_loop) before_loop(*app);
   const int status = app->run();
   std::exit(status == 0 ? 0 : 101);
 }

@@ -86,13 +86,15 @@ void install_test_mode_if_requested(Application& app) {
     std::string chosen = answer;
     app.plugin<DialogPlugin>()->override_save_dialog(
         [chosen](const export_file::SaveDialogRequest& request) -> std::optional<std::string> {
-          std::cout << "CBN-TEST save-dialog name=" << request.suggested_name << " filter="
-                    << (request.filter ? request.filter->name + "|" + request.filter->extension : "-") << std::endl;
+          std::cout << "CBN-TEST save-dialog name=" << request.suggested_name
+                    << " filter=" << (request.filter ? request.filter->name + "|" + request.filter->extension : "-")
+                    << std::endl;
           // Spin the main loop the way a modal dialog does, so calls the page
           // makes meanwhile reach the host while this one is still open.
           GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
           g_timeout_add(
-              400, [](gpointer data) -> gboolean {
+              400,
+              [](gpointer data) -> gboolean {
                 g_main_loop_quit(static_cast<GMainLoop*>(data));
                 return G_SOURCE_REMOVE;
               },

@@ -1,6 +1,7 @@
 #pragma once
-// The automated desktop test drives the real program through environment
-// variables; without them nothing here runs.
+// The automated desktop test drives the desktop test program (the real
+// program plus these hooks, never shipped) through environment variables;
+// without them nothing here runs.
 //   CBN_DESKTOP_TEST_SCRIPT       a file with the body of an async JS function,
 //                                 run in the page once the app has loaded; its
 //                                 JSON result is printed to standard output

@@ -65,8 +65,7 @@ std::uint32_t read_u32(const nlohmann::json& v) {
 // (exactly `names.size()` elements, or at least `required` of them).
 template <class ReadField>
 void read_record(const nlohmann::json& v, std::string_view name, const std::vector<std::string_view>& names,
-                 std::size_t required_in_array, ReadField read_field,
-                 const std::vector<bool>& required_in_object) {
+                 std::size_t required_in_array, ReadField read_field, const std::vector<bool>& required_in_object) {
   if (v.is_object()) {
     for (std::size_t i = 0; i < names.size(); ++i) {
       const auto it = v.find(std::string(names[i]));
@@ -90,7 +89,8 @@ void read_record(const nlohmann::json& v, std::string_view name, const std::vect
       }
       read_field(i, v[i]);
     }
-    if (len > names.size()) throw ArgumentError{"invalid length " + std::to_string(len) + ", expected fewer elements in array"};
+    if (len > names.size())
+      throw ArgumentError{"invalid length " + std::to_string(len) + ", expected fewer elements in array"};
     return;
   }
   invalid_type(v, name);
@@ -98,10 +98,11 @@ void read_record(const nlohmann::json& v, std::string_view name, const std::vect
 
 Argon2Params read_argon(const nlohmann::json& v) {
   Argon2Params p;
-  read_record(
-      v, "struct Argon2Params", {"m_cost", "t_cost", "p_cost"}, 3,
-      [&](std::size_t i, const nlohmann::json& f) { (i == 0 ? p.m_cost : i == 1 ? p.t_cost : p.p_cost) = read_u32(f); },
-      {true, true, true});
+  read_record(v, "struct Argon2Params", {"m_cost", "t_cost", "p_cost"}, 3,
+              [&](std::size_t i, const nlohmann::json& f) {
+                (i == 0 ? p.m_cost : i == 1 ? p.t_cost : p.p_cost) = read_u32(f);
+              },
+              {true, true, true});
   return p;
 }
 
@@ -131,14 +132,16 @@ LocalProfile read_profile(const nlohmann::json& v) {
 
 RotatedVaultEntry read_entry(const nlohmann::json& v) {
   RotatedVaultEntry e;
-  read_record(
-      v, "struct RotatedVaultEntry", {"id", "title_encrypted", "vault_note_encrypted"}, 3,
-      [&](std::size_t i, const nlohmann::json& f) {
-        if (i == 0) e.id = read_string(f);
-        else if (i == 1) e.title_encrypted = read_string(f);
-        else e.vault_note_encrypted = read_optional_string(f);
-      },
-      {true, true, false});
+  read_record(v, "struct RotatedVaultEntry", {"id", "title_encrypted", "vault_note_encrypted"}, 3,
+              [&](std::size_t i, const nlohmann::json& f) {
+                if (i == 0)
+                  e.id = read_string(f);
+                else if (i == 1)
+                  e.title_encrypted = read_string(f);
+                else
+                  e.vault_note_encrypted = read_optional_string(f);
+              },
+              {true, true, false});
   return e;
 }
 

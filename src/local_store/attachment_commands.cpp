@@ -4,19 +4,17 @@
 #include "local_store/commands.h"
 #include "local_store/content_files.h"
 #include "local_store/file_access.h"
-#include "local_store/payload_base64.h"
 #include "local_store/storage_init.h"
 
 namespace cbn::local_store {
 
-Result<void> save_local_attachment(const AppHandle& app, const std::string& vault_id,
-                                   const std::string& attachment_id, const std::string& data_base64) {
+Result<void> save_local_attachment(const AppHandle& app, const std::string& vault_id, const std::string& attachment_id,
+                                   const std::string& data_base64) {
   CBN_TRY(ensure_storage_initialized(app));
-  auto decoded = decode_payload_base64(data_base64);
-  if (auto* description = std::get_if<std::string>(&decoded)) {
-    return LocalStoreError::invalid(texts::invalid_base64_payload(*description));
-  }
-  const auto& bytes = std::get<std::vector<std::uint8_t>>(decoded);
+  Base64Error fault;
+  const auto decoded = cbn::base64_decode(data_base64, &fault);
+  if (!decoded) return LocalStoreError::invalid(texts::invalid_base64_payload(fault.message));
+  const auto& bytes = *decoded;
   CBN_ASSIGN_OR_RETURN(auto path, attachment_path(app, vault_id, attachment_id));
   CBN_TRY(create_dirs(app.fs(), path.parent_path()));
   CBN_TRY(write_bytes_atomic(app.fs(), path, std::span<const std::uint8_t>(bytes)));

@@ -1,8 +1,8 @@
 // Attachments: Base64 in, bytes on disk, Base64 out.
 #include <gtest/gtest.h>
 
+#include "common/base64.h"
 #include "local_store/commands.h"
-#include "local_store/payload_base64.h"
 #include "test_support.h"
 
 namespace cbn::local_store {
@@ -32,17 +32,17 @@ TEST(PayloadBase64Test, DecodesCanonicalTextOnly) {
   };
   for (const auto& [text, description] : faults) {
     SCOPED_TRACE(text);
-    auto result = decode_payload_base64(text);
-    ASSERT_TRUE(std::holds_alternative<std::string>(result));
-    EXPECT_EQ(std::get<std::string>(result), description);
+    Base64Error fault;
+    EXPECT_FALSE(cbn::base64_decode(text, &fault));
+    EXPECT_EQ(fault.message, description);
   }
   const std::pair<const char*, std::vector<std::uint8_t>> good[] = {
       {"", {}}, {"QQ==", {'A'}}, {"QUI=", {'A', 'B'}}, {"QUJD", {'A', 'B', 'C'}}, {"/+8A", {0xff, 0xef, 0x00}},
   };
   for (const auto& [text, bytes] : good) {
-    auto result = decode_payload_base64(text);
-    ASSERT_TRUE(std::holds_alternative<std::vector<std::uint8_t>>(result)) << text;
-    EXPECT_EQ(std::get<std::vector<std::uint8_t>>(result), bytes);
+    auto result = cbn::base64_decode(text);
+    ASSERT_TRUE(result) << text;
+    EXPECT_EQ(*result, bytes);
   }
 }
 
@@ -54,7 +54,8 @@ TEST_F(AttachmentTest, RoundTripsAndReplacesWhole) {
   EXPECT_EQ(slurp(vaults() / "attachments" / "not-in-index" / "__vault_preview.bin"), std::string("\0\1\2\3\4", 5));
   ASSERT_TRUE(save_local_attachment(app_, "not-in-index", "__vault_preview", "").ok());
   EXPECT_EQ(*get_local_attachment(app_, "not-in-index", "__vault_preview"), "");
-  EXPECT_EQ(tree(vaults() / "attachments"), (std::vector<std::string>{"not-in-index/", "not-in-index/__vault_preview.bin"}));
+  EXPECT_EQ(tree(vaults() / "attachments"),
+            (std::vector<std::string>{"not-in-index/", "not-in-index/__vault_preview.bin"}));
 }
 
 TEST_F(AttachmentTest, RefusalsWriteNothing) {
@@ -90,11 +91,13 @@ TEST_F(AttachmentTest, ReadBackIsCompared) {
     }
     return std::error_code{};
   };
-  EXPECT_EQ(save_local_attachment(app_, "v", "x", "AAE=").error().display(), "Invalid: attachment x did not read back intact");
+  EXPECT_EQ(save_local_attachment(app_, "v", "x", "AAE=").error().display(),
+            "Invalid: attachment x did not read back intact");
   fs_.hook = [](Op op, const std::filesystem::path& p) {
     return op == Op::Read && testing::ends_with(p, "y.bin") ? testing::eio() : std::error_code{};
   };
-  EXPECT_EQ(save_local_attachment(app_, "v", "y", "AAE=").error().display(), "IO error: Input/output error (os error 5)");
+  EXPECT_EQ(save_local_attachment(app_, "v", "y", "AAE=").error().display(),
+            "IO error: Input/output error (os error 5)");
 }
 
 }  // namespace

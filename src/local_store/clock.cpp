@@ -23,9 +23,12 @@ std::string format_rfc3339(std::chrono::system_clock::time_point time) {
   std::string out(buf);
   if (nanos != 0) {
     char frac[32];
-    if (nanos % 1'000'000 == 0) std::snprintf(frac, sizeof frac, ".%03lld", static_cast<long long>(nanos / 1'000'000));
-    else if (nanos % 1'000 == 0) std::snprintf(frac, sizeof frac, ".%06lld", static_cast<long long>(nanos / 1'000));
-    else std::snprintf(frac, sizeof frac, ".%09lld", static_cast<long long>(nanos));
+    if (nanos % 1'000'000 == 0)
+      std::snprintf(frac, sizeof frac, ".%03lld", static_cast<long long>(nanos / 1'000'000));
+    else if (nanos % 1'000 == 0)
+      std::snprintf(frac, sizeof frac, ".%06lld", static_cast<long long>(nanos / 1'000));
+    else
+      std::snprintf(frac, sizeof frac, ".%09lld", static_cast<long long>(nanos));
     out += frac;
   }
   return out + "+00:00";

@@ -50,8 +50,8 @@ Result<void> apply_local_password_rotation(const AppHandle& app, const LocalProf
                                            const std::vector<RotatedVaultEntry>& updated_vaults);
 
 // Attachments. Reply forms: null, JSON string (standard Base64).
-Result<void> save_local_attachment(const AppHandle& app, const std::string& vault_id,
-                                   const std::string& attachment_id, const std::string& data_base64);
+Result<void> save_local_attachment(const AppHandle& app, const std::string& vault_id, const std::string& attachment_id,
+                                   const std::string& data_base64);
 Result<std::string> get_local_attachment(const AppHandle& app, const std::string& vault_id,
                                          const std::string& attachment_id);
 

@@ -41,8 +41,8 @@ std::filesystem::path temporary_sibling(const std::filesystem::path& target) {
   return target.parent_path() / (stem + ".tmp-" + new_uuid_v4());
 }
 
-Result<void> write_bytes_atomic(FileSystem& fs, const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
-                                bool sync_folder) {
+Result<void> write_bytes_atomic(FileSystem& fs, const std::filesystem::path& target,
+                                std::span<const std::uint8_t> bytes, bool sync_folder) {
   const auto parent = target.parent_path();
   if (!parent.empty()) CBN_TRY(create_dirs(fs, parent));
   const auto temp = temporary_sibling(target);

@@ -34,8 +34,8 @@ std::filesystem::path temporary_sibling(const std::filesystem::path& target);
 // after it, so a crash leaves the old or the new content, whole.
 // A caller that replaces a second file in the same folder right after may
 // leave the folder flush to that second write (`sync_folder` false).
-Result<void> write_bytes_atomic(FileSystem& fs, const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
-                                bool sync_folder = true);
+Result<void> write_bytes_atomic(FileSystem& fs, const std::filesystem::path& target,
+                                std::span<const std::uint8_t> bytes, bool sync_folder = true);
 Result<void> write_bytes_atomic(FileSystem& fs, const std::filesystem::path& target, std::string_view bytes);
 // A record already serialised in pretty form.
 inline Result<void> write_json_atomic(FileSystem& fs, const std::filesystem::path& target, std::string_view json) {

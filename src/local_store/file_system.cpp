@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace cbn::local_store {
 namespace {
@@ -62,7 +63,7 @@ class PosixFileSystem final : public FileSystem {
   std::error_code create_directories(const std::filesystem::path& path) override {
     if (path.empty()) return {};
     // Most calls find the folder there already: one status call answers them.
-    if (struct stat st {}; ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
+    if (struct stat st{}; ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
     if (::mkdir(path.c_str(), 0700) == 0) return {};
     if (errno == EEXIST) {
       struct stat st {};
@@ -162,10 +163,69 @@ class PosixFileSystem final : public FileSystem {
   }
 };
 
+// The page sees a short text for a failed file operation; the log gets the
+// operation, the path and the errno, so a failure in the field can be
+// understood. A missing file is an answer for a status or a removal, not a
+// failure, and is not logged.
+class LoggingFileSystem final : public FileSystem {
+ public:
+  std::error_code stat(const std::filesystem::path& p, FileInfo& out) override {
+    return quiet_if_absent("stat", p, inner_.stat(p, out));
+  }
+  std::error_code lstat(const std::filesystem::path& p, FileInfo& out) override {
+    return quiet_if_absent("lstat", p, inner_.lstat(p, out));
+  }
+  std::error_code create_directories(const std::filesystem::path& p) override {
+    return logged("mkdir", p, inner_.create_directories(p));
+  }
+  std::error_code read_file(const std::filesystem::path& p, std::string& out) override {
+    return logged("read", p, inner_.read_file(p, out));
+  }
+  std::error_code write_file(const std::filesystem::path& p, std::span<const std::uint8_t> bytes, bool flush) override {
+    return logged("write", p, inner_.write_file(p, bytes, flush));
+  }
+  std::error_code rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    const std::error_code ec = inner_.rename(from, to);
+    if (ec) log_file_error("rename", from.string() + " -> " + to.string(), ec);
+    return ec;
+  }
+  std::error_code remove_file(const std::filesystem::path& p) override {
+    return quiet_if_absent("unlink", p, inner_.remove_file(p));
+  }
+  std::error_code remove_empty_dir(const std::filesystem::path& p) override {
+    const std::error_code ec = inner_.remove_empty_dir(p);
+    // A folder that still holds files is kept on purpose.
+    if (ec && ec.value() != ENOTEMPTY && ec.value() != EEXIST) return quiet_if_absent("rmdir", p, ec);
+    return ec;
+  }
+  std::error_code sync_dir(const std::filesystem::path& p) override { return logged("fsync", p, inner_.sync_dir(p)); }
+  std::error_code list_dir(const std::filesystem::path& p, std::vector<std::string>& names) override {
+    return quiet_if_absent("opendir", p, inner_.list_dir(p, names));
+  }
+
+ private:
+  static std::error_code logged(const char* op, const std::filesystem::path& p, std::error_code ec) {
+    if (ec) log_file_error(op, p.string(), ec);
+    return ec;
+  }
+  static std::error_code quiet_if_absent(const char* op, const std::filesystem::path& p, std::error_code ec) {
+    if (ec && ec.value() != ENOENT) log_file_error(op, p.string(), ec);
+    return ec;
+  }
+  PosixFileSystem inner_;
+};
+
 }  // namespace
 
+void log_file_error(std::string_view operation, std::string_view path, const std::error_code& ec) {
+  std::string line = "local store: ";
+  line.append(operation).append(" ").append(path).append(": ").append(ec.message());
+  line.append(" (errno ").append(std::to_string(ec.value())).append(")\n");
+  std::fputs(line.c_str(), stderr);
+}
+
 FileSystem& real_file_system() {
-  static PosixFileSystem fs;
+  static LoggingFileSystem fs;
   return fs;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -57,7 +58,10 @@ class FileSystem {
   virtual std::error_code list_dir(const std::filesystem::path& path, std::vector<std::string>& names) = 0;
 };
 
-// The process's real file system.
+// The process's real file system; each failure is also logged.
 FileSystem& real_file_system();
+
+// One line on standard error: "local store: <operation> <path>: <error> (errno N)".
+void log_file_error(std::string_view operation, std::string_view path, const std::error_code& ec);
 
 }  // namespace cbn::local_store

@@ -32,14 +32,19 @@ TEST(ConfigFileTest, ReadsEveryAcceptedFormAndRejectsTheRest) {
       {"\n\n  7", "invalid type: integer `7`, expected struct LocalStoreConfig at line 3 column 3", {}, {}},
       {"[null]", "invalid length 1, expected struct LocalStoreConfig with 2 elements at line 1 column 6", {}, {}},
       {"[null,null,null]", "trailing characters at line 1 column 12", {}, {}},
-      {R"({"active_username": "a", "active_username": "b"})", "duplicate field `active_username` at line 1 column 42",
-       {}, {}},
+      {R"({"active_username": "a", "active_username": "b"})",
+       "duplicate field `active_username` at line 1 column 42",
+       {},
+       {}},
       {R"({"active_username": 5})", "invalid type: integer `5`, expected a string at line 1 column 21", {}, {}},
       {"{} x", "trailing characters at line 1 column 4", {}, {}},
       {R"({"active_username": "a",})", "trailing comma at line 1 column 25", {}, {}},
       {R"({"active_username" "a"})", "expected `:` at line 1 column 20", {}, {}},
       {R"({"a": "\q"})", "invalid escape at line 1 column 9", {}, {}},
-      {"{\"a\": \"x\ny\"}", "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0", {}, {}},
+      {"{\"a\": \"x\ny\"}",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0",
+       {},
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -114,8 +119,9 @@ TEST(VaultRecordTest, DefaultsApplyOnlyToAbsentKeys) {
     ASSERT_TRUE(dropped.ok()) << key;
     auto empty = parse_vault_meta(vault_json(key, "\"\""));
     ASSERT_TRUE(empty.ok()) << key;
-    EXPECT_EQ(key == std::string("entry_mac") ? empty->entry_mac : key == std::string("vault_color") ? empty->vault_color
-                                                                                                   : empty->vault_note_encrypted,
+    EXPECT_EQ(key == std::string("entry_mac")     ? empty->entry_mac
+              : key == std::string("vault_color") ? empty->vault_color
+                                                  : empty->vault_note_encrypted,
               std::optional<std::string>(""));
   }
 }
@@ -206,7 +212,8 @@ TEST(ProfileFileTest, ReadsBothFormsAndRefusesRepeatsAtEitherLevel) {
   auto pretty = parse_profile(fixture("profile_pretty.json"));
   ASSERT_TRUE(pretty.ok());
   EXPECT_EQ(*pretty, sample_profile());
-  auto array = parse_profile(R"(["alice","c2FsdA==",[65536,3,4],"Y3Br","cHFwaw==","Y3Nr","cHFzaw==",2,"2026-01-02T03:04:05.678Z"])");
+  auto array = parse_profile(
+      R"(["alice","c2FsdA==",[65536,3,4],"Y3Br","cHFwaw==","Y3Nr","cHFzaw==",2,"2026-01-02T03:04:05.678Z"])");
   ASSERT_TRUE(array.ok());
   EXPECT_EQ(*array, sample_profile());
   EXPECT_EQ(parse_profile(R"(["a","s",[1,2,3],"c","p","cs","ps",1,"t","extra"])").error().display(),
@@ -230,7 +237,10 @@ TEST(GoldenBytesTest, EveryFileKindIsWrittenByteForByte) {
   ASSERT_TRUE(index.ok()) << index.error().display();
   EXPECT_EQ(serialize_vault_index(*index), fixture("index_stamped.json"));
   EXPECT_EQ(serialize_vault_meta(index->vaults[0], false), fixture("vault_meta_compact.json"));
-  EXPECT_EQ(index->vaults[1].title_encrypted, "q\"uote\\back\nline\ttab\x01" "ctl\x7f" "del \xc3\xa9 \xf0\x9f\xa6\x8a /");
+  EXPECT_EQ(index->vaults[1].title_encrypted,
+            "q\"uote\\back\nline\ttab\x01"
+            "ctl\x7f"
+            "del \xc3\xa9 \xf0\x9f\xa6\x8a /");
 }
 
 TEST(GoldenBytesTest, RepliesKeepTheRecordKeyOrder) {

@@ -1,5 +1,7 @@
 #include "local_store/json_reader.h"
 
+#include "common/utf8.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -75,63 +77,7 @@ void push_utf8(std::uint32_t cp, std::string& out) {
   }
 }
 
-// At `i`: the length of a valid UTF-8 sequence (valid = true), or of the
-// longest prefix that could have begun one (at least 1).
-std::size_t utf8_step(std::string_view s, std::size_t i, bool& valid) {
-  valid = false;
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) {
-    valid = true;
-    return 1;
-  }
-  std::size_t len = 0;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 1;
-  }
-  for (std::size_t k = 1; k < len; ++k) {
-    if (i + k >= s.size()) return k;
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    const unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
-    if (b < l || b > h) return k;
-  }
-  valid = true;
-  return len;
-}
-
 }  // namespace
-
-bool is_valid_utf8(std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size();) {
-    bool valid = false;
-    i += utf8_step(bytes, i, valid);
-    if (!valid) return false;
-  }
-  return true;
-}
-
-std::string utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size();) {
-    bool valid = false;
-    const std::size_t n = utf8_step(bytes, i, valid);
-    if (valid) out.append(bytes.substr(i, n));
-    else out += "\xEF\xBF\xBD";
-    i += n;
-  }
-  return out;
-}
 
 std::string Reader::position_text(std::size_t index) const {
   std::size_t line = 1, column = 0;
@@ -146,9 +92,7 @@ std::string Reader::position_text(std::size_t index) const {
   return " at line " + std::to_string(line) + " column " + std::to_string(column);
 }
 
-void Reader::fail_here(std::string_view message) const {
-  throw ReadError(std::string(message) + position_text(pos_));
-}
+void Reader::fail_here(std::string_view message) const { throw ReadError(std::string(message) + position_text(pos_)); }
 
 void Reader::fail_peek(std::string_view message) const {
   throw ReadError(std::string(message) + position_text(std::min(text_.size(), pos_ + 1)));
@@ -223,7 +167,8 @@ void Reader::parse_escape(std::string& out) {
   eat();
   const std::uint16_t n2 = decode_hex_escape();
   if (n2 < 0xDC00 || n2 > 0xDFFF) fail_here("lone leading surrogate in hex escape");
-  push_utf8(((static_cast<std::uint32_t>(n1) - 0xD800) << 10 | (static_cast<std::uint32_t>(n2) - 0xDC00)) + 0x10000, out);
+  push_utf8(((static_cast<std::uint32_t>(n1) - 0xD800) << 10 | (static_cast<std::uint32_t>(n2) - 0xDC00)) + 0x10000,
+            out);
 }
 
 // After the opening quote.
@@ -329,19 +274,37 @@ void Reader::fail_invalid_type(std::string_view expected) {
   const int c = peek();
   std::string unexpected;
   switch (c) {
-    case 'n': eat(); parse_ident("ull"); unexpected = "unit value"; break;
-    case 't': eat(); parse_ident("rue"); unexpected = "boolean `true`"; break;
-    case 'f': eat(); parse_ident("alse"); unexpected = "boolean `false`"; break;
-    case '"': eat(); unexpected = "string " + describe_string(parse_string_body(true)); break;
+    case 'n':
+      eat();
+      parse_ident("ull");
+      unexpected = "unit value";
+      break;
+    case 't':
+      eat();
+      parse_ident("rue");
+      unexpected = "boolean `true`";
+      break;
+    case 'f':
+      eat();
+      parse_ident("alse");
+      unexpected = "boolean `false`";
+      break;
+    case '"':
+      eat();
+      unexpected = "string " + describe_string(parse_string_body(true));
+      break;
     case '[': unexpected = "sequence"; break;
     case '{': unexpected = "map"; break;
     default:
       if (c == '-' || (c >= '0' && c <= '9')) {
         if (c == '-') eat();
         const Number n = parse_number(c != '-');
-        if (n.kind == Number::U64) unexpected = "integer `" + std::to_string(n.u) + "`";
-        else if (n.kind == Number::I64) unexpected = "integer `" + std::to_string(n.i) + "`";
-        else unexpected = "floating point `" + describe_float(n.f) + "`";
+        if (n.kind == Number::U64)
+          unexpected = "integer `" + std::to_string(n.u) + "`";
+        else if (n.kind == Number::I64)
+          unexpected = "integer `" + std::to_string(n.i) + "`";
+        else
+          unexpected = "floating point `" + describe_float(n.f) + "`";
         break;
       }
       fail_peek("expected value");
@@ -353,17 +316,32 @@ void Reader::ignore_value() {
   const int c = skip_whitespace();
   switch (c) {
     case -1: fail_peek("EOF while parsing a value");
-    case 'n': eat(); parse_ident("ull"); return;
-    case 't': eat(); parse_ident("rue"); return;
-    case 'f': eat(); parse_ident("alse"); return;
-    case '"': eat(); parse_string_body(false); return;
+    case 'n':
+      eat();
+      parse_ident("ull");
+      return;
+    case 't':
+      eat();
+      parse_ident("rue");
+      return;
+    case 'f':
+      eat();
+      parse_ident("alse");
+      return;
+    case '"':
+      eat();
+      parse_string_body(false);
+      return;
     case '[': {
       enter();
       eat();
       bool first = true;
       for (;;) {
         int p = skip_whitespace();
-        if (p == ']') { eat(); break; }
+        if (p == ']') {
+          eat();
+          break;
+        }
         if (!first) {
           if (p != ',') p < 0 ? fail_peek("EOF while parsing a list") : fail_peek("expected `,` or `]`");
           eat();
@@ -382,7 +360,10 @@ void Reader::ignore_value() {
       bool first = true;
       for (;;) {
         int p = skip_whitespace();
-        if (p == '}') { eat(); break; }
+        if (p == '}') {
+          eat();
+          break;
+        }
         if (!first) {
           if (p != ',') p < 0 ? fail_peek("EOF while parsing an object") : fail_peek("expected `,` or `}`");
           eat();
@@ -441,10 +422,8 @@ std::uint32_t Reader::read_u32() {
       if (n.u > std::numeric_limits<std::uint32_t>::max())
         fail_here("invalid value: integer `" + std::to_string(n.u) + "`, expected u32");
       return static_cast<std::uint32_t>(n.u);
-    case Number::I64:
-      fail_here("invalid value: integer `" + std::to_string(n.i) + "`, expected u32");
-    case Number::F64:
-      break;
+    case Number::I64: fail_here("invalid value: integer `" + std::to_string(n.i) + "`, expected u32");
+    case Number::F64: break;
   }
   fail_here(invalid_type("floating point `" + describe_float(n.f) + "`", "u32"));
 }
@@ -482,8 +461,10 @@ std::vector<bool> Reader::read_record(const RecordShape& shape, const std::funct
   eat();
   const char close = c == '{' ? '}' : ']';
   try {
-    if (c == '{') read_object_form(shape, seen, read_field);
-    else read_array_form(shape, seen, read_field);
+    if (c == '{')
+      read_object_form(shape, seen, read_field);
+    else
+      read_array_form(shape, seen, read_field);
   } catch (const Pending& pending) {
     // The record's own complaint is placed where its closing bracket ends.
     if (skip_whitespace() == close) eat();
@@ -530,7 +511,8 @@ void Reader::read_object_form(const RecordShape& shape, std::vector<bool>& seen,
     }
   }
   for (std::size_t k = 0; k < shape.fields.size(); ++k) {
-    if (shape.fields[k].required && !seen[k]) throw Pending{"missing field `" + std::string(shape.fields[k].name) + "`"};
+    if (shape.fields[k].required && !seen[k])
+      throw Pending{"missing field `" + std::string(shape.fields[k].name) + "`"};
   }
   // The closing brace.
   eat();

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/utf8.h"
+
 namespace cbn::local_store::json {
 
 // A reader failure, its text complete with " at line L column C".
@@ -27,7 +29,7 @@ struct FieldSpec {
 };
 
 struct RecordShape {
-  std::string_view expecting;        // "struct LocalStoreMeta"
+  std::string_view expecting;  // "struct LocalStoreMeta"
   std::span<const FieldSpec> fields;
   std::size_t array_required = 0;    // leading elements the array form needs
   std::string_view array_expecting;  // "struct LocalStoreMeta with 2 elements"
@@ -97,8 +99,7 @@ T parse_text(std::string_view text, Read read) {
   return value;
 }
 
-bool is_valid_utf8(std::string_view bytes);
-// Invalid sequences become U+FFFD, as a lossy conversion does.
-std::string utf8_lossy(std::string_view bytes);
+using cbn::is_valid_utf8;
+using cbn::utf8_lossy;
 
 }  // namespace cbn::local_store::json

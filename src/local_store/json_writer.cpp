@@ -1,9 +1,10 @@
 #include "local_store/json_writer.h"
 
+#include "common/hex.h"
+
 namespace cbn::local_store::json {
 
 void append_escaped(std::string& out, std::string_view value) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
   std::size_t run = 0;
   for (std::size_t i = 0; i < value.size(); ++i) {
@@ -19,10 +20,7 @@ void append_escaped(std::string& out, std::string_view value) {
       case '\n': out += "\\n"; break;
       case '\f': out += "\\f"; break;
       case '\r': out += "\\r"; break;
-      default:
-        out += "\\u00";
-        out.push_back(kHex[c >> 4]);
-        out.push_back(kHex[c & 15]);
+      default: out += "\\u00"; out += cbn::hex_encode(std::span<const std::uint8_t>(&c, 1));
     }
   }
   out.append(value.substr(run));
@@ -85,8 +83,10 @@ void Writer::string(std::string_view value) {
 }
 
 void Writer::optional_string(const std::optional<std::string>& value) {
-  if (value) string(*value);
-  else null();
+  if (value)
+    string(*value);
+  else
+    null();
 }
 
 void Writer::null() {

@@ -78,7 +78,8 @@ std::string number_array(const std::vector<std::uint8_t>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::filesystem::path base = argc > 1 ? argv[1] : std::filesystem::temp_directory_path() / "cbn-local-store-bench";
+  const std::filesystem::path base =
+      argc > 1 ? argv[1] : std::filesystem::temp_directory_path() / "cbn-local-store-bench";
   std::filesystem::remove_all(base);
   const AppHandle app = AppHandle::with_user_dirs(base / "config", base / "data");
   auto id = save_local_vault(app, "dGl0bGU=", "ZWNw", "cHFj", "ZGVr");
@@ -112,9 +113,10 @@ int main(int argc, char** argv) {
     std::printf("%-46s %10.2f %10.2f %8.2f  (goal <= 1.50)\n",
                 ("save_local_vault_blob " + std::to_string(mib) + " MiB").c_str(), save, floor, save / floor);
     std::printf("%-46s %10.2f\n", ("  JSON number array decode " + std::to_string(mib) + " MiB").c_str(), decode);
-    std::printf("%-46s %10.2f\n", ("  same array, streaming (SAX) decode " + std::to_string(mib) + " MiB").c_str(), sax);
-    std::printf("%-46s %10.2f %10.2f %8.2f\n",
-                ("  decode + save " + std::to_string(mib) + " MiB").c_str(), decode_save, floor, decode_save / floor);
+    std::printf("%-46s %10.2f\n", ("  same array, streaming (SAX) decode " + std::to_string(mib) + " MiB").c_str(),
+                sax);
+    std::printf("%-46s %10.2f %10.2f %8.2f\n", ("  decode + save " + std::to_string(mib) + " MiB").c_str(), decode_save,
+                floor, decode_save / floor);
   }
   for (int i = 1; i < 1000; ++i) (void)save_local_vault(app, "dGl0bGU=", "ZWNw", "cHFj", "ZGVr");
   const double list = median_ms(21, [&] {

@@ -19,8 +19,10 @@ void apply_entries(VaultIndex& index, const std::vector<RotatedVaultEntry>& entr
       if (meta.id != entry.id) continue;
       meta.title_encrypted = entry.title_encrypted;
       if (entry.vault_note_encrypted) {
-        if (entry.vault_note_encrypted->empty()) meta.vault_note_encrypted.reset();
-        else meta.vault_note_encrypted = *entry.vault_note_encrypted;
+        if (entry.vault_note_encrypted->empty())
+          meta.vault_note_encrypted.reset();
+        else
+          meta.vault_note_encrypted = *entry.vault_note_encrypted;
       }
       break;
     }

@@ -18,7 +18,8 @@ using testing::StoreTest;
 struct Crash {};
 
 LocalProfile profile_v(std::uint32_t version) {
-  return {"alice", "c2FsdA==", {65536, 3, 4}, "Y3Br", "cHFwaw==", "Y3Nr", "cHF2" + std::to_string(version), version, "t"};
+  return {"alice", "c2FsdA==", {65536, 3, 4}, "Y3Br", "cHFwaw==", "Y3Nr", "cHF2" + std::to_string(version),
+          version, "t"};
 }
 
 class RotationTest : public StoreTest {
@@ -36,7 +37,8 @@ class RotationTest : public StoreTest {
     }
   }
   std::vector<RotatedVaultEntry> entries() const {
-    return {{ids_[0], "bmV3MQ==", std::string("new-note-1")}, {ids_[1], "bmV3Mg==", std::nullopt}, {"unknown", "x", ""}};
+    return {
+        {ids_[0], "bmV3MQ==", std::string("new-note-1")}, {ids_[1], "bmV3Mg==", std::nullopt}, {"unknown", "x", ""}};
   }
   // Which password the stored files belong to: 1, 2, or 0 for a mix.
   int state(const AppHandle& app) {

@@ -52,11 +52,13 @@ bool is_store_vault_file(std::string_view name, const VaultIds& ids) {
     }
   }
   const auto dot = name.find(".tmp-");
-  return dot != std::string_view::npos && ids.count(name.substr(0, dot)) != 0 && is_temporary_of(name, name.substr(0, dot));
+  return dot != std::string_view::npos && ids.count(name.substr(0, dot)) != 0 &&
+         is_temporary_of(name, name.substr(0, dot));
 }
 
 bool is_store_attachment_file(std::string_view name) {
-  if (name.size() > 4 && name.substr(name.size() - 4) == ".bin" && is_file_id(name.substr(0, name.size() - 4))) return true;
+  if (name.size() > 4 && name.substr(name.size() - 4) == ".bin" && is_file_id(name.substr(0, name.size() - 4)))
+    return true;
   const auto dot = name.find(".tmp-");
   return dot != std::string_view::npos && is_file_id(name.substr(0, dot)) && is_temporary_of(name, name.substr(0, dot));
 }

@@ -39,10 +39,11 @@ TEST_F(ProfileTest, SaveActivatesAndGetAnswersTheNineKeysInOrder) {
   ASSERT_TRUE(save_local_profile(app_, profile_for("alice")).ok());
   EXPECT_EQ(active(), "alice");
   EXPECT_TRUE(std::filesystem::exists(data_dir() / "local" / "alice" / "vaults" / "index.json"));
-  put(profiles() / "alice.json", R"({"created_at":"2026-01-02T03:04:05Z","key_version":1,"extra":[1],)"
-                                 R"("pq_priv_encrypted":"cHFzaw==","classical_priv_encrypted":"Y3Nr","pq_public_key":"cHFwaw==",)"
-                                 R"("classical_public_key":"Y3Br","argon2_params":{"p_cost":4,"t_cost":3,"m_cost":65536},)"
-                                 R"("argon2_salt":"c2FsdA==","username":"alice"})");
+  put(profiles() / "alice.json",
+      R"({"created_at":"2026-01-02T03:04:05Z","key_version":1,"extra":[1],)"
+      R"("pq_priv_encrypted":"cHFzaw==","classical_priv_encrypted":"Y3Nr","pq_public_key":"cHFwaw==",)"
+      R"("classical_public_key":"Y3Br","argon2_params":{"p_cost":4,"t_cost":3,"m_cost":65536},)"
+      R"("argon2_salt":"c2FsdA==","username":"alice"})");
   auto read = get_local_profile(app_);
   ASSERT_TRUE(read.ok());
   EXPECT_EQ(**read, profile_for("alice"));
@@ -106,11 +107,11 @@ TEST_F(ProfileTest, DeleteRemovesTheStoreFilesButNeverAForeignFile) {
 
   ASSERT_TRUE(delete_local_profile(app_).ok());
   EXPECT_FALSE(std::filesystem::exists(profiles() / "default.json"));
-  EXPECT_EQ(tree(home), (std::vector<std::string>{"default/", "default/meta.txt", "default/thesis.odt", "default/vaults/",
-                                                 "default/vaults/attachments/", "default/vaults/attachments/" + *id + "/",
-                                                 "default/vaults/attachments/" + *id + "/photo.jpg",
-                                                 "default/vaults/notes.md", "default/vaults/notes.txt",
-                                                 "default/vaults/old.bin", "elsewhere.txt"}));
+  EXPECT_EQ(tree(home),
+            (std::vector<std::string>{"default/", "default/meta.txt", "default/thesis.odt", "default/vaults/",
+                                      "default/vaults/attachments/", "default/vaults/attachments/" + *id + "/",
+                                      "default/vaults/attachments/" + *id + "/photo.jpg", "default/vaults/notes.md",
+                                      "default/vaults/notes.txt", "default/vaults/old.bin", "elsewhere.txt"}));
   EXPECT_EQ(slurp(home / "default" / "thesis.odt"), "years of work");
 
   // Without foreign files the user directory goes entirely.

@@ -26,7 +26,8 @@ Result<T> parse_whole(std::string_view text, Read read) {
 }
 
 constexpr std::array kConfigFields{FieldSpec{"storage_dir_override", false}, FieldSpec{"active_username", false}};
-constexpr RecordShape kConfigShape{"struct LocalStoreConfig", kConfigFields, 2, "struct LocalStoreConfig with 2 elements"};
+constexpr RecordShape kConfigShape{"struct LocalStoreConfig", kConfigFields, 2,
+                                   "struct LocalStoreConfig with 2 elements"};
 
 constexpr std::array kMetaFields{FieldSpec{"schema_version"}, FieldSpec{"last_migrated_at"}};
 constexpr RecordShape kMetaShape{"struct LocalStoreMeta", kMetaFields, 2, "struct LocalStoreMeta with 2 elements"};
@@ -59,9 +60,11 @@ constexpr std::array kArgonFields{FieldSpec{"m_cost"}, FieldSpec{"t_cost"}, Fiel
 constexpr RecordShape kArgonShape{"struct Argon2Params", kArgonFields, 3, "struct Argon2Params with 3 elements"};
 
 constexpr std::array kProfileFields{
-    FieldSpec{"username"},           FieldSpec{"argon2_salt"},       FieldSpec{"argon2_params"},
-    FieldSpec{"classical_public_key"}, FieldSpec{"pq_public_key"},    FieldSpec{"classical_priv_encrypted"},
-    FieldSpec{"pq_priv_encrypted"},  FieldSpec{"key_version"},       FieldSpec{"created_at"},
+    FieldSpec{"username"},          FieldSpec{"argon2_salt"},
+    FieldSpec{"argon2_params"},     FieldSpec{"classical_public_key"},
+    FieldSpec{"pq_public_key"},     FieldSpec{"classical_priv_encrypted"},
+    FieldSpec{"pq_priv_encrypted"}, FieldSpec{"key_version"},
+    FieldSpec{"created_at"},
 };
 constexpr RecordShape kProfileShape{"struct LocalProfile", kProfileFields, 9, "struct LocalProfile with 9 elements"};
 
@@ -98,19 +101,32 @@ Argon2Params read_argon(Reader& r) {
 
 void write_vault(Writer& w, const LocalVaultMeta& m) {
   w.begin_object();
-  w.key("id"); w.string(m.id);
-  w.key("title_encrypted"); w.string(m.title_encrypted);
-  w.key("eph_classical_public"); w.string(m.eph_classical_public);
-  w.key("eph_pq_ciphertext"); w.string(m.eph_pq_ciphertext);
-  w.key("wrapped_dek"); w.string(m.wrapped_dek);
-  w.key("vault_color"); w.optional_string(m.vault_color);
-  w.key("vault_note_encrypted"); w.optional_string(m.vault_note_encrypted);
-  w.key("vault_sharing_mode"); w.string(m.vault_sharing_mode);
-  w.key("vault_encryption_mode"); w.string(m.vault_encryption_mode);
-  w.key("max_versions"); w.uint(m.max_versions);
-  w.key("created_at"); w.string(m.created_at);
-  w.key("updated_at"); w.string(m.updated_at);
-  w.key("entry_mac"); w.optional_string(m.entry_mac);
+  w.key("id");
+  w.string(m.id);
+  w.key("title_encrypted");
+  w.string(m.title_encrypted);
+  w.key("eph_classical_public");
+  w.string(m.eph_classical_public);
+  w.key("eph_pq_ciphertext");
+  w.string(m.eph_pq_ciphertext);
+  w.key("wrapped_dek");
+  w.string(m.wrapped_dek);
+  w.key("vault_color");
+  w.optional_string(m.vault_color);
+  w.key("vault_note_encrypted");
+  w.optional_string(m.vault_note_encrypted);
+  w.key("vault_sharing_mode");
+  w.string(m.vault_sharing_mode);
+  w.key("vault_encryption_mode");
+  w.string(m.vault_encryption_mode);
+  w.key("max_versions");
+  w.uint(m.max_versions);
+  w.key("created_at");
+  w.string(m.created_at);
+  w.key("updated_at");
+  w.string(m.updated_at);
+  w.key("entry_mac");
+  w.optional_string(m.entry_mac);
   w.end_object();
 }
 
@@ -130,8 +146,10 @@ Result<LocalStoreMeta> parse_meta(std::string_view text) {
   return parse_whole<LocalStoreMeta>(text, [](Reader& r) {
     LocalStoreMeta m;
     r.read_record(kMetaShape, [&](std::size_t i) {
-      if (i == 0) m.schema_version = r.read_u32();
-      else m.last_migrated_at = r.read_string();
+      if (i == 0)
+        m.schema_version = r.read_u32();
+      else
+        m.last_migrated_at = r.read_string();
     });
     return m;
   });
@@ -140,9 +158,7 @@ Result<LocalStoreMeta> parse_meta(std::string_view text) {
 Result<VaultIndex> parse_vault_index(std::string_view text) {
   return parse_whole<VaultIndex>(text, [](Reader& r) {
     VaultIndex index;
-    r.read_record(kIndexShape, [&](std::size_t) {
-      r.read_sequence([&] { index.vaults.push_back(read_vault(r)); });
-    });
+    r.read_record(kIndexShape, [&](std::size_t) { r.read_sequence([&] { index.vaults.push_back(read_vault(r)); }); });
     return index;
   });
 }
@@ -182,8 +198,10 @@ Result<LocalVaultMeta> parse_vault_meta(std::string_view bytes) {
 std::string serialize_config(const LocalStoreConfig& config) {
   Writer w(true);
   w.begin_object();
-  w.key("storage_dir_override"); w.optional_string(config.storage_dir_override);
-  w.key("active_username"); w.optional_string(config.active_username);
+  w.key("storage_dir_override");
+  w.optional_string(config.storage_dir_override);
+  w.key("active_username");
+  w.optional_string(config.active_username);
   w.end_object();
   return w.take();
 }
@@ -191,8 +209,10 @@ std::string serialize_config(const LocalStoreConfig& config) {
 std::string serialize_meta(const LocalStoreMeta& meta) {
   Writer w(true);
   w.begin_object();
-  w.key("schema_version"); w.uint(meta.schema_version);
-  w.key("last_migrated_at"); w.string(meta.last_migrated_at);
+  w.key("schema_version");
+  w.uint(meta.schema_version);
+  w.key("last_migrated_at");
+  w.string(meta.last_migrated_at);
   w.end_object();
   return w.take();
 }
@@ -211,7 +231,8 @@ std::string serialize_vault_index(const VaultIndex& index) {
 std::string serialize_mac_key_file(const IndexMacKeyFile& file) {
   Writer w(false);
   w.begin_object();
-  w.key("mac_key"); w.string(file.mac_key);
+  w.key("mac_key");
+  w.string(file.mac_key);
   w.end_object();
   return w.take();
 }
@@ -219,20 +240,31 @@ std::string serialize_mac_key_file(const IndexMacKeyFile& file) {
 std::string serialize_profile(const LocalProfile& p, bool pretty) {
   Writer w(pretty);
   w.begin_object();
-  w.key("username"); w.string(p.username);
-  w.key("argon2_salt"); w.string(p.argon2_salt);
+  w.key("username");
+  w.string(p.username);
+  w.key("argon2_salt");
+  w.string(p.argon2_salt);
   w.key("argon2_params");
   w.begin_object();
-  w.key("m_cost"); w.uint(p.argon2_params.m_cost);
-  w.key("t_cost"); w.uint(p.argon2_params.t_cost);
-  w.key("p_cost"); w.uint(p.argon2_params.p_cost);
+  w.key("m_cost");
+  w.uint(p.argon2_params.m_cost);
+  w.key("t_cost");
+  w.uint(p.argon2_params.t_cost);
+  w.key("p_cost");
+  w.uint(p.argon2_params.p_cost);
   w.end_object();
-  w.key("classical_public_key"); w.string(p.classical_public_key);
-  w.key("pq_public_key"); w.string(p.pq_public_key);
-  w.key("classical_priv_encrypted"); w.string(p.classical_priv_encrypted);
-  w.key("pq_priv_encrypted"); w.string(p.pq_priv_encrypted);
-  w.key("key_version"); w.uint(p.key_version);
-  w.key("created_at"); w.string(p.created_at);
+  w.key("classical_public_key");
+  w.string(p.classical_public_key);
+  w.key("pq_public_key");
+  w.string(p.pq_public_key);
+  w.key("classical_priv_encrypted");
+  w.string(p.classical_priv_encrypted);
+  w.key("pq_priv_encrypted");
+  w.string(p.pq_priv_encrypted);
+  w.key("key_version");
+  w.uint(p.key_version);
+  w.key("created_at");
+  w.string(p.created_at);
   w.end_object();
   return w.take();
 }

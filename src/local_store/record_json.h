@@ -18,10 +18,10 @@ Result<LocalProfile> parse_profile(std::string_view text);
 // Works on raw bytes: a string that is not UTF-8 is a JSON error.
 Result<LocalVaultMeta> parse_vault_meta(std::string_view bytes);
 
-std::string serialize_config(const LocalStoreConfig& config);       // pretty
-std::string serialize_meta(const LocalStoreMeta& meta);             // pretty
-std::string serialize_vault_index(const VaultIndex& index);         // pretty
-std::string serialize_mac_key_file(const IndexMacKeyFile& file);    // compact
+std::string serialize_config(const LocalStoreConfig& config);     // pretty
+std::string serialize_meta(const LocalStoreMeta& meta);           // pretty
+std::string serialize_vault_index(const VaultIndex& index);       // pretty
+std::string serialize_mac_key_file(const IndexMacKeyFile& file);  // compact
 std::string serialize_profile(const LocalProfile& profile, bool pretty);
 std::string serialize_vault_meta(const LocalVaultMeta& meta, bool pretty);
 

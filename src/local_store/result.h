@@ -11,21 +11,33 @@ namespace cbn::local_store {
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit on purpose
+  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}                // NOLINT: implicit on purpose
   Result(LocalStoreError error) : state_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
 
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }
 
-  T& value() & { assert(ok()); return std::get<0>(state_); }
-  const T& value() const& { assert(ok()); return std::get<0>(state_); }
-  T&& value() && { assert(ok()); return std::get<0>(std::move(state_)); }
+  T& value() & {
+    assert(ok());
+    return std::get<0>(state_);
+  }
+  const T& value() const& {
+    assert(ok());
+    return std::get<0>(state_);
+  }
+  T&& value() && {
+    assert(ok());
+    return std::get<0>(std::move(state_));
+  }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
 
-  const LocalStoreError& error() const { assert(!ok()); return std::get<1>(state_); }
+  const LocalStoreError& error() const {
+    assert(!ok());
+    return std::get<1>(state_);
+  }
 
  private:
   std::variant<T, LocalStoreError> state_;
@@ -39,7 +51,10 @@ class [[nodiscard]] Result<void> {
 
   bool ok() const { return !failed_; }
   explicit operator bool() const { return ok(); }
-  const LocalStoreError& error() const { assert(failed_); return error_; }
+  const LocalStoreError& error() const {
+    assert(failed_);
+    return error_;
+  }
 
  private:
   LocalStoreError error_ = LocalStoreError::invalid("");
@@ -49,9 +64,9 @@ class [[nodiscard]] Result<void> {
 }  // namespace cbn::local_store
 
 // Early return of an error from a function that answers a Result.
-#define CBN_TRY(expr)                                   \
-  do {                                                  \
-    auto cbn_try_result_ = (expr);                      \
+#define CBN_TRY(expr)                                          \
+  do {                                                         \
+    auto cbn_try_result_ = (expr);                             \
     if (!cbn_try_result_.ok()) return cbn_try_result_.error(); \
   } while (false)
 

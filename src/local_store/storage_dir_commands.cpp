@@ -48,9 +48,8 @@ bool is_wsl_environment(const std::filesystem::path& osrelease) {
   if (in.bad() || !json::is_valid_utf8(text)) return false;
   // No character outside ASCII lower-cases into a run of these ASCII
   // letters, so ASCII folding finds exactly what full Unicode folding would.
-  std::transform(text.begin(), text.end(), text.begin(), [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
   return text.find("microsoft") != std::string::npos;
 }
 

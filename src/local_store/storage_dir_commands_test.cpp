@@ -77,7 +77,9 @@ TEST_F(StorageDirTest, WslProbeReadsTheKernelRelease) {
       {"5.15.153.1-microsoft-standard-WSL2\n", true},
       {"4.4.0-19041-MicroSoft\n", true},
       {"6.1.0-18-amd64\n", false},
-      {"micro\xff" "soft", false},
+      {"micro\xff"
+       "soft",
+       false},
   };
   for (const auto& [text, wsl] : cases) {
     put(root_ / "osrelease", text);
@@ -114,7 +116,8 @@ TEST(ArgumentReaderTest, ProfileArgument) {
 }
 
 TEST(ArgumentReaderTest, RotatedVaultsArgument) {
-  auto ok = read_rotated_vaults_argument(nlohmann::json::parse(R"([{"id":"a","title_encrypted":"t"},["b","u",null],["c","v","n"]])"));
+  auto ok = read_rotated_vaults_argument(
+      nlohmann::json::parse(R"([{"id":"a","title_encrypted":"t"},["b","u",null],["c","v","n"]])"));
   ASSERT_TRUE(std::holds_alternative<std::vector<RotatedVaultEntry>>(ok));
   const auto& entries = std::get<std::vector<RotatedVaultEntry>>(ok);
   ASSERT_EQ(entries.size(), 3u);

@@ -19,11 +19,38 @@ using testing::ends_with;
 using testing::Op;
 using testing::StoreTest;
 
+// The page keeps its short text; the log says which operation on which path
+// failed, with the errno.
+TEST(FileErrorLog, NamesTheOperationThePathAndTheErrno) {
+  const auto dir = std::filesystem::temp_directory_path();
+  const auto missing = dir / "cbn-no-such-folder" / "index.json";
+  std::string bytes;
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(real_file_system().read_file(dir, bytes));
+  EXPECT_TRUE(real_file_system().write_file(missing, {}, false));
+  FileInfo info;
+  EXPECT_TRUE(real_file_system().stat(missing, info));
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("local store: read " + dir.string() + ": Is a directory (errno 21)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("local store: write " + missing.string() + ": No such file or directory (errno 2)\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("local store: stat"), std::string::npos) << "a missing file is an answer, not a failure";
+}
+
 TEST(IdRulesTest, FileIds) {
   const std::pair<std::string, bool> cases[] = {
-      {"a-b_C9", true},  {std::string(128, 'x'), true}, {std::string(129, 'x'), false}, {"", false},
-      {"a.b", false},    {"a b", false},                {"a/b", false},                {"..", false},
-      {"\xc3\xa9", false}, {std::string("a\0b", 3), false}, {"__vault_preview", true},
+      {"a-b_C9", true},
+      {std::string(128, 'x'), true},
+      {std::string(129, 'x'), false},
+      {"", false},
+      {"a.b", false},
+      {"a b", false},
+      {"a/b", false},
+      {"..", false},
+      {"\xc3\xa9", false},
+      {std::string("a\0b", 3), false},
+      {"__vault_preview", true},
   };
   for (const auto& [id, ok] : cases) {
     SCOPED_TRACE(id);
@@ -38,8 +65,16 @@ TEST(IdRulesTest, FileIds) {
 
 TEST(IdRulesTest, UserNames) {
   const std::pair<std::string, bool> cases[] = {
-      {"alice", true}, {" alice ", true}, {"a.b", true},   {"\xc3\xa9mile", true}, {std::string(300, 'n'), true},
-      {"", false},     {".", false},      {"..", false},   {"a/b", false},         {"a\\b", false},
+      {"alice", true},
+      {" alice ", true},
+      {"a.b", true},
+      {"\xc3\xa9mile", true},
+      {std::string(300, 'n'), true},
+      {"", false},
+      {".", false},
+      {"..", false},
+      {"a/b", false},
+      {"a\\b", false},
       {std::string("a\0b", 3), false},
   };
   for (const auto& [name, ok] : cases) {
@@ -168,7 +203,8 @@ TEST_F(LayoutTest, AtomicWriteGoesThroughAFlushedTemporarySibling) {
   EXPECT_EQ(slurp(target), "abc");
   ASSERT_EQ(fs_.writes.size(), 1u);
   const std::string temp = fs_.writes[0].path.filename().string();
-  EXPECT_TRUE(std::regex_match(temp, std::regex(R"(index\.tmp-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12})")))
+  EXPECT_TRUE(std::regex_match(
+      temp, std::regex(R"(index\.tmp-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12})")))
       << temp;
   EXPECT_TRUE(fs_.writes[0].flush);
   ASSERT_FALSE(fs_.synced_dirs.empty());
@@ -181,7 +217,9 @@ TEST_F(LayoutTest, AtomicWriteGoesThroughAFlushedTemporarySibling) {
 TEST_F(LayoutTest, AFailedAtomicWriteLeavesTheTargetAsItWas) {
   const auto target = root_ / "t" / "file.json";
   put(target, "old");
-  fs_.hook = [](Op op, const std::filesystem::path&) { return op == Op::Rename ? testing::eio() : std::error_code{}; };
+  fs_.hook = [](Op op, const std::filesystem::path&) {
+    return op == Op::Rename ? testing::eio() : std::error_code{};
+  };
   EXPECT_EQ(write_bytes_atomic(fs_, target, std::string_view("new")).error().display(),
             "IO error: Input/output error (os error 5)");
   EXPECT_EQ(slurp(target), "old");
@@ -212,8 +250,9 @@ TEST_F(LayoutTest, InitialisationLaysDownMetaAndEmptyIndexOnce) {
   EXPECT_EQ(tree(user_dir()),
             (std::vector<std::string>{"meta.json", "vaults/", "vaults/index.json", "vaults/index.lock"}));
   const std::string meta = slurp(user_dir() / "meta.json");
-  EXPECT_TRUE(std::regex_match(meta, std::regex("\\{\n  \"schema_version\": 1,\n  \"last_migrated_at\": "
-                                                "\"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(\\.\\d{3}|\\.\\d{6}|\\.\\d{9})?\\+00:00\"\n\\}")))
+  EXPECT_TRUE(std::regex_match(
+      meta, std::regex("\\{\n  \"schema_version\": 1,\n  \"last_migrated_at\": "
+                       "\"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(\\.\\d{3}|\\.\\d{6}|\\.\\d{9})?\\+00:00\"\n\\}")))
       << meta;
   EXPECT_EQ(slurp(vaults() / "index.json"), fixture_text("index_empty.json"));
   fs_.writes.clear();

@@ -162,7 +162,8 @@ Result<VaultIntegrityResult> verify_local_vault_integrity(const AppHandle& app, 
   const std::string expected = compute_entry_mac(key, *meta);
   const std::string& stored = *meta->entry_mac;
   // Compared in constant time, so timing tells nothing about a forged MAC.
-  const bool same = stored.size() == expected.size() && CRYPTO_memcmp(stored.data(), expected.data(), expected.size()) == 0;
+  const bool same =
+      stored.size() == expected.size() && CRYPTO_memcmp(stored.data(), expected.data(), expected.size()) == 0;
   return same ? VaultIntegrityResult::Ok : VaultIntegrityResult::Tampered;
 }
 

@@ -43,7 +43,8 @@ TEST_F(VaultCommandsTest, NewRecordIsAppendedWithItsDefaults) {
   EXPECT_TRUE(empty->empty());
   const std::string first = create("Zmlyc3Q=");
   const std::string second = create("c2Vjb25k");
-  EXPECT_TRUE(std::regex_match(second, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+  EXPECT_TRUE(
+      std::regex_match(second, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
   auto list = list_local_vaults(app_);
   ASSERT_EQ(list->size(), 2u);
   EXPECT_EQ((*list)[0].id, first);
@@ -176,8 +177,7 @@ TEST_F(VaultCommandsTest, DuplicateIdsUseTheFirstAndDeleteDropsBoth) {
 TEST_F(VaultCommandsTest, AnUnreadableIndexFailsEveryIndexCommandAndIsLeftAlone) {
   create();
   put(vaults() / "index.json", "{\"vaults\": [{\"id\": \"x\", \"max_versions\": 1.5}]}");
-  const std::string expected =
-      "JSON error: invalid type: floating point `1.5`, expected u32 at line 1 column 43";
+  const std::string expected = "JSON error: invalid type: floating point `1.5`, expected u32 at line 1 column 43";
   EXPECT_EQ(list_local_vaults(app_).error().display(), expected);
   EXPECT_EQ(save_local_vault(app_, "t", "e", "p", "w").error().display(), expected);
   EXPECT_EQ(get_local_storage_summary(app_).error().display(), expected);
@@ -201,8 +201,8 @@ TEST_F(VaultCommandsTest, SummaryCountsContentFilesAndTheWholeUserDirectory) {
   auto fresh = get_local_storage_summary(app_);
   ASSERT_TRUE(fresh.ok());
   EXPECT_TRUE(fresh->vaults.empty());
-  EXPECT_EQ(fresh->total_bytes, std::filesystem::file_size(user_dir() / "meta.json") +
-                                    std::filesystem::file_size(vaults() / "index.json"));
+  EXPECT_EQ(fresh->total_bytes,
+            std::filesystem::file_size(user_dir() / "meta.json") + std::filesystem::file_size(vaults() / "index.json"));
 
   const std::string a = create("YQ==");
   const std::string b = create("Yg==");
@@ -309,7 +309,8 @@ TEST_F(VaultCommandsTest, AFailedStatusNeverPassesForAMissingFile) {
     fs_.hook = [name](Op op, const std::filesystem::path& p) {
       return op == Op::Status && testing::ends_with(p, std::string("/") + name) ? testing::eio() : std::error_code{};
     };
-    EXPECT_EQ(save_local_vault(app_, "t", "e", "p", "w").error().display(), "IO error: Input/output error (os error 5)");
+    EXPECT_EQ(save_local_vault(app_, "t", "e", "p", "w").error().display(),
+              "IO error: Input/output error (os error 5)");
     fs_.hook = nullptr;
     EXPECT_EQ(slurp(vaults() / "index.json"), index_before);
     EXPECT_EQ(slurp(user_dir() / "index_mac_key.json"), key_before);

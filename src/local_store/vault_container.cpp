@@ -13,7 +13,8 @@
 namespace cbn::local_store {
 namespace {
 
-// A container is read whole into memory; anything larger is refused.
+// A container is read whole into memory; anything larger is refused, on
+// export too, so that every exported file can be imported back.
 constexpr std::uint64_t kMaxContainerBytes = 512ull << 20;
 
 Result<std::filesystem::path> absolute_path(const std::string& text) {
@@ -41,7 +42,13 @@ Result<void> export_vault_file(const AppHandle& app, const std::string& id, cons
   CBN_ASSIGN_OR_RETURN(auto content_path, existing_blob_path(app, id));
   std::string content;
   if (exists(app.fs(), content_path)) {
+    // Checked before reading, so an oversized vault is not loaded at all.
+    const auto info = app.fs().status(content_path);
+    if (info && 4 + json.size() + info->size > kMaxContainerBytes) {
+      return LocalStoreError::io_text(texts::kFileTooLarge);
+    }
     CBN_ASSIGN_OR_RETURN(content, read_bytes(app.fs(), content_path));
+    if (4 + json.size() + content.size() > kMaxContainerBytes) return LocalStoreError::io_text(texts::kFileTooLarge);
   }
   std::vector<std::uint8_t> container;
   container.reserve(4 + json.size() + content.size());

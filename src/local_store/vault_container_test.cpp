@@ -50,9 +50,9 @@ TEST_F(ContainerTest, ExportThenImportMakesASecondVaultWithTheSameSealedData) {
   EXPECT_EQ(copy.created_at, copy.updated_at);
   EXPECT_NE(copy.created_at, original.created_at);
   EXPECT_FALSE(copy.vault_color.has_value());
-  for (auto field : {&LocalVaultMeta::title_encrypted, &LocalVaultMeta::eph_classical_public,
-                     &LocalVaultMeta::eph_pq_ciphertext, &LocalVaultMeta::wrapped_dek,
-                     &LocalVaultMeta::vault_sharing_mode, &LocalVaultMeta::vault_encryption_mode}) {
+  for (auto field :
+       {&LocalVaultMeta::title_encrypted, &LocalVaultMeta::eph_classical_public, &LocalVaultMeta::eph_pq_ciphertext,
+        &LocalVaultMeta::wrapped_dek, &LocalVaultMeta::vault_sharing_mode, &LocalVaultMeta::vault_encryption_mode}) {
     EXPECT_EQ(copy.*field, original.*field);
   }
   EXPECT_EQ(copy.vault_note_encrypted, original.vault_note_encrypted);
@@ -104,10 +104,14 @@ TEST_F(ContainerTest, MalformedContainersAreRefusedAndNothingIsWritten) {
       {container(0xFFFFFFFF, meta, "x"), "IO error: truncated file"},
       {container(2, "{}", "content"), "JSON error: missing field `id` at line 1 column 2"},
       {container(3, "{x}", ""), "JSON error: key must be a string at line 1 column 2"},
-      {container(static_cast<std::uint32_t>(meta.size() + 2), meta + " x", ""), "JSON error: trailing characters at line 1 column " + std::to_string(meta.size() + 2)},
-      {container(static_cast<std::uint32_t>(no_created.size()), no_created, "c"), "JSON error: missing field `created_at`"},
-      {container(static_cast<std::uint32_t>(bad_id.size()), bad_id, "c"), "JSON error: invalid type: integer `7`, expected a string at line 1 column 7"},
-      {container(static_cast<std::uint32_t>(meta.size()), meta.substr(0, 8) + "\xc3" + meta.substr(9), ""), "JSON error: invalid unicode code point"},
+      {container(static_cast<std::uint32_t>(meta.size() + 2), meta + " x", ""),
+       "JSON error: trailing characters at line 1 column " + std::to_string(meta.size() + 2)},
+      {container(static_cast<std::uint32_t>(no_created.size()), no_created, "c"),
+       "JSON error: missing field `created_at`"},
+      {container(static_cast<std::uint32_t>(bad_id.size()), bad_id, "c"),
+       "JSON error: invalid type: integer `7`, expected a string at line 1 column 7"},
+      {container(static_cast<std::uint32_t>(meta.size()), meta.substr(0, 8) + "\xc3" + meta.substr(9), ""),
+       "JSON error: invalid unicode code point"},
   };
   const std::string index_before = slurp(vaults() / "index.json");
   const auto files_before = tree(vaults());
@@ -131,6 +135,31 @@ TEST_F(ContainerTest, OnlyAbsolutePathsAndRegularFiles) {
   EXPECT_EQ(import_vault_file(app_, root_.string()).error().display(), "IO error: not a regular file");
   EXPECT_EQ(import_vault_file(app_, "/dev/zero").error().display(), "IO error: not a regular file");
   EXPECT_FALSE(std::filesystem::exists("relative.cbn"));
+}
+
+// A container larger than import takes is never written: every exported file
+// can be imported back. Sparse files keep the sizes cheap.
+TEST_F(ContainerTest, ExportAndImportShareOneSizeBound) {
+  constexpr std::uintmax_t kBound = 512ull << 20;
+  const std::string id = create();
+  const std::string meta = serialize_vault_meta(*get_local_vault_detail(app_, id), false);
+  ASSERT_TRUE(save_local_vault_blob(app_, id, {1}).ok());
+  std::filesystem::resize_file(vaults() / (id + ".md"), kBound - 4 - meta.size() + 1);
+  bool content_read = false;
+  fs_.hook = [&](Op op, const std::filesystem::path& p) {
+    if (op == Op::Read && testing::ends_with(p, ".md")) content_read = true;
+    return std::error_code{};
+  };
+  const auto out = root_ / "big.cbn";
+  EXPECT_EQ(export_vault_file(app_, id, out.string()).error().display(), "IO error: file too large");
+  EXPECT_FALSE(content_read) << "an oversized vault is refused before it is read";
+  EXPECT_FALSE(std::filesystem::exists(out));
+
+  put(out, "");
+  std::filesystem::resize_file(out, kBound + 1);
+  EXPECT_EQ(import_vault_file(app_, out.string()).error().display(), "IO error: file too large");
+  fs_.hook = nullptr;
+  EXPECT_EQ(list_local_vaults(app_)->size(), 1u);
 }
 
 TEST_F(ContainerTest, ImportWritesContentBeforeTheRecordAndUndoesItWhenTheIndexFails) {

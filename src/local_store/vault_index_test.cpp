@@ -62,8 +62,8 @@ TEST_F(EntryMacTest, MatchesAnIndependentHmacOverTheFiveCoveredFields) {
   std::vector<std::uint8_t> key(32);
   for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i);
   const LocalVaultMeta& m = index->vaults[1];
-  const std::string message = m.id + "|" + m.title_encrypted + "|" + m.eph_classical_public + "|" +
-                              m.eph_pq_ciphertext + "|" + m.wrapped_dek;
+  const std::string message =
+      m.id + "|" + m.title_encrypted + "|" + m.eph_classical_public + "|" + m.eph_pq_ciphertext + "|" + m.wrapped_dek;
   unsigned char tag[32];
   unsigned int len = 0;
   HMAC(EVP_sha256(), key.data(), 32, reinterpret_cast<const unsigned char*>(message.data()), message.size(), tag, &len);

@@ -59,10 +59,8 @@ bool is_transient_accept_error(int err) {
     case ENONET:
     case EHOSTUNREACH:
     case EOPNOTSUPP:
-    case ENETUNREACH:
-      return true;
-    default:
-      return false;
+    case ENETUNREACH: return true;
+    default: return false;
   }
 }
 
@@ -91,8 +89,8 @@ struct Handled {
   bool cancelled = false;
 };
 
-Handled handle_connection(const UniqueFd& connection, const std::atomic<bool>& cancel,
-                          Clock::time_point flow_deadline, const SsoTimings& timings) {
+Handled handle_connection(const UniqueFd& connection, const std::atomic<bool>& cancel, Clock::time_point flow_deadline,
+                          const SsoTimings& timings) {
   // However slowly the peer sends, it holds the listener no longer than the
   // connection deadline, and never past the flow's own deadline.
   const auto deadline = std::min(timings.now() + timings.connection_deadline, flow_deadline);
@@ -124,8 +122,8 @@ Handled handle_connection(const UniqueFd& connection, const std::atomic<bool>& c
 
 }  // namespace
 
-void respond(int connection, std::string_view status, std::string_view message,
-             Clock::time_point deadline, const SsoTimings& timings) {
+void respond(int connection, std::string_view status, std::string_view message, Clock::time_point deadline,
+             const SsoTimings& timings) {
   const std::string reply = callback_reply(status, message);
   std::size_t sent = 0;
   while (sent < reply.size()) {
@@ -143,8 +141,7 @@ void respond(int connection, std::string_view status, std::string_view message,
   }
 }
 
-WaitResult wait_for_callback(UniqueFd listener, CancelFlag cancel, const SsoTimings& timings,
-                             Clock::time_point began) {
+WaitResult wait_for_callback(UniqueFd listener, CancelFlag cancel, const SsoTimings& timings, Clock::time_point began) {
   const auto deadline = began + timings.flow_deadline;
   while (true) {
     if (cancel->load()) return WaitResult::ok(SsoOutcome::cancellation());
@@ -154,8 +151,8 @@ WaitResult wait_for_callback(UniqueFd listener, CancelFlag cancel, const SsoTimi
 
     sockaddr_storage peer{};
     socklen_t peer_length = sizeof peer;
-    UniqueFd connection(::accept4(listener.get(), reinterpret_cast<sockaddr*>(&peer), &peer_length,
-                                  SOCK_CLOEXEC | SOCK_NONBLOCK));
+    UniqueFd connection(
+        ::accept4(listener.get(), reinterpret_cast<sockaddr*>(&peer), &peer_length, SOCK_CLOEXEC | SOCK_NONBLOCK));
     if (!connection.valid()) {
       const int err = errno;
       if (err == EAGAIN || err == EWOULDBLOCK) {

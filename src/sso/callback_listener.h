@@ -23,7 +23,7 @@ WaitResult wait_for_callback(UniqueFd listener, CancelFlag cancel, const SsoTimi
 
 // Writes one complete callback reply to a connection, giving up silently on
 // a write failure or once `deadline` (and the per-write time-out) has passed.
-void respond(int connection, std::string_view status, std::string_view message,
-             SsoTimings::Clock::time_point deadline, const SsoTimings& timings);
+void respond(int connection, std::string_view status, std::string_view message, SsoTimings::Clock::time_point deadline,
+             const SsoTimings& timings);
 
 }  // namespace cbn::sso

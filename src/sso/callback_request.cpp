@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "common/utf8.h"
 #include "sso/percent_encoding.h"
 #include "sso/sso_messages.h"
-#include "sso/utf8.h"
 
 namespace cbn::sso {
 namespace {
@@ -28,8 +28,7 @@ CallbackVerdict interpret_request(std::string_view head) {
 
   const std::size_t question = target.find('?');
   const std::string_view path = target.substr(0, question);
-  const std::string_view query =
-      question == std::string_view::npos ? std::string_view{} : target.substr(question + 1);
+  const std::string_view query = question == std::string_view::npos ? std::string_view{} : target.substr(question + 1);
 
   if (path != kCallbackPath) {
     return {messages::kStatusNotFound, messages::kPageNotFound, std::nullopt};
@@ -42,8 +41,7 @@ CallbackVerdict interpret_request(std::string_view head) {
     const std::string_view piece = query.substr(start, amp - start);
     const std::size_t eq = piece.find('=');
     const std::string_view key = piece.substr(0, eq);
-    const std::string_view value =
-        eq == std::string_view::npos ? std::string_view{} : piece.substr(eq + 1);
+    const std::string_view value = eq == std::string_view::npos ? std::string_view{} : piece.substr(eq + 1);
     if (key == "code") {
       outcome.code = percent_decode(value);
     } else if (key == "sso_error") {

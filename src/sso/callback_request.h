@@ -10,8 +10,8 @@
 namespace cbn::sso {
 
 struct CallbackVerdict {
-  std::string_view status;   // status line text, e.g. "200 OK"
-  std::string_view message;  // what the callback page says
+  std::string_view status;            // status line text, e.g. "200 OK"
+  std::string_view message;           // what the callback page says
   std::optional<SsoOutcome> outcome;  // present only for a sign-in result
 };
 

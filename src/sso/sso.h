@@ -55,9 +55,7 @@ template <class T>
 class SsoResult {
  public:
   static SsoResult ok(T value) { return SsoResult(std::in_place_index<0>, std::move(value)); }
-  static SsoResult fail(std::string error) {
-    return SsoResult(std::in_place_index<1>, std::move(error));
-  }
+  static SsoResult fail(std::string error) { return SsoResult(std::in_place_index<1>, std::move(error)); }
 
   bool has_value() const { return state_.index() == 0; }
   explicit operator bool() const { return has_value(); }
@@ -96,7 +94,9 @@ struct SsoTimings {
   // Longest time one connection may hold the listener, however it trickles.
   std::chrono::milliseconds connection_deadline{std::chrono::seconds(8)};
   // Monotonic clock and sleep; both replaceable.
-  std::function<Clock::time_point()> now = [] { return Clock::now(); };
+  std::function<Clock::time_point()> now = [] {
+    return Clock::now();
+  };
   std::function<void(std::chrono::milliseconds)> sleep;  // empty: this_thread::sleep_for
 };
 

@@ -28,7 +28,10 @@ struct WaitTask {
 };
 
 SsoTimings with_defaults(SsoTimings timings) {
-  if (!timings.now) timings.now = [] { return Clock::now(); };
+  if (!timings.now)
+    timings.now = [] {
+      return Clock::now();
+    };
   return timings;
 }
 
@@ -173,8 +176,7 @@ PrepareResult SsoBridge::sso_prepare(std::string_view start_url) {
   url += "?return_to=";
   url += percent_encode(callback_address(port));
 
-  Pending pending{std::make_shared<std::atomic<bool>>(false), std::move(listener.value().fd),
-                  state_->timings.now()};
+  Pending pending{std::make_shared<std::atomic<bool>>(false), std::move(listener.value().fd), state_->timings.now()};
   std::optional<Pending> replaced = state_->registry.with_flows([&](Flows& flows) {
     std::optional<Pending> old;
     if (auto node = flows.pending_flows.extract(port)) old = std::move(node.mapped());
@@ -196,8 +198,7 @@ PrepareResult SsoBridge::sso_prepare(std::string_view start_url) {
 }
 
 void SsoBridge::sso_wait(std::uint16_t port, std::function<void(WaitResult)> done) {
-  auto task = std::make_shared<WaitTask>(
-      WaitTask{port, nullptr, UniqueFd(), std::move(done), state_->timings.now()});
+  auto task = std::make_shared<WaitTask>(WaitTask{port, nullptr, UniqueFd(), std::move(done), state_->timings.now()});
   const bool found = state_->registry.with_flows([&](Flows& flows) {
     auto node = flows.pending_flows.extract(port);
     if (!node) return false;
@@ -225,8 +226,7 @@ void SsoBridge::sso_wait(std::uint16_t port, std::function<void(WaitResult)> don
     }).detach();
   } catch (const std::exception& e) {
     task->listener.reset();
-    state_->finish_wait(*task,
-                        WaitResult::fail(messages::with_detail(messages::kListenerStoppedPrefix, e.what())));
+    state_->finish_wait(*task, WaitResult::fail(messages::with_detail(messages::kListenerStoppedPrefix, e.what())));
     std::lock_guard lock(state_->life_mutex);
     --state_->active_waits;
     state_->life_changed.notify_all();

@@ -9,16 +9,14 @@ namespace cbn::sso::messages {
 
 // sso_prepare
 inline constexpr std::string_view kAddressNotAbsolute = "the sign-in address must be absolute";
-inline constexpr std::string_view kAddressHasQuery =
-    "the sign-in address may not carry a query string";
+inline constexpr std::string_view kAddressHasQuery = "the sign-in address may not carry a query string";
 inline constexpr std::string_view kCannotBindPrefix = "could not open a local port for the sign-in: ";
 inline constexpr std::string_view kCannotReadPortPrefix = "could not read the local port: ";
 inline constexpr std::string_view kCannotConfigurePrefix = "could not configure the local port: ";
 
 // sso_wait
 inline constexpr std::string_view kNotWaiting = "that sign-in is not waiting for a browser";
-inline constexpr std::string_view kTimedOut =
-    "the sign-in was not completed in time; please try again";
+inline constexpr std::string_view kTimedOut = "the sign-in was not completed in time; please try again";
 inline constexpr std::string_view kPortFailedPrefix = "the local sign-in port failed: ";
 inline constexpr std::string_view kListenerStoppedPrefix = "the sign-in listener stopped: ";
 
@@ -30,8 +28,7 @@ inline constexpr std::string_view kPageNotFound = "Not found.";
 inline constexpr std::string_view kPageNotAResult = "That is not a sign-in result.";
 inline constexpr std::string_view kPageNotCompleted =
     "The sign-in was not completed. You can close this tab and return to Cobaltnest.";
-inline constexpr std::string_view kPageSignedIn =
-    "You are signed in. You can close this tab and return to Cobaltnest.";
+inline constexpr std::string_view kPageSignedIn = "You are signed in. You can close this tab and return to Cobaltnest.";
 
 inline std::string with_detail(std::string_view prefix, std::string_view detail) {
   std::string text(prefix);

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "common/utf8.h"
 #include "sso/sso_messages.h"
-#include "sso/utf8.h"
 
 namespace cbn::sso {
 namespace {

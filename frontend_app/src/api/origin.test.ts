@@ -48,6 +48,8 @@ describe('chooseServerOrigin', () => {
   it.each<[string, Partial<OriginContext>, string]>([
     ['desktop with a stored origin', { desktop: true, stored: 'https://own.example' }, 'https://own.example'],
     ['desktop without one', { desktop: true }, D],
+    ['desktop: the host\'s service wins over a stored one', { desktop: true, stored: 'https://own.example', hostOrigin: 'http://127.0.0.1:8790' }, 'http://127.0.0.1:8790'],
+    ['a browser ignores a host origin', { hostname: 'mirror.example', hostOrigin: 'http://127.0.0.1:8790' }, ''],
     ['desktop ignores the page host', { desktop: true, hostname: 'app.cobaltnest.test', stored: 'https://own.example' }, 'https://own.example'],
     ['hosted host', { hostname: 'app.cobaltnest.test' }, D],
     ['hosted host in capitals', { hostname: 'APP.Cobaltnest.TEST' }, D],
@@ -67,6 +69,18 @@ describe('stored origin', () => {
     localStorage.setItem(SERVER_URL_KEY, stored);
     expect(serverOrigin()).toBe(expected);
     expect(localStorage.getItem(SERVER_URL_KEY)).toBe(expected);
+  });
+
+  it('inside the desktop host the service the host names is used', () => {
+    window.__CBN_DESKTOP__ = {
+      serviceOrigin: 'http://127.0.0.1:8790',
+      invoke: async () => null,
+      setZoom: async () => {},
+      readClipboardImage: async () => null,
+    };
+    localStorage.setItem(SERVER_URL_KEY, 'https://svc.example.org');
+    expect(serverOrigin()).toBe('http://127.0.0.1:8790');
+    expect(resolveApiUrl('/api/mindmaps')).toBe('http://127.0.0.1:8790/api/mindmaps');
   });
 
   it('setServerUrl stores the normalised form', () => {

@@ -68,13 +68,22 @@ export interface OriginContext {
   stored: string;
   hostedHosts: readonly string[];
   defaultOrigin: string;
+  /** The desktop host's service address, when it gives one. */
+  hostOrigin?: string;
 }
 
 /** The service origin, or "" when the API is reached on the page's own origin. */
 export function chooseServerOrigin(ctx: OriginContext): string {
-  if (ctx.desktop) return ctx.stored || ctx.defaultOrigin;
+  // The host's content policy reaches only the service it was started with.
+  if (ctx.desktop) return ctx.hostOrigin || ctx.stored || ctx.defaultOrigin;
   if (ctx.hostedHosts.includes(ctx.hostname.toLowerCase())) return ctx.defaultOrigin;
   return '';
+}
+
+function hostServiceOrigin(): string {
+  if (typeof window === 'undefined') return '';
+  const origin = window.__CBN_DESKTOP__?.serviceOrigin;
+  return typeof origin === 'string' ? origin : '';
 }
 
 function pageHostname(): string {
@@ -93,6 +102,7 @@ export function serverOrigin(): string {
     stored: desktop ? readStoredOrigin() : '',
     hostedHosts: hostedWebHosts(),
     defaultOrigin: DEFAULT_API_ORIGIN,
+    hostOrigin: desktop ? hostServiceOrigin() : '',
   });
 }
 

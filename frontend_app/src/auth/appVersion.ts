@@ -1,2 +1,3 @@
 /** The version shown on the sign-in page's badge. */
-export const APP_VERSION = '0.6.15';
+// Read from the repository's VERSION file at build time.
+export const APP_VERSION: string = __CBN_APP_VERSION__;

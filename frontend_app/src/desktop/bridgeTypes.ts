@@ -3,6 +3,8 @@
  * Its presence is how the web app knows it runs inside the desktop host.
  */
 export interface DesktopBridge {
+  /** The service address the host was started with; the page's policy allows no other. */
+  readonly serviceOrigin?: string;
   /** Resolves with the command's JSON result; rejects with its one error string. */
   invoke(command: string, payload?: unknown, headers?: Record<string, string>): Promise<unknown>;
   /** Zooms the whole web view; 1 is 100 %. */

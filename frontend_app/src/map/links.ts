@@ -16,6 +16,7 @@ export const BLOCKED_LINK_SCHEMES: readonly string[] = Object.freeze([
   DESKTOP_APP_SCHEME,
 ]);
 
+// eslint-disable-next-line no-control-regex -- control characters are what it finds
 const CONTROL_CHARS = /[\u0000-\u001f\u007f]/g;
 const SCHEME = /^([a-z][a-z0-9+.-]*):/i;
 // "host:8080/path" is a host and a port, not a scheme.

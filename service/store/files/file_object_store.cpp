@@ -16,9 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void fail(const std::string& what) {
-  throw std::runtime_error(what + ": " + std::strerror(errno));
-}
+[[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
 
 class Fd {
  public:
@@ -156,7 +154,7 @@ std::unique_ptr<ObjectReader> FileObjectStore::open(const std::string& key) {
     if (errno == ENOENT) return nullptr;
     fail("open");
   }
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd.get(), &st) != 0) fail("stat");
   return std::make_unique<FileReader>(fd.release(), static_cast<std::uint64_t>(st.st_size));
 }

@@ -447,8 +447,7 @@ std::optional<AddedVersion> SqliteMetadataStore::add_version(const std::string& 
       st.bind(9, nv.object_key).bind(10, nv.saved_us).run();
     }
     {
-      auto st = c.prepare(
-          "UPDATE vaults SET current_version_id = ?, version_counter = ?, updated_at = ? WHERE id = ?");
+      auto st = c.prepare("UPDATE vaults SET current_version_id = ?, version_counter = ?, updated_at = ? WHERE id = ?");
       st.bind(1, nv.id).bind(2, number).bind(3, nv.saved_us).bind(4, vault_id).run();
     }
     AddedVersion out;
@@ -615,8 +614,8 @@ bool SqliteMetadataStore::mark_attachment_available(const std::string& owner_id,
                                                     const std::string& attachment_id,
                                                     const std::string& upload_version_id, std::int64_t uploaded_us) {
   return write([&](Connection& c) {
-    auto st = c.prepare(std::string("UPDATE attachments SET status = 'available', uploaded_at = ?") +
-                        kOwnedAttachment + " AND status = 'uploaded' AND upload_version_id = ?");
+    auto st = c.prepare(std::string("UPDATE attachments SET status = 'available', uploaded_at = ?") + kOwnedAttachment +
+                        " AND status = 'uploaded' AND upload_version_id = ?");
     st.bind(1, uploaded_us).bind(2, attachment_id).bind(3, vault_id).bind(4, owner_id).bind(5, upload_version_id).run();
     return c.changes() > 0;
   });

@@ -16,8 +16,7 @@ class SqliteMetadataStore final : public MetadataStore {
   bool update_profile(const std::string& user_id, const ProfileUpdate& profile) override;
   std::optional<std::vector<std::string>> delete_user(const std::string& user_id) override;
   std::optional<std::string> settings_json(const std::string& user_id) override;
-  bool patch_settings_json(const std::string& user_id, const std::string& patch_object,
-                           std::size_t max_bytes) override;
+  bool patch_settings_json(const std::string& user_id, const std::string& patch_object, std::size_t max_bytes) override;
 
   void insert_tokens(const std::vector<NewToken>& tokens) override;
   std::optional<Principal> find_token(const std::string& token_hash, TokenKind kind, std::int64_t now_us) override;

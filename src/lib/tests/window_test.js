@@ -4,7 +4,11 @@ const bridge = window.__CBN_DESKTOP__;
 const violations = [];
 document.addEventListener('securitypolicyviolation', (e) =>
   violations.push({ directive: e.effectiveDirective, blocked: e.blockedURI }));
-const out = { bridge: typeof bridge, frozen: bridge ? Object.isFrozen(bridge) : null };
+const out = {
+  bridge: typeof bridge,
+  frozen: bridge ? Object.isFrozen(bridge) : null,
+  serviceOrigin: bridge?.serviceOrigin,
+};
 const settle = (promise) =>
   promise.then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }));
 
@@ -19,6 +23,26 @@ out.unknown = await settle(bridge.invoke('no_such_command', {}));
 out.trailingBlank = await settle(bridge.invoke('list_local_vaults ', {}));
 out.blobSaved = await settle(bridge.invoke('save_local_vault_blob', { id: out.created.value, blob: [0, 1, 255] }));
 out.blobRead = await settle(bridge.invoke('get_local_vault_blob', { id: out.created.value }));
+
+// A 20 MiB save runs off the host's main loop: the page's timer keeps
+// ticking, and a bridge call the main loop answers (zoom) made after the
+// save was sent is answered before the save is.
+{
+  const big = new Array(20 * 1024 * 1024).fill(7);
+  const answered = [];
+  let ticks = 0;
+  const timer = setInterval(() => { ticks += 1; }, 1);
+  const saving = settle(bridge.invoke('save_local_vault_blob', { id: out.created.value, blob: big })).then((r) => {
+    answered.push('save');
+    return { result: r, ticks };
+  });
+  const sentAt = ticks;
+  const zooming = bridge.setZoom(1).then(() => answered.push('zoom'));
+  const saved = await saving;
+  await zooming;
+  clearInterval(timer);
+  out.bigSave = { ok: saved.result.ok, answered, ticksWhileSaving: saved.ticks - sentAt };
+}
 
 // The export dialog spins a nested loop; a call made meanwhile must wait.
 const order = [];

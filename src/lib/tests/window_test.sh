@@ -22,7 +22,7 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export CBN_DESKTOP_TEST_SCRIPT="$here/window_test.js"
 export CBN_DESKTOP_TEST_SAVE_ANSWER="$work/out/picked.json"
 export CBN_DESKTOP_TEST_HOLD=stdin
-unset WAYLAND_DISPLAY
+unset WAYLAND_DISPLAY CBN_SERVICE_ORIGIN CBN_OBJECT_STORE_ORIGINS
 
 # Inside Xvfb: start the program, wait for the script's result, take a
 # screenshot, then close the window through the test hold.
@@ -50,7 +50,9 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
   wait $pid
   echo $? >"$work/status.txt"
 
-  # Second launch with the origin the first one stored.
+  # Second launch: the first one stored an origin in the page; the host is
+  # given other addresses.
+  CBN_SERVICE_ORIGIN=http://127.0.0.4:9/ CBN_OBJECT_STORE_ORIGINS="http://127.0.0.5:9" \
   CBN_DESKTOP_TEST_HOLD= CBN_DESKTOP_TEST_SAVE_ANSWER= CBN_DESKTOP_TEST_SCRIPT="$here/window_test_origin.js" \
     timeout 180 "$bin" >"$work/origin.txt" 2>&1 </dev/null
 
@@ -123,6 +125,7 @@ def expect(label, cond):
     print(("ok   " if cond else "FAIL ") + label + ("" if cond else f"  ({json.dumps(r)[:2000]})"))
     ok = ok and cond
 expect("bridge object present and frozen", r.get("bridge") == "object" and r.get("frozen") is True)
+expect("bridge names the built-in service", r.get("serviceOrigin") == "http://127.0.0.1:8787")
 expect("secure context", r["page"]["secure"] is True)
 expect("list starts empty", r["firstList"] == {"ok": True, "value": []})
 expect("vault created with an id", r["created"]["ok"] and len(r["created"]["value"]) == 36)
@@ -132,6 +135,8 @@ expect("number id refused", r["numberId"] == {"ok": False, "error":
 expect("unknown command", r["unknown"] == {"ok": False, "error": "Command no_such_command not found"})
 expect("trailing blank is another name", r["trailingBlank"] == {"ok": False, "error": "Command list_local_vaults  not found"})
 expect("blob round trip", r["blobSaved"] == {"ok": True, "value": None} and r["blobRead"] == {"ok": True, "value": [0, 1, 255]})
+expect("a 20 MiB save leaves the host's main loop free", r["bigSave"]["ok"] is True
+       and r["bigSave"]["answered"] == ["zoom", "save"] and r["bigSave"]["ticksWhileSaving"] > 0)
 expect("export answered the path", r["exported"] == {"ok": True, "value": picked})
 expect("a call during the dialog waits for it", r["order"] == ["export", "list"])
 expect("export body as JSON refused", r["exportAsJson"] == {"ok": False, "error": "export payload must be raw bytes"})
@@ -153,12 +158,17 @@ sys.exit(0 if ok else 1)
 PY
 
 origin="$(grep "^CBN-TEST result " "$work/origin.txt" | head -1 | cut -d' ' -f3-)"
-check "a stored service origin is allowed on the next launch, others stay blocked" python3 -c '
+check "the policy follows the host's settings, not the page's stored origin" python3 -c '
 import json, sys
 r = json.loads(sys.argv[1] or "{}")
 v = r.get("violations", [])
-sys.exit(0 if r.get("stored") == "http://127.0.0.3:9" and any("127.0.0.2" in b for b in v)
-         and not any("127.0.0.3" in b for b in v) else 1)' "$origin"
+blocked = lambda host: any(host in b for b in v)
+sys.exit(0 if r.get("stored") == "http://127.0.0.3:9" and r.get("serviceOrigin") == "http://127.0.0.4:9"
+         and blocked("127.0.0.3") and blocked("127.0.0.2")
+         and not blocked("127.0.0.4") and not blocked("127.0.0.5") else 1)' "$origin"
+check "a wildcard object store is refused at start" bash -c '
+  CBN_OBJECT_STORE_ORIGINS="https://*.example.org" CBN_DESKTOP_TEST_SCRIPT= "$1" >/dev/null 2>"$2"; code=$?
+  [ "$code" = 101 ] && grep -q "CBN_OBJECT_STORE_ORIGINS is not an http or https origin" "$2"' _ "$bin" "$work/wildcard.err"
 
 dialog="$(grep "^CBN-TEST result " "$work/dialog.txt" | head -1 | cut -d' ' -f3-)"
 check "real save dialog asked before replacing" test -f "$work/confirm.txt"

@@ -1,7 +1,7 @@
 // The listener as a browser sees it: real loopback connections, a real HTTP
 // client for well-formed requests and a raw one for everything else.
-#include <httplib.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,8 +17,8 @@ namespace cbn::sso {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::send_request;
 using testing::parse_reply;
+using testing::send_request;
 
 constexpr std::string_view kPageStart =
     "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Cobaltnest</title>"
@@ -45,9 +45,7 @@ class SsoCallbackListener : public ::testing::Test {
     return {port, bridge_.sso_wait(port)};
   }
 
-  static bool still_waiting(const Flow& flow) {
-    return flow.result.wait_for(50ms) == std::future_status::timeout;
-  }
+  static bool still_waiting(const Flow& flow) { return flow.result.wait_for(50ms) == std::future_status::timeout; }
 
   static SsoOutcome outcome_of(Flow& flow) {
     EXPECT_EQ(flow.result.wait_for(60s), std::future_status::ready);
@@ -129,8 +127,8 @@ TEST_F(SsoCallbackListener, RequestsThatAreNoResultAreAnsweredAndTheWaitGoesOn) 
 
 TEST_F(SsoCallbackListener, TheErrorTextNeverBecomesMarkupOnThePage) {
   Flow flow = start();
-  const std::string raw = send_request(
-      flow.port, "GET /auth/callback?sso_error=%3Cscript%3Ealert(1)%3C%2Fscript%3E HTTP/1.1\r\n\r\n");
+  const std::string raw =
+      send_request(flow.port, "GET /auth/callback?sso_error=%3Cscript%3Ealert(1)%3C%2Fscript%3E HTTP/1.1\r\n\r\n");
   const auto reply = parse_reply(raw);
   EXPECT_EQ(reply.status_line, "HTTP/1.1 200 OK");
   EXPECT_EQ(reply.body.find("<script"), std::string::npos);

@@ -29,8 +29,7 @@ std::string_view status_for(std::string_view message) {
 TEST(SsoCallbackRequest, DecidesReplyAndOutcomeFromTheRequestLine) {
   const Case cases[] = {
       {"GET /auth/callback?code=abc HTTP/1.1\r\nHost: x\r\n\r\n", kPageSignedIn, "abc", nullopt},
-      {"GET /auth/callback?sso_error=access+denied HTTP/1.1\r\n\r\n", kPageNotCompleted, nullopt,
-       "access denied"},
+      {"GET /auth/callback?sso_error=access+denied HTTP/1.1\r\n\r\n", kPageNotCompleted, nullopt, "access denied"},
       {"GET /auth/callback?code=c1&sso_error=e%21 HTTP/1.1\r\n\r\n", kPageNotCompleted, "c1", "e!"},
       {"GET /auth/callback?sso_error=x&code=c HTTP/1.1\r\n\r\n", kPageNotCompleted, "c", "x"},
       {"GET /auth/callback?code=one&code=two HTTP/1.1\r\n\r\n", kPageSignedIn, "two", nullopt},

@@ -40,8 +40,7 @@ inline bool send_text(const UniqueFd& fd, std::string_view bytes) {
 }
 
 // Everything the server sends until it closes, or until `limit` passes.
-inline std::string read_until_closed(const UniqueFd& fd,
-                                     std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+inline std::string read_until_closed(const UniqueFd& fd, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
   std::string out;
   const auto until = std::chrono::steady_clock::now() + limit;
   char buffer[4096];

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sso/utf8.h"
+#include "common/utf8.h"
 
 namespace cbn::sso {
 namespace {
@@ -29,17 +29,17 @@ TEST(SsoPercentEncoding, ReturnAddressKeepsOnlyUnreservedBytes) {
 TEST(SsoPercentEncoding, DecodeIsOnePassAndLenient) {
   const Case cases[] = {
       {"a+b%20c", "a b c"},
-      {"%2B", "+"},         // an encoded plus stays a plus
+      {"%2B", "+"},  // an encoded plus stays a plus
       {"%4a", "J"},
       {"%4A", "J"},
-      {"%2541", "%41"},     // single pass: no second decoding
+      {"%2541", "%41"},  // single pass: no second decoding
       {"%zz", "%zz"},
-      {"%4", "%4"},         // a lone digit at the end keeps both characters
+      {"%4", "%4"},  // a lone digit at the end keeps both characters
       {"%", "%"},
       {"%+5", "% 5"},
       {"%\xC3\xA9", "%\xC3\xA9"},  // a "%" before a non-ASCII character stays
       {"%C3%A9", "\xC3\xA9"},
-      {"%FF", "\xEF\xBF\xBD"},     // invalid UTF-8 becomes U+FFFD
+      {"%FF", "\xEF\xBF\xBD"},  // invalid UTF-8 becomes U+FFFD
       {"abc%", "abc%"},
       {"", ""},
   };
@@ -50,14 +50,18 @@ TEST(SsoUtf8, LossyDecodingReplacesEachMaximalIllFormedPart) {
   const std::string r = "\xEF\xBF\xBD";
   const Case cases[] = {
       {"plain", "plain"},
-      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},    // a valid four-byte sequence
-      {"\xF0\x9F\x98", r},                          // cut short: one replacement
-      {"\xF0\x9F\x98" "a", r + "a"},
-      {"\xE0\x80\x80", r + r + r},                  // overlong
-      {"\xED\xA0\x80", r + r + r},                  // surrogate
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // a valid four-byte sequence
+      {"\xF0\x9F\x98", r},                       // cut short: one replacement
+      {"\xF0\x9F\x98"
+       "a",
+       r + "a"},
+      {"\xE0\x80\x80", r + r + r},  // overlong
+      {"\xED\xA0\x80", r + r + r},  // surrogate
       {"\xC3", r},
-      {"\x80" "a\xFE", r + "a" + r},
-      {"\xF4\x90\x80\x80", r + r + r + r},          // above U+10FFFF
+      {"\x80"
+       "a\xFE",
+       r + "a" + r},
+      {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
   };
   for (const auto& c : cases) EXPECT_EQ(utf8_lossy(c.input), c.expected) << c.input;
 }

@@ -52,8 +52,8 @@ TEST(SsoBridge, PrepareOpensTheBrowserAtTheStartAddressWithTheReturnAddress) {
   ASSERT_TRUE(prepared) << prepared.error();
   const SsoPrepared& p = prepared.value();
 
-  const std::string expected_url = std::string(kStart) + "?return_to=http%3A%2F%2F127.0.0.1%3A" +
-                                   std::to_string(p.port) + "%2Fauth%2Fcallback";
+  const std::string expected_url =
+      std::string(kStart) + "?return_to=http%3A%2F%2F127.0.0.1%3A" + std::to_string(p.port) + "%2Fauth%2Fcallback";
   EXPECT_EQ(p.url, expected_url);
   EXPECT_NE(p.port, 0);
   EXPECT_TRUE(p.opened);
@@ -67,9 +67,9 @@ TEST(SsoBridge, PrepareOpensTheBrowserAtTheStartAddressWithTheReturnAddress) {
 TEST(SsoBridge, RefusedStartAddressOpensNoPortAndNoBrowser) {
   auto launcher = std::make_shared<RecordingLauncher>(true);
   SsoBridge bridge(launcher, testing::quick_timings());
-  for (const char* bad : {"HTTPS://cobaltnest.example/start", "ftp://x", "/relative",
-                          "https://cobaltnest.example/start?prompt=1", "https://cobaltnest.example/#x",
-                          "https://cobaltnest.example/start\n"}) {
+  for (const char* bad :
+       {"HTTPS://cobaltnest.example/start", "ftp://x", "/relative", "https://cobaltnest.example/start?prompt=1",
+        "https://cobaltnest.example/#x", "https://cobaltnest.example/start\n"}) {
     const PrepareResult prepared = bridge.sso_prepare(bad);
     EXPECT_FALSE(prepared) << bad;
   }
@@ -193,7 +193,9 @@ TEST(SsoBridge, APreparedFlowNobodyWaitsForIsDroppedAfterTheSameDeadline) {
 
 TEST(SsoBridge, AWaitThatFailsInsideReportsTheListenerStoppedAndCleansUp) {
   SsoTimings timings = testing::quick_timings();
-  timings.sleep = [](std::chrono::milliseconds) { throw std::runtime_error("worker lost"); };
+  timings.sleep = [](std::chrono::milliseconds) {
+    throw std::runtime_error("worker lost");
+  };
   SsoBridge bridge(std::make_shared<RecordingLauncher>(), timings);
   const std::uint16_t port = bridge.sso_prepare(kStart).value().port;
   auto result = bridge.sso_wait(port);
@@ -240,8 +242,8 @@ TEST(SsoBridge, ManyFlowsRunSideBySideFromSeveralThreads) {
         }
         const WaitResult r = result.get();
         const SsoOutcome expected = i % 2 == 0
-            ? SsoOutcome{std::to_string(t) + "-" + std::to_string(i), std::nullopt, false}
-            : SsoOutcome::cancellation();
+                                        ? SsoOutcome{std::to_string(t) + "-" + std::to_string(i), std::nullopt, false}
+                                        : SsoOutcome::cancellation();
         if (!r || !(r.value() == expected)) failures[t].push_back("flow " + std::to_string(i) + " wrong");
       }
     });

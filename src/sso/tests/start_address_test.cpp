@@ -8,9 +8,11 @@ namespace cbn::sso {
 namespace {
 
 TEST(SsoStartAddress, AcceptsAbsoluteHttpAddressesWithoutQuery) {
-  for (const char* ok : {"https://cobaltnest.example/api/auth/oidc/google/start",
-                         "http://127.0.0.1:8787/api/auth/oidc/start", "https://a",
-                         "https://xn--bcher-kva.example/%C3%A9", "https://b\xC3\xBC" "cher.example/"}) {
+  for (const char* ok :
+       {"https://cobaltnest.example/api/auth/oidc/google/start", "http://127.0.0.1:8787/api/auth/oidc/start",
+        "https://a", "https://xn--bcher-kva.example/%C3%A9",
+        "https://b\xC3\xBC"
+        "cher.example/"}) {
     EXPECT_EQ(start_address_error(ok), std::nullopt) << ok;
   }
 }

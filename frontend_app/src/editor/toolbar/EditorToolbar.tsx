@@ -89,7 +89,8 @@ export interface ToolbarState {
 
 export interface ToolbarExport<F extends ExportFormatEntry = ExportFormatEntry> {
   formats: readonly F[];
-  onExportFormat: (format: F) => Promise<string | null | void> | string | null | void;
+  // A method, so that an export of a narrower format list is still one of these.
+  onExportFormat(format: F): Promise<string | null | void> | string | null | void;
   onExportPng?: () => void;
   onExportPdf?: () => void;
 }
@@ -109,7 +110,7 @@ export interface EditorToolbarProps {
   handlers: EditorActionHandlers;
   scheme: KeyScheme;
   mac?: boolean;
-  exporting?: ToolbarExport<any>;
+  exporting?: ToolbarExport;
   exportMenuOpen: boolean;
   onExportMenuOpenChange: (open: boolean) => void;
   historyOpen?: boolean;

@@ -1,8 +1,8 @@
-#include "sso/utf8.h"
+#include "common/utf8.h"
 
 #include <cstdint>
 
-namespace cbn::sso {
+namespace cbn {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -48,8 +48,7 @@ char32_t next_code_point(std::string_view text, std::size_t& i) {
 
 bool is_unicode_whitespace(char32_t cp) {
   return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-         cp == 0x205F || cp == 0x3000;
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
 }
 
 std::string utf8_lossy(std::string_view bytes) {
@@ -109,4 +108,7 @@ std::vector<std::string_view> split_unicode_whitespace(std::string_view text) {
   return pieces;
 }
 
-}  // namespace cbn::sso
+// Lossy decoding changes exactly the ill-formed parts.
+bool is_valid_utf8(std::string_view bytes) { return utf8_lossy(bytes) == bytes; }
+
+}  // namespace cbn

@@ -15,7 +15,9 @@ std::string base64_encode(std::span<const std::uint8_t> bytes);
 std::string base64_encode(std::string_view bytes);
 
 struct Base64Error {
-  std::string message;  // e.g. "Invalid symbol 33, offset 4."
+  // e.g. "Invalid symbol 45, offset 3.", "Invalid padding",
+  // "Invalid input length: 5", "Invalid last symbol 66, offset 2."
+  std::string message;
 };
 
 // Answers the bytes, or the reason the text is not canonical Base64.

@@ -8,8 +8,13 @@ std::string text_of(const std::vector<std::uint8_t>& v) { return {v.begin(), v.e
 
 TEST(Base64, EncodesRfc4648Vectors) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
   };
   for (const auto& [plain, encoded] : cases) {
     EXPECT_EQ(cbn::base64_encode(std::string_view(plain)), encoded) << plain;
@@ -42,8 +47,7 @@ TEST(Base64, RefusesNonCanonicalText) {
       "Zm 9v",     // whitespace
       "Zm9v\n",    // trailing newline
       "Zm9-",      // URL-safe alphabet
-      "Zm9_",
-      "Zm9v!A==",
+      "Zm9_",     "Zm9v!A==",
   };
   for (const char* text : bad) {
     cbn::Base64Error error;
