@@ -170,6 +170,13 @@ export class BoardEngine {
     this.onDrawUI?.(ctx, cam);
   }
 
+  /** The world rectangle the canvas shows. */
+  visibleWorld(): Rect {
+    const a = this.screenToWorld(0, 0);
+    const z = this.motion.camera.zoom;
+    return { x: a.x, y: a.y, width: this.width / z, height: this.height / z };
+  }
+
   screenToWorld(x: number, y: number): Point {
     return screenToWorld(this.motion.camera, x, y);
   }

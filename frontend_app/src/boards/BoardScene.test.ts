@@ -109,6 +109,26 @@ describe('BoardScene edits', () => {
     expect(calls.filter((c) => c.name === 'bezierCurveTo')).toHaveLength(2);
   });
 
+  it('skips what lies wholly outside the visible rectangle, but draws a string that crosses it', () => {
+    const s = new BoardScene();
+    s.loadData({
+      cards: [
+        { id: 'in', x: 100, y: 100, title: 'in' },
+        { id: 'east', x: 5000, y: 100, title: 'east' },
+        { id: 'west', x: -5000, y: 100, title: 'west' },
+        { id: 'far', x: 5000, y: 5000, title: 'far' },
+      ],
+      connections: [
+        { id: 'across', sourceId: 'west', targetId: 'east' },
+        { id: 'away', sourceId: 'east', targetId: 'far' },
+      ],
+    });
+    const { ctx, calls, texts } = fakeContext();
+    s.draw(ctx, 1, { x: 0, y: 0, width: 1000, height: 600 });
+    expect(texts()).toEqual(['in']);
+    expect(calls.filter((c) => c.name === 'bezierCurveTo')).toHaveLength(2);
+  });
+
   it('saves the items in stacking order with their records as read', () => {
     const s = loaded();
     s.bringToFront(node(s, 'a'));

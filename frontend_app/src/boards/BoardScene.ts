@@ -3,7 +3,7 @@
 // neither drawn nor hit.
 import type { BoardConnectionRecord, BoardItemRecord } from './boardDocument';
 import { newBoardId, type IdPrefix, type RandomFill } from './boardIds';
-import { centreOf, rectContains, spanRect } from './geometry';
+import { centreOf, curveBounds, rectContains, spanRect, stringCurve, type Rect } from './geometry';
 import { drawConnection, drawItem } from './drawing/drawItems';
 import {
   BoardCard,
@@ -30,6 +30,18 @@ export interface BoardSceneOptions {
 export type PartialItemRecord = Partial<BoardItemRecord> | Readonly<Record<string, unknown>>;
 
 const DUPLICATE_OFFSET = 24;
+// Room for shadows and pins beyond an item's rectangle.
+const ITEM_MARGIN = 40;
+
+function overlaps(a: Rect, b: Rect, margin: number): boolean {
+  return b.x - margin <= a.x + a.width && b.x + b.width + margin >= a.x && b.y - margin <= a.y + a.height && b.y + b.height + margin >= a.y;
+}
+
+/** Room for a string's glow, arrowhead and label box beyond its control points. */
+function stringMargin(c: BoardConnection, zoom: number): number {
+  const fontSize = Math.max(9, 11 / zoom);
+  return 30 / zoom + fontSize * c.label.length;
+}
 
 export class BoardScene {
   nodes: BoardItem[] = [];
@@ -152,12 +164,22 @@ export class BoardScene {
     return this.nodes.find((n) => n.id === id) ?? null;
   }
 
-  /** Items bottom first, then the strings over all of them. */
-  draw(ctx: CanvasRenderingContext2D, zoom: number): void {
-    for (const n of this.nodes) drawItem(ctx, n);
+  /**
+   * Items bottom first, then the strings over all of them. With `visible`
+   * (the world rectangle on screen) what lies wholly outside it is skipped.
+   */
+  draw(ctx: CanvasRenderingContext2D, zoom: number, visible?: Rect): void {
+    const byId = new Map<string, BoardItem>();
+    for (const n of this.nodes) {
+      if (!byId.has(n.id)) byId.set(n.id, n);
+      if (!visible || overlaps(visible, n.rect, ITEM_MARGIN)) drawItem(ctx, n);
+    }
     for (const c of this.connections) {
-      const ends = this.endsOf(c);
-      if (ends) drawConnection(ctx, c, ends[0].pinAnchor, ends[1].pinAnchor, zoom);
+      const s = byId.get(c.sourceId);
+      const t = byId.get(c.targetId);
+      if (!s || !t) continue;
+      if (visible && !overlaps(visible, curveBounds(stringCurve(s.pinAnchor, t.pinAnchor)), stringMargin(c, zoom))) continue;
+      drawConnection(ctx, c, s.pinAnchor, t.pinAnchor, zoom);
     }
   }
 

@@ -61,3 +61,12 @@ export function stringCurve(s: Point, t: Point): StringCurve {
 
 /** A string is picked near its label point only, not along its curve. */
 export const STRING_HIT_RADIUS = 24;
+
+/** A box that holds the whole curve (its control points' box). */
+export function curveBounds(c: StringCurve): Rect {
+  const xs = [c.s.x, c.c1.x, c.c2.x, c.t.x];
+  const ys = [c.s.y, c.c1.y, c.c2.y, c.t.y];
+  const x = Math.min(...xs);
+  const y = Math.min(...ys);
+  return { x, y, width: Math.max(...xs) - x, height: Math.max(...ys) - y };
+}

@@ -3,7 +3,7 @@
 import { cardFill, stringColorValue } from '../boardDocument';
 import { stringCurve, type Point } from '../geometry';
 import type { BoardCard, BoardConnection, BoardItem, BoardPictureItem } from '../items';
-import { drawPin, fitText, roundRectPath, wrapText } from './primitives';
+import { drawPin, fitText, roundRectPath, worldShadow, wrapText } from './primitives';
 
 const SELECTED_OUTLINE = '#60a5fa';
 const SELECTED_GLOW = 'rgba(96,165,250,0.6)';
@@ -12,8 +12,7 @@ function selectionOutline(ctx: CanvasRenderingContext2D, x: number, y: number, w
   ctx.save();
   ctx.strokeStyle = SELECTED_OUTLINE;
   ctx.lineWidth = 2;
-  ctx.shadowColor = SELECTED_GLOW;
-  ctx.shadowBlur = 10;
+  worldShadow(ctx, SELECTED_GLOW, 10);
   roundRectPath(ctx, x, y, w, h, r);
   ctx.stroke();
   ctx.restore();
@@ -22,10 +21,7 @@ function selectionOutline(ctx: CanvasRenderingContext2D, x: number, y: number, w
 export function drawCard(ctx: CanvasRenderingContext2D, card: BoardCard): void {
   const { x, y, width: w, height: h } = card.rect;
   ctx.save();
-  ctx.shadowColor = 'rgba(0,0,0,0.55)';
-  ctx.shadowBlur = card.selected ? 22 : 14;
-  ctx.shadowOffsetX = 2;
-  ctx.shadowOffsetY = 5;
+  worldShadow(ctx, 'rgba(0,0,0,0.55)', card.selected ? 22 : 14, 2, 5);
   ctx.fillStyle = cardFill(card.color);
   roundRectPath(ctx, x, y, w, h, 10);
   ctx.fill();
@@ -97,10 +93,7 @@ export function drawPicture(ctx: CanvasRenderingContext2D, item: BoardPictureIte
   const p = item.pictureHeight;
   const H = item.height;
   ctx.save();
-  ctx.shadowColor = 'rgba(0,0,0,0.65)';
-  ctx.shadowBlur = item.selected ? 24 : 16;
-  ctx.shadowOffsetX = 3;
-  ctx.shadowOffsetY = 6;
+  worldShadow(ctx, 'rgba(0,0,0,0.65)', item.selected ? 24 : 16, 3, 6);
   ctx.fillStyle = look.frame;
   roundRectPath(ctx, x, y, w, H, 4);
   ctx.fill();
@@ -174,8 +167,8 @@ export function drawConnection(ctx: CanvasRenderingContext2D, string: BoardConne
   ctx.lineCap = 'round';
   ctx.lineWidth = (sel ? 7 : 4) * b;
   ctx.globalAlpha = sel ? 0.35 : 0.18;
-  ctx.shadowColor = c;
-  ctx.shadowBlur = (sel ? 18 : 10) / zoom;
+  // divided by the zoom like the widths: the glow stays the same on screen
+  worldShadow(ctx, c, (sel ? 18 : 10) / zoom);
   path();
   ctx.stroke();
 

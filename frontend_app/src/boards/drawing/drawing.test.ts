@@ -92,6 +92,21 @@ describe('item drawing', () => {
     expect(drawn(doc).texts()).toEqual(texts);
   });
 
+  it('shadows scale with the board; a string’s glow stays the same on screen', () => {
+    const s = new BoardScene();
+    s.loadData({ cards: [{ id: 'a' }, { id: 'b', x: 400 }], connections: [{ id: 's', sourceId: 'a', targetId: 'b' }] });
+    // zoom 0.5 at pixel ratio 2: the transform scales by 1
+    const blurs = (zoom: number, ratio: number) => {
+      const f = fakeContext(zoom * ratio);
+      s.draw(f.ctx, zoom);
+      return f.calls.filter((c) => c.name === 'set:shadowBlur').map((c) => c.args[0]);
+    };
+    // card body 14, pin 5, pin highlight none, twice, then the string glow 10/zoom
+    expect(blurs(1, 1)).toEqual([14, 5, 0, 14, 5, 0, 10, 0]);
+    expect(blurs(0.5, 1)).toEqual([7, 2.5, 0, 7, 2.5, 0, 10, 0]);
+    expect(blurs(0.5, 2)).toEqual([14, 5, 0, 14, 5, 0, 20, 0]);
+  });
+
   it('a selected card gets the blue outline; an unknown colour fills as default', () => {
     const f = drawn({ cards: [{ id: 'c', color: 'teal' }] }, 'c');
     const fills = f.calls.filter((c) => c.name === 'fill').map((c) => c.fillStyle);

@@ -7,6 +7,20 @@ export interface TextMeasurer {
 
 const ELLIPSIS = '…';
 
+/**
+ * Canvas shadows ignore the transform: blur and offset are bitmap pixels.
+ * World-unit shadows are turned into pixels here, so a shadow keeps its size
+ * relative to the item at every zoom (and costs little when zoomed far out).
+ */
+export function worldShadow(ctx: CanvasRenderingContext2D, colour: string, blur: number, dx = 0, dy = 0): void {
+  const m = ctx.getTransform();
+  const scale = Math.hypot(m.a, m.b);
+  ctx.shadowColor = colour;
+  ctx.shadowBlur = blur * scale;
+  ctx.shadowOffsetX = dx * scale;
+  ctx.shadowOffsetY = dy * scale;
+}
+
 export function roundRectPath(ctx: CanvasRenderingContext2D, x: number, y: number, w: number, h: number, r: number): void {
   const rr = Math.max(0, Math.min(r, w / 2, h / 2));
   ctx.beginPath();
@@ -72,8 +86,7 @@ export function wrapText(
 
 export function drawPin(ctx: CanvasRenderingContext2D, x: number, y: number, colour: string): void {
   ctx.save();
-  ctx.shadowColor = 'rgba(0,0,0,0.5)';
-  ctx.shadowBlur = 5;
+  worldShadow(ctx, 'rgba(0,0,0,0.5)', 5);
   ctx.fillStyle = colour;
   ctx.beginPath();
   ctx.arc(x, y, 6, 0, Math.PI * 2);

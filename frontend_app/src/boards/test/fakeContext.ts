@@ -17,12 +17,14 @@ export interface FakeContext {
 
 export const CHAR_WIDTH = 6;
 
-export function fakeContext(): FakeContext {
+/** `scale`: the transform's scale the context reports (zoom × pixel ratio). */
+export function fakeContext(scale = 1): FakeContext {
   const calls: DrawCall[] = [];
   const state: Record<string, unknown> = { fillStyle: '#000', strokeStyle: '#000', font: '10px sans-serif' };
   const target: Record<string | symbol, unknown> = {
     measureText: (text: string) => ({ width: text.length * CHAR_WIDTH }),
     createPattern: () => ({ setTransform: () => {} }),
+    getTransform: () => ({ a: scale, b: 0, c: 0, d: scale, e: 0, f: 0 }),
     canvas: { width: 0, height: 0 },
   };
   const ctx = new Proxy(target, {
