@@ -108,10 +108,11 @@ describe('editing a board with the mouse and keys', () => {
     await page.mouse.down();
     await page.mouse.move(grab.x, BOARD_TOP - 10, { steps: 5 });
     await page.mouse.up();
-    const x = await page.evaluate(() => window.cbnBoard.scene.getNode('witness')!.y);
+    const droppedAt = await page.evaluate(() => window.cbnBoard.scene.getNode('witness')!.y);
+    expect(droppedAt).toBeLessThan(-40);
     expect(await page.evaluate(() => window.cbnBoard.controller.state)).toBe('idle');
     await page.mouse.move(grab.x + 100, grab.y + 100, { steps: 3 });
-    expect(await page.evaluate(() => window.cbnBoard.scene.getNode('witness')!.y)).toBe(x);
+    expect(await page.evaluate(() => window.cbnBoard.scene.getNode('witness')!.y)).toBe(droppedAt);
   });
 
   it('zooms about the pointer, then draws nothing while idle', async () => {

@@ -54,7 +54,7 @@ export function drawBackground(
       ctx.fillRect(0, 0, width, height);
       return;
     }
-    pattern.setTransform(new DOMMatrix([camera.zoom, 0, 0, camera.zoom, camera.x, camera.y]));
+    pattern.setTransform({ a: camera.zoom, b: 0, c: 0, d: camera.zoom, e: camera.x, f: camera.y });
     ctx.fillStyle = pattern;
     ctx.fillRect(0, 0, width, height);
     return;
