@@ -1,4 +1,5 @@
-// Board benchmark: on a board of 1,000 cards (and 999 strings) in Chromium,
+// Board benchmark: on a board of 1,000 cards in a grid, each joined to its
+// neighbour by a string (999 strings), in Chromium,
 // frame times and the engine's own draw time while dragging one card (one
 // synthetic mouse move per animation frame), and what an idle board costs
 // over 10 s: frames drawn and main-thread task time. The page is a

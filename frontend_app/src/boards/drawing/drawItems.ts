@@ -6,6 +6,15 @@ import type { BoardCard, BoardConnection, BoardItem, BoardPictureItem } from '..
 import { drawPin, fitText, roundRectPath, worldShadow, wrapText } from './primitives';
 
 const SELECTED_OUTLINE = '#60a5fa';
+
+// Below this many bitmap pixels per world unit a 12 px title is under four
+// pixels high: unreadable, and measuring it for a thousand items costs frames.
+const TEXT_MIN_SCALE = 1 / 3;
+
+function textReadable(ctx: CanvasRenderingContext2D): boolean {
+  const m = ctx.getTransform();
+  return Math.hypot(m.a, m.b) >= TEXT_MIN_SCALE;
+}
 const SELECTED_GLOW = 'rgba(96,165,250,0.6)';
 
 function selectionOutline(ctx: CanvasRenderingContext2D, x: number, y: number, w: number, h: number, r: number): void {
@@ -41,16 +50,18 @@ export function drawCard(ctx: CanvasRenderingContext2D, card: BoardCard): void {
   ctx.closePath();
   ctx.fill();
 
-  ctx.fillStyle = '#1a1a1a';
-  ctx.font = 'bold 12px system-ui,-apple-system,sans-serif';
-  ctx.textAlign = 'left';
-  ctx.textBaseline = 'middle';
-  ctx.fillText(fitText(ctx, card.title, w - 30), x + 13, y + 18);
+  if (textReadable(ctx)) {
+    ctx.fillStyle = '#1a1a1a';
+    ctx.font = 'bold 12px system-ui,-apple-system,sans-serif';
+    ctx.textAlign = 'left';
+    ctx.textBaseline = 'middle';
+    ctx.fillText(fitText(ctx, card.title, w - 30), x + 13, y + 18);
 
-  ctx.fillStyle = '#3a3535';
-  ctx.font = '11px system-ui,-apple-system,sans-serif';
-  ctx.textBaseline = 'top';
-  wrapText(ctx, card.body, x + 13, y + 43, w - 26, 15, 6);
+    ctx.fillStyle = '#3a3535';
+    ctx.font = '11px system-ui,-apple-system,sans-serif';
+    ctx.textBaseline = 'top';
+    wrapText(ctx, card.body, x + 13, y + 43, w - 26, 15, 6);
+  }
   ctx.restore();
   drawPin(ctx, x + w / 2, y + 5, card._pin);
 }
@@ -134,13 +145,15 @@ export function drawPicture(ctx: CanvasRenderingContext2D, item: BoardPictureIte
     ctx.restore();
   }
 
-  ctx.save();
-  ctx.fillStyle = '#1a1a1a';
-  ctx.font = '10px system-ui,sans-serif';
-  ctx.textAlign = 'center';
-  ctx.textBaseline = 'middle';
-  ctx.fillText(fitText(ctx, item.label !== '' ? item.label : look.fallbackLabel, w - 16), x + w / 2, y + p + 16);
-  ctx.restore();
+  if (textReadable(ctx)) {
+    ctx.save();
+    ctx.fillStyle = '#1a1a1a';
+    ctx.font = '10px system-ui,sans-serif';
+    ctx.textAlign = 'center';
+    ctx.textBaseline = 'middle';
+    ctx.fillText(fitText(ctx, item.label !== '' ? item.label : look.fallbackLabel, w - 16), x + w / 2, y + p + 16);
+    ctx.restore();
+  }
   drawPin(ctx, x + w / 2, y + 5, item._pin);
 }
 

@@ -107,6 +107,19 @@ describe('item drawing', () => {
     expect(blurs(0.5, 2)).toEqual([14, 5, 0, 14, 5, 0, 20, 0]);
   });
 
+  it('leaves out item text too small to read, but keeps string labels', () => {
+    const doc = { cards: [{ id: 'a', body: 'x' }, { id: 'b', x: 400 }, { id: 'i', type: 'image', x: 800 }], connections: [{ id: 's', sourceId: 'a', targetId: 'b', label: 'met' }] };
+    const s = new BoardScene();
+    s.loadData(doc);
+    const at = (scale: number) => {
+      const f = fakeContext(scale);
+      s.draw(f.ctx, scale);
+      return f.texts();
+    };
+    expect(at(0.4)).toEqual(['Untitled', 'x', 'Untitled', '📷', 'Evidence', 'met']);
+    expect(at(0.3)).toEqual(['📷', 'met']);
+  });
+
   it('a selected card gets the blue outline; an unknown colour fills as default', () => {
     const f = drawn({ cards: [{ id: 'c', color: 'teal' }] }, 'c');
     const fills = f.calls.filter((c) => c.name === 'fill').map((c) => c.fillStyle);
