@@ -1,7 +1,9 @@
 // Draws a board on one 2D canvas: the camera with its springs, the
 // background, and the scene and overlay through the view's callbacks. It
 // draws on demand: a change asks for one frame, and frames keep coming only
-// while the camera is still easing, so an idle board costs nothing.
+// while the camera is still easing, so an idle board costs nothing. Whoever
+// changes the scene or the camera outside the controller (the board view
+// adding an item, restoring a view) calls invalidate.
 import type { BoardBackground } from './boardDocument';
 import {
   fitCamera,
