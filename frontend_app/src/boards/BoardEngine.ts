@@ -1,0 +1,224 @@
+// Draws a board on one 2D canvas: the camera with its springs, the
+// background, and the scene and overlay through the view's callbacks. It
+// draws on demand: a change asks for one frame, and frames keep coming only
+// while the camera is still easing, so an idle board costs nothing. Whoever
+// changes the scene or the camera outside the controller (the board view
+// adding an item, restoring a view) calls invalidate.
+import type { BoardBackground } from './boardDocument';
+import {
+  fitCamera,
+  fitTo,
+  holdView,
+  isMoving,
+  newMotion,
+  screenToWorld,
+  shiftZoomFocus,
+  stepMotion,
+  worldToScreen,
+  zoomAt,
+  type Camera,
+  type CameraMotion,
+} from './camera';
+import { drawBackground, texturePatterns, type PatternSource } from './drawing/background';
+import type { Point, Rect } from './geometry';
+
+export interface FrameScheduler {
+  request(callback: () => void): number;
+  cancel(handle: number): void;
+}
+
+export interface BoardEngineOptions {
+  frames?: FrameScheduler;
+  /** Device pixel ratio; read from the window when not given. */
+  dpr?: number;
+  /** Watches the canvas's parent for size changes; none when the platform has no ResizeObserver. */
+  observeSize?: (element: Element, changed: () => void) => () => void;
+}
+
+const MAX_DPR = 2;
+
+function windowFrames(): FrameScheduler {
+  return { request: (cb) => window.requestAnimationFrame(() => cb()), cancel: (h) => window.cancelAnimationFrame(h) };
+}
+
+function resizeObserverOn(element: Element, changed: () => void): () => void {
+  if (typeof ResizeObserver === 'undefined') return () => {};
+  const observer = new ResizeObserver(() => changed());
+  observer.observe(element);
+  return () => observer.disconnect();
+}
+
+export class BoardEngine {
+  readonly canvas: HTMLCanvasElement;
+  readonly ctx: CanvasRenderingContext2D;
+  readonly dpr: number;
+  width = 0;
+  height = 0;
+  onDraw: ((ctx: CanvasRenderingContext2D, camera: Camera) => void) | null = null;
+  onDrawUI: ((ctx: CanvasRenderingContext2D, camera: Camera) => void) | null = null;
+  onZoomChange: ((zoom: number) => void) | null = null;
+  /** Frames drawn since the engine was built (for tests and the benchmark). */
+  drawCount = 0;
+  private readonly motion: CameraMotion = newMotion();
+  private readonly frames: FrameScheduler;
+  private readonly patterns: PatternSource;
+  private pending: number | null = null;
+  private stopObserving: () => void;
+  private _lightMode: boolean;
+  private _background: BoardBackground | null = null;
+  private destroyed = false;
+
+  constructor(canvas: HTMLCanvasElement, lightMode: boolean, options: BoardEngineOptions = {}) {
+    this.canvas = canvas;
+    const ctx = canvas.getContext('2d');
+    if (!ctx) throw new Error('The board needs a 2D canvas');
+    this.ctx = ctx;
+    this._lightMode = lightMode;
+    const reported = options.dpr ?? (typeof window !== 'undefined' ? window.devicePixelRatio : 1);
+    this.dpr = Math.min(MAX_DPR, reported > 0 ? reported : 1);
+    this.frames = options.frames ?? windowFrames();
+    this.patterns = texturePatterns(ctx, (w, h) => {
+      const tile = canvas.ownerDocument.createElement('canvas');
+      tile.width = w;
+      tile.height = h;
+      return tile;
+    });
+    const parent = canvas.parentElement;
+    this.stopObserving = parent ? (options.observeSize ?? resizeObserverOn)(parent, () => this.resize()) : () => {};
+    this.resize();
+    this.invalidate();
+  }
+
+  /** The camera: others may write it, then call invalidate. */
+  get camera(): Camera {
+    return this.motion.camera;
+  }
+
+  get targetZoom(): number {
+    return this.motion.targetZoom;
+  }
+
+  get lightMode(): boolean {
+    return this._lightMode;
+  }
+
+  set lightMode(light: boolean) {
+    if (light === this._lightMode) return;
+    this._lightMode = light;
+    this.invalidate();
+  }
+
+  get background(): BoardBackground | null {
+    return this._background;
+  }
+
+  set background(background: BoardBackground | null) {
+    this._background = background;
+    this.invalidate();
+  }
+
+  /** Whether a frame is waiting to be drawn. */
+  get framePending(): boolean {
+    return this.pending !== null;
+  }
+
+  resize(): void {
+    const parent = this.canvas.parentElement;
+    if (!parent) return;
+    const w = parent.clientWidth;
+    const h = parent.clientHeight;
+    this.width = w;
+    this.height = h;
+    this.canvas.style.width = `${w}px`;
+    this.canvas.style.height = `${h}px`;
+    const pw = Math.round(w * this.dpr);
+    const ph = Math.round(h * this.dpr);
+    if (this.canvas.width !== pw || this.canvas.height !== ph) {
+      this.canvas.width = pw;
+      this.canvas.height = ph;
+      this.draw();
+    }
+  }
+
+  /** Asks for one frame; many calls before it is drawn make one frame. */
+  invalidate(): void {
+    if (this.pending !== null || this.destroyed) return;
+    this.pending = this.frames.request(() => this.frame());
+  }
+
+  private frame(): void {
+    this.pending = null;
+    if (this.destroyed) return;
+    if (isMoving(this.motion)) {
+      if (stepMotion(this.motion)) this.onZoomChange?.(this.motion.camera.zoom);
+      if (isMoving(this.motion)) this.invalidate();
+    }
+    this.draw();
+  }
+
+  draw(): void {
+    const ctx = this.ctx;
+    this.drawCount += 1;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.clearRect(0, 0, this.canvas.width, this.canvas.height);
+    ctx.scale(this.dpr, this.dpr);
+    const cam = this.motion.camera;
+    drawBackground(ctx, cam, this.width, this.height, this._background, this._lightMode, this.patterns);
+    ctx.save();
+    ctx.translate(cam.x, cam.y);
+    ctx.scale(cam.zoom, cam.zoom);
+    this.onDraw?.(ctx, cam);
+    ctx.restore();
+    this.onDrawUI?.(ctx, cam);
+  }
+
+  /** The world rectangle the canvas shows. */
+  visibleWorld(): Rect {
+    const a = this.screenToWorld(0, 0);
+    const z = this.motion.camera.zoom;
+    return { x: a.x, y: a.y, width: this.width / z, height: this.height / z };
+  }
+
+  screenToWorld(x: number, y: number): Point {
+    return screenToWorld(this.motion.camera, x, y);
+  }
+
+  worldToScreen(x: number, y: number): Point {
+    return worldToScreen(this.motion.camera, x, y);
+  }
+
+  zoomAt(x: number, y: number, factor: number): void {
+    zoomAt(this.motion, x, y, factor);
+    this.invalidate();
+  }
+
+  shiftZoomFocus(dx: number, dy: number): void {
+    shiftZoomFocus(this.motion, dx, dy);
+  }
+
+  fitToContent(items: readonly { rect: Rect }[], padding = 80, immediate = false): void {
+    const target = fitCamera(
+      items.map((i) => i.rect),
+      this.width,
+      this.height,
+      padding,
+    );
+    if (!target) return;
+    fitTo(this.motion, target, immediate);
+    if (immediate) this.onZoomChange?.(target.zoom);
+    this.invalidate();
+  }
+
+  /** Restores a saved view and holds it (no spring runs off from it). */
+  setView(x: number, y: number, zoom: number): void {
+    holdView(this.motion, { x, y, zoom });
+    this.invalidate();
+  }
+
+  destroy(): void {
+    this.destroyed = true;
+    if (this.pending !== null) this.frames.cancel(this.pending);
+    this.pending = null;
+    this.stopObserving();
+  }
+}
