@@ -61,9 +61,14 @@ export function escapeFreeMind(text: string): string {
   return out;
 }
 
-/** A CDATA section holding the text; "]]>" is split across two sections. */
+/**
+ * A CDATA section holding the text; "]]>" is split across two sections. A
+ * carriage return goes between sections as a reference, since parsers turn a
+ * raw one into a line feed.
+ */
 export function cdata(text: string): string {
-  return `<![CDATA[${cleanXmlText(text).replaceAll(']]>', ']]]]><![CDATA[>')}]]>`;
+  const body = cleanXmlText(text).replaceAll(']]>', ']]]]><![CDATA[>').replaceAll('\r', ']]>&#xd;<![CDATA[');
+  return `<![CDATA[${body}]]>`;
 }
 
 /**
