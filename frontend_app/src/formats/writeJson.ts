@@ -1,5 +1,7 @@
 // JSON.stringify(value, null, 2) without recursion: the engine's own
-// stringify overflows its stack on trees a few thousand levels deep.
+// stringify overflows its stack on trees a few thousand levels deep. Past 100
+// levels the indent stops growing, or a very deep tree would need a text
+// longer than a string can hold.
 
 type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
 
@@ -39,7 +41,7 @@ export function writeJson(value: Json): string {
       continue;
     }
     const [key, child] = frame.entries[frame.next] as [string | null, Json];
-    const inner = `${frame.indent}  `;
+    const inner = frame.indent.length >= 200 ? frame.indent : `${frame.indent}  `;
     out += `${frame.next === 0 ? '' : ','}\n${inner}${key === null ? '' : `${JSON.stringify(key)}: `}`;
     frame.next += 1;
     const s = scalar(child);
