@@ -1,6 +1,8 @@
 // Rich text of ".mm" files comes as HTML. It is turned into plain text here and
 // never rendered as markup: a decoded "<script>" stays characters in a text.
 
+import { tidyLines } from './parseXml';
+
 const NAMED: Record<string, string> = { amp: '&', lt: '<', gt: '>', quot: '"', '#39': "'", nbsp: ' ' };
 
 function fromCodePoint(code: number): string {
@@ -9,9 +11,13 @@ function fromCodePoint(code: number): string {
     : '';
 }
 
-/** Plain text of an HTML fragment: breaks for <br>, </p> and </div>, other tags removed, entities decoded. */
+/**
+ * Plain text of an HTML fragment: white space runs as one space (as HTML shows
+ * them), breaks for <br>, </p> and </div>, other tags removed, entities decoded.
+ */
 export function htmlToText(html: string): string {
-  return html
+  const text = html
+    .replace(/[ \t\r\n]+/g, ' ')
     .replace(/<br\s*\/?>/gi, '\n')
     .replace(/<\/(p|div)\s*>/gi, '\n')
     .replace(/<[^>]*>/g, '')
@@ -19,7 +25,6 @@ export function htmlToText(html: string): string {
       if (name !== undefined) return NAMED[name.toLowerCase()] ?? whole;
       if (hex !== undefined) return fromCodePoint(parseInt(hex, 16));
       return fromCodePoint(parseInt(dec as string, 10));
-    })
-    .replace(/\n{3,}/g, '\n\n')
-    .trim();
+    });
+  return tidyLines(text.replace(/ {2,}/g, ' '));
 }

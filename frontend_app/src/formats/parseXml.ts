@@ -32,6 +32,8 @@ export function firstChild(parent: Element, name: string): Element | null {
 }
 
 const BREAK_AFTER = new Set(['p', 'div']);
+// Stands for a line break until white space is collapsed; XML text cannot hold it.
+const BREAK = '\u0000';
 
 /**
  * Plain text of rich content read as a DOM: <br> and the end of <p> and <div>
@@ -55,12 +57,24 @@ export function richText(element: Element): string {
     const el = item as Element;
     const name = el.localName.toLowerCase();
     if (name === 'br') {
-      out += '\n';
+      out += BREAK;
       continue;
     }
-    if (el !== element && BREAK_AFTER.has(name)) stack.push('\n');
+    if (el !== element && BREAK_AFTER.has(name)) stack.push(BREAK);
     const kids = el.childNodes;
     for (let i = kids.length - 1; i >= 0; i -= 1) stack.push(kids[i] as Node);
   }
-  return out.replace(/\u00a0/g, ' ').replace(/\n{3,}/g, '\n\n').trim();
+  // The source's line breaks and indentation are one space, as HTML shows them;
+  // no-break spaces too, so a text read, written and read again stays the same.
+  return tidyLines(out.replace(/[ \t\r\n\u00a0]+/g, ' ').replaceAll(BREAK, '\n'));
+}
+
+/** Spaces around line breaks removed, at most one blank line in a row, trimmed. */
+export function tidyLines(text: string): string {
+  return text
+    .split('\n')
+    .map((line) => line.trim())
+    .join('\n')
+    .replace(/\n{3,}/g, '\n\n')
+    .trim();
 }

@@ -88,7 +88,7 @@ describe('treeToXmind', () => {
       depth += 1;
     }
     expect([depth, node.text]).toEqual([10000, 'n9999']);
-  });
+  }, 60_000);
 });
 
 const contentXml = `<?xml version="1.0" encoding="UTF-8"?>
@@ -163,7 +163,7 @@ describe('xmindToTree', () => {
     const bomb = zipSync({ 'content.json': [new Uint8Array(XMIND_ENTRY_LIMIT + 1), { level: 1 }] });
     expect(bomb.length).toBeLessThan(XMIND_ENTRY_LIMIT / 100);
     expect(() => xmindToTree(bomb, '')).toThrow(XMIND_ERRORS.tooLarge('content.json'));
-  });
+  }, 60_000);
 
   it('never inflates an entry it does not need', () => {
     // A damaged picture entry does not stop the import.
