@@ -1,6 +1,12 @@
 import type { MapNode } from '../map';
 import { writeLosslessMap } from './losslessMap';
+import { writeFreeMind } from './freeMindWriter';
+import { writeFreeplane } from './freeplaneWriter';
 import { writeMarkdownOutline } from './markdownWriter';
+import { writeWiseMapping } from './wiseMappingWriter';
+import { XMIND_CONTENT_TYPE } from './xmindFormat';
+
+const xml = (text: string): Blob => new Blob([text], { type: 'application/xml' });
 
 export interface ExportFormat {
   id: string;
@@ -28,5 +34,34 @@ export const exportFormats: readonly ExportFormat[] = Object.freeze([
     extension: '.md',
     contentType: 'text/markdown',
     serialize: (root: MapNode, title: string) => new Blob([writeMarkdownOutline(root, title)], { type: 'text/markdown' }),
+  },
+  {
+    id: 'freemind',
+    label: 'FreeMind (.mm)',
+    extension: '.mm',
+    contentType: 'application/xml',
+    serialize: (root: MapNode) => xml(writeFreeMind(root)),
+  },
+  {
+    id: 'freeplane',
+    label: 'FreePlane (.mm)',
+    extension: '.mm',
+    contentType: 'application/xml',
+    serialize: (root: MapNode) => xml(writeFreeplane(root)),
+  },
+  {
+    id: 'wisemapping',
+    label: 'WiseMapping (.wxml)',
+    extension: '.wxml',
+    contentType: 'application/xml',
+    serialize: (root: MapNode) => xml(writeWiseMapping(root)),
+  },
+  {
+    id: 'xmind',
+    label: 'XMind (.xmind)',
+    extension: '.xmind',
+    contentType: XMIND_CONTENT_TYPE,
+    // The ZIP code is fetched the first time a workbook is written.
+    serialize: async (root: MapNode, title: string) => (await import('./xmindWriter')).treeToXmind(root, title),
   },
 ]);

@@ -1,6 +1,8 @@
 import type { MapNode } from '../map';
 import { readLosslessMap } from './losslessMap';
 import { readMarkdownOutline } from './markdownReader';
+import { readMindMapXml } from './mindMapXmlReader';
+import { readWiseMapping } from './wiseMappingReader';
 
 export const IMPORTED_VAULT_TITLE = 'Imported vault';
 
@@ -30,6 +32,29 @@ export const importFormats: readonly ImportFormat[] = Object.freeze([
     errorLabel: 'Import failed',
     extensions: ['.md'],
     read: async (file: Blob, title: string) => readMarkdownOutline(await file.text(), title),
+  },
+  {
+    id: 'mm',
+    accept: '.mm',
+    errorLabel: '.mm import failed',
+    extensions: ['.mm'],
+    read: async (file: Blob, title: string) => readMindMapXml(await file.text(), title),
+  },
+  {
+    id: 'wxml',
+    accept: '.wxml,.xml',
+    errorLabel: 'WiseMapping import failed',
+    extensions: ['.wxml', '.xml'],
+    read: async (file: Blob, title: string) => readWiseMapping(await file.text(), title),
+  },
+  {
+    id: 'xmind',
+    accept: '.xmind',
+    errorLabel: 'XMind import failed',
+    extensions: ['.xmind'],
+    // The ZIP code is fetched the first time a workbook is read.
+    read: async (file: Blob, title: string) =>
+      (await import('./xmindReader')).xmindToTree(new Uint8Array(await file.arrayBuffer()), title),
   },
 ]);
 

@@ -1,0 +1,80 @@
+// XML reading shared by the file readers. DOMParser is the browser's (and
+// jsdom's in tests); everything else in the readers is plain code.
+
+/** Entity declarations can expand a small file into gigabytes; such files are refused unread. */
+const ENTITY_DECLARATION = /<!ENTITY/i;
+const DOCTYPE = /<!DOCTYPE/i;
+
+export const ENTITY_REFUSAL = 'entity declarations are not allowed';
+
+/** The parsed document, or throws `prefix` + the parser's message. */
+export function parseXml(text: string, prefix: string): Document {
+  if (DOCTYPE.test(text) && ENTITY_DECLARATION.test(text)) throw new Error(prefix + ENTITY_REFUSAL);
+  const doc = new DOMParser().parseFromString(text, 'application/xml');
+  const error = doc.getElementsByTagName('parsererror')[0];
+  if (error) {
+    const message = (error.textContent ?? '').trim().split('\n')[0]?.trim();
+    throw new Error(prefix + (message ? message : 'XML parse error'));
+  }
+  return doc;
+}
+
+/** Child elements with this local name, in document order. */
+export function childElements(parent: Element, name: string): Element[] {
+  const out: Element[] = [];
+  for (let c = parent.firstElementChild; c; c = c.nextElementSibling) if (c.localName === name) out.push(c);
+  return out;
+}
+
+export function firstChild(parent: Element, name: string): Element | null {
+  for (let c = parent.firstElementChild; c; c = c.nextElementSibling) if (c.localName === name) return c;
+  return null;
+}
+
+const BREAK_AFTER = new Set(['p', 'div']);
+// Stands for a line break until white space is collapsed; XML text cannot hold it.
+const BREAK = '\u0000';
+
+/**
+ * Plain text of rich content read as a DOM: <br> and the end of <p> and <div>
+ * are line breaks, other markup is dropped. Walked with a stack, so deep
+ * markup cannot overflow.
+ */
+export function richText(element: Element): string {
+  let out = '';
+  const stack: Array<Node | string> = [element];
+  while (stack.length > 0) {
+    const item = stack.pop() as Node | string;
+    if (typeof item === 'string') {
+      out += item;
+      continue;
+    }
+    if (item.nodeType === 3 || item.nodeType === 4) {
+      out += (item as CharacterData).data;
+      continue;
+    }
+    if (item.nodeType !== 1) continue;
+    const el = item as Element;
+    const name = el.localName.toLowerCase();
+    if (name === 'br') {
+      out += BREAK;
+      continue;
+    }
+    if (el !== element && BREAK_AFTER.has(name)) stack.push(BREAK);
+    const kids = el.childNodes;
+    for (let i = kids.length - 1; i >= 0; i -= 1) stack.push(kids[i] as Node);
+  }
+  // The source's line breaks and indentation are one space, as HTML shows them;
+  // no-break spaces too, so a text read, written and read again stays the same.
+  return tidyLines(out.replace(/[ \t\r\n\u00a0]+/g, ' ').replaceAll(BREAK, '\n'));
+}
+
+/** Spaces around line breaks removed, at most one blank line in a row, trimmed. */
+export function tidyLines(text: string): string {
+  return text
+    .split('\n')
+    .map((line) => line.trim())
+    .join('\n')
+    .replace(/\n{3,}/g, '\n\n')
+    .trim();
+}

@@ -1,0 +1,149 @@
+import { describe, expect, it } from 'vitest';
+import type { MapNode } from '../map';
+import { awkwardTree, interchangeTree } from './fixtures/interchangeTree';
+import { writeFreeMind } from './freeMindWriter';
+import { writeFreeplane } from './freeplaneWriter';
+import { ENCRYPTED_BRANCH_NOTE, MM_ERRORS, readMindMapXml } from './mindMapXmlReader';
+import { ENTITY_REFUSAL } from './parseXml';
+import { readWiseMapping, WISEMAPPING_ERRORS } from './wiseMappingReader';
+import { writeWiseMapping } from './wiseMappingWriter';
+
+/**
+ * What the foreign formats carry, per node, for comparing trees. A child of
+ * the root without a side stands on the right.
+ */
+function carried(node: MapNode, depth = 0): unknown {
+  return {
+    text: node.text,
+    notes: node.notes ?? '',
+    color: node.color ?? null,
+    collapsed: node.collapsed === true,
+    side: node.side ?? (depth === 1 ? 'right' : null),
+    urls: (node.urls ?? []).slice(0, 1).map((u) => u.url),
+    children: node.children.map((c) => carried(c, depth + 1)),
+  };
+}
+
+type Format = [string, (root: MapNode) => string, (text: string, title: string) => MapNode];
+const formats: Format[] = [
+  ['FreeMind', writeFreeMind, readMindMapXml],
+  ['Freeplane', (root) => writeFreeplane(root), readMindMapXml],
+  ['WiseMapping', writeWiseMapping, readWiseMapping],
+];
+
+// Notes of ".mm" files travel as HTML paragraphs, which read back as single line breaks.
+const isMm = (name: string) => name !== 'WiseMapping';
+
+describe('round trips', () => {
+  it.each(formats)('%s keeps text, note, colour, fold, side and the first link', (name, write, read) => {
+    const back = read(write(interchangeTree()), '');
+    const tree = interchangeTree();
+    if (isMm(name)) (tree.children[0] as MapNode).notes = 'Line 1\nLine 2\nPara 2';
+    expect(carried(back)).toEqual(carried(tree));
+    expect(back.id).toBe('root');
+    expect(read(write(interchangeTree()), 'My map').text).toBe('My map');
+  });
+
+  it.each(formats)('%s keeps multi-line texts, tabs and markup in notes, and drops what XML cannot hold', (name, write, read) => {
+    const tree = awkwardTree();
+    // FreeMind writes NUL as a space; every other forbidden character is dropped.
+    (tree.children[1] as MapNode).text = name === 'FreeMind' ? 'bell nul  lone end ok😀' : 'bell nul lone end ok😀';
+    expect(carried(read(write(awkwardTree()), ''))).toEqual(carried(tree));
+  });
+});
+
+const mm = (body: string, version = '1.0.1') => `<map version="${version}">${body}</map>`;
+
+describe('readMindMapXml', () => {
+  it('takes the root text from NODE rich content when TEXT is empty', () => {
+    const root = readMindMapXml(
+      mm('<node TEXT=""><richcontent TYPE="NODE"><html><head/><body><p>Big <b>idea</b></p><p>second&#160;line</p></body></html></richcontent></node>'),
+      '',
+    );
+    expect(root.text).toBe('Big idea\nsecond line');
+  });
+
+  it('converts a TEXT attribute holding HTML, decoding entities into plain characters', () => {
+    const text = '&lt;html&gt;&lt;body&gt;a&lt;br/&gt;&amp;lt;script&amp;gt;&lt;/body&gt;&lt;/html&gt;';
+    expect(readMindMapXml(mm(`<node TEXT="${text}"/>`), '').text).toBe('a\n<script>');
+  });
+
+  it('marks an encrypted branch in the note and does not read it', () => {
+    const root = readMindMapXml(
+      mm('<node TEXT="R"><node TEXT="Safe" ENCRYPTED_CONTENT="abc"><richcontent TYPE="NOTE"><body><p>mine</p></body></richcontent><node TEXT="hidden"/></node></node>'),
+      '',
+    );
+    expect(root.children[0]).toMatchObject({ text: 'Safe', notes: `mine\n\n${ENCRYPTED_BRANCH_NOTE}`, children: [] });
+  });
+
+  it('reads BACKGROUND_COLOR, sides on any node, and refuses links the link policy blocks', () => {
+    const root = readMindMapXml(
+      mm('<node TEXT="R"><node TEXT="a" BACKGROUND_COLOR="#123456" LINK="javascript:alert(1)"><node TEXT="b" POSITION="left" LINK="https://ok.example"/></node></node>'),
+      '',
+    );
+    const a = root.children[0] as MapNode;
+    expect(a).toMatchObject({ color: '#123456', urls: [] });
+    expect(a.children[0]).toMatchObject({ side: 'left', urls: [{ url: 'https://ok.example', label: '' }] });
+  });
+
+  it.each([
+    ['not XML', '<map><node></map>', /^Invalid \.mm file: .+/],
+    ['no map', '<other/>', MM_ERRORS.noMap],
+    ['no root in Freeplane', mm('', 'Freeplane 1.9.0'), 'No root node found in FreePlane file'],
+    ['no root in FreeMind', mm(''), 'No root node found in FreeMind file'],
+    [
+      'an entity bomb',
+      '<?xml version="1.0"?><!DOCTYPE map [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;"><!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;">]><map><node TEXT="&c;"/></map>',
+      `Invalid .mm file: ${ENTITY_REFUSAL}`,
+    ],
+  ])('refuses %s', (_name, text, message) => {
+    expect(() => readMindMapXml(text, '')).toThrow(message);
+  });
+});
+
+const wx = (body: string) => `<map version="tango">${body}</map>`;
+
+describe('readWiseMapping', () => {
+  it('puts a child at "-220,40" on the left and orders children by order, non-numbers as 0', () => {
+    const root = readWiseMapping(
+      wx(
+        '<topic central="true" text="C">' +
+          '<topic position="200,0" order="2" text="third"/>' +
+          '<topic position="-220,40" order="1" text="second"/>' +
+          '<topic position="right" order="abc" text="first"><text>ignored</text></topic>' +
+          '</topic>',
+      ),
+      '',
+    );
+    expect(root.children.map((c) => [c.text, c.side])).toEqual([
+      ['first', 'right'],
+      ['second', 'left'],
+      ['third', 'right'],
+    ]);
+  });
+
+  it('reads the text element, notes and links, and adds floating topics under the root', () => {
+    const root = readWiseMapping(
+      wx(
+        '<topic order="5" position="-10,0" text="float"/>' +
+          '<topic central="true"><text> Two\nlines </text><note><![CDATA[ n ]]></note><link url="https://w.example"/></topic>',
+      ),
+      '',
+    );
+    expect(root).toMatchObject({ text: 'Two\nlines', notes: 'n', urls: [{ url: 'https://w.example' }] });
+    expect(root.children).toMatchObject([{ text: 'float', side: 'left' }]);
+  });
+
+  it('names a topic without any text "Untitled"', () => {
+    expect(readWiseMapping(wx('<topic central="true"><topic/></topic>'), 'T').children[0]?.text).toBe('Untitled');
+  });
+
+  it.each([
+    ['not XML', '<map><topic></map>', /^Invalid WiseMapping file: .+/],
+    ['no map', '<x/>', WISEMAPPING_ERRORS.noMap],
+    ['no topic', wx(''), WISEMAPPING_ERRORS.noRoot],
+    ['an entity declaration', '<!DOCTYPE map [<!ENTITY e "x">]>' + wx('<topic text="&e;"/>'), `Invalid WiseMapping file: ${ENTITY_REFUSAL}`],
+  ])('refuses %s', (_name, text, message) => {
+    expect(() => readWiseMapping(text, '')).toThrow(message);
+  });
+});

@@ -1,0 +1,93 @@
+// Text helpers shared by the XML writers. Every writer output must parse as
+// XML 1.0, so characters the grammar forbids are dropped rather than written
+// as references (a reference to them is not well-formed either).
+
+const FIVE: Record<string, string> = { '<': '&lt;', '>': '&gt;', '&': '&amp;', '"': '&quot;', "'": '&apos;' };
+
+function isAllowedCode(code: number): boolean {
+  return (
+    code === 0x9 ||
+    code === 0xa ||
+    code === 0xd ||
+    (code >= 0x20 && code <= 0xd7ff) ||
+    (code >= 0xe000 && code <= 0xfffd) ||
+    (code >= 0x10000 && code <= 0x10ffff)
+  );
+}
+
+/** The text with every character XML 1.0 forbids removed (lone surrogates, controls, U+FFFE/FFFF). */
+export function cleanXmlText(text: string): string {
+  let out = '';
+  for (const ch of text) {
+    // for..of yields a lone surrogate as its own one-unit string.
+    const code = ch.length === 2 ? (ch.codePointAt(0) as number) : ch.charCodeAt(0);
+    if (ch.length === 1 && code >= 0xd800 && code <= 0xdfff) continue;
+    if (isAllowedCode(code)) out += ch;
+  }
+  return out;
+}
+
+/**
+ * An attribute value with the five entities; line breaks and tabs become
+ * references because a parser normalises raw ones in attributes to spaces.
+ */
+export function escapeXmlAttribute(text: string): string {
+  return cleanXmlText(text).replace(/[<>&"'\n\r\t]/g, (c) => {
+    if (c === '\n') return '&#xa;';
+    if (c === '\r') return '&#xd;';
+    if (c === '\t') return '&#x9;';
+    return FIVE[c] as string;
+  });
+}
+
+/** Element text with the five entities. */
+export function escapeXmlText(text: string): string {
+  return cleanXmlText(text).replace(/[<>&"']/g, (c) => FIVE[c] as string);
+}
+
+/**
+ * The FreeMind form: the five entities, everything outside printable ASCII as
+ * a lower-case hexadecimal reference of its code point.
+ */
+export function escapeFreeMind(text: string): string {
+  let out = '';
+  for (const ch of cleanXmlText(text)) {
+    const code = ch.codePointAt(0) as number;
+    const five = FIVE[ch];
+    if (five !== undefined) out += five;
+    else if (code < 0x20 || code > 0x7e) out += `&#x${code.toString(16)};`;
+    else out += ch;
+  }
+  return out;
+}
+
+/**
+ * A CDATA section holding the text; "]]>" is split across two sections. A
+ * carriage return goes between sections as a reference, since parsers turn a
+ * raw one into a line feed.
+ */
+export function cdata(text: string): string {
+  const body = cleanXmlText(text).replaceAll(']]>', ']]]]><![CDATA[>').replaceAll('\r', ']]>&#xd;<![CDATA[');
+  return `<![CDATA[${body}]]>`;
+}
+
+/**
+ * The note as the ".mm" formats hold it: paragraphs at runs of blank lines,
+ * lines within a paragraph joined by <br/>.
+ */
+export function noteHtml(note: string, escape: (text: string) => string): string {
+  const paragraphs = note
+    .trim()
+    .split(/\r?\n(?:[ \t]*\r?\n)+/)
+    .map((p) => `<p>${p.split(/\r?\n/).map(escape).join('<br/>')}</p>`);
+  return `<html><head/><body>${paragraphs.join('')}</body></html>`;
+}
+
+/**
+ * Two spaces per level. Past 100 levels the indent stops growing: it is only
+ * white space, and a tree thousands of levels deep would otherwise need a
+ * text longer than a string can hold.
+ */
+export function indent(depth: number): string {
+  return '  '.repeat(Math.min(depth, 100));
+}
