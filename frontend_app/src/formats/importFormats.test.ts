@@ -7,6 +7,10 @@ describe('import titles', () => {
     ['.md', 'md', 'Imported vault'],
     ['plan.cbnvault', 'cbnvault', 'plan'],
     ['  spaced .md', 'md', 'spaced'],
+    ['map.xml', 'wxml', 'map'],
+    ['map.WXML', 'wxml', 'map'],
+    ['Trip.xmind', 'xmind', 'Trip'],
+    ['tutorial.mm', 'mm', 'tutorial'],
     ['archive.md.txt', null, null],
   ])('%s is read as %s and titled %j', (name, id, title) => {
     const format = importFormatFor(name);

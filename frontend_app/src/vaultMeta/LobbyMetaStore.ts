@@ -3,7 +3,7 @@
 // in browser storage (local mode), the account settings (service), or nowhere
 // until one of them has been read.
 import { createStore, type StoreApi } from 'zustand/vanilla';
-import { accountSettingsApi, type AccountSettings } from '../api';
+import type { AccountSettings } from '../api';
 import {
   base64ToBytes,
   bytesToBase64,
