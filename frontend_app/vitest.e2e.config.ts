@@ -4,7 +4,10 @@ import { appVersion } from './appVersion';
 // Browser tests: each file drives Debian's Chromium through playwright-core
 // against a built app served on a free loopback port.
 export default defineConfig({
-  define: { __CBN_DEFAULT_API_ORIGIN__: JSON.stringify('http://127.0.0.1:8787'), __CBN_APP_VERSION__: JSON.stringify(appVersion) },
+  define: {
+    __CBN_DEFAULT_API_ORIGIN__: JSON.stringify('http://127.0.0.1:8787'),
+    __CBN_APP_VERSION__: JSON.stringify(appVersion),
+  },
   test: {
     environment: 'node',
     include: ['e2e/**/*.e2e.ts'],

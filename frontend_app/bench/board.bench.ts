@@ -79,7 +79,10 @@ it(`board frame times and idle cost with ${ITEMS} items`, async () => {
     const drag = (await page.evaluate(`(${DRAG})({ frames: ${FRAMES} })`)) as { deltas: number[]; drawTimes: number[] };
     // and with the whole board in view
     await page.evaluate(() => window.cbnBoard.engine.fitToContent(window.cbnBoard.scene.nodes, 80, true));
-    const whole = (await page.evaluate(`(${DRAG})({ frames: ${FRAMES} })`)) as { deltas: number[]; drawTimes: number[] };
+    const whole = (await page.evaluate(`(${DRAG})({ frames: ${FRAMES} })`)) as {
+      deltas: number[];
+      drawTimes: number[];
+    };
 
     const cdp = await page.context().newCDPSession(page);
     await cdp.send('Performance.enable');

@@ -28,7 +28,19 @@ function nativeArgon2Ms(params = PARAMS): number {
   const t0 = performance.now();
   const out = spawnSync(
     'argon2',
-    [SALT_TEXT, '-id', '-t', String(params.t_cost), '-k', String(params.m_cost), '-p', String(params.p_cost), '-l', '32', '-r'],
+    [
+      SALT_TEXT,
+      '-id',
+      '-t',
+      String(params.t_cost),
+      '-k',
+      String(params.m_cost),
+      '-p',
+      String(params.p_cost),
+      '-l',
+      '32',
+      '-r',
+    ],
     { input: PASSWORD },
   );
   const elapsed = performance.now() - t0;
@@ -41,7 +53,12 @@ function mapOfSize(bytes: number) {
   const children = [];
   let size = 0;
   for (let i = 0; size < bytes; i++) {
-    const node = { id: `n-${i.toString(36)}`, text: `Node ${i} `.repeat(4), notes: 'Some **note** text. '.repeat(8), children: [] };
+    const node = {
+      id: `n-${i.toString(36)}`,
+      text: `Node ${i} `.repeat(4),
+      notes: 'Some **note** text. '.repeat(8),
+      children: [],
+    };
     size += JSON.stringify(node).length + 1;
     children.push(node);
   }
@@ -81,7 +98,8 @@ beforeAll(async () => {
 
 afterAll(async () => {
   console.log('\ncrypto core benchmark');
-  for (const [what, figure, reference] of rows) console.log(`  ${what.padEnd(44)} ${figure.padStart(16)}   ${reference}`);
+  for (const [what, figure, reference] of rows)
+    console.log(`  ${what.padEnd(44)} ${figure.padStart(16)}   ${reference}`);
   await browser?.close();
   await server?.close();
 });
@@ -128,7 +146,13 @@ describe('crypto core', () => {
     const t0 = performance.now();
     for (let i = 0; i < N; i++) {
       const env = await c.wrapNewDek(keys.classical.publicKey, keys.pq.publicKey);
-      await c.unwrapDek(keys.classical.privateKey, keys.pq.secretKey, env.ephClassicalPublic, env.ephPqCiphertext, env.wrappedDek);
+      await c.unwrapDek(
+        keys.classical.privateKey,
+        keys.pq.secretKey,
+        env.ephClassicalPublic,
+        env.ephPqCiphertext,
+        env.wrappedDek,
+      );
     }
     const nodeRate = N / ((performance.now() - t0) / 1000);
 
@@ -138,7 +162,13 @@ describe('crypto core', () => {
       const t = performance.now();
       for (let i = 0; i < n; i++) {
         const env = await k.wrapNewDek(me.classical.publicKey, me.pq.publicKey);
-        await k.unwrapDek(me.classical.privateKey, me.pq.secretKey, env.ephClassicalPublic, env.ephPqCiphertext, env.wrappedDek);
+        await k.unwrapDek(
+          me.classical.privateKey,
+          me.pq.secretKey,
+          env.ephClassicalPublic,
+          env.ephPqCiphertext,
+          env.wrappedDek,
+        );
       }
       return n / ((performance.now() - t) / 1000);
     }, N);
@@ -155,28 +185,36 @@ describe('crypto core', () => {
       const t1 = performance.now();
       await c.decryptTree(sealed, dek);
       const t2 = performance.now();
-      const rate = (t: number) => `${((sealed.length / 1048576) / (t / 1000)).toFixed(0)} MiB/s`;
+      const rate = (t: number) => `${(sealed.length / 1048576 / (t / 1000)).toFixed(0)} MiB/s`;
       rows.push([`encryptTree ${mib} MiB in Node`, ms(t1 - t0), rate(t1 - t0)]);
       rows.push([`decryptTree ${mib} MiB in Node`, ms(t2 - t1), rate(t2 - t1)]);
 
-      const browser = await page.evaluate(async (size) => {
-        const k = window.cbnCrypto;
-        const children = [];
-        let total = 0;
-        for (let i = 0; total < size; i++) {
-          const node = { id: `n-${i.toString(36)}`, text: `Node ${i} `.repeat(4), notes: 'Some **note** text. '.repeat(8), children: [] };
-          total += JSON.stringify(node).length + 1;
-          children.push(node);
-        }
-        const d = { version: 'tree' as const, root: { id: 'root', text: 'Big', children } };
-        const key = k.randomBytes(32);
-        const a = performance.now();
-        const s = await k.encryptTree(d, key);
-        const b = performance.now();
-        await k.decryptTree(s, key);
-        return { seal: b - a, open: performance.now() - b, bytes: s.length };
-      }, mib * 1024 * 1024);
-      const brate = (t: number) => `${((browser.bytes / 1048576) / (t / 1000)).toFixed(0)} MiB/s`;
+      const browser = await page.evaluate(
+        async (size) => {
+          const k = window.cbnCrypto;
+          const children = [];
+          let total = 0;
+          for (let i = 0; total < size; i++) {
+            const node = {
+              id: `n-${i.toString(36)}`,
+              text: `Node ${i} `.repeat(4),
+              notes: 'Some **note** text. '.repeat(8),
+              children: [],
+            };
+            total += JSON.stringify(node).length + 1;
+            children.push(node);
+          }
+          const d = { version: 'tree' as const, root: { id: 'root', text: 'Big', children } };
+          const key = k.randomBytes(32);
+          const a = performance.now();
+          const s = await k.encryptTree(d, key);
+          const b = performance.now();
+          await k.decryptTree(s, key);
+          return { seal: b - a, open: performance.now() - b, bytes: s.length };
+        },
+        mib * 1024 * 1024,
+      );
+      const brate = (t: number) => `${(browser.bytes / 1048576 / (t / 1000)).toFixed(0)} MiB/s`;
       rows.push([`encryptTree ${mib} MiB in Chromium`, ms(browser.seal), brate(browser.seal)]);
       rows.push([`decryptTree ${mib} MiB in Chromium`, ms(browser.open), brate(browser.open)]);
     }

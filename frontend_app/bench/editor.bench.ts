@@ -61,7 +61,8 @@ it(`editor save and open roads, ${NODES} nodes`, async () => {
 
   // Time each backend call the roads make, to show where the time goes.
   const spent = new Map<string, number[]>();
-  const timed = <A extends unknown[], R>(name: string, fn: (...args: A) => Promise<R>) =>
+  const timed =
+    <A extends unknown[], R>(name: string, fn: (...args: A) => Promise<R>) =>
     async (...args: A): Promise<R> => {
       const t0 = performance.now();
       try {
@@ -75,7 +76,9 @@ it(`editor save and open roads, ${NODES} nodes`, async () => {
     keys: account.keys,
     backend: {
       getVault: timed('getVault', (v: string) => server.getVault(v)),
-      updateVault: timed('updateVault', (v: string, input: Parameters<typeof server.updateVault>[1]) => server.updateVault(v, input)),
+      updateVault: timed('updateVault', (v: string, input: Parameters<typeof server.updateVault>[1]) =>
+        server.updateVault(v, input),
+      ),
       uploadBlob: timed('uploadBlob', (v: string, bytes: Uint8Array) => server.uploadBlob(v, bytes)),
       downloadBlob: timed('downloadBlob', (v: string) => server.downloadBlob(v)),
     },
@@ -112,7 +115,9 @@ it(`editor save and open roads, ${NODES} nodes`, async () => {
     if (opened.document.root.children.length !== doc.root.children.length) throw new Error('the map did not come back');
   }
 
-  console.log(`\neditor roads: ${NODES} nodes, sealed document ${(sealed.length / 1024).toFixed(0)} KB, median of ${RUNS} runs`);
+  console.log(
+    `\neditor roads: ${NODES} nodes, sealed document ${(sealed.length / 1024).toFixed(0)} KB, median of ${RUNS} runs`,
+  );
   row('save road (build, title, key, seal, update, upload, re-read)', median(saves));
   row('  of which serialise + encrypt + wrap', median(crypto), false);
   for (const name of ['updateVault', 'uploadBlob', 'getVault', 'listVersions', 'downloadBlob']) {

@@ -87,7 +87,10 @@ it('map layout figures', () => {
     const layout = time(runs, () => void layoutTree(root, 0, 0, measure));
     const boxes = layoutTree(root, 0, 0, measure);
     const drawing = time(runs, () => void drawingData(root, boxes));
-    const markup = time(Math.min(runs, 10), () => void renderToStaticMarkup(createElement(Nodes, { root, layout: boxes })));
+    const markup = time(
+      Math.min(runs, 10),
+      () => void renderToStaticMarkup(createElement(Nodes, { root, layout: boxes })),
+    );
     lines.push(`${count} nodes (${boxes.size} laid out):`);
     lines.push(row('normalise (parse + defaults + ids)', normalise));
     lines.push(row('lay out', layout));

@@ -12,7 +12,13 @@ import { AUTH_STORE_KEY } from '../src/shell';
 import { countVaultContent, renderVaultPreviewSvg, uploadVaultPreviews } from '../src/vaultMeta';
 import { buildVaultRows } from '../src/lobby/vaultRows';
 import { PER_VAULT_CONCURRENCY } from '../src/lobby/runLimited';
-import { builtApp, createVault, mapDocument, registerEditorAccount, type EditorAccount } from '../e2e/fixtures/editorAccount';
+import {
+  builtApp,
+  createVault,
+  mapDocument,
+  registerEditorAccount,
+  type EditorAccount,
+} from '../e2e/fixtures/editorAccount';
 import { launchBrowser } from '../e2e/harness/browser';
 import { startService, type RunningService } from '../e2e/harness/service';
 
@@ -22,7 +28,8 @@ const VAULTS = 200;
 const WITH_PICTURES = 40;
 const RUNS = Number(process.env.CBN_BENCH_RUNS ?? 3);
 
-const row = (label: string, value: string, goal = '') => console.log(`  ${label.padEnd(58)} ${value.padStart(10)}${goal}`);
+const row = (label: string, value: string, goal = '') =>
+  console.log(`  ${label.padEnd(58)} ${value.padStart(10)}${goal}`);
 const ms = (v: number) => `${v.toFixed(1)} ms`;
 
 function median(values: number[]): number {
@@ -63,14 +70,19 @@ beforeAll(async () => {
     ),
   );
   for (const [i, id] of ids.slice(0, WITH_PICTURES).entries()) {
-    await uploadVaultPreviews(id, { root: smallTree(`Vault ${i + 1}`, i), image_sizes: { S: 64, M: 128, L: 256 } }, account.keys, {
-      api: attachmentsApi,
-      render: async (doc, theme) => ({
-        bytes: textToBytes(renderVaultPreviewSvg(doc, theme, 640, 360)) as Uint8Array<ArrayBuffer>,
-        contentType: 'image/svg+xml',
-        stats: countVaultContent(doc.root),
-      }),
-    });
+    await uploadVaultPreviews(
+      id,
+      { root: smallTree(`Vault ${i + 1}`, i), image_sizes: { S: 64, M: 128, L: 256 } },
+      account.keys,
+      {
+        api: attachmentsApi,
+        render: async (doc, theme) => ({
+          bytes: textToBytes(renderVaultPreviewSvg(doc, theme, 640, 360)) as Uint8Array<ArrayBuffer>,
+          contentType: 'image/svg+xml',
+          stats: countVaultContent(doc.root),
+        }),
+      },
+    );
   }
 }, 600_000);
 
@@ -138,7 +150,11 @@ it(`lobby with ${VAULTS} vaults`, async () => {
           l.allCards = -1;
           requestAnimationFrame(() => requestAnimationFrame(() => (w.__lobby.grid = performance.now())));
         }
-        if (w.__lobby.grid !== undefined && w.__lobby.pictures === undefined && document.querySelectorAll('.cbn-preview__img').length >= 40) {
+        if (
+          w.__lobby.grid !== undefined &&
+          w.__lobby.pictures === undefined &&
+          document.querySelectorAll('.cbn-preview__img').length >= 40
+        ) {
           w.__lobby.pictures = performance.now();
           observer.disconnect();
         }
@@ -146,12 +162,18 @@ it(`lobby with ${VAULTS} vaults`, async () => {
       observer.observe(document.body, { childList: true, subtree: true });
     });
     await page.getByRole('button', { name: 'Unlock', exact: true }).click();
-    await page.waitForFunction(() => {
-      const w = window as unknown as { __lobby: { pictures?: number } };
-      return w.__lobby.pictures !== undefined;
-    }, undefined, { timeout: 120_000 });
+    await page.waitForFunction(
+      () => {
+        const w = window as unknown as { __lobby: { pictures?: number } };
+        return w.__lobby.pictures !== undefined;
+      },
+      undefined,
+      { timeout: 120_000 },
+    );
     const marks = await page.evaluate(
-      () => (window as unknown as { __lobby: { keys: number; grid: number; pictures: number; firstScreen: number } }).__lobby,
+      () =>
+        (window as unknown as { __lobby: { keys: number; grid: number; pictures: number; firstScreen: number } })
+          .__lobby,
     );
     toGrid.push(marks.grid - marks.keys);
     toFirstScreen.push(marks.firstScreen - marks.keys);
@@ -161,14 +183,21 @@ it(`lobby with ${VAULTS} vaults`, async () => {
         performance
           .getEntriesByType('resource')
           .filter((e) => e.name.includes('/api/') && !/\/mindmaps\/[^/]+\/(shares|attachments)/.test(e.name))
-          .map((e) => `${e.name.replace(/^.*\/api/, '')} ${e.startTime.toFixed(0)}-${(e as PerformanceResourceTiming).responseEnd.toFixed(0)}`),
+          .map(
+            (e) =>
+              `${e.name.replace(/^.*\/api/, '')} ${e.startTime.toFixed(0)}-${(e as PerformanceResourceTiming).responseEnd.toFixed(0)}`,
+          ),
       );
       console.log(entries.join('\n'));
     }
     toPictures.push(marks.pictures - marks.keys);
     await context.close();
   }
-  row('unlocked keys to a painted first screen of cards (Chromium)', ms(median(toFirstScreen)), `   (goal ${GOAL_MS} ms)`);
+  row(
+    'unlocked keys to a painted first screen of cards (Chromium)',
+    ms(median(toFirstScreen)),
+    `   (goal ${GOAL_MS} ms)`,
+  );
   row('unlocked keys to all 200 cards painted (Chromium)', ms(median(toGrid)));
   row('unlocked keys to 40 pictures shown (Chromium)', ms(median(toPictures)));
   row('most per-vault requests at once', `${peak}`, `   (limit ${PER_VAULT_CONCURRENCY})`);

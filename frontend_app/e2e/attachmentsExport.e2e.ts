@@ -6,7 +6,14 @@ import { downloadAttachment, serviceAttachmentClient } from '../src/attachments'
 import type { MapNode } from '../src/map';
 import { SERVER_URL_KEY } from '../src/api';
 import { AUTH_STORE_KEY } from '../src/shell';
-import { builtApp, createVault, mapDocument, registerEditorAccount, storedDocument, type EditorAccount } from './fixtures/editorAccount';
+import {
+  builtApp,
+  createVault,
+  mapDocument,
+  registerEditorAccount,
+  storedDocument,
+  type EditorAccount,
+} from './fixtures/editorAccount';
 import { launchBrowser } from './harness/browser';
 import { startService, type RunningService } from './harness/service';
 
@@ -54,7 +61,11 @@ async function becomeDesktop(context: BrowserContext): Promise<void> {
 }
 
 async function openVault(id: string, desktop = false): Promise<{ context: BrowserContext; page: Page }> {
-  const context = await browser.newContext({ serviceWorkers: 'block', viewport: { width: 1280, height: 800 }, acceptDownloads: true });
+  const context = await browser.newContext({
+    serviceWorkers: 'block',
+    viewport: { width: 1280, height: 800 },
+    acceptDownloads: true,
+  });
   if (desktop) await becomeDesktop(context);
   const auth = JSON.stringify({
     state: { accessToken: account.accessToken, refreshToken: account.refreshToken, username: account.username },
@@ -128,7 +139,12 @@ describe('node files and exports in the browser', () => {
 
       const stored = (await storedDocument(account.keys, id)).document.root.children[0] as MapNode;
       const [entry] = stored.attachments ?? [];
-      expect(entry).toMatchObject({ name: 'report.pdf', content_type: 'application/pdf', size_bytes: REPORT_SIZE, preview_kind: 'card' });
+      expect(entry).toMatchObject({
+        name: 'report.pdf',
+        content_type: 'application/pdf',
+        size_bytes: REPORT_SIZE,
+        preview_kind: 'card',
+      });
       expect(stored.text).toBe(`Numbers a*b\n[Attachment: report.pdf](attachment://${entry!.attachment_id})`);
 
       // On the service: the sealed file (plain + 28 bytes) and its sealed card.
@@ -136,7 +152,12 @@ describe('node files and exports in the browser', () => {
       expect(records.find((r) => r.id === entry!.attachment_id)?.size_bytes).toBe(REPORT_SIZE + 28);
       const file = await downloadAttachment(serviceAttachmentClient, account.keys.masterKey, id, entry!.attachment_id);
       expect(Array.from(file.bytes)).toEqual(reportBytes());
-      const card = await downloadAttachment(serviceAttachmentClient, account.keys.masterKey, id, entry!.preview_attachment_id!);
+      const card = await downloadAttachment(
+        serviceAttachmentClient,
+        account.keys.masterKey,
+        id,
+        entry!.preview_attachment_id!,
+      );
       expect(card.contentType).toBe('image/svg+xml');
       const svg = new TextDecoder().decode(card.bytes);
       expect(svg).toContain('>report.pdf<');
@@ -150,7 +171,14 @@ describe('node files and exports in the browser', () => {
       const md = await exportAs(page, 'Markdown (.md)');
       expect(md.name).toBe('Q3- review-v2.md');
       expect(md.text).toBe(
-        ['# Q3- review', '', '- Quarterly review', '  - Numbers a\\*b', '      > See the report', '      📎 report.pdf (12.1 KB)'].join('\n'),
+        [
+          '# Q3- review',
+          '',
+          '- Quarterly review',
+          '  - Numbers a\\*b',
+          '      > See the report',
+          '      📎 report.pdf (12.1 KB)',
+        ].join('\n'),
       );
 
       const lossless = await exportAs(page, 'Cobaltnest (.cbnvault)');
@@ -172,7 +200,8 @@ describe('node files and exports in the browser', () => {
       await page.evaluate(() => {
         new MutationObserver(() => {
           const toast = document.querySelector('.mm-shortcut-toast');
-          if (toast?.textContent) (window as unknown as { __toastSeen: (t: string) => void }).__toastSeen(toast.textContent);
+          if (toast?.textContent)
+            (window as unknown as { __toastSeen: (t: string) => void }).__toastSeen(toast.textContent);
         }).observe(document.body, { childList: true, subtree: true, characterData: true });
       });
 

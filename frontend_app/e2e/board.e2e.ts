@@ -76,7 +76,10 @@ describe('editing a board with the mouse and keys', () => {
     await page.mouse.click(a.x, a.y);
     await page.mouse.click(b.x, b.y);
     const strings = await page.evaluate(() => window.cbnBoard.scene.connections.map((c) => [c.sourceId, c.targetId]));
-    expect(strings).toEqual([['root-card', 'witness'], [made[0], made[1]]]);
+    expect(strings).toEqual([
+      ['root-card', 'witness'],
+      [made[0], made[1]],
+    ]);
     expect(await page.evaluate(() => window.cbnBoard.controller.tool)).toBe('connect');
 
     // box from below-right of both new cards, released above the canvas

@@ -3,7 +3,16 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { NOTE_HOVER_HIDE_MS } from '../src/editor/canvas/constants';
 import { afterPageTimer } from './harness/browser';
-import { nodeCentre, nodeRect, openCanvas, pageErrors, placeOf, snapshot, startCanvasEnv, type CanvasEnv } from './fixtures/canvasPage';
+import {
+  nodeCentre,
+  nodeRect,
+  openCanvas,
+  pageErrors,
+  placeOf,
+  snapshot,
+  startCanvasEnv,
+  type CanvasEnv,
+} from './fixtures/canvasPage';
 
 let env: CanvasEnv;
 beforeAll(async () => {
@@ -47,7 +56,8 @@ describe('dragging nodes with the mouse', () => {
 
   it('refuses a drop onto the node’s own child and leaves it where it was', async () => {
     const page = await fresh();
-    const drawnAt = () => page.locator('g[data-node="research"] > rect').evaluate((r) => [r.getAttribute('x'), r.getAttribute('y')]);
+    const drawnAt = () =>
+      page.locator('g[data-node="research"] > rect').evaluate((r) => [r.getAttribute('x'), r.getAttribute('y')]);
     const start = await drawnAt();
     await dragCornerTo(page, 'research', await nodeCentre(page, 'sources'));
     expect(await placeOf(page, 'research')).toEqual({ parent: 'root' });
@@ -164,10 +174,12 @@ describe('view', () => {
     expect([after.view.pan.x - before.view.pan.x, after.view.pan.y - before.view.pan.y]).toEqual([-40, -60]);
     await page.evaluate(() => window.cbnCanvas.canvas()!.fitView());
     const boxes = await page.locator('g.mm-nodes rect.mm-node-box').evaluateAll((rects) =>
-      rects.map((r) => r.getBoundingClientRect()).reduce(
-        (b, r) => ({ left: Math.min(b.left, r.left), top: Math.min(b.top, r.top) }),
-        { left: Infinity, top: Infinity },
-      ),
+      rects
+        .map((r) => r.getBoundingClientRect())
+        .reduce((b, r) => ({ left: Math.min(b.left, r.left), top: Math.min(b.top, r.top) }), {
+          left: Infinity,
+          top: Infinity,
+        }),
     );
     expect(boxes.left).toBeCloseTo(60, 0);
     expect(boxes.top).toBeCloseTo(60, 0);
@@ -177,10 +189,14 @@ describe('view', () => {
     const page = await fresh();
     await page.locator('g[data-node="research"]').click();
     await page.evaluate(() => (window.cbnCanvas.toggleFocus as () => void)());
-    const faded = await page.locator('g.mm-node-group.mm-faded').evaluateAll((gs) => gs.map((g) => g.getAttribute('data-node')).sort());
+    const faded = await page
+      .locator('g.mm-node-group.mm-faded')
+      .evaluateAll((gs) => gs.map((g) => g.getAttribute('data-node')).sort());
     expect(faded).toEqual(['bizplan', 'budget', 'ideas', 'planning', 'root', 'timeline', 'travel']);
     // after the 0.35 s fade
-    await page.waitForFunction(() => getComputedStyle(document.querySelector('g[data-node="ideas"]')!).opacity === '0.12');
+    await page.waitForFunction(
+      () => getComputedStyle(document.querySelector('g[data-node="ideas"]')!).opacity === '0.12',
+    );
     await page.locator('g[data-node="ideas"] > rect').click({ force: true });
     expect((await snapshot(page)).selectedId).toBe('ideas');
   });

@@ -54,9 +54,13 @@ function readVariables(page: Page): Promise<Record<string, string>> {
 describe('theme variables', () => {
   it('switching to light changes every variable at once; a custom canvas colour leaves the root and connections on the accent', async () => {
     const page = await openCanvas(env);
-    expect(await readVariables(page)).toEqual(Object.fromEntries(Object.entries(THEME).map(([k, [dark]]) => [k, dark])));
+    expect(await readVariables(page)).toEqual(
+      Object.fromEntries(Object.entries(THEME).map(([k, [dark]]) => [k, dark])),
+    );
     await page.evaluate(() => document.documentElement.classList.add('light'));
-    expect(await readVariables(page)).toEqual(Object.fromEntries(Object.entries(THEME).map(([k, [, light]]) => [k, light])));
+    expect(await readVariables(page)).toEqual(
+      Object.fromEntries(Object.entries(THEME).map(([k, [, light]]) => [k, light])),
+    );
 
     // a string, so the test runner leaves the page's own module import alone
     await page.evaluate(
@@ -83,7 +87,11 @@ describe('theme variables', () => {
       root.dataset.density = d;
       document.body.append(root);
       const s = getComputedStyle(root);
-      return [s.getPropertyValue('--mm-btn-h'), s.getPropertyValue('--mm-btn-icon'), s.getPropertyValue('--mm-toolbar-h')].map((v) => v.trim());
+      return [
+        s.getPropertyValue('--mm-btn-h'),
+        s.getPropertyValue('--mm-btn-icon'),
+        s.getPropertyValue('--mm-toolbar-h'),
+      ].map((v) => v.trim());
     }, density);
     expect(sizes).toEqual([h, icon, row]);
   });
@@ -115,7 +123,9 @@ describe('stacking order', () => {
     expect(z.toast).toBeGreaterThan(z.backdrop);
     expect(z.toast).toBeLessThan(z.overlay);
     expect(z.menu).toBe(300);
-    expect([z.toolbar, z.picker, z.card, z.overlay, z.dialog, z.notes, z.preview]).toEqual([10, 200, 260, 399, 400, 520, 801]);
+    expect([z.toolbar, z.picker, z.card, z.overlay, z.dialog, z.notes, z.preview]).toEqual([
+      10, 200, 260, 399, 400, 520, 801,
+    ]);
   });
 });
 

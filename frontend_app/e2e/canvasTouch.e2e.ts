@@ -4,7 +4,15 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { CDPSession, Page } from 'playwright-core';
 import { afterPageTimer } from './harness/browser';
 import { DOUBLE_TAP_MS, LONG_PRESS_MS } from '../src/editor/canvas/constants';
-import { nodeCentre, nodeRect, openCanvas, placeOf, snapshot, startCanvasEnv, type CanvasEnv } from './fixtures/canvasPage';
+import {
+  nodeCentre,
+  nodeRect,
+  openCanvas,
+  placeOf,
+  snapshot,
+  startCanvasEnv,
+  type CanvasEnv,
+} from './fixtures/canvasPage';
 
 let env: CanvasEnv;
 beforeAll(async () => {
@@ -58,7 +66,8 @@ const centre = async (page: Page, id: string) => {
   const c = await nodeCentre(page, id);
   return [c.x, c.y] as const;
 };
-const lifted = (page: Page) => page.locator('g.mm-lifted').evaluateAll((gs) => gs.map((g) => g.getAttribute('data-node')));
+const lifted = (page: Page) =>
+  page.locator('g.mm-lifted').evaluateAll((gs) => gs.map((g) => g.getAttribute('data-node')));
 
 describe('long press', () => {
   it('lifts the node after 450 ms; dragging it onto another node reparents it', async () => {
@@ -91,7 +100,11 @@ describe('long press', () => {
   ])('$name', async ({ by, lifts }) => {
     // The page's clock stands still while the finger moves, so a slow machine
     // cannot let the press's timer run out before the move arrives.
-    const page = await openCanvas(env, { hasTouch: true, viewport: { width: 1000, height: 640 }, controlledClock: true });
+    const page = await openCanvas(env, {
+      hasTouch: true,
+      viewport: { width: 1000, height: 640 },
+      controlledClock: true,
+    });
     await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
     const fingers = await Fingers.on(page);
     const start = await nodeCentre(page, 'ideas');
@@ -132,13 +145,22 @@ describe('pinch', () => {
     const a = { x: 400, y: 300 };
     const b = { x: 600, y: 300 };
     await fingers.down(a, b);
-    await fingers.move([a, b], [{ x: 350, y: 320 }, { x: 650, y: 320 }]);
+    await fingers.move(
+      [a, b],
+      [
+        { x: 350, y: 320 },
+        { x: 650, y: 320 },
+      ],
+    );
     await fingers.up();
     const after = await snapshot(page);
     expect(after.view.zoom).toBeCloseTo(1.5, 6);
     // the canvas point under the first midpoint now sits under the moved midpoint
     const mid = { x: 500 - svg.x, y: 300 - svg.y };
-    const canvasPoint = { x: (mid.x - before.view.pan.x) / before.view.zoom, y: (mid.y - before.view.pan.y) / before.view.zoom };
+    const canvasPoint = {
+      x: (mid.x - before.view.pan.x) / before.view.zoom,
+      y: (mid.y - before.view.pan.y) / before.view.zoom,
+    };
     expect(after.view.pan.x + canvasPoint.x * after.view.zoom).toBeCloseTo(mid.x, 4);
     expect(after.view.pan.y + canvasPoint.y * after.view.zoom).toBeCloseTo(mid.y + 20, 4);
   });
@@ -147,7 +169,16 @@ describe('pinch', () => {
     const page = await touchPage();
     const fingers = await Fingers.on(page);
     await fingers.down({ x: 480, y: 300 }, { x: 520, y: 300 });
-    await fingers.move([{ x: 480, y: 300 }, { x: 520, y: 300 }], [{ x: 100, y: 300 }, { x: 900, y: 300 }]);
+    await fingers.move(
+      [
+        { x: 480, y: 300 },
+        { x: 520, y: 300 },
+      ],
+      [
+        { x: 100, y: 300 },
+        { x: 900, y: 300 },
+      ],
+    );
     await fingers.up();
     expect((await snapshot(page)).view.zoom).toBe(4);
     await page.evaluate(() => window.cbnCanvas.canvas()!.zoomAtCentre(0.15));

@@ -54,10 +54,25 @@ describe('crypto core in Chromium', () => {
       const me = c.generateKeyPairs();
       const other = c.generateKeyPairs();
       const env = await c.wrapNewDek(me.classical.publicKey, me.pq.publicKey);
-      const dek = await c.unwrapDek(me.classical.privateKey, me.pq.secretKey, env.ephClassicalPublic, env.ephPqCiphertext, env.wrappedDek);
+      const dek = await c.unwrapDek(
+        me.classical.privateKey,
+        me.pq.secretKey,
+        env.ephClassicalPublic,
+        env.ephPqCiphertext,
+        env.wrappedDek,
+      );
       const strangerFails = await c
-        .unwrapDek(other.classical.privateKey, other.pq.secretKey, env.ephClassicalPublic, env.ephPqCiphertext, env.wrappedDek)
-        .then(() => false, (e: Error) => e.message === 'Decryption failed');
+        .unwrapDek(
+          other.classical.privateKey,
+          other.pq.secretKey,
+          env.ephClassicalPublic,
+          env.ephPqCiphertext,
+          env.wrappedDek,
+        )
+        .then(
+          () => false,
+          (e: Error) => e.message === 'Decryption failed',
+        );
       const doc = { version: 'tree' as const, root: { id: 'root', text: 'Browser', children: [] } };
       const opened = await c.decryptTreeChecked(await c.encryptTree(doc, dek), dek);
       return {

@@ -145,7 +145,10 @@ describe('editor page in the browser', () => {
       // Delete v1 behind the confirmation.
       await page.getByTitle('Version history').click();
       await page.locator('.mm-version-footer').waitFor();
-      await rows.nth(3).getByRole('button', { name: /Delete this version permanently/ }).click();
+      await rows
+        .nth(3)
+        .getByRole('button', { name: /Delete this version permanently/ })
+        .click();
       const dialog = page.getByRole('dialog', { name: 'Delete saved version' });
       await shot(page, 'editor-confirm');
       await dialog.getByRole('button', { name: 'Delete version' }).click();

@@ -69,7 +69,10 @@ describe('the real editor', () => {
     ['large', 1280],
     ['large', 900],
   ])('keeps the save line clear of the toolbar (%s, %i px)', async (density, width) => {
-    const page = await open(`density=${density}&error=${encodeURIComponent('The Cobaltnest service cannot be reached.')}`, width);
+    const page = await open(
+      `density=${density}&error=${encodeURIComponent('The Cobaltnest service cannot be reached.')}`,
+      width,
+    );
     await page.screenshot({ path: join(shots, `save-line-${density}-${width}.png`) });
     const line = await page.locator('.mm-save-status__error').boundingBox();
     const toolbar = await page.locator('.mm-toolbar').boundingBox();

@@ -31,7 +31,8 @@ async function openEditor(query = '', viewport = { width: 1280, height: 800 }): 
 const state = (page: Page) =>
   page.evaluate(() => {
     const k = window.cbnKeys;
-    const count = (n: { children: unknown[] }): number => 1 + n.children.reduce<number>((s, c) => s + count(c as never), 0);
+    const count = (n: { children: unknown[] }): number =>
+      1 + n.children.reduce<number>((s, c) => s + count(c as never), 0);
     return {
       nodes: count(k.session.tree),
       selected: k.session.selectedId,
@@ -189,7 +190,9 @@ describe('editor keys on the canvas', () => {
     const area = (await (await page.$('.mm-canvas-area'))!.boundingBox())!;
     const placed = (await panel.boundingBox())!;
     expect(Math.round(area.x + area.width - (placed.x + placed.width))).toBe(8);
-    expect(await page.evaluate(() => JSON.parse(localStorage.getItem('cobaltnest-ui') ?? '{}').state?.shortcutsPos)).toMatchObject({ y: expect.any(Number) });
+    expect(
+      await page.evaluate(() => JSON.parse(localStorage.getItem('cobaltnest-ui') ?? '{}').state?.shortcutsPos),
+    ).toMatchObject({ y: expect.any(Number) });
     await clickCanvas(page);
     await page.keyboard.press('Escape');
     await page.waitForSelector('.mm-shortcuts-panel', { state: 'detached' });

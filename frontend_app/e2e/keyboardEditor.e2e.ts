@@ -4,7 +4,14 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { mindmapsApi } from '../src/api';
 import { AUTH_STORE_KEY, THEME_STORE_KEY } from '../src/shell';
-import { builtApp, createVault, mapDocument, registerEditorAccount, storedDocument, type EditorAccount } from './fixtures/editorAccount';
+import {
+  builtApp,
+  createVault,
+  mapDocument,
+  registerEditorAccount,
+  storedDocument,
+  type EditorAccount,
+} from './fixtures/editorAccount';
 import { launchBrowser } from './harness/browser';
 import { startService, type RunningService } from './harness/service';
 

@@ -6,7 +6,13 @@ import type { MapNode } from '../src/map';
 import { AUTH_STORE_KEY, THEME_STORE_KEY } from '../src/shell';
 import { countVaultContent, renderVaultPreviewSvg, uploadVaultPreviews } from '../src/vaultMeta';
 import { attachmentsApi } from '../src/api';
-import { builtApp, createVault, mapDocument, registerEditorAccount, type EditorAccount } from './fixtures/editorAccount';
+import {
+  builtApp,
+  createVault,
+  mapDocument,
+  registerEditorAccount,
+  type EditorAccount,
+} from './fixtures/editorAccount';
 import { launchBrowser } from './harness/browser';
 import { startService, type RunningService } from './harness/service';
 
@@ -14,7 +20,9 @@ let service: RunningService;
 let browser: Browser;
 /** Set CBN_E2E_SHOTS to a folder to keep pictures of the page for a look. */
 const shot = (page: Page, name: string) =>
-  process.env.CBN_E2E_SHOTS ? page.screenshot({ path: `${process.env.CBN_E2E_SHOTS}/${name}.png`, fullPage: true }) : Promise.resolve();
+  process.env.CBN_E2E_SHOTS
+    ? page.screenshot({ path: `${process.env.CBN_E2E_SHOTS}/${name}.png`, fullPage: true })
+    : Promise.resolve();
 
 beforeAll(async () => {
   [service, browser] = await Promise.all([startService({ web: builtApp() }), launchBrowser()]);
@@ -32,7 +40,10 @@ interface PageOptions {
 }
 
 /** A tab signed in as the account, without keys: the lobby asks for the passphrase. */
-async function signedInPage(account: EditorAccount, options: PageOptions = {}): Promise<{ context: BrowserContext; page: Page }> {
+async function signedInPage(
+  account: EditorAccount,
+  options: PageOptions = {},
+): Promise<{ context: BrowserContext; page: Page }> {
   const context = await browser.newContext({
     serviceWorkers: 'block',
     viewport: { width: options.width ?? 1280, height: options.height ?? 860 },
@@ -64,7 +75,8 @@ async function openLobby(page: Page, account: EditorAccount): Promise<void> {
   await page.locator('.cbn-lobby__loading').waitFor({ state: 'detached', timeout: 30_000 });
 }
 
-const card = (page: Page, title: string) => page.locator('.cbn-vault-card', { has: page.getByRole('button', { name: title, exact: true }) });
+const card = (page: Page, title: string) =>
+  page.locator('.cbn-vault-card', { has: page.getByRole('button', { name: title, exact: true }) });
 
 /** Waits until every picture on the page has finished loading, those below the fold included. */
 async function picturesLoaded(page: Page): Promise<void> {
@@ -142,7 +154,8 @@ describe('the vault lobby against the service', () => {
       let completions = 0;
       const bothPictures = new Promise<void>((resolve) => {
         page.on('response', (response) => {
-          if (/\/attachments\/[^/]+\/complete$/.test(response.url()) && response.ok() && (completions += 1) === 2) resolve();
+          if (/\/attachments\/[^/]+\/complete$/.test(response.url()) && response.ok() && (completions += 1) === 2)
+            resolve();
         });
       });
       await page.keyboard.press('Control+s');

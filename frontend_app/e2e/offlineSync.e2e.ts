@@ -41,12 +41,15 @@ beforeAll(async () => {
   context = await browser.newContext();
   // The page reaches the API on its own origin, as the installed app does; the
   // test forwards those requests to the service, and drops them while offline.
-  await context.route((url) => url.pathname.startsWith('/api/'), async (route) => {
-    if (offline) return route.abort('internetdisconnected');
-    const url = new URL(route.request().url());
-    const response = await route.fetch({ url: service.origin + url.pathname + url.search });
-    return route.fulfill({ response });
-  });
+  await context.route(
+    (url) => url.pathname.startsWith('/api/'),
+    async (route) => {
+      if (offline) return route.abort('internetdisconnected');
+      const url = new URL(route.request().url());
+      const response = await route.fetch({ url: service.origin + url.pathname + url.search });
+      return route.fulfill({ response });
+    },
+  );
   page = await context.newPage();
   page.on('pageerror', (error) => console.error('page error:', error.message));
   await page.goto(`${vite.origin}/e2e/fixtures/vaults-offline.html`);
@@ -69,13 +72,21 @@ async function accountWithVault() {
   const username = uniqueName('ada');
   const token = authToken();
   await call('/auth/register', { method: 'POST', body: JSON.stringify(registration(username, token)) });
-  const login = (await (await call('/auth/login', { method: 'POST', body: JSON.stringify({ username, auth_token: token }) })).json()) as {
+  const login = (await (
+    await call('/auth/login', { method: 'POST', body: JSON.stringify({ username, auth_token: token }) })
+  ).json()) as {
     access_token: string;
     refresh_token: string;
   };
   access = login.access_token;
-  const { id } = (await (await call('/mindmaps', { method: 'POST', body: JSON.stringify(vaultKeys()) })).json()) as { id: string };
-  await call(`/mindmaps/${id}/upload`, { method: 'POST', body: new Uint8Array([1, 2, 3]), headers: { 'Content-Type': 'application/octet-stream' } });
+  const { id } = (await (await call('/mindmaps', { method: 'POST', body: JSON.stringify(vaultKeys()) })).json()) as {
+    id: string;
+  };
+  await call(`/mindmaps/${id}/upload`, {
+    method: 'POST',
+    body: new Uint8Array([1, 2, 3]),
+    headers: { 'Content-Type': 'application/octet-stream' },
+  });
   return { username, login, id };
 }
 
@@ -83,7 +94,10 @@ async function accountWithVault() {
 async function serviceHolds(id: string) {
   const detail = (await (await call(`/mindmaps/${id}`)).json()) as { wrapped_dek: string };
   const content = Array.from(new Uint8Array(await (await call(`/mindmaps/${id}/blob`)).arrayBuffer()));
-  const versions = (await (await call(`/mindmaps/${id}/versions`)).json()) as { is_latest: boolean; wrapped_dek: string }[];
+  const versions = (await (await call(`/mindmaps/${id}/versions`)).json()) as {
+    is_latest: boolean;
+    wrapped_dek: string;
+  }[];
   return { record: detail.wrapped_dek, content, latest: versions.find((v) => v.is_latest)?.wrapped_dek };
 }
 
@@ -123,19 +137,20 @@ describe('installed app offline road', () => {
     expect(Array.from(new Uint8Array(await (await call(`/mindmaps/${id}/blob`)).arrayBuffer()))).toEqual([1, 2, 3]);
 
     await setOffline(false);
-    await page.waitForFunction(
-      () => {
-        const s = window.cbnVaults.backend.status;
-        return s.state === 'idle' && s.pendingCount === 0 && s.lastSyncedAt !== null;
-      },
-    );
+    await page.waitForFunction(() => {
+      const s = window.cbnVaults.backend.status;
+      return s.state === 'idle' && s.pendingCount === 0 && s.lastSyncedAt !== null;
+    });
     const states = await page.evaluate(() => window.cbnVaults.statuses.map((s) => s.state));
     expect(states).toContain('syncing');
 
     const detail = (await (await call(`/mindmaps/${id}`)).json()) as { wrapped_dek: string; eph_pq_ciphertext: string };
     expect(detail).toMatchObject({ wrapped_dek: edited.wrapped_dek, eph_pq_ciphertext: edited.eph_pq_ciphertext });
     expect(Array.from(new Uint8Array(await (await call(`/mindmaps/${id}/blob`)).arrayBuffer()))).toEqual([7, 7, 7, 7]);
-    const versions = (await (await call(`/mindmaps/${id}/versions`)).json()) as { is_latest: boolean; wrapped_dek: string }[];
+    const versions = (await (await call(`/mindmaps/${id}/versions`)).json()) as {
+      is_latest: boolean;
+      wrapped_dek: string;
+    }[];
     expect(versions.find((v) => v.is_latest)?.wrapped_dek).toBe(edited.wrapped_dek);
   });
 
@@ -157,13 +172,16 @@ describe('installed app offline road', () => {
     // The save's upload wins the race with the drain that reconnection starts.
     await page.evaluate(() => (window.cbnVaults.drainOnReconnect = false));
     await setOffline(false);
-    const after = await page.evaluate(async ({ id }) => {
-      const b = window.cbnVaults.backend;
-      await b.uploadBlob(id, new Uint8Array([5, 5]));
-      await b.drainSyncQueue();
-      window.cbnVaults.drainOnReconnect = true;
-      return { onLine: navigator.onLine, pending: b.status.pendingCount };
-    }, { id });
+    const after = await page.evaluate(
+      async ({ id }) => {
+        const b = window.cbnVaults.backend;
+        await b.uploadBlob(id, new Uint8Array([5, 5]));
+        await b.drainSyncQueue();
+        window.cbnVaults.drainOnReconnect = true;
+        return { onLine: navigator.onLine, pending: b.status.pendingCount };
+      },
+      { id },
+    );
 
     expect(after).toEqual({ onLine: true, pending: 0 });
     expect(await serviceHolds(id)).toEqual({ record: edited.wrapped_dek, content: [5, 5], latest: edited.wrapped_dek });

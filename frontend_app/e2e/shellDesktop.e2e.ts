@@ -40,7 +40,8 @@ async function seed(context: BrowserContext, values: Record<string, unknown>) {
   await context.addInitScript((entries) => {
     if (sessionStorage.getItem('__seeded')) return;
     sessionStorage.setItem('__seeded', '1');
-    for (const [key, state] of Object.entries(entries)) localStorage.setItem(key, JSON.stringify({ state, version: 0 }));
+    for (const [key, state] of Object.entries(entries))
+      localStorage.setItem(key, JSON.stringify({ state, version: 0 }));
   }, values);
 }
 

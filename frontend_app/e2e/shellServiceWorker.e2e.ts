@@ -56,7 +56,9 @@ describe('service worker in a browser', () => {
     });
     await page.reload();
     await headingText(page);
-    await expect.poll(() => page.evaluate(() => caches.keys())).toEqual(expect.arrayContaining(['cbn-images', 'cbn-navigations']));
+    await expect
+      .poll(() => page.evaluate(() => caches.keys()))
+      .toEqual(expect.arrayContaining(['cbn-images', 'cbn-navigations']));
     const cachedApi = await page.evaluate(async () => {
       for (const name of await caches.keys()) {
         if (await (await caches.open(name)).match('/api/vaults')) return name;
@@ -114,7 +116,9 @@ describe('a lazily loaded page that fails to load', () => {
     expect(await page.evaluate(() => sessionStorage.getItem('cbn-preload-error-reload'))).toBe('1');
     // The reloaded page fails again and, inside the window, does not leave.
     await page.waitForFunction(() => (window as unknown as { __cbnSeen: { failures: number } }).__cbnSeen.failures > 0);
-    expect(await page.evaluate(() => (window as unknown as { __cbnSeen: { leaving: boolean } }).__cbnSeen.leaving)).toBe(false);
+    expect(
+      await page.evaluate(() => (window as unknown as { __cbnSeen: { leaving: boolean } }).__cbnSeen.leaving),
+    ).toBe(false);
     expect(loads).toBe(2);
     await context.close();
     await brokenServer.close();

@@ -71,7 +71,14 @@ const DARK_SURFACE = 'rgb(15, 23, 42)';
 
 describe('early theme', () => {
   it.each([
-    ['a stored light theme', { 'cobaltnest-theme': theme({ mode: 'light', primaryColor: '#0ea5e9' }) }, 'dark light', LIGHT_SURFACE, '#0ea5e9', 'light'],
+    [
+      'a stored light theme',
+      { 'cobaltnest-theme': theme({ mode: 'light', primaryColor: '#0ea5e9' }) },
+      'dark light',
+      LIGHT_SURFACE,
+      '#0ea5e9',
+      'light',
+    ],
     ['the older key', { 'dusk-fold-theme': theme({ mode: 'light' }) }, 'dark light', LIGHT_SURFACE, '', 'light'],
     ['no stored theme', {}, 'dark', DARK_SURFACE, '', 'dark'],
     ['a damaged value', { 'cobaltnest-theme': '{"state":' }, 'dark', DARK_SURFACE, '', 'dark'],
@@ -90,7 +97,12 @@ describe('early theme', () => {
     await paintedAt(page, { 'cobaltnest-theme': theme({ mode: 'light' }) });
     // The app's own theme button comes later; flipping the stored mode and
     // reloading is what a settings change in another tab amounts to.
-    await page.evaluate(() => localStorage.setItem('cobaltnest-theme', JSON.stringify({ state: { mode: 'dark', canvasColor: '#0f172a' }, version: 0 })));
+    await page.evaluate(() =>
+      localStorage.setItem(
+        'cobaltnest-theme',
+        JSON.stringify({ state: { mode: 'dark', canvasColor: '#0f172a' }, version: 0 }),
+      ),
+    );
     await page.reload();
     await headingText(page);
     const look = await page.evaluate(() => ({
@@ -100,7 +112,13 @@ describe('early theme', () => {
       nodeFill: document.documentElement.style.getPropertyValue('--mm-node-fill'),
       scheme: document.documentElement.style.getPropertyValue('color-scheme'),
     }));
-    expect(look).toEqual({ className: 'dark', accent: '#6366f1', hover: '#4a4dd8', nodeFill: '#252c3d', scheme: 'dark' });
+    expect(look).toEqual({
+      className: 'dark',
+      accent: '#6366f1',
+      hover: '#4a4dd8',
+      nodeFill: '#252c3d',
+      scheme: 'dark',
+    });
     await page.close();
   });
 });

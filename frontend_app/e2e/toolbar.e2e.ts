@@ -47,7 +47,17 @@ describe('toolbar densities in Chromium', () => {
     const page = await open(query, 1280);
     await page.screenshot({ path: join(shots, `toolbar-${name}-desktop.png`) });
     if (name === 'lean') {
-      expect(await visibleLabels(page)).toEqual(['Undo', 'Redo', 'Child', 'Sibling', 'Delete', 'Notes', 'Search', 'More', 'Settings']);
+      expect(await visibleLabels(page)).toEqual([
+        'Undo',
+        'Redo',
+        'Child',
+        'Sibling',
+        'Delete',
+        'Notes',
+        'Search',
+        'More',
+        'Settings',
+      ]);
       await page.click('button[data-label="More"]');
       await page.waitForSelector('.mm-overflow-menu');
       await page.screenshot({ path: join(shots, 'toolbar-lean-overflow.png') });
@@ -63,9 +73,16 @@ describe('toolbar densities in Chromium', () => {
 
   it('large: the ribbon tabs switch groups and the labels carry the copy hints', async () => {
     const page = await open('density=large', 1280);
-    expect(await page.$$eval('.mm-tb-hint', (h) => h.map((x) => x.textContent))).toEqual(['Ctrl+C', 'Ctrl+X', 'Ctrl+V']);
+    expect(await page.$$eval('.mm-tb-hint', (h) => h.map((x) => x.textContent))).toEqual([
+      'Ctrl+C',
+      'Ctrl+X',
+      'Ctrl+V',
+    ]);
     await page.click('.mm-ribbon-tab:has-text("Export")');
-    expect(await page.$$eval('.mm-tb-group', (g) => g.map((x) => x.getAttribute('aria-label')))).toEqual(['Vault', 'Export']);
+    expect(await page.$$eval('.mm-tb-group', (g) => g.map((x) => x.getAttribute('aria-label')))).toEqual([
+      'Vault',
+      'Export',
+    ]);
     await page.click('button[data-label="Export"]');
     await page.waitForSelector('.mm-export-menu');
     await page.screenshot({ path: join(shots, 'toolbar-large-export.png') });

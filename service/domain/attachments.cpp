@@ -27,9 +27,7 @@ DomainError already_complete() {
   return {ErrorKind::conflict, "This attachment is already complete", "attachment_complete"};
 }
 
-DomainError upload_replaced() {
-  return {ErrorKind::conflict, "A newer upload replaced this one", "version_mismatch"};
-}
+DomainError upload_replaced() { return {ErrorKind::conflict, "A newer upload replaced this one", "version_mismatch"}; }
 
 DomainError not_complete() {
   return {ErrorKind::conflict, "The attachment upload is not complete", "attachment_incomplete"};

@@ -1,8 +1,8 @@
 #include "http/connection.h"
 
+#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <netdb.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,7 +39,9 @@ int ms_until(Clock::time_point t) {
 class ConnectionStream final : public httplib::Stream {
  public:
   ConnectionStream(int fd, const HeadLimits& limits, time_t read_timeout_sec, time_t write_timeout_sec)
-      : fd_(fd), limits_(limits), read_ms_(static_cast<int>(read_timeout_sec * 1000)),
+      : fd_(fd),
+        limits_(limits),
+        read_ms_(static_cast<int>(read_timeout_sec * 1000)),
         write_ms_(static_cast<int>(write_timeout_sec * 1000)) {}
 
   // Each request starts a new header block.
@@ -146,9 +148,10 @@ class ConnectionStream final : public httplib::Stream {
     refused_ = true;
     const std::string body = nlohmann::json{{"error", message}, {"code", code}}.dump();
     const std::string reason = status == 431 ? "Request Header Fields Too Large" : "Request Timeout";
-    const std::string response = "HTTP/1.1 " + std::to_string(status) + " " + reason +
-                                 "\r\nContent-Type: application/json\r\nContent-Length: " +
-                                 std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    const std::string response =
+        "HTTP/1.1 " + std::to_string(status) + " " + reason +
+        "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\nConnection: close\r\n\r\n" + body;
     if (wait_for(fd_, POLLOUT, write_ms_)) {
       [[maybe_unused]] const ssize_t sent = ::send(fd_, response.data(), response.size(), MSG_NOSIGNAL);
     }
@@ -163,8 +166,8 @@ class ConnectionStream final : public httplib::Stream {
     if (rc != 0) return;
     std::array<char, NI_MAXHOST> host{};
     std::array<char, NI_MAXSERV> serv{};
-    if (::getnameinfo(sa, len, host.data(), host.size(), serv.data(), serv.size(),
-                      NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
+    if (::getnameinfo(sa, len, host.data(), host.size(), serv.data(), serv.size(), NI_NUMERICHOST | NI_NUMERICSERV) ==
+        0) {
       ip = host.data();
       port = std::atoi(serv.data());
     }

@@ -196,9 +196,9 @@ TEST_F(AttachmentsTest, AnUploadFinishingAfterCompletionIsRefusedAndChangesNothi
   RawConnection racing(service->port());
   ASSERT_TRUE(racing.send(upload_head(slot.upload_url, alice.access_token, late.size()) + late.substr(0, 1000)));
   await_upload_in_progress(vault);
-  auto done = post(base(vault) + slot.id + "/complete",
-                   {{"version_id", parse(up)["version_id"]}, {"checksum_sha256", sha256_hex(first)}},
-                   alice.access_token);
+  auto done =
+      post(base(vault) + slot.id + "/complete",
+           {{"version_id", parse(up)["version_id"]}, {"checksum_sha256", sha256_hex(first)}}, alice.access_token);
   ASSERT_EQ(done->status, 200) << done->body;
 
   ASSERT_TRUE(racing.send(late.substr(1000)));
@@ -247,7 +247,9 @@ TEST_F(AttachmentsTest, ObjectsNoRecordNamesAreReclaimedAtStartOnceOldEnough) {
   const std::string aid = attach(alice, vault, "file bytes")["id"];
 
   const auto dir = data.path() / "objects" / "vaults" / vault;
-  auto leave = [](const std::filesystem::path& p) { std::ofstream(p) << "left by a crash"; };
+  auto leave = [](const std::filesystem::path& p) {
+    std::ofstream(p) << "left by a crash";
+  };
   leave(dir / "versions" / "0b0e1a2c-0000-4000-8000-000000000001");
   leave(dir / "attachments" / (aid + "_0b0e1a2c-0000-4000-8000-000000000002"));
   leave(dir / "attachments" / "0b0e1a2c-0000-4000-8000-000000000003");
@@ -262,10 +264,12 @@ TEST_F(AttachmentsTest, ObjectsNoRecordNamesAreReclaimedAtStartOnceOldEnough) {
   restart();
   std::vector<std::string> left;
   for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
-    if (e.is_regular_file()) left.push_back(e.path().parent_path().filename().string() + "/" +
-                                            e.path().filename().string());
+    if (e.is_regular_file())
+      left.push_back(e.path().parent_path().filename().string() + "/" + e.path().filename().string());
   }
-  auto kept = [&](const std::string& name) { return std::count(left.begin(), left.end(), name) == 1; };
+  auto kept = [&](const std::string& name) {
+    return std::count(left.begin(), left.end(), name) == 1;
+  };
   ASSERT_EQ(left.size(), 3u) << ::testing::PrintToString(left);
   EXPECT_TRUE(kept("attachments/0b0e1a2c-0000-4000-8000-000000000004")) << "too young to judge";
   for (const auto& name : left) {

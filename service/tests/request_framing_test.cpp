@@ -40,8 +40,8 @@ TEST_F(RequestFramingTest, HeaderBlocksAreCappedInSizeAndFieldCount) {
   };
   for (const auto& c : cases) {
     RawConnection conn(service->port());
-    conn.send("GET /api/nothing-here HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nUser-Agent: t\r\n" +
-              c.extra + "\r\n");
+    conn.send("GET /api/nothing-here HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nUser-Agent: t\r\n" + c.extra +
+              "\r\n");
     const auto r = conn.read_response();
     EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.head;
     if (c.status == 431) {

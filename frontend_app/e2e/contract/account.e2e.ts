@@ -1,6 +1,13 @@
 import './clientEnvironment';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { accountSettingsApi, ApiError, authApi, mindmapsApi, refreshAccessToken, SESSION_EXPIRED_MESSAGE } from '../../src/api';
+import {
+  accountSettingsApi,
+  ApiError,
+  authApi,
+  mindmapsApi,
+  refreshAccessToken,
+  SESSION_EXPIRED_MESSAGE,
+} from '../../src/api';
 import { useAuthStore } from '../../src/shell';
 import { authToken, registration, uniqueName } from './material';
 import { startSignedIn, type ServiceSession } from './session';
@@ -48,10 +55,20 @@ describe('account and sign-in', () => {
     expect(await authApi.getProfile()).toMatchObject({ username: session.username });
     const updated = await authApi.updateProfile({ first_name: 'Ada', last_name: 'Lovelace', email: 'ada@example.org' });
     expect(updated).toMatchObject({ first_name: 'Ada', last_name: 'Lovelace', email: 'ada@example.org' });
-    expect(await authApi.getProfile()).toMatchObject({ first_name: 'Ada', last_name: 'Lovelace', email: 'ada@example.org' });
+    expect(await authApi.getProfile()).toMatchObject({
+      first_name: 'Ada',
+      last_name: 'Lovelace',
+      email: 'ada@example.org',
+    });
 
     const keys = await authApi.getKeyBundle();
-    for (const field of ['argon2_salt', 'classical_priv_encrypted', 'pq_priv_encrypted', 'classical_public_key', 'pq_public_key'] as const) {
+    for (const field of [
+      'argon2_salt',
+      'classical_priv_encrypted',
+      'pq_priv_encrypted',
+      'classical_public_key',
+      'pq_public_key',
+    ] as const) {
       expect(typeof keys[field]).toBe('string');
     }
     expect(keys.argon2_params).toEqual({ m_cost: 65536, t_cost: 3, p_cost: 4 });
@@ -59,7 +76,11 @@ describe('account and sign-in', () => {
 
   it('keeps the account settings and the label list text', async () => {
     const labels = JSON.stringify([{ name: 'work', color: '#ff0000' }]);
-    const saved = await accountSettingsApi.updateSettings({ user_labels_json: labels, locale: 'en-GB', date_format: 'iso' });
+    const saved = await accountSettingsApi.updateSettings({
+      user_labels_json: labels,
+      locale: 'en-GB',
+      date_format: 'iso',
+    });
     expect(saved).toMatchObject({ user_labels_json: labels, locale: 'en-GB', date_format: 'iso' });
     expect(await accountSettingsApi.getSettings()).toMatchObject({ user_labels_json: labels, locale: 'en-GB' });
   });

@@ -53,7 +53,12 @@ describe('attachments', () => {
     expect((await attachmentsApi.listAttachments(id)).map((a) => a.id)).toEqual([slot.attachment_id]);
 
     const ticket = await attachmentsApi.getAttachmentDownload(id, slot.attachment_id);
-    expect(ticket).toMatchObject({ name: 'notes.pdf', content_type: 'application/pdf', encrypted: true, encryption_meta: meta });
+    expect(ticket).toMatchObject({
+      name: 'notes.pdf',
+      content_type: 'application/pdf',
+      encrypted: true,
+      encryption_meta: meta,
+    });
     expect(Array.from(await attachmentsApi.downloadUrl(ticket.download_url))).toEqual(Array.from(content));
 
     const copy = await attachmentsApi.copyAttachment(id, slot.attachment_id, 'node-2');
@@ -84,7 +89,10 @@ describe('attachments', () => {
     });
     const version = await attachmentsApi.uploadPresigned(slot.upload_url, content, slot.upload_headers);
     await expect(
-      attachmentsApi.completeAttachment(id, slot.attachment_id, { version_id: version ?? '', checksum_sha256: sha256Hex(new Uint8Array([0])) }),
+      attachmentsApi.completeAttachment(id, slot.attachment_id, {
+        version_id: version ?? '',
+        checksum_sha256: sha256Hex(new Uint8Array([0])),
+      }),
     ).rejects.toMatchObject({ name: 'ApiError' });
   });
 });
@@ -136,14 +144,38 @@ describe('encrypted node files', () => {
 
     const [entry] = await ops.uploadNodeFiles('n1', [file]);
     expect(errors.filter(Boolean)).toEqual([]);
-    expect(entry).toMatchObject({ name: 'report.pdf', size_bytes: 12_345, preview_kind: 'card', preview_content_type: 'image/svg+xml' });
+    expect(entry).toMatchObject({
+      name: 'report.pdf',
+      size_bytes: 12_345,
+      preview_kind: 'card',
+      preview_content_type: 'image/svg+xml',
+    });
     const listed = records();
     const main = listed.find((r) => r.id === entry!.attachment_id);
     const preview = listed.find((r) => r.id === entry!.preview_attachment_id);
-    expect(main).toMatchObject({ name: 'report.pdf', content_type: 'application/pdf', size_bytes: 12_373, node_id: 'n1', status: 'available' });
-    expect(main?.encryption_meta).toMatchObject({ format: 'duskfold-attachment-v1', duskfold_role: 'primary', key_wrap: 'hkdf-attachment-v1' });
-    expect(preview).toMatchObject({ name: 'report.pdf.preview', content_type: 'image/svg+xml', node_id: 'n1', status: 'available' });
-    expect(preview?.encryption_meta).toMatchObject({ duskfold_role: 'preview', preview_of_attachment_id: main!.id, preview_kind: 'card' });
+    expect(main).toMatchObject({
+      name: 'report.pdf',
+      content_type: 'application/pdf',
+      size_bytes: 12_373,
+      node_id: 'n1',
+      status: 'available',
+    });
+    expect(main?.encryption_meta).toMatchObject({
+      format: 'duskfold-attachment-v1',
+      duskfold_role: 'primary',
+      key_wrap: 'hkdf-attachment-v1',
+    });
+    expect(preview).toMatchObject({
+      name: 'report.pdf.preview',
+      content_type: 'image/svg+xml',
+      node_id: 'n1',
+      status: 'available',
+    });
+    expect(preview?.encryption_meta).toMatchObject({
+      duskfold_role: 'preview',
+      preview_of_attachment_id: main!.id,
+      preview_kind: 'card',
+    });
 
     // What the service holds is ciphertext, not the file.
     const ticket = await attachmentsApi.getAttachmentDownload(id, main!.id);

@@ -27,5 +27,10 @@ export function registration(username: string, token: string): RegisterInput {
 
 /** A sealed title and a DEK envelope as the editor would send them. */
 export function vaultKeys(): VaultRecordInput {
-  return { title_encrypted: b64(40), eph_classical_public: b64(32), eph_pq_ciphertext: b64(1088), wrapped_dek: b64(60) };
+  return {
+    title_encrypted: b64(40),
+    eph_classical_public: b64(32),
+    eph_pq_ciphertext: b64(1088),
+    wrapped_dek: b64(60),
+  };
 }

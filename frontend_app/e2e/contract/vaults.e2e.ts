@@ -55,8 +55,17 @@ describe('vaults and versions', () => {
     expect(versions).toHaveLength(2);
     const older = versions.find((v) => v.version_id === v1)!;
     const latest = versions.find((v) => v.is_latest)!;
-    expect(older).toMatchObject({ is_latest: false, size_bytes: 3, wrapped_dek: first.wrapped_dek, eph_pq_ciphertext: first.eph_pq_ciphertext });
-    expect(latest).toMatchObject({ version_id: detail.minio_version_id, size_bytes: 2, wrapped_dek: second.wrapped_dek });
+    expect(older).toMatchObject({
+      is_latest: false,
+      size_bytes: 3,
+      wrapped_dek: first.wrapped_dek,
+      eph_pq_ciphertext: first.eph_pq_ciphertext,
+    });
+    expect(latest).toMatchObject({
+      version_id: detail.minio_version_id,
+      size_bytes: 2,
+      wrapped_dek: second.wrapped_dek,
+    });
     expect(latest.saved_at ?? latest.last_modified).toEqual(expect.any(String));
 
     await mindmapsApi.updateMeta(id, {

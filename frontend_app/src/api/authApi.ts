@@ -40,7 +40,8 @@ export const authApi = {
     apiClient.delete<void>(`/auth/unlock-methods/${pathSegment(methodId, 'method id')}`),
   getRotationManifest: () => apiClient.get<RotationManifest>('/auth/rotation-manifest'),
   // The current password is checked here: a 401 is a wrong password.
-  rotateCredentials: (input: RotateCredentialsInput) => postWithoutRenewal<TokenPair>('/auth/rotate-credentials', input),
+  rotateCredentials: (input: RotateCredentialsInput) =>
+    postWithoutRenewal<TokenPair>('/auth/rotate-credentials', input),
   listOidcProviders: () => apiClient.get<OidcProvider[]>('/oidc/providers'),
   /** The federated sign-in start address of one provider (a navigation, not a request). */
   oidcStartPath: (providerId: string) => `/oidc/${pathSegment(providerId, 'provider id')}/start`,

@@ -2,7 +2,11 @@
 export const DEFAULT_API_ORIGIN: string = __CBN_DEFAULT_API_ORIGIN__;
 
 /** Host names of the hosted web app, used when the build configures none. */
-export const BUILT_IN_HOSTED_WEB_HOSTS: readonly string[] = ['cobaltnest.app', 'www.cobaltnest.app', 'app.cobaltnest.app'];
+export const BUILT_IN_HOSTED_WEB_HOSTS: readonly string[] = [
+  'cobaltnest.app',
+  'www.cobaltnest.app',
+  'app.cobaltnest.app',
+];
 
 function configuredHosts(): string[] {
   const raw: unknown = import.meta.env?.VITE_CBN_HOSTED_WEB_HOSTS;

@@ -48,9 +48,17 @@ describe('chooseServerOrigin', () => {
   it.each<[string, Partial<OriginContext>, string]>([
     ['desktop with a stored origin', { desktop: true, stored: 'https://own.example' }, 'https://own.example'],
     ['desktop without one', { desktop: true }, D],
-    ['desktop: the host\'s service wins over a stored one', { desktop: true, stored: 'https://own.example', hostOrigin: 'http://127.0.0.1:8790' }, 'http://127.0.0.1:8790'],
+    [
+      "desktop: the host's service wins over a stored one",
+      { desktop: true, stored: 'https://own.example', hostOrigin: 'http://127.0.0.1:8790' },
+      'http://127.0.0.1:8790',
+    ],
     ['a browser ignores a host origin', { hostname: 'mirror.example', hostOrigin: 'http://127.0.0.1:8790' }, ''],
-    ['desktop ignores the page host', { desktop: true, hostname: 'app.cobaltnest.test', stored: 'https://own.example' }, 'https://own.example'],
+    [
+      'desktop ignores the page host',
+      { desktop: true, hostname: 'app.cobaltnest.test', stored: 'https://own.example' },
+      'https://own.example',
+    ],
     ['hosted host', { hostname: 'app.cobaltnest.test' }, D],
     ['hosted host in capitals', { hostname: 'APP.Cobaltnest.TEST' }, D],
     ['any other host: the page origin', { hostname: 'mirror.example' }, ''],

@@ -144,7 +144,11 @@ describe('renewal on 401', () => {
 
 describe('token scope', () => {
   it('sends the token to the API origin only', async () => {
-    window.__CBN_DESKTOP__ = { invoke: async () => null, setZoom: async () => {}, readClipboardImage: async () => null };
+    window.__CBN_DESKTOP__ = {
+      invoke: async () => null,
+      setZoom: async () => {},
+      readClipboardImage: async () => null,
+    };
     setServerUrl('https://svc.example.org');
     const { seen } = stubFetch(ok(), ok(), ok(), denied());
     await apiClient.get('/mindmaps');
@@ -166,11 +170,23 @@ describe('token scope', () => {
 
 describe('answers and errors', () => {
   it.each<[string, Response, { status: number; message: string; code?: string }]>([
-    ['JSON error body', json(409, { error: 'Vault changed elsewhere', code: 'conflict' }, 'Conflict'), { status: 409, message: 'Vault changed elsewhere', code: 'conflict' }],
-    ['body that is not JSON', text(502, '<html>bad gateway</html>', 'Bad Gateway'), { status: 502, message: 'Bad Gateway' }],
+    [
+      'JSON error body',
+      json(409, { error: 'Vault changed elsewhere', code: 'conflict' }, 'Conflict'),
+      { status: 409, message: 'Vault changed elsewhere', code: 'conflict' },
+    ],
+    [
+      'body that is not JSON',
+      text(502, '<html>bad gateway</html>', 'Bad Gateway'),
+      { status: 502, message: 'Bad Gateway' },
+    ],
     ['JSON without error', json(403, { detail: 'x' }, 'Forbidden'), { status: 403, message: 'Forbidden' }],
     ['no status text either (HTTP/2)', text(500, ''), { status: 500, message: 'Request failed with status 500' }],
-    ['success that is not JSON', text(200, 'hello'), { status: 200, message: 'The service sent an answer that could not be read' }],
+    [
+      'success that is not JSON',
+      text(200, 'hello'),
+      { status: 200, message: 'The service sent an answer that could not be read' },
+    ],
   ])('%s', async (_name, reply, expected) => {
     stubFetch(reply);
     const error = await apiClient.get('/mindmaps').catch((e: unknown) => e);
@@ -196,7 +212,12 @@ describe('answers and errors', () => {
     await feedbackApi.submitAuthenticated({ message: 'hi', subject: 'S' }, [new File(['x'], 'a.txt')]);
     await apiClient.postBytes('/auth/brand/logo', new Uint8Array([7]), 'image/png');
     await apiRequest('/x', { method: 'POST', headers: { 'Content-Type': 'text/plain' }, body: 'x' });
-    expect(seen.map((r) => r.headers.get('Content-Type'))).toEqual(['application/json', null, 'image/png', 'text/plain']);
+    expect(seen.map((r) => r.headers.get('Content-Type'))).toEqual([
+      'application/json',
+      null,
+      'image/png',
+      'text/plain',
+    ]);
     const form = seen[1]!.body as FormData;
     expect([...form.keys()]).toEqual(['subject', 'message', 'files']);
     expect((form.get('files') as File).name).toBe('a.txt');

@@ -21,7 +21,13 @@ afterEach(() => {
 
 describe('uploadPresigned', () => {
   it.each<[string, Record<string, string>, unknown, string | null, string]>([
-    ['content type from "Content-Type"', { 'Content-Type': 'image/png', 'x-extra': '1' }, { version_id: 'v7' }, 'v7', 'image/png'],
+    [
+      'content type from "Content-Type"',
+      { 'Content-Type': 'image/png', 'x-extra': '1' },
+      { version_id: 'v7' },
+      'v7',
+      'image/png',
+    ],
     ['content type from "content-type"', { 'content-type': 'audio/webm' }, { version_id: 'v8' }, 'v8', 'audio/webm'],
     ['no content type, no version', {}, {}, null, 'application/octet-stream'],
   ])('to an API path: %s', async (_name, headers, answer, version, contentType) => {
@@ -40,7 +46,9 @@ describe('uploadPresigned', () => {
       new Response(null, { status: 200 }),
     );
     const address = 'https://store.example.net/bucket/key?X-Amz-Signature=abc';
-    await expect(uploadPresigned(address, BYTES, { 'Content-Type': 'application/octet-stream' })).resolves.toBe('obj-3');
+    await expect(uploadPresigned(address, BYTES, { 'Content-Type': 'application/octet-stream' })).resolves.toBe(
+      'obj-3',
+    );
     await expect(uploadPresigned(address, BYTES)).resolves.toBeNull();
     expect(seen[0]).toMatchObject({ url: address, method: 'PUT' });
     expect([...seen[0]!.headers.keys()]).toEqual(['content-type']);
@@ -58,9 +66,19 @@ describe('uploadPresigned', () => {
 
 describe('downloadUrl', () => {
   it.each<[string, string, string, string | null]>([
-    ['API path: through the client, with the token', '/api/mindmaps/v1/attachments/a1/raw', 'https://svc.example.org/api/mindmaps/v1/attachments/a1/raw', 'Bearer tok'],
+    [
+      'API path: through the client, with the token',
+      '/api/mindmaps/v1/attachments/a1/raw',
+      'https://svc.example.org/api/mindmaps/v1/attachments/a1/raw',
+      'Bearer tok',
+    ],
     ['share path: on the service origin, no token', '/share/s1/blob', 'https://svc.example.org/share/s1/blob', null],
-    ['absolute address: unchanged, no token', 'https://store.example.net/k?sig=1', 'https://store.example.net/k?sig=1', null],
+    [
+      'absolute address: unchanged, no token',
+      'https://store.example.net/k?sig=1',
+      'https://store.example.net/k?sig=1',
+      null,
+    ],
   ])('%s', async (_name, address, fetched, auth) => {
     const { seen } = stubFetch(new Response(new Uint8Array([4, 5])));
     expect(Array.from(await downloadUrl(address))).toEqual([4, 5]);
@@ -70,7 +88,10 @@ describe('downloadUrl', () => {
 
   it('a failed direct download reads "Download failed: <status> <status text>"', async () => {
     stubFetch(text(404, 'missing', 'Not Found'));
-    await expect(downloadUrl('/share/s1/blob')).rejects.toMatchObject({ status: 404, message: 'Download failed: 404 Not Found' });
+    await expect(downloadUrl('/share/s1/blob')).rejects.toMatchObject({
+      status: 404,
+      message: 'Download failed: 404 Not Found',
+    });
   });
 });
 

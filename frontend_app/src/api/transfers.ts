@@ -14,7 +14,12 @@ export async function uploadPresigned(
 ): Promise<string | null> {
   if (address.startsWith('/')) {
     const contentType = headers['Content-Type'] ?? headers['content-type'] ?? 'application/octet-stream';
-    const answer = await apiClient.postBytes<{ version_id?: unknown } | undefined>(address, bytes, contentType, headers);
+    const answer = await apiClient.postBytes<{ version_id?: unknown } | undefined>(
+      address,
+      bytes,
+      contentType,
+      headers,
+    );
     return typeof answer?.version_id === 'string' ? answer.version_id : null;
   }
   const res = await fetch(address, { method: 'PUT', headers, body: bytesBody(bytes) });

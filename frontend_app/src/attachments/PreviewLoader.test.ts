@@ -19,7 +19,9 @@ function deferred<T>() {
 describe('PreviewLoader', () => {
   it('asks once per id however often loading is triggered while a request runs', async () => {
     const pending = deferred<string>();
-    const load = vi.fn((f: NodeAttachment) => (f.attachment_id === 'pic' ? pending.promise : Promise.resolve(`blob:${f.attachment_id}`)));
+    const load = vi.fn((f: NodeAttachment) =>
+      f.attachment_id === 'pic' ? pending.promise : Promise.resolve(`blob:${f.attachment_id}`),
+    );
     const changes: string[][] = [];
     const loader = new PreviewLoader(load, (urls) => changes.push([...urls.keys()]));
     const known = [file('pic', 'image/png'), file('doc', 'application/pdf', 'doc-pv'), file('plain', 'text/plain')];

@@ -28,7 +28,10 @@ describe('attachment encryption', () => {
     const fileKey = new Uint8Array(32).fill(7);
     const ciphertext = await sealBytes(await importAesKey(fileKey), new Uint8Array([1, 2, 3]));
     const wrapped = await sealBytes(await importAesKey(master), fileKey);
-    for (const meta of [{ wrapped_key_b64: bytesToBase64(wrapped) }, { wrapped_key_b64: bytesToBase64(wrapped), key_wrap: 'other' }]) {
+    for (const meta of [
+      { wrapped_key_b64: bytesToBase64(wrapped) },
+      { wrapped_key_b64: bytesToBase64(wrapped), key_wrap: 'other' },
+    ]) {
       expect(Array.from(await decryptAttachment(ciphertext, meta, master))).toEqual([1, 2, 3]);
     }
   });
@@ -38,7 +41,9 @@ describe('attachment encryption', () => {
     ['metadata without the wrapped key', { format: 'duskfold-attachment-v1', key_wrap: 'hkdf-attachment-v1' }],
     ['an empty wrapped key', { wrapped_key_b64: '' }],
   ])('refuses %s with the owner-side text', async (_name, meta) => {
-    await expect(decryptAttachment(new Uint8Array(40), meta, master)).rejects.toThrow(ATTACHMENT_TEXTS.missingOwnerMeta);
+    await expect(decryptAttachment(new Uint8Array(40), meta, master)).rejects.toThrow(
+      ATTACHMENT_TEXTS.missingOwnerMeta,
+    );
   });
 
   it('fails to open with another master key or an altered byte', async () => {

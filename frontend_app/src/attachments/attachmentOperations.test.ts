@@ -53,11 +53,26 @@ describe('uploadNodeFiles', () => {
     const [entry, ...rest] = await ops.uploadNodeFiles('n7', [pdf()]);
     expect(rest).toEqual([]);
     const [main, preview] = [...service.files.values()];
-    expect(main!.record).toMatchObject({ name: 'report.pdf', content_type: 'application/pdf', node_id: 'n7', status: 'available', size_bytes: 12373 });
+    expect(main!.record).toMatchObject({
+      name: 'report.pdf',
+      content_type: 'application/pdf',
+      node_id: 'n7',
+      status: 'available',
+      size_bytes: 12373,
+    });
     expect(main!.bytes!.length).toBe(12373);
     expect(main!.record.encryption_meta).toMatchObject({ duskfold_role: 'primary', key_wrap: 'hkdf-attachment-v1' });
-    expect(preview!.record).toMatchObject({ name: 'report.pdf.preview', content_type: 'image/svg+xml', node_id: 'n7', status: 'available' });
-    expect(preview!.record.encryption_meta).toMatchObject({ duskfold_role: 'preview', preview_of_attachment_id: main!.record.id, preview_kind: 'card' });
+    expect(preview!.record).toMatchObject({
+      name: 'report.pdf.preview',
+      content_type: 'image/svg+xml',
+      node_id: 'n7',
+      status: 'available',
+    });
+    expect(preview!.record.encryption_meta).toMatchObject({
+      duskfold_role: 'preview',
+      preview_of_attachment_id: main!.record.id,
+      preview_kind: 'card',
+    });
     // Ciphertext never travels under the plain file's type.
     expect([main!.uploadType, preview!.uploadType]).toEqual(['application/octet-stream', 'application/octet-stream']);
     expect(entry).toEqual({
@@ -81,7 +96,12 @@ describe('uploadNodeFiles', () => {
     expect(await ops.uploadNodeFiles('n1', [pdf(), second])).toEqual([]);
     expect(service.files.size).toBe(0);
     expect(await service.client.listAttachments('v1')).toEqual([]);
-    expect(service.calls.filter((c) => c.startsWith('delete')).sort()).toEqual(['delete a1', 'delete a2', 'delete a3', 'delete a4']);
+    expect(service.calls.filter((c) => c.startsWith('delete')).sort()).toEqual([
+      'delete a1',
+      'delete a2',
+      'delete a3',
+      'delete a4',
+    ]);
     expect(errors.at(-1)).toContain('notes.txt');
     expect(errors.at(-1)).toContain('Checksum mismatch');
   });
@@ -127,7 +147,13 @@ describe('reading files back', () => {
   it('never hands on a file the service calls unencrypted without opening it', async () => {
     const { ops, service, saved, errors } = setUp();
     const [entry] = await ops.uploadNodeFiles('n1', [pdf()]);
-    service.client.getAttachmentDownload = async () => ({ download_url: '/api/blob/a1', name: 'x', content_type: 'text/html', encrypted: false, encryption_meta: null });
+    service.client.getAttachmentDownload = async () => ({
+      download_url: '/api/blob/a1',
+      name: 'x',
+      content_type: 'text/html',
+      encrypted: false,
+      encryption_meta: null,
+    });
     expect(await ops.openNodeAttachment(entry!)).toBeNull();
     expect(await ops.fetchNodeAttachmentContent(entry!)).toBeNull();
     expect(saved).toEqual([]);
@@ -143,10 +169,14 @@ describe('reading files back', () => {
     expect(service.calls.filter((c) => c.startsWith('download'))).toEqual([`download ${entry!.preview_attachment_id}`]);
 
     errors.length = 0;
-    expect(await ops.loadNodeAttachmentPreview({ ...entry!, attachment_id: 'x', preview_attachment_id: 'gone' })).toBeNull();
+    expect(
+      await ops.loadNodeAttachmentPreview({ ...entry!, attachment_id: 'x', preview_attachment_id: 'gone' }),
+    ).toBeNull();
     expect(errors).toEqual([]);
     service.failWhen((call) => (call === 'download' ? new Error('Service unavailable') : null));
-    expect(await ops.loadNodeAttachmentPreview({ ...entry!, attachment_id: 'y', preview_attachment_id: 'pv-y' })).toBeNull();
+    expect(
+      await ops.loadNodeAttachmentPreview({ ...entry!, attachment_id: 'y', preview_attachment_id: 'pv-y' }),
+    ).toBeNull();
     expect(errors.at(-1)).toBe('Service unavailable');
 
     service.failWhen(() => null);
@@ -160,7 +190,12 @@ describe('managing files', () => {
   it('copies a file for another node without its preview', async () => {
     const { ops } = setUp();
     const [entry] = await ops.uploadNodeFiles('n1', [pdf()]);
-    expect(await ops.copyNodeAttachment(entry!, 'n2')).toEqual({ ...entry, attachment_id: 'a3', preview_attachment_id: null, uploaded_at: '2026-02-02T00:00:00Z' });
+    expect(await ops.copyNodeAttachment(entry!, 'n2')).toEqual({
+      ...entry,
+      attachment_id: 'a3',
+      preview_attachment_id: null,
+      uploaded_at: '2026-02-02T00:00:00Z',
+    });
   });
 
   it('types a preview address only as a picture, whatever the service answers', async () => {
@@ -200,7 +235,9 @@ describe('managing files', () => {
 
   it('says a local file without its payload is unavailable', async () => {
     const { ops, errors } = setUp({ localMode: () => true });
-    expect(await ops.openNodeAttachment({ attachment_id: 'local-1', name: 'n', content_type: 'text/plain', size_bytes: 1 })).toBeNull();
+    expect(
+      await ops.openNodeAttachment({ attachment_id: 'local-1', name: 'n', content_type: 'text/plain', size_bytes: 1 }),
+    ).toBeNull();
     expect(errors.at(-1)).toBe(ATTACHMENT_TEXTS.localPayloadMissing);
   });
 });

@@ -129,17 +129,23 @@ export class AttachmentOperations {
     const selected = this.deps.selectedNodeId();
     try {
       const key = this.key();
-      await runUploadBatch(this.client, vaultId, files, (f) => f.name, async (file, track) => {
-        this.deps.setUpload({ busy: true, label: uploadingLabel(file.name) });
-        const up = await uploadAttachment(this.client, key, {
-          vaultId,
-          name: file.name,
-          contentType: fileType(file),
-          bytes: await blobBytes(file),
-          nodeId: selected === ROOT_ID ? null : selected,
-        });
-        track(up.id);
-      });
+      await runUploadBatch(
+        this.client,
+        vaultId,
+        files,
+        (f) => f.name,
+        async (file, track) => {
+          this.deps.setUpload({ busy: true, label: uploadingLabel(file.name) });
+          const up = await uploadAttachment(this.client, key, {
+            vaultId,
+            name: file.name,
+            contentType: fileType(file),
+            bytes: await blobBytes(file),
+            nodeId: selected === ROOT_ID ? null : selected,
+          });
+          track(up.id);
+        },
+      );
       this.deps.flash(vaultFilesUploaded(files.length), UPLOAD_MESSAGE_MS);
     } catch (error) {
       this.fail(error, ATTACHMENT_TEXTS.uploadFailed);
@@ -158,40 +164,46 @@ export class AttachmentOperations {
     const vaultId = this.deps.vaultId();
     try {
       const key = this.key();
-      const made = await runUploadBatch(this.client, vaultId, files, (f) => f.name, async (file, track) => {
-        this.deps.setUpload({ busy: true, label: uploadingLabel(file.name) });
-        const contentType = fileType(file);
-        const main = await uploadAttachment(this.client, key, {
-          vaultId,
-          name: file.name,
-          contentType,
-          bytes: await blobBytes(file),
-          nodeId,
-          meta: { duskfold_role: 'primary' },
-        });
-        track(main.id);
-        const preview = await this.makePreview(file, file.name);
-        const pv = await uploadAttachment(this.client, key, {
-          vaultId,
-          name: `${file.name}.preview`,
-          contentType: preview.contentType,
-          bytes: await blobBytes(preview.blob),
-          nodeId,
-          meta: { duskfold_role: 'preview', preview_of_attachment_id: main.id, preview_kind: preview.kind },
-        });
-        track(pv.id);
-        const entry: NodeAttachment = {
-          attachment_id: main.id,
-          preview_attachment_id: pv.id,
-          name: file.name,
-          content_type: contentType,
-          size_bytes: file.size,
-          preview_content_type: preview.contentType,
-          preview_kind: preview.kind,
-          uploaded_at: this.now().toISOString(),
-        };
-        return entry;
-      });
+      const made = await runUploadBatch(
+        this.client,
+        vaultId,
+        files,
+        (f) => f.name,
+        async (file, track) => {
+          this.deps.setUpload({ busy: true, label: uploadingLabel(file.name) });
+          const contentType = fileType(file);
+          const main = await uploadAttachment(this.client, key, {
+            vaultId,
+            name: file.name,
+            contentType,
+            bytes: await blobBytes(file),
+            nodeId,
+            meta: { duskfold_role: 'primary' },
+          });
+          track(main.id);
+          const preview = await this.makePreview(file, file.name);
+          const pv = await uploadAttachment(this.client, key, {
+            vaultId,
+            name: `${file.name}.preview`,
+            contentType: preview.contentType,
+            bytes: await blobBytes(preview.blob),
+            nodeId,
+            meta: { duskfold_role: 'preview', preview_of_attachment_id: main.id, preview_kind: preview.kind },
+          });
+          track(pv.id);
+          const entry: NodeAttachment = {
+            attachment_id: main.id,
+            preview_attachment_id: pv.id,
+            name: file.name,
+            content_type: contentType,
+            size_bytes: file.size,
+            preview_content_type: preview.contentType,
+            preview_kind: preview.kind,
+            uploaded_at: this.now().toISOString(),
+          };
+          return entry;
+        },
+      );
       await this.deps.reloadLists().catch(() => {});
       this.deps.flash(nodeFilesUploaded(made.length), UPLOAD_MESSAGE_MS);
       return made;
@@ -286,7 +298,10 @@ export class AttachmentOperations {
       }
       // Previews the list names for it too, so none is left behind when the document never held the entry.
       for (const r of this.deps.records()) {
-        if (r.encryption_meta?.duskfold_role === 'preview' && r.encryption_meta.preview_of_attachment_id === record.id) {
+        if (
+          r.encryption_meta?.duskfold_role === 'preview' &&
+          r.encryption_meta.preview_of_attachment_id === record.id
+        ) {
           previews.add(r.id);
         }
       }
@@ -346,13 +361,21 @@ export class AttachmentOperations {
     if (this.deps.localMode() || file.attachment_id.startsWith(LOCAL_ATTACHMENT_PREFIX)) {
       if (!file.inline_data_base64) return null;
       const contentType = file.content_type || OCTET_STREAM;
-      return { name: file.name, contentType, blob: new Blob([base64ToBytes(file.inline_data_base64)], { type: contentType }) };
+      return {
+        name: file.name,
+        contentType,
+        blob: new Blob([base64ToBytes(file.inline_data_base64)], { type: contentType }),
+      };
     }
     this.deps.setError(null);
     try {
       const got = await this.decrypted(file.attachment_id);
       const contentType = got.contentType || file.content_type || OCTET_STREAM;
-      return { name: got.name || file.name, contentType, blob: new Blob([got.bytes as BlobPart], { type: contentType }) };
+      return {
+        name: got.name || file.name,
+        contentType,
+        blob: new Blob([got.bytes as BlobPart], { type: contentType }),
+      };
     } catch (error) {
       this.fail(error, ATTACHMENT_TEXTS.nodeLoadFailed);
       return null;

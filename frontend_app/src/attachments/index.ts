@@ -13,7 +13,13 @@ export {
   type EncryptedAttachment,
 } from './attachmentCrypto';
 export { serviceAttachmentClient, type AttachmentClient } from './attachmentClient';
-export { OCTET_STREAM, uploadAttachment, UploadStepError, type UploadedAttachment, type UploadInput } from './uploadAttachment';
+export {
+  OCTET_STREAM,
+  uploadAttachment,
+  UploadStepError,
+  type UploadedAttachment,
+  type UploadInput,
+} from './uploadAttachment';
 export { downloadAttachment, type DownloadedAttachment } from './downloadAttachment';
 export { BatchUploadError, runUploadBatch } from './uploadBatch';
 export { wholeByteSize } from './byteSize';

@@ -16,7 +16,9 @@ export interface AttachmentPreview {
 /** Draws a picture preview; throws when the picture cannot be decoded, drawn or encoded. */
 export type PictureRenderer = (file: Blob, name: string) => Promise<Blob>;
 
-async function decode(file: Blob): Promise<{ image: CanvasImageSource; width: number; height: number; close: () => void }> {
+async function decode(
+  file: Blob,
+): Promise<{ image: CanvasImageSource; width: number; height: number; close: () => void }> {
   if (typeof createImageBitmap === 'function') {
     const bitmap = await createImageBitmap(file);
     return { image: bitmap, width: bitmap.width, height: bitmap.height, close: () => bitmap.close() };

@@ -14,7 +14,12 @@ describe('the preview card', () => {
   it.each([
     ['report.pdf', 'application/pdf', 12345, ['PDF', 'report.pdf', 'application/pdf', '12 KB']],
     ['README', '', 512, ['FILE', 'README', 'application/octet-stream', '512 B']],
-    ['a<b>&"c\'.tar.gz', 'application/gzip', 3 * 1048576 + 600_000, ['GZ', 'a<b>&"c\'.tar.gz', 'application/gzip', '4 MB']],
+    [
+      'a<b>&"c\'.tar.gz',
+      'application/gzip',
+      3 * 1048576 + 600_000,
+      ['GZ', 'a<b>&"c\'.tar.gz', 'application/gzip', '4 MB'],
+    ],
     ['x'.repeat(34) + '.txt', 'text/plain', 1023, ['TXT', 'x'.repeat(31) + '...', 'text/plain', '1023 B']],
     ['n'.repeat(34), 'text/plain', 1024, ['FILE', 'n'.repeat(34), 'text/plain', '1 KB']],
   ])('%s', (name, type, size, [badge, shown, typeText, sizeText]) => {
@@ -33,15 +38,25 @@ describe('the preview card', () => {
 
 describe('makeAttachmentPreview', () => {
   it('draws a card for a file that is not a picture', async () => {
-    const preview = await makeAttachmentPreview(new Blob([new Uint8Array(12345)], { type: 'application/pdf' }), 'report.pdf');
+    const preview = await makeAttachmentPreview(
+      new Blob([new Uint8Array(12345)], { type: 'application/pdf' }),
+      'report.pdf',
+    );
     expect(preview).toMatchObject({ contentType: 'image/svg+xml', kind: 'card' });
-    expect(parse(new TextDecoder().decode(await blobBytes(preview.blob))).texts.slice(0, 2)).toEqual(['PDF', 'report.pdf']);
+    expect(parse(new TextDecoder().decode(await blobBytes(preview.blob))).texts.slice(0, 2)).toEqual([
+      'PDF',
+      'report.pdf',
+    ]);
   });
 
   it('answers the drawn picture, and a card when the picture cannot be read', async () => {
     const webp = new Blob([new Uint8Array([1])], { type: 'image/webp' });
     const picture = new Blob([new Uint8Array([0])], { type: 'image/png' });
-    expect(await makeAttachmentPreview(picture, 'p.png', async () => webp)).toMatchObject({ blob: webp, contentType: 'image/webp', kind: 'image' });
+    expect(await makeAttachmentPreview(picture, 'p.png', async () => webp)).toMatchObject({
+      blob: webp,
+      contentType: 'image/webp',
+      kind: 'image',
+    });
     const broken = await makeAttachmentPreview(picture, 'p.png', async () => {
       throw new Error('cannot decode');
     });

@@ -63,7 +63,12 @@ describe('LoginPage', () => {
     open('/login?next=%20/vaults/abc%20');
     await signIn('  ada ', ' pass word ');
     expect(road).toHaveBeenCalledWith('ada', ' pass word ');
-    expect(useAuthStore.getState()).toMatchObject({ accessToken: 'at', refreshToken: 'rt', username: 'ada', sessionKeys: KEYS });
+    expect(useAuthStore.getState()).toMatchObject({
+      accessToken: 'at',
+      refreshToken: 'rt',
+      username: 'ada',
+      sessionKeys: KEYS,
+    });
     expect(screen.getByTestId('where').textContent).toBe('/vaults/abc|null');
   });
 

@@ -13,7 +13,12 @@ export function PasswordInput({ className, id, ...rest }: PasswordInputProps) {
   const label = shown ? PASSWORD_INPUT_MESSAGES.hide : PASSWORD_INPUT_MESSAGES.show;
   return (
     <div className="cbn-password">
-      <input {...rest} id={inputId} type={shown ? 'text' : 'password'} className={className ?? 'cbn-field cbn-password__input'} />
+      <input
+        {...rest}
+        id={inputId}
+        type={shown ? 'text' : 'password'}
+        className={className ?? 'cbn-field cbn-password__input'}
+      />
       <button
         type="button"
         className="cbn-password__toggle"

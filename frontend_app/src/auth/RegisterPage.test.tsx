@@ -115,7 +115,13 @@ describe('RegisterPage', () => {
       const road = vi.spyOn(roads, 'registerAccount').mockResolvedValue(OPENED);
       open();
       await act(async () => {});
-      expect(fake.last()).toMatchObject({ sitekey: 'site-key', theme: 'auto', appearance: 'always', retry: 'auto', 'refresh-expired': 'auto' });
+      expect(fake.last()).toMatchObject({
+        sitekey: 'site-key',
+        theme: 'auto',
+        appearance: 'always',
+        retry: 'auto',
+        'refresh-expired': 'auto',
+      });
       expect(status()).toBe(CAPTCHA_MESSAGES.rendered);
       fill();
       await submit();

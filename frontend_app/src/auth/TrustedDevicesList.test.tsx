@@ -36,7 +36,11 @@ beforeEach(async () => {
   const claims = btoa(JSON.stringify({ sub: SUBJECT })).replace(/=+$/, '');
   useAuthStore.setState({ accessToken: `h.${claims}.s`, username: 'ada', sessionKeys: null });
   const here = await rememberThisDevice(SUBJECT, new Uint8Array(32));
-  methods = [method(here.methodId, 'Chrome on Linux', '2026-03-01T10:00:00Z'), method('other-id', 'Firefox on Windows'), method('k-id', '')];
+  methods = [
+    method(here.methodId, 'Chrome on Linux', '2026-03-01T10:00:00Z'),
+    method('other-id', 'Firefox on Windows'),
+    method('k-id', ''),
+  ];
   vi.spyOn(authApi, 'listUnlockMethods').mockImplementation(async () => [...methods]);
   vi.spyOn(authApi, 'revokeUnlockMethod').mockImplementation(async (id) => {
     methods = methods.filter((m) => m.id !== id);

@@ -136,9 +136,7 @@ export function UnlockModal({ onUnlocked }: UnlockModalProps) {
               <input type="checkbox" checked={remember} onChange={(e) => setRemember(e.target.checked)} />
               <span>
                 {UNLOCK_MESSAGES.remember}
-                <span className="cbn-auth-hint cbn-auth-hint--block">
-                  {UNLOCK_MESSAGES.rememberHint}
-                </span>
+                <span className="cbn-auth-hint cbn-auth-hint--block">{UNLOCK_MESSAGES.rememberHint}</span>
               </span>
             </label>
           ) : null}

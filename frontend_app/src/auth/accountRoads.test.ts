@@ -1,5 +1,13 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { ApiError, authApi, DEFAULT_API_ORIGIN, normalizeOrigin, SERVER_URL_KEY, type LoginResult, type RegisterInput } from '../api';
+import {
+  ApiError,
+  authApi,
+  DEFAULT_API_ORIGIN,
+  normalizeOrigin,
+  SERVER_URL_KEY,
+  type LoginResult,
+  type RegisterInput,
+} from '../api';
 import { base64ToBytes, deriveAuthToken, deriveMasterKey } from '../crypto';
 import { registerAccount, signInWithPassword } from './accountRoads';
 import { PeerCheckError } from './argon2Bounds';
@@ -20,7 +28,14 @@ async function register(captchaAnswer = '') {
 
 function loginAnswer(body: RegisterInput): LoginResult {
   const { classical_public_key, pq_public_key, classical_priv_encrypted, pq_priv_encrypted } = body;
-  return { access_token: 'a', refresh_token: 'r', classical_public_key, pq_public_key, classical_priv_encrypted, pq_priv_encrypted };
+  return {
+    access_token: 'a',
+    refresh_token: 'r',
+    classical_public_key,
+    pq_public_key,
+    classical_priv_encrypted,
+    pq_priv_encrypted,
+  };
 }
 
 describe('registerAccount', () => {
@@ -86,7 +101,10 @@ describe('signInWithPassword', () => {
   it('opens the account registered with the same password', async () => {
     const { body } = await register();
     vi.restoreAllMocks();
-    vi.spyOn(authApi, 'getSalt').mockResolvedValue({ argon2_salt: body.argon2_salt, argon2_params: body.argon2_params });
+    vi.spyOn(authApi, 'getSalt').mockResolvedValue({
+      argon2_salt: body.argon2_salt,
+      argon2_params: body.argon2_params,
+    });
     const login = vi.spyOn(authApi, 'login').mockResolvedValue(loginAnswer(body));
     const { keys, tokens } = await signInWithPassword('ada', PASSWORD);
     expect(login).toHaveBeenCalledWith({ username: 'ada', auth_token: body.auth_token });
@@ -95,9 +113,14 @@ describe('signInWithPassword', () => {
   });
 
   it('stops before deriving when the service asks for weak parameters', async () => {
-    vi.spyOn(authApi, 'getSalt').mockResolvedValue({ argon2_salt: 'AAAAAAAAAAAAAAAAAAAAAA==', argon2_params: { m_cost: 1024, t_cost: 1, p_cost: 1 } });
+    vi.spyOn(authApi, 'getSalt').mockResolvedValue({
+      argon2_salt: 'AAAAAAAAAAAAAAAAAAAAAA==',
+      argon2_params: { m_cost: 1024, t_cost: 1, p_cost: 1 },
+    });
     const login = vi.spyOn(authApi, 'login');
-    await expect(signInWithPassword('ada', PASSWORD)).rejects.toThrow(new PeerCheckError(PEER_CHECK_MESSAGES.argon2Params));
+    await expect(signInWithPassword('ada', PASSWORD)).rejects.toThrow(
+      new PeerCheckError(PEER_CHECK_MESSAGES.argon2Params),
+    );
     expect(login).not.toHaveBeenCalled();
   });
 
@@ -105,8 +128,16 @@ describe('signInWithPassword', () => {
     const { body } = await register();
     const other = (await register()).body;
     vi.restoreAllMocks();
-    vi.spyOn(authApi, 'getSalt').mockResolvedValue({ argon2_salt: body.argon2_salt, argon2_params: body.argon2_params });
-    vi.spyOn(authApi, 'login').mockResolvedValue({ ...loginAnswer(body), classical_public_key: other.classical_public_key });
-    await expect(signInWithPassword('ada', PASSWORD)).rejects.toThrow(new PeerCheckError(PEER_CHECK_MESSAGES.keyMismatch));
+    vi.spyOn(authApi, 'getSalt').mockResolvedValue({
+      argon2_salt: body.argon2_salt,
+      argon2_params: body.argon2_params,
+    });
+    vi.spyOn(authApi, 'login').mockResolvedValue({
+      ...loginAnswer(body),
+      classical_public_key: other.classical_public_key,
+    });
+    await expect(signInWithPassword('ada', PASSWORD)).rejects.toThrow(
+      new PeerCheckError(PEER_CHECK_MESSAGES.keyMismatch),
+    );
   });
 });

@@ -75,7 +75,11 @@ export async function makeAccountMaterial(
   return { body, authToken, keys };
 }
 
-export async function registerAccount(username: string, password: string, captchaAnswer: string): Promise<OpenedAccount> {
+export async function registerAccount(
+  username: string,
+  password: string,
+  captchaAnswer: string,
+): Promise<OpenedAccount> {
   const material = await makeAccountMaterial(username, password, captchaAnswer);
   await authApi.register(material.body);
   const answer = await authApi.login({ username, auth_token: material.authToken });

@@ -47,7 +47,10 @@ describe('rememberThisDevice', () => {
 
 describe('openWrappedMasterKey', () => {
   it.each<[string, (record: DeviceKeyRecord, wrapped: Uint8Array) => Promise<string> | string]>([
-    ['a copy made under another device key', async (_r, _w) => (await rememberThisDevice('other', randomBytes(32))).wrappedMasterKey],
+    [
+      'a copy made under another device key',
+      async (_r, _w) => (await rememberThisDevice('other', randomBytes(32))).wrappedMasterKey,
+    ],
     ['a copy with one altered byte', (_r, w) => bytesToBase64(w.map((b, i) => (i === 30 ? b ^ 1 : b)))],
     ['only the 12 IV bytes', (_r, w) => bytesToBase64(w.slice(0, 12))],
     ['nothing at all', () => ''],

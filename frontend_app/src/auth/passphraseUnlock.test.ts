@@ -34,7 +34,12 @@ describe('unlockWithPassphrase', () => {
 
   it.each<[string, string, () => void, string]>([
     ['an empty passphrase asks nothing', '  ', () => {}, UNLOCK_MESSAGES.required],
-    ['a wrong passphrase', 'not it', () => vi.spyOn(authApi, 'getKeyBundle').mockResolvedValue(bundle), UNLOCK_MESSAGES.wrong],
+    [
+      'a wrong passphrase',
+      'not it',
+      () => vi.spyOn(authApi, 'getKeyBundle').mockResolvedValue(bundle),
+      UNLOCK_MESSAGES.wrong,
+    ],
     [
       'a bundle that cannot be fetched shows the service message',
       PASSPHRASE,
@@ -50,7 +55,10 @@ describe('unlockWithPassphrase', () => {
     [
       'weak parameters stop before deriving',
       PASSPHRASE,
-      () => vi.spyOn(authApi, 'getKeyBundle').mockResolvedValue({ ...bundle, argon2_params: { m_cost: 64, t_cost: 1, p_cost: 1 } }),
+      () =>
+        vi
+          .spyOn(authApi, 'getKeyBundle')
+          .mockResolvedValue({ ...bundle, argon2_params: { m_cost: 64, t_cost: 1, p_cost: 1 } }),
       PEER_CHECK_MESSAGES.argon2Params,
     ],
   ])('%s', async (_name, passphrase, arrange, expected) => {
@@ -82,7 +90,10 @@ describe('unlockWithPassphrase', () => {
     const other = await makeAccountMaterial('bob', PASSPHRASE, '');
     vi.spyOn(authApi, 'getKeyBundle').mockResolvedValue({ ...bundle, pq_public_key: other.body.pq_public_key });
     const register = vi.spyOn(authApi, 'registerUnlockMethod');
-    expect(await unlockWithPassphrase(PASSPHRASE, 'sub-swap', true)).toEqual({ ok: false, error: PEER_CHECK_MESSAGES.keyMismatch });
+    expect(await unlockWithPassphrase(PASSPHRASE, 'sub-swap', true)).toEqual({
+      ok: false,
+      error: PEER_CHECK_MESSAGES.keyMismatch,
+    });
     expect(register).not.toHaveBeenCalled();
     expect(await loadDeviceKey('sub-swap')).toBeNull();
   });

@@ -7,9 +7,7 @@ import { errorMessage } from './errorMessage';
 import { UNLOCK_MESSAGES } from './messages';
 import { openKeyBundle } from './openKeyBundle';
 
-export type PassphraseUnlockResult =
-  | { ok: true; keys: SessionKeys; notice: string }
-  | { ok: false; error: string };
+export type PassphraseUnlockResult = { ok: true; keys: SessionKeys; notice: string } | { ok: false; error: string };
 
 /**
  * The passphrase road of the unlock dialog. The passphrase is checked here,

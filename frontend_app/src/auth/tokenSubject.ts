@@ -7,7 +7,12 @@ export function tokenSubject(token: string | null | undefined): string | null {
   const part = token.split('.')[1];
   if (!part) return null;
   try {
-    const text = atob(part.replace(/-/g, '+').replace(/_/g, '/').padEnd(Math.ceil(part.length / 4) * 4, '='));
+    const text = atob(
+      part
+        .replace(/-/g, '+')
+        .replace(/_/g, '/')
+        .padEnd(Math.ceil(part.length / 4) * 4, '='),
+    );
     const claims: unknown = JSON.parse(text);
     if (claims && typeof claims === 'object') {
       const sub = (claims as { sub?: unknown }).sub;

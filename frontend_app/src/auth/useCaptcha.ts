@@ -52,13 +52,16 @@ export function useCaptcha({ active, siteKey, setError, loadScript = defaultLoad
   }, []);
 
   // A callback that drops an answer we had leaves the check waiting again.
-  const dropAnswer = useCallback((next: CaptchaState, text: string) => {
-    const had = answerRef.current !== '';
-    answerRef.current = '';
-    setAnswer('');
-    showStatus(text);
-    setState(had ? 'loading' : next);
-  }, [showStatus]);
+  const dropAnswer = useCallback(
+    (next: CaptchaState, text: string) => {
+      const had = answerRef.current !== '';
+      answerRef.current = '';
+      setAnswer('');
+      showStatus(text);
+      setState(had ? 'loading' : next);
+    },
+    [showStatus],
+  );
 
   useEffect(() => {
     if (!active || !container) return undefined;

@@ -73,7 +73,17 @@ function setUp() {
   controller.onChanged = changed;
   runAll();
   const mouse = (target: EventTarget, type: string, x: number, y: number, init: MouseEventInit = {}) =>
-    target.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, clientX: x, clientY: y, button: 0, buttons: type === 'mouseup' ? 0 : 1, ...init }));
+    target.dispatchEvent(
+      new MouseEvent(type, {
+        bubbles: true,
+        cancelable: true,
+        clientX: x,
+        clientY: y,
+        button: 0,
+        buttons: type === 'mouseup' ? 0 : 1,
+        ...init,
+      }),
+    );
   return { canvas, outside, engine, scene, controller, changed, waiting, runAll, mouse };
 }
 
@@ -178,7 +188,14 @@ describe('mouse gestures', () => {
 
   it('the wheel zooms about the pointer and keeps the page from scrolling', () => {
     const { canvas, engine } = setUp();
-    const e = new WheelEvent('wheel', { bubbles: true, cancelable: true, clientX: 200, clientY: 100, deltaY: -120, deltaMode: 1 });
+    const e = new WheelEvent('wheel', {
+      bubbles: true,
+      cancelable: true,
+      clientX: 200,
+      clientY: 100,
+      deltaY: -120,
+      deltaMode: 1,
+    });
     canvas.dispatchEvent(e);
     expect(e.defaultPrevented).toBe(true);
     expect(engine.targetZoom).toBeCloseTo(1.14, 12);
@@ -212,27 +229,39 @@ describe('keys', () => {
 
   it.each<[string, (c: HTMLCanvasElement) => EventTarget, number]>([
     ['with the canvas focused, Delete removes the selection', (c) => (c.focus(), c), 1],
-    ['with the focus elsewhere, Delete leaves the board alone', (c) => {
-      const b = document.createElement('button');
-      document.body.append(b);
-      b.focus();
-      void c;
-      return b;
-    }, 2],
-    ['in a text field, Delete edits the text', (c) => {
-      const input = document.createElement('input');
-      document.body.append(input);
-      input.focus();
-      void c;
-      return input;
-    }, 2],
-    ['with a dialog open, Delete belongs to it', (c) => {
-      const d = document.createElement('div');
-      d.setAttribute('role', 'dialog');
-      document.body.append(d);
-      c.focus();
-      return c;
-    }, 2],
+    [
+      'with the focus elsewhere, Delete leaves the board alone',
+      (c) => {
+        const b = document.createElement('button');
+        document.body.append(b);
+        b.focus();
+        void c;
+        return b;
+      },
+      2,
+    ],
+    [
+      'in a text field, Delete edits the text',
+      (c) => {
+        const input = document.createElement('input');
+        document.body.append(input);
+        input.focus();
+        void c;
+        return input;
+      },
+      2,
+    ],
+    [
+      'with a dialog open, Delete belongs to it',
+      (c) => {
+        const d = document.createElement('div');
+        d.setAttribute('role', 'dialog');
+        document.body.append(d);
+        c.focus();
+        return c;
+      },
+      2,
+    ],
   ])('%s', (_name, prepare, left) => {
     const { canvas, scene, changed } = setUp();
     scene.getNode('a')!.selected = true;

@@ -10,7 +10,13 @@ import type { Point } from './geometry';
 import type { BoardConnection, BoardItem } from './items';
 
 export interface BoardControllerRequests extends BoardRequests {
-  onContextMenu?: (clientX: number, clientY: number, item: BoardItem | null, string: BoardConnection | null, world: Point) => void;
+  onContextMenu?: (
+    clientX: number,
+    clientY: number,
+    item: BoardItem | null,
+    string: BoardConnection | null,
+    world: Point,
+  ) => void;
   onEditNode?: (item: BoardItem) => void;
   onEditConnection?: (string: BoardConnection) => void;
 }
@@ -131,7 +137,12 @@ export class BoardController {
     for (const remove of this.removers.splice(0)) remove();
   }
 
-  private listen<E extends Event>(target: EventTarget, type: string, handler: (e: E) => void, options?: AddEventListenerOptions): void {
+  private listen<E extends Event>(
+    target: EventTarget,
+    type: string,
+    handler: (e: E) => void,
+    options?: AddEventListenerOptions,
+  ): void {
     const h = handler as EventListener;
     target.addEventListener(type, h, options);
     this.removers.push(() => target.removeEventListener(type, h, options));
@@ -228,10 +239,16 @@ export class BoardController {
 
   private handleKeyDown = (e: KeyboardEvent): void => {
     const target = asElement(e.target);
-    if (target && (target.matches(TEXT_TARGETS) || target.closest('[contenteditable]:not([contenteditable="false"])'))) return;
+    if (target && (target.matches(TEXT_TARGETS) || target.closest('[contenteditable]:not([contenteditable="false"])')))
+      return;
     // Space on a focused button presses that button.
     if (e.code === 'Space' && target?.matches(PRESSABLE)) return;
-    const used = this.gestures.keyDown({ code: e.code, ctrl: e.ctrlKey, meta: e.metaKey, boardFocused: this.boardFocused() });
+    const used = this.gestures.keyDown({
+      code: e.code,
+      ctrl: e.ctrlKey,
+      meta: e.metaKey,
+      boardFocused: this.boardFocused(),
+    });
     if (used) e.preventDefault();
     this.showCursor();
   };

@@ -39,8 +39,18 @@ describe('BoardScene edits', () => {
   it.each<[string, (s: BoardScene) => void, string[], string[]]>([
     ['remove takes the item and all of its strings', (s) => s.remove(node(s, 'a')), ['b', 'c', 'i'], []],
     ['removing an item without strings keeps them', (s) => s.remove(node(s, 'c')), ['a', 'b', 'i'], ['ab', 'dangling']],
-    ['bringToFront moves the item to the top', (s) => s.bringToFront(node(s, 'a')), ['b', 'c', 'i', 'a'], ['ab', 'dangling']],
-    ['connect in the other direction answers the existing string', (s) => void s.connect(node(s, 'b'), node(s, 'a'), 'green', 'x'), ['a', 'b', 'c', 'i'], ['ab', 'dangling']],
+    [
+      'bringToFront moves the item to the top',
+      (s) => s.bringToFront(node(s, 'a')),
+      ['b', 'c', 'i', 'a'],
+      ['ab', 'dangling'],
+    ],
+    [
+      'connect in the other direction answers the existing string',
+      (s) => void s.connect(node(s, 'b'), node(s, 'a'), 'green', 'x'),
+      ['a', 'b', 'c', 'i'],
+      ['ab', 'dangling'],
+    ],
     [
       'deleteSelected removes the selected items only',
       (s) => {
@@ -51,7 +61,12 @@ describe('BoardScene edits', () => {
       ['a', 'c'],
       ['dangling'],
     ],
-    ['deleteSelected with nothing selected reports no change', (s) => expect(s.deleteSelected()).toBe(false), ['a', 'b', 'c', 'i'], ['ab', 'dangling']],
+    [
+      'deleteSelected with nothing selected reports no change',
+      (s) => expect(s.deleteSelected()).toBe(false),
+      ['a', 'b', 'c', 'i'],
+      ['ab', 'dangling'],
+    ],
   ])('%s', (_name, edit, nodes, strings) => {
     const s = loaded();
     edit(s);
@@ -200,11 +215,13 @@ describe('loading and pictures', () => {
         { id: 'n', type: 'image', src: 'attachment:unknown' },
       ],
     });
-    s.resolveImages(new Map([
-      ['attachment:a1', 'blob:http://x/1'],
-      ['attachment:a2', 'data:image/jpeg;base64,T'],
-      ['attachment:a3', 'blob:http://x/3'],
-    ]));
+    s.resolveImages(
+      new Map([
+        ['attachment:a1', 'blob:http://x/1'],
+        ['attachment:a2', 'data:image/jpeg;base64,T'],
+        ['attachment:a3', 'blob:http://x/3'],
+      ]),
+    );
     expect(asked.map((a) => [a.url, a.anonymous])).toEqual([
       ['blob:http://x/1', true],
       ['data:image/jpeg;base64,T', false],

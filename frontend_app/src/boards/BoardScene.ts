@@ -34,7 +34,12 @@ const DUPLICATE_OFFSET = 24;
 const ITEM_MARGIN = 40;
 
 function overlaps(a: Rect, b: Rect, margin: number): boolean {
-  return b.x - margin <= a.x + a.width && b.x + b.width + margin >= a.x && b.y - margin <= a.y + a.height && b.y + b.height + margin >= a.y;
+  return (
+    b.x - margin <= a.x + a.width &&
+    b.x + b.width + margin >= a.x &&
+    b.y - margin <= a.y + a.height &&
+    b.y + b.height + margin >= a.y
+  );
 }
 
 /** Room for a string's glow, arrowhead and label box beyond its control points. */
@@ -58,7 +63,8 @@ export class BoardScene {
     };
   }
 
-  private idTaken = (id: string): boolean => this.nodes.some((n) => n.id === id) || this.connections.some((c) => c.id === id);
+  private idTaken = (id: string): boolean =>
+    this.nodes.some((n) => n.id === id) || this.connections.some((c) => c.id === id);
 
   newId(prefix: IdPrefix): string {
     return newBoardId(prefix, this.idTaken, this.fill);
@@ -68,7 +74,10 @@ export class BoardScene {
   build(record: PartialItemRecord): BoardItem {
     const r = record as Record<string, unknown>;
     const kind = r.type === 'image' ? 'image' : r.type === 'pdf' ? 'pdf' : 'card';
-    const id = typeof r.id === 'string' && r.id !== '' ? r.id : this.newId(kind === 'image' ? 'img' : kind === 'pdf' ? 'pdf' : 'card');
+    const id =
+      typeof r.id === 'string' && r.id !== ''
+        ? r.id
+        : this.newId(kind === 'image' ? 'img' : kind === 'pdf' ? 'pdf' : 'card');
     if (kind === 'image') return new BoardImageCard(r, id, this.context);
     if (kind === 'pdf') return new BoardPdfCard(r, id, this.context);
     return new BoardCard(r, id, this.context);
@@ -86,7 +95,11 @@ export class BoardScene {
 
   duplicate(item: BoardItem): BoardItem {
     const { id: _dropped, ...record } = item.toJSON();
-    const copy = this.build({ ...record, x: item.x + DUPLICATE_OFFSET, y: item.y + DUPLICATE_OFFSET } as PartialItemRecord);
+    const copy = this.build({
+      ...record,
+      x: item.x + DUPLICATE_OFFSET,
+      y: item.y + DUPLICATE_OFFSET,
+    } as PartialItemRecord);
     // One decoded picture serves the item and its copies.
     if (isPictureItem(item) && isPictureItem(copy) && item._img) copy._img = item._img;
     return this.add(copy);
@@ -178,7 +191,8 @@ export class BoardScene {
       const s = byId.get(c.sourceId);
       const t = byId.get(c.targetId);
       if (!s || !t) continue;
-      if (visible && !overlaps(visible, curveBounds(stringCurve(s.pinAnchor, t.pinAnchor)), stringMargin(c, zoom))) continue;
+      if (visible && !overlaps(visible, curveBounds(stringCurve(s.pinAnchor, t.pinAnchor)), stringMargin(c, zoom)))
+        continue;
       drawConnection(ctx, c, s.pinAnchor, t.pinAnchor, zoom);
     }
   }
@@ -199,7 +213,11 @@ export class BoardScene {
   /** Gives stored pictures their displayable URLs (src value → URL). */
   resolveImages(map: ReadonlyMap<string, string> | Readonly<Record<string, string>>): void {
     const lookup = (key: string): string | undefined =>
-      map instanceof Map ? map.get(key) : Object.prototype.hasOwnProperty.call(map, key) ? (map as Record<string, string>)[key] : undefined;
+      map instanceof Map
+        ? map.get(key)
+        : Object.prototype.hasOwnProperty.call(map, key)
+          ? (map as Record<string, string>)[key]
+          : undefined;
     for (const n of this.nodes) {
       if (!isPictureItem(n)) continue;
       const url = lookup(n.src);

@@ -125,7 +125,17 @@ export const FIRST_CARD_BODY = 'Start adding evidence…';
 export function newBoardDocument(title: string): BoardDocument {
   return {
     version: 'board',
-    cards: [{ id: FIRST_CARD_ID, type: 'card', x: 0, y: -40, title, body: FIRST_CARD_BODY, color: 'default' } as BoardCardRecord],
+    cards: [
+      {
+        id: FIRST_CARD_ID,
+        type: 'card',
+        x: 0,
+        y: -40,
+        title,
+        body: FIRST_CARD_BODY,
+        color: 'default',
+      } as BoardCardRecord,
+    ],
     connections: [],
   };
 }

@@ -24,7 +24,13 @@ function setUp() {
       { id: 'c', x: 0, y: 300 },
     ],
   });
-  const requests = { onAddCard: vi.fn(), onAddImage: vi.fn(), onAddPdf: vi.fn(), onToolChange: vi.fn(), onChanged: vi.fn() };
+  const requests = {
+    onAddCard: vi.fn(),
+    onAddImage: vi.fn(),
+    onAddPdf: vi.fn(),
+    onToolChange: vi.fn(),
+    onChanged: vi.fn(),
+  };
   const g = new BoardGestures(view, scene, requests);
   /** Screen point of a world point. */
   const at = (x: number, y: number) => worldToScreen(motion.camera, x, y);

@@ -1,6 +1,12 @@
 export * from './boardDocument';
 export { newBoardId, randomIdPart, type IdPrefix, type RandomFill } from './boardIds';
-export { normalizeBoardDocument, BoardDocumentError, BOARD_DOCUMENT_NOT_OBJECT, ZOOM_MIN, ZOOM_MAX } from './normalizeBoardDocument';
+export {
+  normalizeBoardDocument,
+  BoardDocumentError,
+  BOARD_DOCUMENT_NOT_OBJECT,
+  ZOOM_MIN,
+  ZOOM_MAX,
+} from './normalizeBoardDocument';
 export {
   BoardCard,
   BoardImageCard,

@@ -5,21 +5,37 @@ import { BOARD_DOCUMENT_NOT_OBJECT, normalizeBoardDocument } from './normalizeBo
 describe('normalizeBoardDocument', () => {
   it.each<[string, unknown, unknown]>([
     ['no arrays: an empty board', { version: 'board' }, { version: 'board', cards: [], connections: [] }],
-    ['arrays of the wrong type count as empty', { cards: 'x', connections: 7 }, { version: 'board', cards: [], connections: [] }],
+    [
+      'arrays of the wrong type count as empty',
+      { cards: 'x', connections: 7 },
+      { version: 'board', cards: [], connections: [] },
+    ],
     [
       'a card without keys takes the defaults',
       { cards: [{ id: 'a' }] },
-      { version: 'board', cards: [{ type: 'card', id: 'a', x: 0, y: 0, title: 'Untitled', body: '', color: 'default' }], connections: [] },
+      {
+        version: 'board',
+        cards: [{ type: 'card', id: 'a', x: 0, y: 0, title: 'Untitled', body: '', color: 'default' }],
+        connections: [],
+      },
     ],
     [
       'an unknown type is a text card; mistyped numbers and texts take defaults',
       { cards: [{ id: 'a', type: 'sticky', x: 'left', y: Number.NaN, title: 3, body: 'b', color: 'teal' }] },
-      { version: 'board', cards: [{ type: 'card', id: 'a', x: 0, y: 0, title: 'Untitled', body: 'b', color: 'teal' }], connections: [] },
+      {
+        version: 'board',
+        cards: [{ type: 'card', id: 'a', x: 0, y: 0, title: 'Untitled', body: 'b', color: 'teal' }],
+        connections: [],
+      },
     ],
     [
       'a picture takes its default size; unknown keys are dropped',
       { cards: [{ id: 'i', type: 'image', x: 1.25, y: -3.5, extra: true }] },
-      { version: 'board', cards: [{ type: 'image', id: 'i', x: 1.25, y: -3.5, src: '', label: '', width: 200, height: 180 }], connections: [] },
+      {
+        version: 'board',
+        cards: [{ type: 'image', id: 'i', x: 1.25, y: -3.5, src: '', label: '', width: 200, height: 180 }],
+        connections: [],
+      },
     ],
     [
       'a PDF leaves out an empty thumbnail and keeps one that is there',
@@ -33,7 +49,18 @@ describe('normalizeBoardDocument', () => {
         version: 'board',
         cards: [
           { type: 'pdf', id: 'p', x: 0, y: 0, src: '', label: '', width: 200, height: 180, pageCount: 0 },
-          { type: 'pdf', id: 'q', x: 0, y: 0, src: '', thumbnailSrc: 'data:image/jpeg;base64,AA', label: '', width: 300, height: 90, pageCount: 12 },
+          {
+            type: 'pdf',
+            id: 'q',
+            x: 0,
+            y: 0,
+            src: '',
+            thumbnailSrc: 'data:image/jpeg;base64,AA',
+            label: '',
+            width: 300,
+            height: 90,
+            pageCount: 12,
+          },
         ],
         connections: [],
       },
@@ -48,7 +75,11 @@ describe('normalizeBoardDocument', () => {
       { view: { panX: 10, panY: -4, zoom: 40 } },
       { version: 'board', cards: [], connections: [], view: { panX: 10, panY: -4, zoom: 6 } },
     ],
-    ['a view with a missing number is dropped', { view: { panX: 1, zoom: 1 } }, { version: 'board', cards: [], connections: [] }],
+    [
+      'a view with a missing number is dropped',
+      { view: { panX: 1, zoom: 1 } },
+      { version: 'board', cards: [], connections: [] },
+    ],
     [
       'a texture and a hex colour background are kept',
       { background: { type: 'texture', id: 'cork' } },
@@ -81,7 +112,17 @@ describe('normalizeBoardDocument', () => {
     const doc = normalizeBoardDocument(newBoardDocument('Case 7'));
     expect(doc).toEqual({
       version: 'board',
-      cards: [{ type: 'card', id: 'root-card', x: 0, y: -40, title: 'Case 7', body: 'Start adding evidence…', color: 'default' }],
+      cards: [
+        {
+          type: 'card',
+          id: 'root-card',
+          x: 0,
+          y: -40,
+          title: 'Case 7',
+          body: 'Start adding evidence…',
+          color: 'default',
+        },
+      ],
       connections: [],
     });
     expect(Object.keys(doc.cards[0]!)).toEqual(['type', 'id', 'x', 'y', 'title', 'body', 'color']);

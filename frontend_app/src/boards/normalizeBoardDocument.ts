@@ -43,7 +43,8 @@ function readView(v: unknown): BoardView | undefined {
 function readBackground(v: unknown): BoardBackground | undefined {
   if (!isObject(v)) return undefined;
   if (v.type === 'texture' && typeof v.id === 'string') return { type: 'texture', id: v.id };
-  if (v.type === 'color' && typeof v.color === 'string' && HEX_COLOUR.test(v.color)) return { type: 'color', color: v.color };
+  if (v.type === 'color' && typeof v.color === 'string' && HEX_COLOUR.test(v.color))
+    return { type: 'color', color: v.color };
   return undefined;
 }
 
@@ -79,11 +80,25 @@ function readItem(r: Raw, id: string): BoardItemRecord {
       pageCount: num(r.pageCount, 0),
     };
   }
-  return { type: 'card', id, x, y, title: str(r.title, 'Untitled'), body: str(r.body, ''), color: str(r.color, 'default') };
+  return {
+    type: 'card',
+    id,
+    x,
+    y,
+    title: str(r.title, 'Untitled'),
+    body: str(r.body, ''),
+    color: str(r.color, 'default'),
+  };
 }
 
 function readConnection(r: Raw, id: string): BoardConnectionRecord {
-  return { id, sourceId: str(r.sourceId, ''), targetId: str(r.targetId, ''), color: str(r.color, 'red'), label: str(r.label, '') };
+  return {
+    id,
+    sourceId: str(r.sourceId, ''),
+    targetId: str(r.targetId, ''),
+    color: str(r.color, 'red'),
+    label: str(r.label, ''),
+  };
 }
 
 export function normalizeBoardDocument(raw: unknown, fill?: RandomFill): BoardDocument {

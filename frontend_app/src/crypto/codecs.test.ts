@@ -91,7 +91,13 @@ describe('JSON document codec', () => {
   const dek = randomBytes(32);
 
   it('round-trips any JSON document without looking at it', async () => {
-    const board = { version: 'board', cards: [{ id: 'c', x: 1.5, text: 'é' }], connections: [], view: {}, background: null };
+    const board = {
+      version: 'board',
+      cards: [{ id: 'c', x: 1.5, text: 'é' }],
+      connections: [],
+      view: {},
+      background: null,
+    };
     const sealed = await encryptJsonDocument(board, dek);
     expect(new TextDecoder().decode(nodeOpen(dek, sealed))).toBe(JSON.stringify(board));
     expect(await decryptJsonDocument(sealed, dek)).toEqual(board);

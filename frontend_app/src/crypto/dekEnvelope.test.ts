@@ -57,7 +57,11 @@ describe('DEK envelope', () => {
     const classicalShared = nodeX25519(ephPrivate, recipient.classical.publicKey);
     const dek = randomBytes(32);
     const key = await importAesKey(nodeHkdf(concatBytes(classicalShared, pqShared), 'dusk-fold-dek-v1'));
-    const env = { ephClassicalPublic: nodeX25519Public(ephPrivate), ephPqCiphertext, wrappedDek: await sealBytes(key, dek) };
+    const env = {
+      ephClassicalPublic: nodeX25519Public(ephPrivate),
+      ephPqCiphertext,
+      wrappedDek: await sealBytes(key, dek),
+    };
     expect(await open(recipient, env)).toEqual(dek);
   });
 
@@ -88,7 +92,11 @@ describe('DEK envelope', () => {
     const key = await importAesKey(
       await combineSharedSecrets(nodeX25519(ephPrivate, recipient.classical.publicKey), pqShared),
     );
-    const env = { ephClassicalPublic: nodeX25519Public(ephPrivate), ephPqCiphertext, wrappedDek: await sealBytes(key, randomBytes(16)) };
+    const env = {
+      ephClassicalPublic: nodeX25519Public(ephPrivate),
+      ephPqCiphertext,
+      wrappedDek: await sealBytes(key, randomBytes(16)),
+    };
     await expect(open(recipient, env)).rejects.toThrow('Decryption failed');
   });
 

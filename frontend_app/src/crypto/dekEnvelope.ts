@@ -17,10 +17,7 @@ export interface DekEnvelope {
 }
 
 /** Envelope key material: HKDF over the classical secret followed by the post-quantum one. */
-export async function combineSharedSecrets(
-  classicalShared: Uint8Array,
-  pqShared: Uint8Array,
-): Promise<Uint8Array> {
+export async function combineSharedSecrets(classicalShared: Uint8Array, pqShared: Uint8Array): Promise<Uint8Array> {
   const ikm = concatBytes(classicalShared, pqShared);
   try {
     return await hkdfSha256(ikm, KDF_LABELS.dek);

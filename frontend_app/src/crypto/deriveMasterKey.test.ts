@@ -74,7 +74,10 @@ describe('deriveMasterKey', () => {
         onmessage: ((e: { data: unknown }) => void) | null = null;
         onerror: ((e: { preventDefault(): void }) => void) | null = null;
         terminated = false;
-        constructor(readonly url: URL, readonly options: WorkerOptions) {
+        constructor(
+          readonly url: URL,
+          readonly options: WorkerOptions,
+        ) {
           started.push(this);
         }
         postMessage(data: unknown) {

@@ -27,25 +27,8 @@ export { deriveMasterKey } from './deriveMasterKey';
 export { KDF_LABELS } from './kdfLabels';
 export { deriveAttachmentWrapKey, deriveAuthToken, deriveLobbyMetaKey, deriveTitleKey } from './subKeys';
 export { generateKeyPairs, type KeyPairs } from './keyPairs';
-export {
-  combineSharedSecrets,
-  DEK_BYTES,
-  unwrapDek,
-  wrapDek,
-  wrapNewDek,
-  type DekEnvelope,
-} from './dekEnvelope';
-export {
-  generateSharePassphrase,
-  SHARE_PASSPHRASE_ALPHABET,
-  SHARE_PASSPHRASE_MIN_LENGTH,
-} from './sharePassphrase';
+export { combineSharedSecrets, DEK_BYTES, unwrapDek, wrapDek, wrapNewDek, type DekEnvelope } from './dekEnvelope';
+export { generateSharePassphrase, SHARE_PASSPHRASE_ALPHABET, SHARE_PASSPHRASE_MIN_LENGTH } from './sharePassphrase';
 export { decryptTitle, encryptTitle } from './titleCodec';
 export { decryptJsonDocument, encryptJsonDocument } from './jsonDocumentCodec';
-export {
-  decryptTree,
-  decryptTreeChecked,
-  encryptTree,
-  type DecryptedTree,
-  type StoredMapDocument,
-} from './treeCodec';
+export { decryptTree, decryptTreeChecked, encryptTree, type DecryptedTree, type StoredMapDocument } from './treeCodec';

@@ -13,7 +13,13 @@ describe('under jsdom', () => {
     const keys = generateKeyPairs();
     const env = await wrapNewDek(keys.classical.publicKey, keys.pq.publicKey);
     expect(
-      await unwrapDek(keys.classical.privateKey, keys.pq.secretKey, env.ephClassicalPublic, env.ephPqCiphertext, env.wrappedDek),
+      await unwrapDek(
+        keys.classical.privateKey,
+        keys.pq.secretKey,
+        env.ephClassicalPublic,
+        env.ephPqCiphertext,
+        env.wrappedDek,
+      ),
     ).toEqual(env.dek);
   });
 });

@@ -26,10 +26,7 @@ export async function importAesKey(raw: Uint8Array): Promise<CryptoKey> {
     throw new CryptoError('invalid-input');
   }
   return orFail('invalid-input', () =>
-    subtle().importKey('raw', asArrayBufferView(raw), { name: 'AES-GCM', length: 256 }, false, [
-      'encrypt',
-      'decrypt',
-    ]),
+    subtle().importKey('raw', asArrayBufferView(raw), { name: 'AES-GCM', length: 256 }, false, ['encrypt', 'decrypt']),
   );
 }
 
@@ -37,11 +34,7 @@ export async function importAesKey(raw: Uint8Array): Promise<CryptoKey> {
 export async function sealBytes(key: CryptoKey, plaintext: Uint8Array): Promise<Uint8Array<ArrayBuffer>> {
   const iv = randomBytes(SEALED_IV_BYTES);
   const body = await orFail('invalid-input', () =>
-    subtle().encrypt(
-      { name: 'AES-GCM', iv, tagLength: SEALED_TAG_BYTES * 8 },
-      key,
-      asArrayBufferView(plaintext),
-    ),
+    subtle().encrypt({ name: 'AES-GCM', iv, tagLength: SEALED_TAG_BYTES * 8 }, key, asArrayBufferView(plaintext)),
   );
   const out = new Uint8Array(SEALED_IV_BYTES + body.byteLength);
   out.set(iv, 0);

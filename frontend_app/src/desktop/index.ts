@@ -1,5 +1,12 @@
 export type { DesktopBridge } from './bridgeTypes';
-export { CommandError, DESKTOP_UNAVAILABLE, invokeCommand, invokeRawCommand, bytesToNumbers, numbersToBytes } from './invokeCommand';
+export {
+  CommandError,
+  DESKTOP_UNAVAILABLE,
+  invokeCommand,
+  invokeRawCommand,
+  bytesToNumbers,
+  numbersToBytes,
+} from './invokeCommand';
 export type {
   Argon2Params,
   LocalProfile,

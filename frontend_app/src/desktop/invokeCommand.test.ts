@@ -4,7 +4,9 @@ import { getLocalVaultBlob, saveLocalVaultBlob, updateLocalVaultMeta } from './l
 import { saveExportFileCommand } from './saveExportFileCommand';
 import { ssoWait } from './ssoBridge';
 
-function installBridge(invoke: (command: string, payload?: unknown, headers?: Record<string, string>) => Promise<unknown>) {
+function installBridge(
+  invoke: (command: string, payload?: unknown, headers?: Record<string, string>) => Promise<unknown>,
+) {
   const spy = vi.fn(invoke);
   window.__CBN_DESKTOP__ = { invoke: spy, setZoom: vi.fn(), readClipboardImage: vi.fn() };
   return spy;
@@ -32,7 +34,10 @@ describe('invokeCommand', () => {
     await updateLocalVaultMeta('v1', { maxVersions: 5, vaultNoteEncrypted: null });
     await ssoWait(43123);
     expect(spy.mock.calls[0]).toEqual(['save_local_vault_blob', { id: 'v1', blob: [1, 2, 250] }]);
-    expect(spy.mock.calls[1]).toEqual(['update_local_vault_meta', { id: 'v1', maxVersions: 5, vaultNoteEncrypted: null }]);
+    expect(spy.mock.calls[1]).toEqual([
+      'update_local_vault_meta',
+      { id: 'v1', maxVersions: 5, vaultNoteEncrypted: null },
+    ]);
     expect(spy.mock.calls[2]).toEqual(['sso_wait', { port: 43123 }]);
     expect(Array.from(await getLocalVaultBlob('v1'))).toEqual([0, 7, 255]);
   });

@@ -40,11 +40,7 @@ export async function invokeCommand<T>(name: string, args: Record<string, unknow
 }
 
 /** Calls a command whose request body is raw bytes (no JSON), with request headers. */
-export async function invokeRawCommand<T>(
-  name: string,
-  body: Uint8Array,
-  headers: Record<string, string>,
-): Promise<T> {
+export async function invokeRawCommand<T>(name: string, body: Uint8Array, headers: Record<string, string>): Promise<T> {
   const host = bridge();
   try {
     return (await host.invoke(name, body, headers)) as T;

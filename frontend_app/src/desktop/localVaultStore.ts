@@ -55,7 +55,8 @@ export const applyLocalPasswordRotation = (newProfile: LocalProfile, updatedVaul
 
 export const getLocalStorageDir = () => invokeCommand<LocalStorageDirInfo>('get_local_storage_dir');
 
-export const setLocalStorageDir = (path: string) => invokeCommand<LocalStorageDirInfo>('set_local_storage_dir', { path });
+export const setLocalStorageDir = (path: string) =>
+  invokeCommand<LocalStorageDirInfo>('set_local_storage_dir', { path });
 
 export const resetLocalStorageDir = () => invokeCommand<LocalStorageDirInfo>('reset_local_storage_dir');
 

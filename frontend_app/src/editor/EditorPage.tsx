@@ -34,12 +34,7 @@ import { useAttachmentOperations } from './page/useAttachmentOperations';
 import { LeaveBlocker, useBeforeUnloadGuard, useLeaveConfirm } from './page/leaveGuard';
 import { listLinkableVaults } from './page/linkableVaults';
 import { loadVersionDocument } from './page/loadVersionDocument';
-import {
-  EDITOR_TEXTS,
-  SAVED_MESSAGE_MS,
-  SYNCED_BANNER_MS,
-  VERSION_LOADED_MESSAGE_MS,
-} from './page/messages';
+import { EDITOR_TEXTS, SAVED_MESSAGE_MS, SYNCED_BANNER_MS, VERSION_LOADED_MESSAGE_MS } from './page/messages';
 import { openVaultDocument } from './page/openVaultDocument';
 import { errorText, isUnreachable, type RoadDeps, type VersionClient } from './page/roadDeps';
 import { parkVaultDocument } from './page/parkVaultDocument';
@@ -221,7 +216,10 @@ export default function EditorPage() {
     currentRoot: currentDoc?.root ?? null,
     records: vaultData.vaultId === vaultId ? vaultData.attachments : [],
     setRecordNode: (id, nodeId) =>
-      setVaultData((d) => ({ ...d, attachments: d.attachments.map((a) => (a.id === id ? { ...a, node_id: nodeId } : a)) })),
+      setVaultData((d) => ({
+        ...d,
+        attachments: d.attachments.map((a) => (a.id === id ? { ...a, node_id: nodeId } : a)),
+      })),
     reloadLists: loadVaultData,
     flash,
   });
@@ -352,7 +350,12 @@ export default function EditorPage() {
     if (!keys) return;
     setLinkableLoading(true);
     try {
-      setLinkable(await listLinkableVaults(() => backend.listVaults(), (sealed) => decryptTitle(sealed, keys.masterKey)));
+      setLinkable(
+        await listLinkableVaults(
+          () => backend.listVaults(),
+          (sealed) => decryptTitle(sealed, keys.masterKey),
+        ),
+      );
     } finally {
       setLinkableLoading(false);
     }

@@ -260,7 +260,15 @@ describe('MapEditor keys', () => {
 describe('MapEditor opening', () => {
   it('fits the map into view when the stored view shows no node', () => {
     vi.spyOn(Element.prototype, 'getBoundingClientRect').mockReturnValue({
-      x: 0, y: 0, left: 0, top: 0, width: 800, height: 600, right: 800, bottom: 600, toJSON: () => ({}),
+      x: 0,
+      y: 0,
+      left: 0,
+      top: 0,
+      width: 800,
+      height: 600,
+      right: 800,
+      bottom: 600,
+      toJSON: () => ({}),
     } as DOMRect);
     try {
       const far = { ...doc, view_state: { ...doc.view_state, pan_x: -90_000, pan_y: 40_000 } };
@@ -272,7 +280,9 @@ describe('MapEditor opening', () => {
 
       // A stored view that shows the map is kept as it is.
       const near = mount(vi.fn(), { initialTree: doc });
-      expect(near.view.container.querySelectorAll('.mm-viewport')[0]!.getAttribute('transform')).toContain('translate(100 100)');
+      expect(near.view.container.querySelectorAll('.mm-viewport')[0]!.getAttribute('transform')).toContain(
+        'translate(100 100)',
+      );
     } finally {
       vi.restoreAllMocks();
     }

@@ -17,7 +17,14 @@ import type { AttachmentContent } from '../attachments';
 import type { StoredMapDocument } from '../crypto';
 import type { SaveOutcome } from '../files';
 import { exportFileName, exportFormats, type ExportFormat } from '../formats';
-import { MapEditorSession, ROOT_ID, type CommandOutcome, type MapDocument, type NodeAttachment, type RootSide } from '../map';
+import {
+  MapEditorSession,
+  ROOT_ID,
+  type CommandOutcome,
+  type MapDocument,
+  type NodeAttachment,
+  type RootSide,
+} from '../map';
 import { useDensityFlags, useInterfaceStore, useKeyboardLayout, useThemeStore } from '../shell';
 import type { VaultRecord } from '../vaults';
 import {
@@ -314,13 +321,10 @@ export function MapEditor(props: MapEditorProps) {
     }
   }, [typeAhead]);
 
-  const setEditing = useCallback(
-    (next: EditingState | null) => {
-      editingRef.current = next;
-      setEditingState(next);
-    },
-    [],
-  );
+  const setEditing = useCallback((next: EditingState | null) => {
+    editingRef.current = next;
+    setEditingState(next);
+  }, []);
   const onEditingChange = useCallback(
     (next: EditingState | null) => {
       setEditing(next);
@@ -424,7 +428,10 @@ export function MapEditor(props: MapEditorProps) {
   const onToggleRootSide = useCallback((side: RootSide) => session.toggleRootSide(side), [session]);
   const onCommit = useCallback((outcome: CommandOutcome) => void session.apply(outcome), [session]);
   const onOpenVaultLink = props.onOpenVaultLink;
-  const nodeHandlers = useMemo(() => (onOpenVaultLink ? { onOpenVault: onOpenVaultLink } : undefined), [onOpenVaultLink]);
+  const nodeHandlers = useMemo(
+    () => (onOpenVaultLink ? { onOpenVault: onOpenVaultLink } : undefined),
+    [onOpenVaultLink],
+  );
 
   // A failed save may be repeated from the button; unreadable content is only saved over after an edit.
   const retryable = Boolean(props.error) && !props.autosaveBlocked;
@@ -441,7 +448,14 @@ export function MapEditor(props: MapEditorProps) {
           onRenameTitle={props.onRenameTitle}
           renamingTitle={props.renamingTitle}
           onBack={props.onBack}
-          save={{ saving: props.saving, error: props.error, dirty, saveMsg: props.saveMsg, retryable, onSave: () => void saveNow() }}
+          save={{
+            saving: props.saving,
+            error: props.error,
+            dirty,
+            saveMsg: props.saveMsg,
+            retryable,
+            onSave: () => void saveNow(),
+          }}
           state={{
             canUndo: session.history.canUndo(),
             canRedo: session.history.canRedo(),
@@ -530,7 +544,9 @@ export function MapEditor(props: MapEditorProps) {
         ref={choosers}
         onAttachmentFiles={(picked) => void files.attachFilesToNode(session.selectedId, picked)}
       />
-      {shortcuts.visible && <ShortcutsPanel scheme={scheme} areaRef={frame} onClose={shortcuts.close} offered={offered} />}
+      {shortcuts.visible && (
+        <ShortcutsPanel scheme={scheme} areaRef={frame} onClose={shortcuts.close} offered={offered} />
+      )}
     </div>
   );
 }

@@ -30,7 +30,9 @@ describe('saveExportFile in the desktop host', () => {
     installBridge(async () => null);
     await expect(saveExportFile(new Blob(['x']), 'a.md')).resolves.toEqual({ status: 'cancelled' });
     installBridge(() => Promise.reject('could not write /ro/a.md: Permission denied'));
-    await expect(saveExportFile(new Blob(['x']), 'a.md')).rejects.toThrow('could not write /ro/a.md: Permission denied');
+    await expect(saveExportFile(new Blob(['x']), 'a.md')).rejects.toThrow(
+      'could not write /ro/a.md: Permission denied',
+    );
   });
 });
 

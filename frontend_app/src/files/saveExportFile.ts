@@ -76,7 +76,9 @@ export async function saveExportFile(
   }
   if (url !== null) {
     const made = url;
-    await clickLater(env, made, fileName, () => env.setTimeout(() => env.revokeObjectURL(made), DOWNLOAD_URL_LIFETIME_MS));
+    await clickLater(env, made, fileName, () =>
+      env.setTimeout(() => env.revokeObjectURL(made), DOWNLOAD_URL_LIFETIME_MS),
+    );
   } else {
     await clickLater(env, await readAsDataUrl(blob), fileName);
   }

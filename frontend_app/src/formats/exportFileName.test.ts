@@ -15,7 +15,11 @@ describe('exportFileName', () => {
     ['already ends with _V7', { title: 'Plan_V7', fallback: 'vault', versionLabel: 'v7' }, 'Plan_V7'],
     ['already ends with space v7', { title: 'Plan v7', fallback: 'vault', versionLabel: 'v7' }, 'Plan v7'],
     ['another number is appended', { title: 'Plan-v6', fallback: 'vault', versionLabel: 'v7' }, 'Plan-v6-v7'],
-    ['colon and slash in a title', { baseTitle: 'Q3: plan/draft', fallback: 'mindmap', versionLabel: 'v12' }, 'Q3- plan-draft-v12'],
+    [
+      'colon and slash in a title',
+      { baseTitle: 'Q3: plan/draft', fallback: 'mindmap', versionLabel: 'v12' },
+      'Q3- plan-draft-v12',
+    ],
     ['bare v7 name gets the suffix', { title: 'v7', fallback: 'vault', versionLabel: 'v7' }, 'v7-v7'],
   ])('%s', (_name, input, expected) => {
     expect(exportFileName(input)).toBe(expected);

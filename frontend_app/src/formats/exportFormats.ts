@@ -33,7 +33,8 @@ export const exportFormats: readonly ExportFormat[] = Object.freeze([
     label: 'Markdown (.md)',
     extension: '.md',
     contentType: 'text/markdown',
-    serialize: (root: MapNode, title: string) => new Blob([writeMarkdownOutline(root, title)], { type: 'text/markdown' }),
+    serialize: (root: MapNode, title: string) =>
+      new Blob([writeMarkdownOutline(root, title)], { type: 'text/markdown' }),
   },
   {
     id: 'freemind',

@@ -2,7 +2,8 @@ import type { MapNode } from '../map';
 import { firstLink, hasChildren, hasNote, nodeColor, walkTree } from './walkTree';
 import { escapeFreeMind, noteHtml } from './xmlText';
 
-const NOTICE = '<!-- To open this file, get the free mind mapping program FreeMind from https://freemind.sourceforge.io -->';
+const NOTICE =
+  '<!-- To open this file, get the free mind mapping program FreeMind from https://freemind.sourceforge.io -->';
 
 /** FreeMind ".mm": one element per line, every non-ASCII character as a reference. */
 export function writeFreeMind(root: MapNode): string {
@@ -24,7 +25,8 @@ export function writeFreeMind(root: MapNode): string {
         return;
       }
       out += `${tag}>\n`;
-      if (hasNote(node)) out += `<richcontent TYPE="NOTE">${noteHtml(node.notes ?? '', escapeFreeMind)}</richcontent>\n`;
+      if (hasNote(node))
+        out += `<richcontent TYPE="NOTE">${noteHtml(node.notes ?? '', escapeFreeMind)}</richcontent>\n`;
     },
     ({ node }) => {
       if (hasNote(node) || hasChildren(node)) out += '</node>\n';

@@ -45,34 +45,48 @@ const shape = (node: MapNode): unknown => ({
 describe.skipIf(!hasMaps || !hasXmllint)(
   "maps written by Freeplane (skipped: needs Debian's freeplane and libxml2-utils, `make deps` installs them)",
   () => {
-    it.each(MAPS)('%s comes through with every node and its texts, and survives our Freeplane export', (name) => {
-      const file = join(DOC_DIR, name);
-      const root = readMindMapXml(readFileSync(file, 'utf8'), '');
+    it.each(MAPS)(
+      '%s comes through with every node and its texts, and survives our Freeplane export',
+      (name) => {
+        const file = join(DOC_DIR, name);
+        const root = readMindMapXml(readFileSync(file, 'utf8'), '');
 
-      // Nodes inside an encrypted branch are not readable, so not counted.
-      const expected = Number(xpath(file, 'count(/map/node/descendant-or-self::node[not(ancestor::node[@ENCRYPTED_CONTENT])])'));
-      expect(allNodes(root)).toHaveLength(expected);
+        // Nodes inside an encrypted branch are not readable, so not counted.
+        const expected = Number(
+          xpath(file, 'count(/map/node/descendant-or-self::node[not(ancestor::node[@ENCRYPTED_CONTENT])])'),
+        );
+        expect(allNodes(root)).toHaveLength(expected);
 
-      const rootChildren = Number(xpath(file, 'count(/map/node/node)'));
-      expect(root.children).toHaveLength(rootChildren);
-      for (let i = 1; i <= rootChildren; i += 1) {
-        const text = xpath(file, `string(/map/node/node[${i}]/@TEXT)`).trim();
-        if (text !== '' && !/^<html/i.test(text)) expect(root.children[i - 1]?.text).toBe(text);
-        else expect(root.children[i - 1]?.text).not.toMatch(/^\s*$|<html/i);
-      }
+        const rootChildren = Number(xpath(file, 'count(/map/node/node)'));
+        expect(root.children).toHaveLength(rootChildren);
+        for (let i = 1; i <= rootChildren; i += 1) {
+          const text = xpath(file, `string(/map/node/node[${i}]/@TEXT)`).trim();
+          if (text !== '' && !/^<html/i.test(text)) expect(root.children[i - 1]?.text).toBe(text);
+          else expect(root.children[i - 1]?.text).not.toMatch(/^\s*$|<html/i);
+        }
 
-      const written = writeFreeplane(root);
-      expect(xmllintErrors(written)).toBe('');
-      expect(shape(readMindMapXml(written, ''))).toEqual(shape(root));
-    }, 120_000);
+        const written = writeFreeplane(root);
+        expect(xmllintErrors(written)).toBe('');
+        expect(shape(readMindMapXml(written, ''))).toEqual(shape(root));
+      },
+      120_000,
+    );
 
-    it.each(['freeplaneTutorial.mm', 'freeplaneFunctions.mm'])('%s: rich texts and notes arrive as plain text', (name) => {
-      const file = join(DOC_DIR, name);
-      const nodes = allNodes(readMindMapXml(readFileSync(file, 'utf8'), ''));
-      const withNotes = Number(xpath(file, "count(//node[richcontent[@TYPE='NOTE']][not(ancestor::node[@ENCRYPTED_CONTENT])])"));
-      expect(nodes.filter((n) => (n.notes ?? '').replace(ENCRYPTED_BRANCH_NOTE, '').trim() !== '')).toHaveLength(withNotes);
-      for (const n of nodes) expect(`${n.text}\n${n.notes ?? ''}`).not.toMatch(/<\/?(html|body|p|br|b|i|a)\b/i);
-    }, 60_000);
+    it.each(['freeplaneTutorial.mm', 'freeplaneFunctions.mm'])(
+      '%s: rich texts and notes arrive as plain text',
+      (name) => {
+        const file = join(DOC_DIR, name);
+        const nodes = allNodes(readMindMapXml(readFileSync(file, 'utf8'), ''));
+        const withNotes = Number(
+          xpath(file, "count(//node[richcontent[@TYPE='NOTE']][not(ancestor::node[@ENCRYPTED_CONTENT])])"),
+        );
+        expect(nodes.filter((n) => (n.notes ?? '').replace(ENCRYPTED_BRANCH_NOTE, '').trim() !== '')).toHaveLength(
+          withNotes,
+        );
+        for (const n of nodes) expect(`${n.text}\n${n.notes ?? ''}`).not.toMatch(/<\/?(html|body|p|br|b|i|a)\b/i);
+      },
+      60_000,
+    );
   },
 );
 

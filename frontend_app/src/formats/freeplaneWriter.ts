@@ -26,7 +26,11 @@ export function writeFreeplane(root: MapNode, now: () => number = Date.now): str
       }
       lines.push(`${tag}>`);
       if (hasNote(node)) {
-        lines.push(`${pad(d + 1)}<richcontent TYPE="NOTE">`, pad(d + 2) + noteHtml(node.notes ?? '', escapeXmlText), `${pad(d + 1)}</richcontent>`);
+        lines.push(
+          `${pad(d + 1)}<richcontent TYPE="NOTE">`,
+          pad(d + 2) + noteHtml(node.notes ?? '', escapeXmlText),
+          `${pad(d + 1)}</richcontent>`,
+        );
       }
     },
     ({ node, depth }) => {

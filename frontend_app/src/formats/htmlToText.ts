@@ -21,10 +21,13 @@ export function htmlToText(html: string): string {
     .replace(/<br\s*\/?>/gi, '\n')
     .replace(/<\/(p|div)\s*>/gi, '\n')
     .replace(/<[^>]*>/g, '')
-    .replace(/&(amp|lt|gt|quot|#39|nbsp);|&#x([0-9a-f]+);|&#(\d+);/gi, (whole, name?: string, hex?: string, dec?: string) => {
-      if (name !== undefined) return NAMED[name.toLowerCase()] ?? whole;
-      if (hex !== undefined) return fromCodePoint(parseInt(hex, 16));
-      return fromCodePoint(parseInt(dec as string, 10));
-    });
+    .replace(
+      /&(amp|lt|gt|quot|#39|nbsp);|&#x([0-9a-f]+);|&#(\d+);/gi,
+      (whole, name?: string, hex?: string, dec?: string) => {
+        if (name !== undefined) return NAMED[name.toLowerCase()] ?? whole;
+        if (hex !== undefined) return fromCodePoint(parseInt(hex, 16));
+        return fromCodePoint(parseInt(dec as string, 10));
+      },
+    );
   return tidyLines(text.replace(/ {2,}/g, ' '));
 }

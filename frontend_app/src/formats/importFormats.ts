@@ -59,7 +59,10 @@ export const importFormats: readonly ImportFormat[] = Object.freeze([
 ]);
 
 /** The format whose extension the file name ends with (any case), or null. */
-export function importFormatFor(fileName: string, formats: readonly ImportFormat[] = importFormats): ImportFormat | null {
+export function importFormatFor(
+  fileName: string,
+  formats: readonly ImportFormat[] = importFormats,
+): ImportFormat | null {
   const lower = fileName.toLowerCase();
   return formats.find((f) => f.extensions.some((ext) => lower.endsWith(ext))) ?? null;
 }

@@ -7,7 +7,11 @@ describe('lossless map file', () => {
   it('writes the marker, version, time and tree with two-space indentation, keys in order', () => {
     const text = writeLosslessMap(richTree(), new Date('2026-12-15T08:09:10.123Z'));
     expect(Object.keys(JSON.parse(text))).toEqual(['format', 'version', 'exported_at', 'root']);
-    expect(text.startsWith('{\n  "format": "cobaltnest-tree",\n  "version": 1,\n  "exported_at": "2026-12-15T08:09:10.123Z",\n  "root": {')).toBe(true);
+    expect(
+      text.startsWith(
+        '{\n  "format": "cobaltnest-tree",\n  "version": 1,\n  "exported_at": "2026-12-15T08:09:10.123Z",\n  "root": {',
+      ),
+    ).toBe(true);
   });
 
   it('gives back every node field; only the root text becomes the title', () => {
@@ -27,12 +31,24 @@ describe('lossless map file', () => {
     ['no marker', '{"version":1,"root":{"children":[]}}', LOSSLESS_ERRORS.noMarker],
     ['another marker', '{"format":"other","version":1,"root":{"children":[]}}', LOSSLESS_ERRORS.noMarker],
     ['a JSON array', '[1,2]', LOSSLESS_ERRORS.noMarker],
-    ['version 2', '{"format":"cobaltnest-tree","version":2,"root":{"children":[]}}', 'Unsupported .cbnvault version: 2'],
+    [
+      'version 2',
+      '{"format":"cobaltnest-tree","version":2,"root":{"children":[]}}',
+      'Unsupported .cbnvault version: 2',
+    ],
     ['no version', '{"format":"cobaltnest-tree","root":{"children":[]}}', 'Unsupported .cbnvault version: undefined'],
-    ['version as text', '{"format":"cobaltnest-tree","version":"1","root":{"children":[]}}', 'Unsupported .cbnvault version: 1'],
+    [
+      'version as text',
+      '{"format":"cobaltnest-tree","version":"1","root":{"children":[]}}',
+      'Unsupported .cbnvault version: 1',
+    ],
     ['no root', '{"format":"cobaltnest-tree","version":1}', LOSSLESS_ERRORS.noRoot],
     ['root is a list', '{"format":"cobaltnest-tree","version":1,"root":[]}', LOSSLESS_ERRORS.noRoot],
-    ['root without children', '{"format":"cobaltnest-tree","version":1,"root":{"id":"root","text":"x"}}', LOSSLESS_ERRORS.noRoot],
+    [
+      'root without children',
+      '{"format":"cobaltnest-tree","version":1,"root":{"id":"root","text":"x"}}',
+      LOSSLESS_ERRORS.noRoot,
+    ],
   ])('refuses a file with %s', (_name, text, message) => {
     expect(() => readLosslessMap(text, 'T')).toThrow(new Error(message));
   });
@@ -55,7 +71,9 @@ describe('lossless map file', () => {
           ],
           attachments: [{ attachment_id: '' }, 'junk', { attachment_id: 'a1', name: 'f.txt', size_bytes: 3 }],
           progress: 33,
-          children: [{ id: 'n3', text: 'pic', image: { thumb: 'data:image/png;base64,AA==', w: 2, h: 2 }, children: [] }],
+          children: [
+            { id: 'n3', text: 'pic', image: { thumb: 'data:image/png;base64,AA==', w: 2, h: 2 }, children: [] },
+          ],
         },
         'not a node',
       ],
@@ -69,7 +87,9 @@ describe('lossless map file', () => {
     expect(child.color).toBe('rgb(1, 2, 3)');
     expect(child.image).toBeUndefined();
     expect(child.urls).toEqual([{ url: 'https://ok.example', label: 'ok' }]);
-    expect(child.attachments?.map((a) => [a.attachment_id, a.content_type])).toEqual([['a1', 'application/octet-stream']]);
+    expect(child.attachments?.map((a) => [a.attachment_id, a.content_type])).toEqual([
+      ['a1', 'application/octet-stream'],
+    ]);
     expect(child.progress).toBeNull();
     expect(child.children[0]?.image?.thumb).toBe('data:image/png;base64,AA==');
   });

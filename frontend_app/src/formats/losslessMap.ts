@@ -13,7 +13,11 @@ export const LOSSLESS_ERRORS = {
 
 /** The whole tree exactly as held, with the format marker and the export time. */
 export function writeLosslessMap(root: MapNode, now: Date = new Date()): string {
-  return JSON.stringify({ format: LOSSLESS_FORMAT, version: LOSSLESS_VERSION, exported_at: now.toISOString(), root }, null, 2);
+  return JSON.stringify(
+    { format: LOSSLESS_FORMAT, version: LOSSLESS_VERSION, exported_at: now.toISOString(), root },
+    null,
+    2,
+  );
 }
 
 function isRecord(value: unknown): value is Record<string, unknown> {

@@ -46,10 +46,18 @@ const texts = (n: MapNode): unknown => [n.text, ...n.children.map(texts)];
 
 describe('readMarkdownOutline', () => {
   it.each<[string, string, Partial<MapNode>]>([
-    ['task, progress and icon prefixes', '- [x] [50%] :star: Ship it', { text: 'Ship it', checked: true, progress: 50, icons: ['star'] }],
+    [
+      'task, progress and icon prefixes',
+      '- [x] [50%] :star: Ship it',
+      { text: 'Ship it', checked: true, progress: 50, icons: ['star'] },
+    ],
     ['an open task box', '* [ ] todo', { text: 'todo', checked: false }],
     ['progress is at most 100', '- [250%] big', { text: 'big', progress: 100 }],
-    ['inline Markdown stripped', '- **bold** *it* ~~s~~ ==h== `c` [link](https://x) ![alt](p.png) [[t|label]] [[wiki]]', { text: 'bold it s h c link alt label wiki' }],
+    [
+      'inline Markdown stripped',
+      '- **bold** *it* ~~s~~ ==h== `c` [link](https://x) ![alt](p.png) [[t|label]] [[wiki]]',
+      { text: 'bold it s h c link alt label wiki' },
+    ],
     ['hashtags and comments removed', '- plan #work <!-- hidden --> done', { text: 'plan done' }],
     ['escapes removed, never read as emphasis', '- a\\*b\\_c \\[x\\] \\`q\\` \\\\', { text: 'a*b_c [x] `q` \\' }],
     ['an empty item', '-  [ ]  ', { text: 'Untitled' }],
@@ -63,9 +71,17 @@ describe('readMarkdownOutline', () => {
     ['only prose lines: one child each', 'first line\nsecond line', ['T', ['first line'], ['second line']]],
     ['an empty file', '', ['T', [IMPORTED_CONTENT]]],
     ['front matter and rules dropped', '---\ntitle: x\n---\n***\n- a\n___\n- b', ['T', ['a'], ['b']]],
-    ['headings nest by level, items under the innermost', '# A\n## B\n- b1\n  - b2\n# C\n- c1', ['T', ['A', ['B', ['b1', ['b2']]]], ['C', ['c1']]]],
+    [
+      'headings nest by level, items under the innermost',
+      '# A\n## B\n- b1\n  - b2\n# C\n- c1',
+      ['T', ['A', ['B', ['b1', ['b2']]]], ['C', ['c1']]],
+    ],
     ['tabs count four columns', '- a\n\t- b\n- c', ['T', ['a', ['b']], ['c']]],
-    ['a title heading repeating the title is unwrapped', '# T\n## Part\n- x\n## Other', ['T', ['Part', ['x']], ['Other']]],
+    [
+      'a title heading repeating the title is unwrapped',
+      '# T\n## Part\n- x\n## Other',
+      ['T', ['Part', ['x']], ['Other']],
+    ],
     ['below the title heading the one item is the root', '# T\n\n- Old name\n  - a\n  - b', ['T', ['a'], ['b']]],
     ['an item named like the title is unwrapped once', '# T\n\n- T\n  - a', ['T', ['a']]],
     ['prose after an item becomes its child', '- item\nsome prose', ['T', ['item', ['some prose']]]],
@@ -127,11 +143,19 @@ describe('Markdown export then import', () => {
       startDate: '2026-03-04T09:15',
       endDate: '2026-03-05T17:45',
     });
-    expect(n1.children[0]).toMatchObject({ text: 'Leaf', checked: false, urls: [{ url: 'https://example.com', label: '' }] });
+    expect(n1.children[0]).toMatchObject({
+      text: 'Leaf',
+      checked: false,
+      urls: [{ url: 'https://example.com', label: '' }],
+    });
   });
 
   it.each(['de-DE', 'ja-JP', 'en-GB'])('reads its own dates back exactly in %s', (locale) => {
-    const root: MapNode = { id: 'root', text: 'R', children: [{ id: 'a', text: 'd', startDate: '2026-12-31T23:59', endDate: '2027-01-01T00:00', children: [] }] };
+    const root: MapNode = {
+      id: 'root',
+      text: 'R',
+      children: [{ id: 'a', text: 'd', startDate: '2026-12-31T23:59', endDate: '2027-01-01T00:00', children: [] }],
+    };
     const back = readMarkdownOutline(writeMarkdownOutline(root, 'R', { locale }), 'R');
     expect(back.children[0]).toMatchObject({ startDate: '2026-12-31T23:59', endDate: '2027-01-01T00:00' });
   });

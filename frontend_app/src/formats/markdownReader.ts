@@ -101,7 +101,8 @@ function readDetail(line: string, node: MapNode): boolean {
 
 function unwrap(root: MapNode, headings: ReadonlySet<MapNode>): MapNode {
   let node = root;
-  while (node.children.length === 1 && (node.children[0] as MapNode).text === node.text) node = node.children[0] as MapNode;
+  while (node.children.length === 1 && (node.children[0] as MapNode).text === node.text)
+    node = node.children[0] as MapNode;
   // A file of this system's writer holds one item below its title heading:
   // that item is the map's root. Only a heading is skipped so, never an item.
   const only = node.children.length === 1 ? (node.children[0] as MapNode) : null;

@@ -45,7 +45,8 @@ function readNode(el: Element): MapNode {
   const link = el.getAttribute('LINK');
   if (link) fields.urls = [{ url: link, label: '' }];
   let note = richContent(el, 'NOTE') ?? '';
-  if (el.hasAttribute('ENCRYPTED_CONTENT')) note = note === '' ? ENCRYPTED_BRANCH_NOTE : `${note}\n\n${ENCRYPTED_BRANCH_NOTE}`;
+  if (el.hasAttribute('ENCRYPTED_CONTENT'))
+    note = note === '' ? ENCRYPTED_BRANCH_NOTE : `${note}\n\n${ENCRYPTED_BRANCH_NOTE}`;
   if (note !== '') fields.notes = note;
   return importNode(nodeText(el), fields);
 }

@@ -28,14 +28,16 @@ function attachments(value: unknown): NodeAttachment[] {
       attachment_id: raw.attachment_id,
       preview_attachment_id: typeof raw.preview_attachment_id === 'string' ? raw.preview_attachment_id : null,
       name: typeof raw.name === 'string' ? raw.name : '',
-      content_type: typeof raw.content_type === 'string' && raw.content_type !== '' ? raw.content_type : 'application/octet-stream',
+      content_type:
+        typeof raw.content_type === 'string' && raw.content_type !== '' ? raw.content_type : 'application/octet-stream',
       size_bytes: isFiniteNumber(raw.size_bytes) && raw.size_bytes >= 0 ? raw.size_bytes : 0,
       preview_content_type: typeof raw.preview_content_type === 'string' ? raw.preview_content_type : null,
     };
     if (raw.preview_kind === 'image' || raw.preview_kind === 'card') a.preview_kind = raw.preview_kind;
     if (typeof raw.uploaded_at === 'string') a.uploaded_at = raw.uploaded_at;
     if (typeof raw.inline_data_base64 === 'string') a.inline_data_base64 = raw.inline_data_base64;
-    if (typeof raw.inline_preview_data_base64 === 'string') a.inline_preview_data_base64 = raw.inline_preview_data_base64;
+    if (typeof raw.inline_preview_data_base64 === 'string')
+      a.inline_preview_data_base64 = raw.inline_preview_data_base64;
     return [a];
   });
 }
@@ -49,7 +51,8 @@ function cleanNode(node: MapNode): void {
   node.icons = strings(raw.icons);
   node.tags = strings(raw.tags);
   node.checked = typeof raw.checked === 'boolean' ? raw.checked : null;
-  node.progress = isFiniteNumber(raw.progress) && PROGRESS.has(raw.progress) ? (raw.progress as MapNode['progress']) : null;
+  node.progress =
+    isFiniteNumber(raw.progress) && PROGRESS.has(raw.progress) ? (raw.progress as MapNode['progress']) : null;
   node.startDate = typeof raw.startDate === 'string' ? raw.startDate : null;
   node.endDate = typeof raw.endDate === 'string' ? raw.endDate : null;
   node.urls = webLinks(raw.urls);

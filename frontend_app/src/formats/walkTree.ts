@@ -27,7 +27,10 @@ export function walkTree(root: MapNode, open: (step: TreeStep) => void, close?: 
     if (close) stack.push({ step, closing: true });
     const children = step.node.children ?? [];
     for (let i = children.length - 1; i >= 0; i -= 1) {
-      stack.push({ step: { node: children[i] as MapNode, depth: step.depth + 1, parent: step.node, index: i }, closing: false });
+      stack.push({
+        step: { node: children[i] as MapNode, depth: step.depth + 1, parent: step.node, index: i },
+        closing: false,
+      });
     }
   }
 }

@@ -58,14 +58,18 @@ function readDescendants(stack: Array<[Element, MapNode]>, centralEl: Element): 
 /** WiseMapping ".wxml" files, with floating topics added under the root. */
 export function readWiseMapping(text: string, title: string): MapNode {
   const doc = parseXml(text, WISEMAPPING_ERRORS.invalidPrefix);
-  const map = doc.documentElement?.localName === 'map' ? doc.documentElement : (doc.getElementsByTagName('map')[0] ?? null);
+  const map =
+    doc.documentElement?.localName === 'map' ? doc.documentElement : (doc.getElementsByTagName('map')[0] ?? null);
   if (!map) throw new Error(WISEMAPPING_ERRORS.noMap);
   const topLevel = childElements(map, 'topic');
   const centralEl = topLevel.find((t) => t.getAttribute('central') === 'true') ?? topLevel[0];
   if (!centralEl) throw new Error(WISEMAPPING_ERRORS.noRoot);
 
   const root = readTopic(centralEl);
-  const floating = byOrder(topLevel.filter((t) => t !== centralEl)).map((el): [Element, MapNode] => [el, readTopic(el)]);
+  const floating = byOrder(topLevel.filter((t) => t !== centralEl)).map((el): [Element, MapNode] => [
+    el,
+    readTopic(el),
+  ]);
   readDescendants([[centralEl, root]], centralEl);
   for (const [el, node] of floating) {
     node.side = sideOf(el);

@@ -148,7 +148,11 @@ describe('xmindToTree', () => {
     ['JSON without a sheet', zip({ 'content.json': strToU8('{}') }), XMIND_ERRORS.noRoot],
     ['a sheet without root topic', zip({ 'content.json': strToU8('[{"title":"x"}]') }), XMIND_ERRORS.noRoot],
     ['broken XML', zip({ 'content.xml': strToU8('<xmap-content><sheet>') }), XMIND_ERRORS.badXml],
-    ['XML without a topic', zip({ 'content.xml': strToU8('<xmap-content><sheet/></xmap-content>') }), XMIND_ERRORS.noXmlRoot],
+    [
+      'XML without a topic',
+      zip({ 'content.xml': strToU8('<xmap-content><sheet/></xmap-content>') }),
+      XMIND_ERRORS.noXmlRoot,
+    ],
     [
       'XML with entity declarations',
       zip({ 'content.xml': strToU8('<!DOCTYPE x [<!ENTITY a "b">]><xmap-content/>') }),
@@ -167,7 +171,10 @@ describe('xmindToTree', () => {
 
   it('never inflates an entry it does not need', () => {
     // A damaged picture entry does not stop the import.
-    const good = zip({ 'content.json': strToU8('[{"rootTopic":{"title":"R"}}]'), 'resources/p.png': strToU8('x'.repeat(100)) });
+    const good = zip({
+      'content.json': strToU8('[{"rootTopic":{"title":"R"}}]'),
+      'resources/p.png': strToU8('x'.repeat(100)),
+    });
     const damaged = good.slice();
     const local = strFromU8(damaged, true).indexOf('resources/p.png');
     damaged.fill(0xff, local + 'resources/p.png'.length, local + 'resources/p.png'.length + 4);

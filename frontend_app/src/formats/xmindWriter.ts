@@ -35,7 +35,7 @@ export function xmindContent(root: MapNode, title: string): string {
     if (hasChildren(node)) topic.children = { attached: [] };
     topics.set(node, topic);
     if (parent === null) rootTopic = topic;
-    else (((topics.get(parent) as { children: { attached: Json[] } }).children).attached).push(topic);
+    else (topics.get(parent) as { children: { attached: Json[] } }).children.attached.push(topic);
   });
   const sheetTitle = title.trim() === '' ? 'Sheet 1' : title;
   return writeJson([{ id: 'sheet-1', title: sheetTitle, rootTopic }]);

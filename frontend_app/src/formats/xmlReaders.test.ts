@@ -44,12 +44,15 @@ describe('round trips', () => {
     expect(read(write(interchangeTree()), 'My map').text).toBe('My map');
   });
 
-  it.each(formats)('%s keeps multi-line texts, tabs and markup in notes, and drops what XML cannot hold', (name, write, read) => {
-    const tree = awkwardTree();
-    // FreeMind writes NUL as a space; every other forbidden character is dropped.
-    (tree.children[1] as MapNode).text = name === 'FreeMind' ? 'bell nul  lone end ok😀' : 'bell nul lone end ok😀';
-    expect(carried(read(write(awkwardTree()), ''))).toEqual(carried(tree));
-  });
+  it.each(formats)(
+    '%s keeps multi-line texts, tabs and markup in notes, and drops what XML cannot hold',
+    (name, write, read) => {
+      const tree = awkwardTree();
+      // FreeMind writes NUL as a space; every other forbidden character is dropped.
+      (tree.children[1] as MapNode).text = name === 'FreeMind' ? 'bell nul  lone end ok😀' : 'bell nul lone end ok😀';
+      expect(carried(read(write(awkwardTree()), ''))).toEqual(carried(tree));
+    },
+  );
 });
 
 const mm = (body: string, version = '1.0.1') => `<map version="${version}">${body}</map>`;
@@ -57,7 +60,9 @@ const mm = (body: string, version = '1.0.1') => `<map version="${version}">${bod
 describe('readMindMapXml', () => {
   it('takes the root text from NODE rich content when TEXT is empty', () => {
     const root = readMindMapXml(
-      mm('<node TEXT=""><richcontent TYPE="NODE"><html><head/><body><p>Big <b>idea</b></p><p>second&#160;line</p></body></html></richcontent></node>'),
+      mm(
+        '<node TEXT=""><richcontent TYPE="NODE"><html><head/><body><p>Big <b>idea</b></p><p>second&#160;line</p></body></html></richcontent></node>',
+      ),
       '',
     );
     expect(root.text).toBe('Big idea\nsecond line');
@@ -70,7 +75,9 @@ describe('readMindMapXml', () => {
 
   it('marks an encrypted branch in the note and does not read it', () => {
     const root = readMindMapXml(
-      mm('<node TEXT="R"><node TEXT="Safe" ENCRYPTED_CONTENT="abc"><richcontent TYPE="NOTE"><body><p>mine</p></body></richcontent><node TEXT="hidden"/></node></node>'),
+      mm(
+        '<node TEXT="R"><node TEXT="Safe" ENCRYPTED_CONTENT="abc"><richcontent TYPE="NOTE"><body><p>mine</p></body></richcontent><node TEXT="hidden"/></node></node>',
+      ),
       '',
     );
     expect(root.children[0]).toMatchObject({ text: 'Safe', notes: `mine\n\n${ENCRYPTED_BRANCH_NOTE}`, children: [] });
@@ -78,7 +85,9 @@ describe('readMindMapXml', () => {
 
   it('reads BACKGROUND_COLOR, sides on any node, and refuses links the link policy blocks', () => {
     const root = readMindMapXml(
-      mm('<node TEXT="R"><node TEXT="a" BACKGROUND_COLOR="#123456" LINK="javascript:alert(1)"><node TEXT="b" POSITION="left" LINK="https://ok.example"/></node></node>'),
+      mm(
+        '<node TEXT="R"><node TEXT="a" BACKGROUND_COLOR="#123456" LINK="javascript:alert(1)"><node TEXT="b" POSITION="left" LINK="https://ok.example"/></node></node>',
+      ),
       '',
     );
     const a = root.children[0] as MapNode;
@@ -142,7 +151,11 @@ describe('readWiseMapping', () => {
     ['not XML', '<map><topic></map>', /^Invalid WiseMapping file: .+/],
     ['no map', '<x/>', WISEMAPPING_ERRORS.noMap],
     ['no topic', wx(''), WISEMAPPING_ERRORS.noRoot],
-    ['an entity declaration', '<!DOCTYPE map [<!ENTITY e "x">]>' + wx('<topic text="&e;"/>'), `Invalid WiseMapping file: ${ENTITY_REFUSAL}`],
+    [
+      'an entity declaration',
+      '<!DOCTYPE map [<!ENTITY e "x">]>' + wx('<topic text="&e;"/>'),
+      `Invalid WiseMapping file: ${ENTITY_REFUSAL}`,
+    ],
   ])('refuses %s', (_name, text, message) => {
     expect(() => readWiseMapping(text, '')).toThrow(message);
   });

@@ -34,7 +34,11 @@ describe('writeFreeMind', () => {
   });
 
   it('writes POSITION only on children of the root', () => {
-    const root: MapNode = { id: 'root', text: 'R', children: [{ id: 'a', text: 'A', side: 'left', children: [{ id: 'b', text: 'B', side: 'left', children: [] }] }] };
+    const root: MapNode = {
+      id: 'root',
+      text: 'R',
+      children: [{ id: 'a', text: 'A', side: 'left', children: [{ id: 'b', text: 'B', side: 'left', children: [] }] }],
+    };
     expect(writeFreeMind(root)).toContain('<node POSITION="left" TEXT="A">\n<node TEXT="B"/>');
   });
 });
@@ -90,7 +94,9 @@ describe('writeWiseMapping', () => {
 
   it('puts a multi-line text in a CDATA text element and splits "]]>"', () => {
     const xml = writeWiseMapping(awkwardTree());
-    expect(xml).toContain('<topic position="230,-40" order="0" id="2">\n      <text><![CDATA[first line\nsecond\tline]]></text>');
+    expect(xml).toContain(
+      '<topic position="230,-40" order="0" id="2">\n      <text><![CDATA[first line\nsecond\tline]]></text>',
+    );
     expect(xml).toContain('<note><![CDATA[note with ]]]]><![CDATA[> inside');
   });
 });

@@ -38,7 +38,13 @@ export function LobbyHeader({ username, localMode, onInbox, onSettings, onLogout
         <div className="cbn-lobby-header__right">
           {username ? <span className="cbn-lobby-header__user">{username}</span> : null}
           {!localMode ? (
-            <button type="button" className="cbn-icon-btn" title={LOBBY_TEXTS.inbox} aria-label={LOBBY_TEXTS.inbox} onClick={onInbox}>
+            <button
+              type="button"
+              className="cbn-icon-btn"
+              title={LOBBY_TEXTS.inbox}
+              aria-label={LOBBY_TEXTS.inbox}
+              onClick={onInbox}
+            >
               <Inbox size={18} />
             </button>
           ) : null}
@@ -53,7 +59,13 @@ export function LobbyHeader({ username, localMode, onInbox, onSettings, onLogout
           >
             <Settings size={18} />
           </button>
-          <button type="button" className="cbn-icon-btn" title={logoutLabel} aria-label={logoutLabel} onClick={onLogout}>
+          <button
+            type="button"
+            className="cbn-icon-btn"
+            title={logoutLabel}
+            aria-label={logoutLabel}
+            onClick={onLogout}
+          >
             {localMode ? <Lock size={18} /> : <LogOut size={18} />}
           </button>
         </div>

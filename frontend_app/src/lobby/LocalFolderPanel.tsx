@@ -60,7 +60,12 @@ export function LocalFolderPanel({ onChanged }: { onChanged: () => void }) {
         </p>
       ) : null}
       <div className="cbn-create-panel__row">
-        <input className="cbn-input" placeholder={LOBBY_TEXTS.folderPlaceholder} value={path} onChange={(e) => setPath(e.target.value)} />
+        <input
+          className="cbn-input"
+          placeholder={LOBBY_TEXTS.folderPlaceholder}
+          value={path}
+          onChange={(e) => setPath(e.target.value)}
+        />
         <button type="button" className="cbn-btn cbn-btn--ghost" disabled={wsl || busy} onClick={browse}>
           <FolderOpen size={16} /> {LOBBY_TEXTS.browse}
         </button>
@@ -72,7 +77,12 @@ export function LocalFolderPanel({ onChanged }: { onChanged: () => void }) {
         >
           {LOBBY_TEXTS.setFolder}
         </button>
-        <button type="button" className="cbn-btn cbn-btn--ghost" disabled={busy} onClick={() => apply(resetLocalStorageDir)}>
+        <button
+          type="button"
+          className="cbn-btn cbn-btn--ghost"
+          disabled={busy}
+          onClick={() => apply(resetLocalStorageDir)}
+        >
           {LOBBY_TEXTS.resetFolder}
         </button>
       </div>

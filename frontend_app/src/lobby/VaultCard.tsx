@@ -99,7 +99,10 @@ function RenameField({
   props,
   compactButtons,
 }: {
-  props: Pick<VaultRowProps, 'map' | 'renameValue' | 'renaming' | 'onRenameValueChange' | 'onRenameConfirm' | 'onRenameCancel'>;
+  props: Pick<
+    VaultRowProps,
+    'map' | 'renameValue' | 'renaming' | 'onRenameValueChange' | 'onRenameConfirm' | 'onRenameCancel'
+  >;
   compactButtons?: boolean;
 }) {
   const { map, renameValue, renaming } = props;
@@ -148,16 +151,7 @@ function Title({ title, fallback }: { title: string | undefined; fallback: strin
 }
 
 function VaultCardView(props: VaultCardProps) {
-  const {
-    map,
-    usage,
-    isLocalMode,
-    renamingId,
-    activeShareCount,
-    previewState,
-    userLabels,
-    compact = false,
-  } = props;
+  const { map, usage, isLocalMode, renamingId, activeShareCount, previewState, userLabels, compact = false } = props;
   const state = vaultCardState(map, activeShareCount);
   const dirty = isRowDirty(map, isLocalMode);
   const storedLimit = storedMaxVersions(map.max_versions);
@@ -184,13 +178,14 @@ function VaultCardView(props: VaultCardProps) {
       className={state.blurPreview ? 'cbn-preview__img cbn-preview__img--blurred' : 'cbn-preview__img'}
     />
   ) : null;
-  const overlay = state.blurPreview && summary ? (
-    <div className="cbn-preview__overlay" style={props.previewOverlayStyle}>
-      <span className="cbn-preview__badge" style={props.previewOverlayBadgeStyle}>
-        Blurred for shared vaults
-      </span>
-    </div>
-  ) : null;
+  const overlay =
+    state.blurPreview && summary ? (
+      <div className="cbn-preview__overlay" style={props.previewOverlayStyle}>
+        <span className="cbn-preview__badge" style={props.previewOverlayBadgeStyle}>
+          Blurred for shared vaults
+        </span>
+      </div>
+    ) : null;
 
   const menuItem = (label: string, act: () => void, danger = false) => (
     <button
@@ -254,8 +249,16 @@ function VaultCardView(props: VaultCardProps) {
             {shown.map((name) => {
               const color = labelColor(userLabels, name);
               return (
-                <span key={name} className="cbn-chip" style={{ background: `${color}22`, borderColor: `${color}66`, color }}>
-                  <label className="cbn-chip__dot cbn-chip__dot--input" title="Change label color" style={{ background: color }}>
+                <span
+                  key={name}
+                  className="cbn-chip"
+                  style={{ background: `${color}22`, borderColor: `${color}66`, color }}
+                >
+                  <label
+                    className="cbn-chip__dot cbn-chip__dot--input"
+                    title="Change label color"
+                    style={{ background: color }}
+                  >
                     <input
                       type="color"
                       aria-label="Change label color"
@@ -268,7 +271,12 @@ function VaultCardView(props: VaultCardProps) {
                     type="button"
                     className="cbn-chip__remove"
                     aria-label={`Remove label ${name}`}
-                    onClick={() => props.onSetDraftLabels(map.id, map.draftLabels.filter((l) => l !== name))}
+                    onClick={() =>
+                      props.onSetDraftLabels(
+                        map.id,
+                        map.draftLabels.filter((l) => l !== name),
+                      )
+                    }
                   >
                     ×
                   </button>
@@ -344,16 +352,34 @@ function VaultCardView(props: VaultCardProps) {
             </div>
           ) : (
             <>
-              <button type="button" className="cbn-icon-btn" title="Rename vault" aria-label="Rename vault" onClick={() => props.onStartRename(map)}>
+              <button
+                type="button"
+                className="cbn-icon-btn"
+                title="Rename vault"
+                aria-label="Rename vault"
+                onClick={() => props.onStartRename(map)}
+              >
                 <Pencil size={16} />
               </button>
               {!isLocalMode ? (
-                <button type="button" className="cbn-icon-btn" title="Share exports" aria-label="Share exports" onClick={() => props.onOpenShares(map.id)}>
+                <button
+                  type="button"
+                  className="cbn-icon-btn"
+                  title="Share exports"
+                  aria-label="Share exports"
+                  onClick={() => props.onOpenShares(map.id)}
+                >
                   <Share2 size={16} />
                 </button>
               ) : null}
               {!isLocalMode ? (
-                <button type="button" className="cbn-icon-btn" title="Version history" aria-label="Version history" onClick={() => props.onOpenHistory(map.id)}>
+                <button
+                  type="button"
+                  className="cbn-icon-btn"
+                  title="Version history"
+                  aria-label="Version history"
+                  onClick={() => props.onOpenHistory(map.id)}
+                >
                   <History size={16} />
                 </button>
               ) : null}
@@ -393,7 +419,9 @@ function VaultCardView(props: VaultCardProps) {
           </button>
         ) : (
           <button type="button" className="cbn-preview-empty cbn-preview-empty--compact" onClick={open}>
-            {previewState?.error ? 'Preview unavailable for this vault yet.' : 'Open and save this vault to create its preview.'}
+            {previewState?.error
+              ? 'Preview unavailable for this vault yet.'
+              : 'Open and save this vault to create its preview.'}
           </button>
         )
       ) : (
@@ -445,7 +473,12 @@ function VaultCardView(props: VaultCardProps) {
         <footer className="cbn-vault-card__foot">
           {dirty ? <span className="cbn-unsaved">Unsaved settings</span> : <span />}
           {compact && dirty ? (
-            <button type="button" className="cbn-btn cbn-btn--primary cbn-btn--sm" disabled={map.metaSaving} onClick={() => props.onSaveMeta(map)}>
+            <button
+              type="button"
+              className="cbn-btn cbn-btn--primary cbn-btn--sm"
+              disabled={map.metaSaving}
+              onClick={() => props.onSaveMeta(map)}
+            >
               {map.metaSaving ? 'Saving…' : 'Save'}
             </button>
           ) : null}

@@ -21,7 +21,12 @@ function VaultTableRowView(props: VaultRowProps) {
     <tr className="cbn-vault-row" data-vault-id={map.id}>
       <td className="cbn-vault-row__strip" style={{ background: map.draftColor }} />
       <td className="cbn-vault-row__preview">
-        <button type="button" className="cbn-thumb" title={map.title ? `Open ${map.title}` : 'Open vault'} onClick={open}>
+        <button
+          type="button"
+          className="cbn-thumb"
+          title={map.title ? `Open ${map.title}` : 'Open vault'}
+          onClick={open}
+        >
           {summary ? (
             <img
               src={summary.image_data_url}
@@ -30,7 +35,10 @@ function VaultTableRowView(props: VaultRowProps) {
               className={state.blurPreview ? 'cbn-thumb__img cbn-thumb__img--blurred' : 'cbn-thumb__img'}
             />
           ) : (
-            <span className="cbn-thumb__empty" style={{ background: `${map.draftColor}1a`, borderColor: `${map.draftColor}44` }}>
+            <span
+              className="cbn-thumb__empty"
+              style={{ background: `${map.draftColor}1a`, borderColor: `${map.draftColor}44` }}
+            >
               <span className="cbn-thumb__dot" style={{ background: map.draftColor }} />
             </span>
           )}
@@ -84,16 +92,34 @@ function VaultTableRowView(props: VaultRowProps) {
           <button type="button" className="cbn-icon-btn" title="Open vault" aria-label="Open vault" onClick={open}>
             <ExternalLink size={16} />
           </button>
-          <button type="button" className="cbn-icon-btn" title="Rename vault" aria-label="Rename vault" onClick={() => props.onStartRename(map)}>
+          <button
+            type="button"
+            className="cbn-icon-btn"
+            title="Rename vault"
+            aria-label="Rename vault"
+            onClick={() => props.onStartRename(map)}
+          >
             <Pencil size={16} />
           </button>
           {!isLocalMode ? (
-            <button type="button" className="cbn-icon-btn" title="Share exports" aria-label="Share exports" onClick={() => props.onOpenShares(map.id)}>
+            <button
+              type="button"
+              className="cbn-icon-btn"
+              title="Share exports"
+              aria-label="Share exports"
+              onClick={() => props.onOpenShares(map.id)}
+            >
               <Share2 size={16} />
             </button>
           ) : null}
           {!isLocalMode ? (
-            <button type="button" className="cbn-icon-btn" title="Version history" aria-label="Version history" onClick={() => props.onOpenHistory(map.id)}>
+            <button
+              type="button"
+              className="cbn-icon-btn"
+              title="Version history"
+              aria-label="Version history"
+              onClick={() => props.onOpenHistory(map.id)}
+            >
               <History size={16} />
             </button>
           ) : null}

@@ -2,7 +2,15 @@ import { act, fireEvent, render, screen, waitFor, within } from '@testing-librar
 import { MemoryRouter, Route, Routes, useLocation } from 'react-router-dom';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { VaultDetail, VaultMetaUpdate, VaultRecord } from '../api';
-import { decryptJsonDocument, encryptTitle, generateKeyPairs, randomBytes, unwrapDek, base64ToBytes, type SessionKeys } from '../crypto';
+import {
+  decryptJsonDocument,
+  encryptTitle,
+  generateKeyPairs,
+  randomBytes,
+  unwrapDek,
+  base64ToBytes,
+  type SessionKeys,
+} from '../crypto';
 import { useAuthStore, useModeStore } from '../shell';
 import type { VaultBackend, VaultCreateInput } from '../vaults';
 import { createLobbyMetaStore } from '../vaultMeta';

@@ -39,9 +39,7 @@ import { VaultTableRow } from './VaultTableRow';
 import { buildVaultRows } from './vaultRows';
 import './lobby.css';
 
-const VersionHistoryPanel = lazy(() =>
-  import('../editor/versions').then((m) => ({ default: m.VersionHistoryPanel })),
-);
+const VersionHistoryPanel = lazy(() => import('../editor/versions').then((m) => ({ default: m.VersionHistoryPanel })));
 
 export const LOBBY_VIEW_KEY = 'cbn-lobby-view';
 type LobbyView = 'grid' | 'table';
@@ -81,9 +79,16 @@ function usageMap(storage: VaultStorage | null): Map<string, StorageVaultUsage> 
 
 const PANEL_STYLES: Record<PreviewTheme, { panel: CSSProperties; overlay: CSSProperties; badge: CSSProperties }> = {
   light: {
-    panel: { borderColor: 'var(--border)', background: 'linear-gradient(180deg, rgba(255,255,255,0.96), rgba(248,250,252,0.94))' },
+    panel: {
+      borderColor: 'var(--border)',
+      background: 'linear-gradient(180deg, rgba(255,255,255,0.96), rgba(248,250,252,0.94))',
+    },
     overlay: { background: 'rgba(241, 245, 249, 0.42)' },
-    badge: { borderColor: 'rgba(148, 163, 184, 0.5)', background: 'rgba(255,255,255,0.92)', color: 'var(--text-primary)' },
+    badge: {
+      borderColor: 'rgba(148, 163, 184, 0.5)',
+      background: 'rgba(255,255,255,0.92)',
+      color: 'var(--text-primary)',
+    },
   },
   dark: {
     panel: { borderColor: 'rgb(51 65 85 / 1)', background: 'rgba(2, 6, 23, 0.4)' },
@@ -211,7 +216,8 @@ function Lobby() {
     if (sessionKeys) {
       setPreviews((p) => {
         const next: Record<string, VaultPreviewState> = {};
-        for (const r of built) next[r.id] = p[r.id]?.loading ? p[r.id] as VaultPreviewState : { ...p[r.id], loading: true };
+        for (const r of built)
+          next[r.id] = p[r.id]?.loading ? (p[r.id] as VaultPreviewState) : { ...p[r.id], loading: true };
         return next;
       });
     }
@@ -262,7 +268,11 @@ function Lobby() {
         perVaultRequests,
         async (v) => {
           const snapshot = await services.loadLocalPreview(v.id, v.updated_at, theme);
-          if (live) setPreviews((p) => ({ ...p, [v.id]: snapshot ? { loading: false, summary: snapshot } : { loading: false } }));
+          if (live)
+            setPreviews((p) => ({
+              ...p,
+              [v.id]: snapshot ? { loading: false, summary: snapshot } : { loading: false },
+            }));
         },
         () => live,
       );
@@ -453,7 +463,10 @@ function Lobby() {
     (vaultId: string, color: string) => patchRow(vaultId, () => ({ draftColor: normalizeVaultColor(color) })),
     [patchRow],
   );
-  const onSetDraftNote = useCallback((vaultId: string, text: string) => patchRow(vaultId, () => ({ draftNote: text })), [patchRow]);
+  const onSetDraftNote = useCallback(
+    (vaultId: string, text: string) => patchRow(vaultId, () => ({ draftNote: text })),
+    [patchRow],
+  );
   const onSetDraftLabels = useCallback(
     (vaultId: string, labels: string[]) => {
       const normalized = normalizeLabels(labels);
@@ -834,12 +847,20 @@ function Lobby() {
                 onChange={(e) => setSearch(e.target.value)}
               />
               {search !== '' ? (
-                <button type="button" className="cbn-search__clear" title={LOBBY_TEXTS.clearSearch} aria-label={LOBBY_TEXTS.clearSearch} onClick={() => setSearch('')}>
+                <button
+                  type="button"
+                  className="cbn-search__clear"
+                  title={LOBBY_TEXTS.clearSearch}
+                  aria-label={LOBBY_TEXTS.clearSearch}
+                  onClick={() => setSearch('')}
+                >
                   <X size={14} />
                 </button>
               ) : null}
             </label>
-            {dirtyCount > 0 ? <span className="cbn-tag-unsaved">{plural(dirtyCount, 'vault')} with unsaved settings</span> : null}
+            {dirtyCount > 0 ? (
+              <span className="cbn-tag-unsaved">{plural(dirtyCount, 'vault')} with unsaved settings</span>
+            ) : null}
             {!isPhone ? (
               <div className="cbn-view-toggle" data-tour="view-toggle" role="group" aria-label="View">
                 <button
@@ -857,7 +878,9 @@ function Lobby() {
                   title={LOBBY_TEXTS.tableView}
                   aria-label={LOBBY_TEXTS.tableView}
                   aria-pressed={view === 'table'}
-                  className={view === 'table' ? 'cbn-view-toggle__btn cbn-view-toggle__btn--on' : 'cbn-view-toggle__btn'}
+                  className={
+                    view === 'table' ? 'cbn-view-toggle__btn cbn-view-toggle__btn--on' : 'cbn-view-toggle__btn'
+                  }
                   onClick={() => chooseView('table')}
                 >
                   <List size={16} />
@@ -886,7 +909,9 @@ function Lobby() {
               <Network size={40} />
             </div>
             <h2 className="cbn-empty__title">{LOBBY_TEXTS.empty}</h2>
-            <p className="cbn-empty__text">Start a mind map from scratch, or bring one in from Markdown or a Cobaltnest file.</p>
+            <p className="cbn-empty__text">
+              Start a mind map from scratch, or bring one in from Markdown or a Cobaltnest file.
+            </p>
             <div className="cbn-empty__actions">
               <button
                 type="button"
@@ -896,7 +921,12 @@ function Lobby() {
               >
                 <Plus size={16} /> {LOBBY_TEXTS.createFirst}
               </button>
-              <button type="button" className="cbn-btn cbn-btn--ghost" disabled={noKeys} onClick={() => setImportMenuOpen(true)}>
+              <button
+                type="button"
+                className="cbn-btn cbn-btn--ghost"
+                disabled={noKeys}
+                onClick={() => setImportMenuOpen(true)}
+              >
                 <Upload size={16} /> {LOBBY_TEXTS.importExisting}
               </button>
             </div>

@@ -16,7 +16,10 @@ export const IMPORT_MENU: readonly { label: string; extension: string; format: I
 /** The formats with a reader; each has its own file picker on the page. */
 export const IMPORT_FORMATS: readonly MapFileFormat[] = importFormats;
 
-export function formatSpec(id: ImportFormat, formats: readonly MapFileFormat[] = IMPORT_FORMATS): MapFileFormat | undefined {
+export function formatSpec(
+  id: ImportFormat,
+  formats: readonly MapFileFormat[] = IMPORT_FORMATS,
+): MapFileFormat | undefined {
   return formats.find((f) => f.id === id);
 }
 

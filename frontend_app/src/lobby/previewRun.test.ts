@@ -122,6 +122,9 @@ describe('preview runs', () => {
       { id: 'x', name: 'n', scope: 'map', status: 'active', revoked: false } as ShareRecord,
       { id: 'y', name: 'n', scope: 'map', status: 'revoked', revoked: false } as ShareRecord,
     ]);
-    expect(await second.result).toEqual({ s1: [expect.objectContaining({ id: 'x' })], s2: [expect.objectContaining({ id: 'x' })] });
+    expect(await second.result).toEqual({
+      s1: [expect.objectContaining({ id: 'x' })],
+      s2: [expect.objectContaining({ id: 'x' })],
+    });
   });
 });

@@ -2,12 +2,7 @@
 // newer run, or the page going away) answers nothing and revokes every
 // object URL it made, also those it makes after the cancel.
 import type { AttachmentRecord, DownloadTicket, EncryptionMeta, ShareRecord } from '../api';
-import {
-  findPreviewAttachment,
-  previewStatsOf,
-  type PreviewTheme,
-  type VaultPreviewSnapshot,
-} from '../vaultMeta';
+import { findPreviewAttachment, previewStatsOf, type PreviewTheme, type VaultPreviewSnapshot } from '../vaultMeta';
 import { perVaultRequests, runLimited, type Limiter } from './runLimited';
 import { LOBBY_TEXTS } from './messages';
 
@@ -53,7 +48,9 @@ export function startPreviewRun(
       const ticket = await deps.getAttachmentDownload(vault.id, found.id);
       let bytes = await deps.downloadUrl(ticket.download_url);
       if (ticket.encrypted) bytes = await deps.decrypt(bytes, ticket.encryption_meta);
-      const url = deps.createObjectURL(new Blob([bytes as Uint8Array<ArrayBuffer>], { type: ticket.content_type || 'image/webp' }));
+      const url = deps.createObjectURL(
+        new Blob([bytes as Uint8Array<ArrayBuffer>], { type: ticket.content_type || 'image/webp' }),
+      );
       urls.push(url);
       if (!current) revokeAll();
       const stats = previewStatsOf(found.encryption_meta);
@@ -68,7 +65,10 @@ export function startPreviewRun(
         },
       };
     } catch (error) {
-      return { loading: false, error: error instanceof Error && error.message ? error.message : LOBBY_TEXTS.previewUnavailable };
+      return {
+        loading: false,
+        error: error instanceof Error && error.message ? error.message : LOBBY_TEXTS.previewUnavailable,
+      };
     }
   };
 

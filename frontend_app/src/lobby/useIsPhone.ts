@@ -3,7 +3,9 @@ import { useEffect, useState } from 'react';
 export const PHONE_QUERY = '(max-width: 639px)';
 
 function matches(): boolean {
-  return typeof window !== 'undefined' && typeof window.matchMedia === 'function' && window.matchMedia(PHONE_QUERY).matches;
+  return (
+    typeof window !== 'undefined' && typeof window.matchMedia === 'function' && window.matchMedia(PHONE_QUERY).matches
+  );
 }
 
 export function useIsPhone(): boolean {

@@ -22,14 +22,20 @@ export async function buildVaultRows(records: readonly VaultRecord[], sources: R
     );
   }
   const titleKey = await deriveTitleKey(sources.masterKey);
-  const open = async (sealed: string): Promise<string> => bytesToText(await openSealed(titleKey, base64ToBytes(sealed)));
+  const open = async (sealed: string): Promise<string> =>
+    bytesToText(await openSealed(titleKey, base64ToBytes(sealed)));
   return Promise.all(
     records.map(async (record) => {
       const [title, note] = await Promise.all([
         open(record.title_encrypted).catch(() => LOBBY_TEXTS.decryptionError),
         record.vault_note_encrypted ? open(record.vault_note_encrypted).catch(() => '') : Promise.resolve(''),
       ]);
-      return toVaultRow(record, { title, note, color: colorOf(record), localLabels: sources.localVaults[record.id]?.labels });
+      return toVaultRow(record, {
+        title,
+        note,
+        color: colorOf(record),
+        localLabels: sources.localVaults[record.id]?.labels,
+      });
     }),
   );
 }

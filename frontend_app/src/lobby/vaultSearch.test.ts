@@ -19,7 +19,11 @@ const rows = [
   { ...toVaultRow(record('board', ['__board__']), { title: 'Evidence', note: 'Suspects', color: '#334155' }) },
   { ...toVaultRow(record('shared', ['__imported__', 'home']), { title: 'From Ann', note: '', color: '#334155' }) },
   // Unsaved edits count: the draft note and labels are searched, not the stored ones.
-  { ...toVaultRow(record('draft', []), { title: 'Plain', note: '', color: '#334155' }), draftNote: 'Budget draft', draftLabels: ['money'] },
+  {
+    ...toVaultRow(record('draft', []), { title: 'Plain', note: '', color: '#334155' }),
+    draftNote: 'Budget draft',
+    draftLabels: ['money'],
+  },
   toVaultRow(record('locked', []), { note: '', color: '#334155' }),
 ];
 

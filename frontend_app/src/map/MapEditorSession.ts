@@ -1,10 +1,4 @@
-import {
-  ROOT_ID,
-  type ImageSizes,
-  type MapDocument,
-  type MapNode,
-  type RootSide,
-} from './document';
+import { ROOT_ID, type ImageSizes, type MapDocument, type MapNode, type RootSide } from './document';
 import { LayoutCache, layoutTree, type LayoutMap } from './layout/layoutTree';
 import { measureNode } from './layout/measureNode';
 import { openMapDocument } from './normalize';
@@ -202,13 +196,13 @@ export class MapEditorSession {
   buildMapDocument(options: BuildOptions = {}): MapDocument {
     return buildMapDocument(
       {
-      tree: this.tree,
-      panX: this.panX,
-      panY: this.panY,
-      zoom: this.zoom,
-      focusMode: this.focusMode,
-      focusAnchorId: this.focusAnchorId,
-      selectedId: this.selectedId,
+        tree: this.tree,
+        panX: this.panX,
+        panY: this.panY,
+        zoom: this.zoom,
+        focusMode: this.focusMode,
+        focusAnchorId: this.focusAnchorId,
+        selectedId: this.selectedId,
         imageSizes: this.imageSizes,
       },
       options,

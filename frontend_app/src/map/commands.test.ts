@@ -54,7 +54,12 @@ describe('editor commands', () => {
     s.multiSelection = new Set(['a', 'b']);
     s.selectedId = 'c';
     runCommand(s, 'setColorSelection', '#123456');
-    expect(['a', 'b', 'c', 'b1'].map((id) => at(s, id)?.color ?? null)).toEqual(['#123456', '#123456', '#123456', null]);
+    expect(['a', 'b', 'c', 'b1'].map((id) => at(s, id)?.color ?? null)).toEqual([
+      '#123456',
+      '#123456',
+      '#123456',
+      null,
+    ]);
     runCommand(s, 'toggleCollapseSelection');
     expect(['a', 'b', 'c'].map((id) => Boolean(at(s, id)?.collapsed))).toEqual([false, true, false]);
   });
@@ -66,7 +71,9 @@ describe('editor commands', () => {
     ['reparent onto its own descendant', 'reparent', ['b', 'b1']],
     ['an edit of a missing node', 'setColor', ['gone', '#fff']],
   ])('%s changes nothing', (_name, command, args) => {
-    const s = open(node('root', {}, [node('a', { urls: undefined }), node('b', { urls: [{ url: 'x', label: '' }] }, [node('b1')])]));
+    const s = open(
+      node('root', {}, [node('a', { urls: undefined }), node('b', { urls: [{ url: 'x', label: '' }] }, [node('b1')])]),
+    );
     delete at(s, 'a')!.urls;
     const before = s.tree;
     expect(runCommand(s, command as 'setColor', ...(args as ['a', string]))).toBeNull();
@@ -117,13 +124,15 @@ const file = (id: string): NodeAttachment => ({
 
 describe('copying files with a copied branch', () => {
   it('renames local files, copies stored ones, drops failures and reports them', async () => {
-    const branch = deepFreeze(node('p', { attachments: [file('local-1'), file('ok'), file('bad')] }, [
-      node('q', {
-        attachments: [file('bad2'), file('pic')],
-        image: { thumb: 'data:image/webp;base64,AA', w: 64, h: 64, attachment_id: 'pic' },
-      }),
-      node('r', { image: { thumb: 'data:image/webp;base64,AA', w: 1, h: 1, attachment_id: 'keep' } }),
-    ]));
+    const branch = deepFreeze(
+      node('p', { attachments: [file('local-1'), file('ok'), file('bad')] }, [
+        node('q', {
+          attachments: [file('bad2'), file('pic')],
+          image: { thumb: 'data:image/webp;base64,AA', w: 64, h: 64, attachment_id: 'pic' },
+        }),
+        node('r', { image: { thumb: 'data:image/webp;base64,AA', w: 1, h: 1, attachment_id: 'keep' } }),
+      ]),
+    );
     const copyAttachment = vi.fn(async (a: NodeAttachment, nodeId: string) => {
       if (a.attachment_id.startsWith('bad')) return null;
       return { ...a, attachment_id: `${a.attachment_id}-for-${nodeId}` };
@@ -151,9 +160,17 @@ describe('copying files with a copied branch', () => {
   it('clears a picture whose file could not be copied, and counts one file in the singular', async () => {
     const notify = vi.fn();
     const { subtree } = await copyNodeAttachments(
-      node('p', { attachments: [file('pic')], image: { thumb: 'data:image/webp;base64,AA', w: 1, h: 1, attachment_id: 'pic' } }),
+      node('p', {
+        attachments: [file('pic')],
+        image: { thumb: 'data:image/webp;base64,AA', w: 1, h: 1, attachment_id: 'pic' },
+      }),
       'the pasted copy',
-      { copyAttachment: async () => { throw new Error('offline'); }, notify },
+      {
+        copyAttachment: async () => {
+          throw new Error('offline');
+        },
+        notify,
+      },
     );
     expect(subtree.image?.attachment_id).toBeNull();
     expect(notify).toHaveBeenCalledWith('1 file could not be copied to the pasted copy');

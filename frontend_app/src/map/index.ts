@@ -37,6 +37,13 @@ export * from './layout';
 export { ICON_NAMES, lookupIcon, iconKey, type IconName, type IconDrawing } from './icons/iconRegistry';
 export { connectionSegments, type ConnectionSegment } from './render/connectionSegments';
 export { Connections, renderConnections, type ConnectionsProps } from './render/Connections';
-export { Nodes, renderNodes, type MapRect, type NodesProps, type NodeDrawState, type NodeDrawHandlers } from './render/Nodes';
+export {
+  Nodes,
+  renderNodes,
+  type MapRect,
+  type NodesProps,
+  type NodeDrawState,
+  type NodeDrawHandlers,
+} from './render/Nodes';
 export { formatBadgeDate } from './render/formatBadgeDate';
 export { safeColour, safePictureUrl } from './render/paint';

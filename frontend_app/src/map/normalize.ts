@@ -75,7 +75,9 @@ export function normalizeNode(node: MapNode): MapNode {
     if (raw.startDate === undefined) current.startDate = null;
     if (raw.endDate === undefined) current.endDate = null;
     // Entries that are not node records cannot be drawn or edited.
-    current.children = Array.isArray(raw.children) ? (raw.children as unknown[]).filter(isRecord) as unknown as MapNode[] : [];
+    current.children = Array.isArray(raw.children)
+      ? ((raw.children as unknown[]).filter(isRecord) as unknown as MapNode[])
+      : [];
     for (let i = current.children.length - 1; i >= 0; i -= 1) stack.push(current.children[i] as MapNode);
   }
   return node;
@@ -91,8 +93,7 @@ export function readViewState(raw: unknown, root: MapNode): MapViewState {
   const ids = new Set(allNodes(root).map((n) => n.id));
   const zoom = Math.min(MAX_ZOOM, Math.max(MIN_ZOOM, finiteOr(v.zoom, DEFAULT_VIEW_STATE.zoom)));
   const anchor = typeof v.focus_anchor_id === 'string' && ids.has(v.focus_anchor_id) ? v.focus_anchor_id : null;
-  const selected =
-    typeof v.selected_node_id === 'string' && ids.has(v.selected_node_id) ? v.selected_node_id : ROOT_ID;
+  const selected = typeof v.selected_node_id === 'string' && ids.has(v.selected_node_id) ? v.selected_node_id : ROOT_ID;
   return {
     pan_x: finiteOr(v.pan_x, DEFAULT_VIEW_STATE.pan_x),
     pan_y: finiteOr(v.pan_y, DEFAULT_VIEW_STATE.pan_y),

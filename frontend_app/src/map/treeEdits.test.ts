@@ -91,8 +91,7 @@ const cases: Case[] = [
   { name: 'reparent onto a missing target', run: (t) => reparentNode(t, 'c', 'gone'), check: noChange },
   {
     name: 'reparent appends, opens the target and drops the manual position',
-    tree: () =>
-      node('root', {}, [node('a', { collapsed: true }, [node('a1')]), node('c', { customX: 5, customY: 6 })]),
+    tree: () => node('root', {}, [node('a', { collapsed: true }, [node('a1')]), node('c', { customX: 5, customY: 6 })]),
     run: (t) => reparentNode(t, 'c', 'a'),
     check: (r) => {
       expect(ids(r)).toEqual(['a']);

@@ -42,7 +42,11 @@ function rebuild(path: readonly MapNode[], replacement: MapNode): MapNode {
 }
 
 /** Replaces the node `id` by what `make` builds from it; null when it is missing or `make` answers null. */
-function replaceNode(root: MapNode, id: string, make: (node: MapNode, parent: MapNode | null) => MapNode | null): MapNode | null {
+function replaceNode(
+  root: MapNode,
+  id: string,
+  make: (node: MapNode, parent: MapNode | null) => MapNode | null,
+): MapNode | null {
   const path = pathTo(root, id);
   if (!path) return null;
   const node = path[path.length - 1] as MapNode;
@@ -74,7 +78,12 @@ function locate(root: MapNode, id: string): { node: MapNode; parent: MapNode | n
 }
 
 /** The tree with the parent's children replaced. */
-function withChildren(root: MapNode, parentId: string, children: (list: MapNode[], parent: MapNode) => MapNode[] | null, extra: Partial<MapNode> = {}): MapNode | null {
+function withChildren(
+  root: MapNode,
+  parentId: string,
+  children: (list: MapNode[], parent: MapNode) => MapNode[] | null,
+  extra: Partial<MapNode> = {},
+): MapNode | null {
   return replaceNode(root, parentId, (parent) => {
     const next = children(parent.children ?? [], parent);
     return next ? { ...parent, ...extra, children: next } : null;
@@ -94,7 +103,7 @@ export function addChildNode(root: MapNode, parentId: string, side?: RootSide | 
   const node = newNode(underRoot && side ? { side } : {});
   const tree = withChildren(root, parentId, (list) => [...list, node], { collapsed: false });
   if (!tree) return null;
-  return { tree, node, parentId, side: underRoot ? side ?? 'right' : null };
+  return { tree, node, parentId, side: underRoot ? (side ?? 'right') : null };
 }
 
 export function addSiblingNode(root: MapNode, id: string): AddResult | null {
@@ -104,7 +113,11 @@ export function addSiblingNode(root: MapNode, id: string): AddResult | null {
   const underRoot = found.parent.id === ROOT_ID;
   const left = underRoot && found.node.side === 'left';
   const node = newNode(left ? { side: 'left' } : {});
-  const tree = withChildren(root, found.parent.id, (list) => [...list.slice(0, found.index + 1), node, ...list.slice(found.index + 1)]);
+  const tree = withChildren(root, found.parent.id, (list) => [
+    ...list.slice(0, found.index + 1),
+    node,
+    ...list.slice(found.index + 1),
+  ]);
   if (!tree) return null;
   return { tree, node, parentId: found.parent.id, side: underRoot ? (left ? 'left' : 'right') : null };
 }
@@ -211,7 +224,11 @@ export function insertAfter(root: MapNode, afterId: string, branch: MapNode): Ma
   const found = locate(root, afterId);
   if (!found || !found.parent) return null;
   const copy = deepCopy(branch);
-  return withChildren(root, found.parent.id, (list) => [...list.slice(0, found.index + 1), copy, ...list.slice(found.index + 1)]);
+  return withChildren(root, found.parent.id, (list) => [
+    ...list.slice(0, found.index + 1),
+    copy,
+    ...list.slice(found.index + 1),
+  ]);
 }
 
 function clearPosition(node: MapNode): void {

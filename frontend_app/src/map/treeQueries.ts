@@ -27,7 +27,10 @@ export function findNode(root: MapNode, id: string): FoundNode | null {
 }
 
 /** Pre-order walk; `visit` answering false skips that node's descendants. */
-export function walkTree(root: MapNode, visit: (node: MapNode, depth: number, parent: MapNode | null) => boolean | void): void {
+export function walkTree(
+  root: MapNode,
+  visit: (node: MapNode, depth: number, parent: MapNode | null) => boolean | void,
+): void {
   const stack: Array<[MapNode, number, MapNode | null]> = [[root, 0, null]];
   while (stack.length > 0) {
     const [node, depth, parent] = stack.pop() as [MapNode, number, MapNode | null];

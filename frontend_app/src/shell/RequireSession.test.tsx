@@ -8,7 +8,11 @@ import { useAuthStore } from './stores/authStore';
 import { useModeStore, type StorageMode } from './stores/modeStore';
 
 const keys = { masterKey: new Uint8Array(32) } as SessionKeys;
-const bridge = { invoke: async () => null, setZoom: async () => {}, readClipboardImage: async () => null } as DesktopBridge;
+const bridge = {
+  invoke: async () => null,
+  setZoom: async () => {},
+  readClipboardImage: async () => null,
+} as DesktopBridge;
 
 function Where() {
   return <p>at {useLocation().pathname}</p>;
@@ -41,7 +45,9 @@ afterEach(() => {
 });
 
 describe('RequireSession', () => {
-  it.each<[string, boolean, StorageMode, { accessToken?: string; username?: string; sessionKeys?: SessionKeys }, string]>([
+  it.each<
+    [string, boolean, StorageMode, { accessToken?: string; username?: string; sessionKeys?: SessionKeys }, string]
+  >([
     ['browser, signed out', false, null, {}, 'at /'],
     ['browser, token', false, null, { accessToken: 't' }, 'at lobby'],
     ['browser, user name and keys', false, 'server', { username: 'ann', sessionKeys: keys }, 'at lobby'],

@@ -46,7 +46,6 @@ describe('startAutoLogout', () => {
     vi.advanceTimersByTime(10 * MINUTE);
     expect(logout).not.toHaveBeenCalled();
   });
-
 });
 
 describe('auto-logout with unsaved work', () => {
@@ -68,24 +67,30 @@ describe('auto-logout with unsaved work', () => {
     { save: 'hangs', park: 'stored', parked: true, endsAfter: GRACE },
     { save: 'throws', park: 'throws', parked: true, endsAfter: 0 },
     { save: 'hangs', park: 'hangs', parked: true, endsAfter: 2 * GRACE },
-  ] as const)('save $save, park $park: signs out $endsAfter ms after the timeout', async ({ save, park, parked, endsAfter }) => {
-    vi.spyOn(console, 'error').mockImplementation(() => {});
-    const logout = vi.fn();
-    const handlers = { save: vi.fn(run(save, save === 'stored')), park: vi.fn(async () => void (await run(park, true)())) };
-    markUnsaved('editor', handlers);
-    const stop = startAutoLogout(MINUTE, logout, GRACE);
-    await vi.advanceTimersByTimeAsync(MINUTE);
-    expect(handlers.save).toHaveBeenCalledOnce();
-    if (endsAfter > 0) {
-      await vi.advanceTimersByTimeAsync(endsAfter - 1);
-      expect(logout).not.toHaveBeenCalled();
-      await vi.advanceTimersByTimeAsync(1);
-    }
-    expect(handlers.park).toHaveBeenCalledTimes(parked ? 1 : 0);
-    expect(logout).toHaveBeenCalledOnce();
-    stop();
-    vi.mocked(console.error).mockRestore();
-  });
+  ] as const)(
+    'save $save, park $park: signs out $endsAfter ms after the timeout',
+    async ({ save, park, parked, endsAfter }) => {
+      vi.spyOn(console, 'error').mockImplementation(() => {});
+      const logout = vi.fn();
+      const handlers = {
+        save: vi.fn(run(save, save === 'stored')),
+        park: vi.fn(async () => void (await run(park, true)())),
+      };
+      markUnsaved('editor', handlers);
+      const stop = startAutoLogout(MINUTE, logout, GRACE);
+      await vi.advanceTimersByTimeAsync(MINUTE);
+      expect(handlers.save).toHaveBeenCalledOnce();
+      if (endsAfter > 0) {
+        await vi.advanceTimersByTimeAsync(endsAfter - 1);
+        expect(logout).not.toHaveBeenCalled();
+        await vi.advanceTimersByTimeAsync(1);
+      }
+      expect(handlers.park).toHaveBeenCalledTimes(parked ? 1 : 0);
+      expect(logout).toHaveBeenCalledOnce();
+      stop();
+      vi.mocked(console.error).mockRestore();
+    },
+  );
 
   it('a mark without handlers does not hold the session open', async () => {
     const logout = vi.fn();
@@ -99,7 +104,10 @@ describe('auto-logout with unsaved work', () => {
   it('once due, neither input nor a rebuilt countdown (a save may renew the token) stops the sign-out', async () => {
     const logout = vi.fn();
     let store!: (stored: boolean) => void;
-    markUnsaved('editor', { save: () => new Promise<boolean>((resolve) => (store = resolve)), park: vi.fn(async () => {}) });
+    markUnsaved('editor', {
+      save: () => new Promise<boolean>((resolve) => (store = resolve)),
+      park: vi.fn(async () => {}),
+    });
     const stop = startAutoLogout(MINUTE, logout, GRACE);
     await vi.advanceTimersByTimeAsync(MINUTE);
     window.dispatchEvent(new Event('keydown'));

@@ -25,7 +25,6 @@ export function readLocalItem(key: string): string | null {
   }
 }
 
-
 /** Old preview-cache entries of earlier versions: dropped at every start. */
 export function removeLegacyPreviewCacheKeys(): void {
   try {

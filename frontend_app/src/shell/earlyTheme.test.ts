@@ -28,9 +28,17 @@ describe('applyEarlyTheme', () => {
   it.each([
     ['nothing stored', {}, { light: false, scheme: 'dark', accent: '', canvas: '' }],
     ['light mode', { [THEME_STORE_KEY]: theme({ mode: 'light' }) }, { light: true, dark: true, scheme: 'light' }],
-    ['accent and hover', { [THEME_STORE_KEY]: theme({ primaryColor: '#6366f1' }) }, { accent: '#6366f1', hover: '#4a4dd8' }],
+    [
+      'accent and hover',
+      { [THEME_STORE_KEY]: theme({ primaryColor: '#6366f1' }) },
+      { accent: '#6366f1', hover: '#4a4dd8' },
+    ],
     ['canvas colour', { [THEME_STORE_KEY]: theme({ canvasColor: '#abc' }) }, { canvas: '#aabbcc' }],
-    ['the older key when the current one is absent', { [LEGACY_THEME_STORE_KEY]: theme({ mode: 'light' }) }, { light: true }],
+    [
+      'the older key when the current one is absent',
+      { [LEGACY_THEME_STORE_KEY]: theme({ mode: 'light' }) },
+      { light: true },
+    ],
     [
       'the current key wins over the older one',
       { [THEME_STORE_KEY]: theme({ mode: 'dark' }), [LEGACY_THEME_STORE_KEY]: theme({ mode: 'light' }) },

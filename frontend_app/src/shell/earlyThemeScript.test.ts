@@ -25,7 +25,10 @@ describe('the blocking early-theme script', () => {
     ['default accent', { 'cobaltnest-theme': theme({ mode: 'dark', primaryColor: '#6366f1' }) }],
     ['channels below 25', { 'cobaltnest-theme': theme({ primaryColor: '#10ff05' }) }],
     ['only the older key', { 'dusk-fold-theme': theme({ mode: 'light' }) }],
-    ['both keys: the current one wins', { 'cobaltnest-theme': theme({ mode: 'dark' }), 'dusk-fold-theme': theme({ mode: 'light' }) }],
+    [
+      'both keys: the current one wins',
+      { 'cobaltnest-theme': theme({ mode: 'dark' }), 'dusk-fold-theme': theme({ mode: 'light' }) },
+    ],
     ['no state', { 'cobaltnest-theme': '{"version":0}' }],
     ['damaged JSON', { 'cobaltnest-theme': '{"state":' }],
     ['nothing stored', {}],

@@ -22,7 +22,9 @@ describe('platform', () => {
     [false, true, true],
     [false, false, false],
   ])('isInstalledApp: standalone display %s, navigator flag %s -> %s', (displayStandalone, flag, expected) => {
-    vi.stubGlobal('matchMedia', (query: string) => ({ matches: displayStandalone && query === '(display-mode: standalone)' }));
+    vi.stubGlobal('matchMedia', (query: string) => ({
+      matches: displayStandalone && query === '(display-mode: standalone)',
+    }));
     if (flag !== undefined) Object.defineProperty(navigator, 'standalone', { value: flag, configurable: true });
     expect(isInstalledApp()).toBe(expected);
   });

@@ -1,6 +1,13 @@
 import { renderHook } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { clearUnsaved, hasUnsavedWork, markUnsaved, settleUnsavedWork, useUnsavedWork, whenNoUnsavedWork } from './unsavedWork';
+import {
+  clearUnsaved,
+  hasUnsavedWork,
+  markUnsaved,
+  settleUnsavedWork,
+  useUnsavedWork,
+  whenNoUnsavedWork,
+} from './unsavedWork';
 
 afterEach(() => {
   for (const key of ['a', 'b', 'page']) clearUnsaved(key);
@@ -57,7 +64,9 @@ describe('unsaved work registry', () => {
   it('settling before sign-out uses the handlers of the latest render, and parks what was not saved', async () => {
     const first = { save: vi.fn(async () => true), park: vi.fn(async () => {}) };
     const latest = { save: vi.fn(async () => false), park: vi.fn(async () => {}) };
-    const view = renderHook(({ handlers }) => useUnsavedWork('page', true, handlers), { initialProps: { handlers: first } });
+    const view = renderHook(({ handlers }) => useUnsavedWork('page', true, handlers), {
+      initialProps: { handlers: first },
+    });
     view.rerender({ handlers: latest });
     await settleUnsavedWork(1000);
     expect(first.save).not.toHaveBeenCalled();

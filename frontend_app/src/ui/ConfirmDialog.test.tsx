@@ -6,7 +6,14 @@ function show(props: Partial<ConfirmDialogProps> = {}) {
   const onConfirm = vi.fn();
   const onClose = vi.fn();
   const view = render(
-    <ConfirmDialog open title="Delete saved version" message="Gone for good?" onConfirm={onConfirm} onClose={onClose} {...props} />,
+    <ConfirmDialog
+      open
+      title="Delete saved version"
+      message="Gone for good?"
+      onConfirm={onConfirm}
+      onClose={onClose}
+      {...props}
+    />,
   );
   return { onConfirm, onClose, view };
 }
@@ -37,7 +44,9 @@ describe('ConfirmDialog', () => {
     expect(onClose).toHaveBeenCalledTimes(2);
     fireEvent.mouseDown(document.querySelector('.confirm-dialog')!);
     expect(onClose).toHaveBeenCalledTimes(3);
-    expect(screen.getByRole('button', { name: 'Delete version' }).className).toContain('confirm-dialog__confirm--danger');
+    expect(screen.getByRole('button', { name: 'Delete version' }).className).toContain(
+      'confirm-dialog__confirm--danger',
+    );
   });
 
   it('shows "Working..." and disables both buttons while busy', () => {

@@ -21,7 +21,8 @@ export const CONFIRM_DIALOG_TEXTS = {
   working: 'Working...',
 } as const;
 
-const FOCUSABLE = 'button:not([disabled]), [href], input:not([disabled]), select, textarea, [tabindex]:not([tabindex="-1"])';
+const FOCUSABLE =
+  'button:not([disabled]), [href], input:not([disabled]), select, textarea, [tabindex]:not([tabindex="-1"])';
 
 /**
  * The one confirmation before a permanent action. Modal: focus stays inside

@@ -259,7 +259,9 @@ describe('LobbyMetaStore sealed in browser storage', () => {
     expect(base64ToBytes(made)).toHaveLength(32);
     expect(await meta.ensurePreviewKey()).toBe(key);
     await meta.flush();
-    expect((await openRecord(masterKey, storage.getItem(`${LOBBY_META_KEY_PREFIX}ann`) as string)).previewKey).toBe(made);
+    expect((await openRecord(masterKey, storage.getItem(`${LOBBY_META_KEY_PREFIX}ann`) as string)).previewKey).toBe(
+      made,
+    );
   });
 
   it('rotateKey re-seals the record under the new master key', async () => {

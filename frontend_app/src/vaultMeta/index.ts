@@ -1,7 +1,14 @@
 // What the lobby knows about vaults beyond their records: labels and colours,
 // the lobby metadata store, and the preview pictures.
 export * from './labels';
-export { toVaultRow, vaultCardState, isBoardRecord, type VaultRow, type VaultRowInput, type VaultCardState } from './vaultRow';
+export {
+  toVaultRow,
+  vaultCardState,
+  isBoardRecord,
+  type VaultRow,
+  type VaultRowInput,
+  type VaultCardState,
+} from './vaultRow';
 export {
   normalizeLobbyMeta,
   normalizeVaultLobbyMeta,
@@ -34,7 +41,12 @@ export {
   type VaultPreviewSnapshot,
   type VaultPreviewPair,
 } from './previews/previewSnapshots';
-export { rasterizeVaultPreview, renderVaultPreviewUpload, RASTER_TEXTS, type PreviewUpload } from './previews/rasterizeVaultPreview';
+export {
+  rasterizeVaultPreview,
+  renderVaultPreviewUpload,
+  RASTER_TEXTS,
+  type PreviewUpload,
+} from './previews/rasterizeVaultPreview';
 export {
   isVaultPreviewMeta,
   previewThemeOf,

@@ -17,11 +17,14 @@ const record = (over: Partial<VaultRecord> = {}): VaultRecord => ({
 
 describe('toVaultRow', () => {
   it('fills the drafts from the record', () => {
-    const row = toVaultRow(record({ vault_labels: ['Work', '__board__'], max_versions: 0, vault_sharing_mode: 'odd' }), {
-      title: 'Plan',
-      note: 'n',
-      color: '#334155',
-    });
+    const row = toVaultRow(
+      record({ vault_labels: ['Work', '__board__'], max_versions: 0, vault_sharing_mode: 'odd' }),
+      {
+        title: 'Plan',
+        note: 'n',
+        color: '#334155',
+      },
+    );
     expect(row).toMatchObject({
       title: 'Plan',
       vault_color: '#334155',
@@ -46,7 +49,13 @@ describe('toVaultRow', () => {
 
 describe('vaultCardState', () => {
   it.each([
-    ['private, no share', 'private', [], 0, { isShared: false, blurPreview: false, isPublished: false, isBoard: false }],
+    [
+      'private, no share',
+      'private',
+      [],
+      0,
+      { isShared: false, blurPreview: false, isPublished: false, isBoard: false },
+    ],
     ['one live share', 'private', [], 1, { isShared: true, blurPreview: true, isPublished: false }],
     ['shared mode', 'shared', [], 0, { isShared: true, blurPreview: true }],
     ['published and shared', 'published', [], 2, { isShared: true, blurPreview: false, isPublished: true }],

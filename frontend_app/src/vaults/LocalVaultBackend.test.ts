@@ -56,7 +56,12 @@ describe('LocalVaultBackend', () => {
     const invoke = bridge({ save_local_vault: 'new-id' });
     const backend = new LocalVaultBackend();
     expect(
-      await backend.createVault({ title_encrypted: 'T', eph_classical_public: 'E', eph_pq_ciphertext: 'P', wrapped_dek: 'W' }),
+      await backend.createVault({
+        title_encrypted: 'T',
+        eph_classical_public: 'E',
+        eph_pq_ciphertext: 'P',
+        wrapped_dek: 'W',
+      }),
     ).toEqual({ id: 'new-id', minio_object_key: 'new-id', upload_url: '' });
     await backend.updateMeta('v1', { vault_color: '#123456', vault_labels: ['a'] });
     await backend.uploadBlob('v1', new Uint8Array([3, 4]));

@@ -227,9 +227,22 @@ export class OfflineCache {
     for (const entry of mine) {
       if (entry.op === 'uploadBlob' || (entry.op === 'updateVault' && entry !== kept)) queue.delete(entry.seq);
     }
-    tx.objectStore(BLOBS).put({ id: vaultId, buf, version_id: baseVersionId, cached_at: Date.now(), owner } satisfies BlobRecord);
+    tx.objectStore(BLOBS).put({
+      id: vaultId,
+      buf,
+      version_id: baseVersionId,
+      cached_at: Date.now(),
+      owner,
+    } satisfies BlobRecord);
     if (record) {
-      queue.add({ op: 'updateVault', vault_id: vaultId, owner, payload: record, created_at: createdAt, attempts: 0 } satisfies NewSyncQueueEntry);
+      queue.add({
+        op: 'updateVault',
+        vault_id: vaultId,
+        owner,
+        payload: record,
+        created_at: createdAt,
+        attempts: 0,
+      } satisfies NewSyncQueueEntry);
     }
     queue.add({
       op: 'uploadBlob',

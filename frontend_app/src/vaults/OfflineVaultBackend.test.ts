@@ -21,7 +21,12 @@ function setup() {
   backend.onStatusChange((s) => statuses.push(s));
   /** One save as the editor does it: the record with the new key material, then the content. */
   const save = async (id: string, dek: string, content: Uint8Array) => {
-    await backend.updateVault(id, { title_encrypted: `t-${dek}`, eph_classical_public: 'eph', eph_pq_ciphertext: 'pq', wrapped_dek: dek });
+    await backend.updateVault(id, {
+      title_encrypted: `t-${dek}`,
+      eph_classical_public: 'eph',
+      eph_pq_ciphertext: 'pq',
+      wrapped_dek: dek,
+    });
     await backend.uploadBlob(id, content);
   };
   return { service, cache, env, backend, statuses, save };
@@ -39,7 +44,14 @@ describe('offline reads', () => {
     await expect(backend.listVaults()).rejects.toThrow(OFFLINE_TEXTS.listUnavailable);
     await expect(backend.getVault('v1')).rejects.toThrow(OFFLINE_TEXTS.vaultUnavailable);
     await expect(backend.downloadBlob('v1')).rejects.toThrow(OFFLINE_TEXTS.blobNotCached);
-    await expect(backend.createVault({ title_encrypted: 't', eph_classical_public: 'e', eph_pq_ciphertext: 'p', wrapped_dek: 'w' })).rejects.toThrow(OFFLINE_TEXTS.createNeedsNetwork);
+    await expect(
+      backend.createVault({
+        title_encrypted: 't',
+        eph_classical_public: 'e',
+        eph_pq_ciphertext: 'p',
+        wrapped_dek: 'w',
+      }),
+    ).rejects.toThrow(OFFLINE_TEXTS.createNeedsNetwork);
     await expect(backend.deleteVault('v1')).rejects.toThrow(OFFLINE_TEXTS.deleteNeedsNetwork);
     await expect(backend.getStorage()).resolves.toEqual({ vaults: [], total_bytes: 0 });
 
@@ -65,7 +77,10 @@ describe('offline reads', () => {
     expect(await backend.getVault('v1')).toMatchObject({ wrapped_dek: 'dek-1', title_encrypted: 't-dek-1' });
     expect(Array.from(await backend.downloadBlob('v1'))).toEqual([2]);
     const queue = await cache.queue('ada');
-    expect(queue.map((e) => [e.op, e.base_version_id ?? null])).toEqual([['updateVault', null], ['uploadBlob', 'ver-1']]);
+    expect(queue.map((e) => [e.op, e.base_version_id ?? null])).toEqual([
+      ['updateVault', null],
+      ['uploadBlob', 'ver-1'],
+    ]);
     // back online before the drain: the unsent work is what the editor must see
     env.online = true;
     expect(await backend.getVault('v1')).toMatchObject({ wrapped_dek: 'dek-1' });
@@ -180,8 +195,16 @@ describe('an offline save whose bytes cannot be kept', () => {
     }
     const cache = new FullCache(() => new IDBFactory());
     const env = { online: true };
-    const backend = new OfflineVaultBackend(service.backend(), cache, { isOnline: () => env.online, owner: () => 'ada' });
-    const keys = (dek: string) => ({ title_encrypted: 't', eph_classical_public: 'eph', eph_pq_ciphertext: 'pq', wrapped_dek: dek });
+    const backend = new OfflineVaultBackend(service.backend(), cache, {
+      isOnline: () => env.online,
+      owner: () => 'ada',
+    });
+    const keys = (dek: string) => ({
+      title_encrypted: 't',
+      eph_classical_public: 'eph',
+      eph_pq_ciphertext: 'pq',
+      wrapped_dek: dek,
+    });
     await backend.getVault('v1');
     env.online = false;
 
@@ -190,7 +213,9 @@ describe('an offline save whose bytes cannot be kept', () => {
     cache.full = true;
     await backend.updateVault('v1', keys('dek-2'));
     await expect(backend.uploadBlob('v1', bytes(3))).rejects.toThrow(OFFLINE_TEXTS.changeNotKept);
-    expect((await cache.queue('ada')).map((e) => [e.op, (e.payload as { wrapped_dek?: string } | undefined)?.wrapped_dek])).toEqual([
+    expect(
+      (await cache.queue('ada')).map((e) => [e.op, (e.payload as { wrapped_dek?: string } | undefined)?.wrapped_dek]),
+    ).toEqual([
       ['updateVault', 'dek-1'],
       ['uploadBlob', undefined],
     ]);
@@ -262,7 +287,10 @@ describe('online saves', () => {
  */
 function expectEveryVersionOpens(service: FakeVaultService, id: string, sealedUnder: Record<number, string>) {
   for (const version of service.vaults.get(id)!.versions) {
-    expect({ content: version.bytes[0], dek: version.wrapped_dek }).toEqual({ content: version.bytes[0], dek: sealedUnder[version.bytes[0]!] });
+    expect({ content: version.bytes[0], dek: version.wrapped_dek }).toEqual({
+      content: version.bytes[0],
+      dek: sealedUnder[version.bytes[0]!],
+    });
   }
   expectConsistent(service, id);
 }
@@ -274,7 +302,12 @@ describe('one save reaches the service as a pair', () => {
     await backend.getVault('v1');
     await backend.downloadBlob('v1');
     env.online = false;
-    await backend.updateVault('v1', { title_encrypted: 't', eph_classical_public: 'eph', eph_pq_ciphertext: 'pq', wrapped_dek: 'dek-1' });
+    await backend.updateVault('v1', {
+      title_encrypted: 't',
+      eph_classical_public: 'eph',
+      eph_pq_ciphertext: 'pq',
+      wrapped_dek: 'dek-1',
+    });
     env.online = true;
     await backend.uploadBlob('v1', bytes(2));
 
@@ -341,7 +374,9 @@ describe('a change that can never be sent', () => {
     expect(backend.status).toMatchObject({
       state: 'error',
       pendingCount: 2,
-      unsent: [{ vaultId: 'v1', ops: ['updateVault', 'uploadBlob'], queuedAt: 2000, attempts: 2, lastError: 'no vault v1' }],
+      unsent: [
+        { vaultId: 'v1', ops: ['updateVault', 'uploadBlob'], queuedAt: 2000, attempts: 2, lastError: 'no vault v1' },
+      ],
     });
     expect(service.vaults.get('v2')!.detail.vault_color).toBe('#00ff00');
     // a save of another vault going through does not hide it
@@ -360,15 +395,30 @@ describe('a key change left without its content', () => {
     const { service, backend, cache, env } = setup();
     service.addVault('v1', 'dek-0', bytes(1));
     // as an older version of the app left it: the record half of a save whose bytes were never kept
-    await cache.enqueue({ op: 'updateVault', vault_id: 'v1', owner: 'ada', payload: { title_encrypted: 't', eph_classical_public: 'e', eph_pq_ciphertext: 'p', wrapped_dek: 'dek-1' }, created_at: 1, attempts: 0 });
+    await cache.enqueue({
+      op: 'updateVault',
+      vault_id: 'v1',
+      owner: 'ada',
+      payload: { title_encrypted: 't', eph_classical_public: 'e', eph_pq_ciphertext: 'p', wrapped_dek: 'dek-1' },
+      created_at: 1,
+      attempts: 0,
+    });
     await backend.drainSyncQueue();
     expect(service.calls).not.toContain('updateVault');
     expectConsistent(service, 'v1');
-    expect(backend.status).toMatchObject({ state: 'error', unsent: [{ vaultId: 'v1', ops: ['updateVault'], lastError: OFFLINE_TEXTS.recordWithoutContent }] });
+    expect(backend.status).toMatchObject({
+      state: 'error',
+      unsent: [{ vaultId: 'v1', ops: ['updateVault'], lastError: OFFLINE_TEXTS.recordWithoutContent }],
+    });
 
     // a later save of the vault replaces it
     env.clock = 3000;
-    await backend.updateVault('v1', { title_encrypted: 't', eph_classical_public: 'e', eph_pq_ciphertext: 'p', wrapped_dek: 'dek-2' });
+    await backend.updateVault('v1', {
+      title_encrypted: 't',
+      eph_classical_public: 'e',
+      eph_pq_ciphertext: 'p',
+      wrapped_dek: 'dek-2',
+    });
     await backend.uploadBlob('v1', bytes(2));
     expect(await cache.queue('ada')).toEqual([]);
     expectEveryVersionOpens(service, 'v1', { 1: 'dek-0', 2: 'dek-2' });
@@ -381,7 +431,13 @@ describe('changes queued before they named their account', () => {
     const factory = new IDBFactory();
     // the older layout: the same records without `owner`
     const legacy = new OfflineCache(() => factory);
-    await legacy.enqueueSave('ada', 'v1', { title_encrypted: 't', eph_classical_public: 'eph', eph_pq_ciphertext: 'pq', wrapped_dek: 'dek-1' }, bytes(2), null);
+    await legacy.enqueueSave(
+      'ada',
+      'v1',
+      { title_encrypted: 't', eph_classical_public: 'eph', eph_pq_ciphertext: 'pq', wrapped_dek: 'dek-1' },
+      bytes(2),
+      null,
+    );
     await legacy.close();
     await new Promise<void>((resolve, reject) => {
       const open = factory.open('cbn-offline-v1', 1);

@@ -70,7 +70,15 @@ function batchesOf(entries: SyncQueueEntry[]): VaultBatch[] {
     const record = records[records.length - 1];
     const superseded = [...blobs.slice(0, -1), ...records.slice(0, -1)];
     const pairSeq = Math.min(record?.seq ?? Infinity, blob?.seq ?? Infinity);
-    batches.push({ vaultId, metas: list.filter((e) => e.op === 'updateMeta'), record, blob, superseded, orphans, pairSeq });
+    batches.push({
+      vaultId,
+      metas: list.filter((e) => e.op === 'updateMeta'),
+      record,
+      blob,
+      superseded,
+      orphans,
+      pairSeq,
+    });
   }
   return batches;
 }
@@ -234,7 +242,14 @@ export class OfflineVaultBackend implements VaultBackend {
   async updateMeta(id: string, update: VaultMetaUpdate) {
     if (this.isOnline()) return this.withVaultLock(id, () => this.server.updateMeta(id, update));
     const owner = this.owner();
-    await this.cache.enqueue({ op: 'updateMeta', vault_id: id, owner, payload: update, created_at: this.now(), attempts: 0 });
+    await this.cache.enqueue({
+      op: 'updateMeta',
+      vault_id: id,
+      owner,
+      payload: update,
+      created_at: this.now(),
+      attempts: 0,
+    });
     await this.publishCount();
   }
 
@@ -320,7 +335,15 @@ export class OfflineVaultBackend implements VaultBackend {
 
   private async pendingOf(owner: string, id: string): Promise<VaultBatch> {
     const entries = await this.cache.queue(owner).catch(() => []);
-    return batchesOf(entries.filter((e) => e.vault_id === id))[0] ?? { vaultId: id, metas: [], superseded: [], orphans: [], pairSeq: Infinity };
+    return (
+      batchesOf(entries.filter((e) => e.vault_id === id))[0] ?? {
+        vaultId: id,
+        metas: [],
+        superseded: [],
+        orphans: [],
+        pairSeq: Infinity,
+      }
+    );
   }
 
   /** Records which service version the uploaded bytes now match. */
@@ -338,7 +361,10 @@ export class OfflineVaultBackend implements VaultBackend {
 
   private async countFailure(entries: (SyncQueueEntry | undefined)[], error: unknown): Promise<void> {
     for (const entry of entries) {
-      if (entry) await this.cache.updateEntry({ ...entry, attempts: entry.attempts + 1, last_error: messageOf(error) }).catch(ignore);
+      if (entry)
+        await this.cache
+          .updateEntry({ ...entry, attempts: entry.attempts + 1, last_error: messageOf(error) })
+          .catch(ignore);
     }
   }
 
@@ -348,7 +374,12 @@ export class OfflineVaultBackend implements VaultBackend {
    * is put back to the key material of the service's blob. Answers the
    * failure, or null.
    */
-  private async pushPair(id: string, record: VaultUpdateInput | undefined, bytes: Uint8Array | null, before: VaultDetail | null): Promise<unknown> {
+  private async pushPair(
+    id: string,
+    record: VaultUpdateInput | undefined,
+    bytes: Uint8Array | null,
+    before: VaultDetail | null,
+  ): Promise<unknown> {
     try {
       if (record) await this.server.updateVault(id, record);
     } catch (error) {
@@ -431,7 +462,13 @@ export class OfflineVaultBackend implements VaultBackend {
         pairReady = false;
       }
       const base = batch.blob.base_version_id ?? null;
-      if (checkConflict && before && base !== null && before.minio_version_id !== null && base !== before.minio_version_id) {
+      if (
+        checkConflict &&
+        before &&
+        base !== null &&
+        before.minio_version_id !== null &&
+        base !== before.minio_version_id
+      ) {
         conflict = true;
         pairReady = false;
       }

@@ -1,10 +1,4 @@
-import type {
-  StorageSummary,
-  VaultDetail,
-  VaultMetaUpdate,
-  VaultRecord,
-  VaultRecordInput,
-} from '../api';
+import type { StorageSummary, VaultDetail, VaultMetaUpdate, VaultRecord, VaultRecordInput } from '../api';
 import type { LocalStorageSummary } from '../desktop';
 
 export type VaultCreateInput = VaultRecordInput;

@@ -4,7 +4,8 @@ export const OFFLINE_TEXTS = {
   vaultUnavailable: 'This vault is not available offline. Connect to the internet to open it.',
   createNeedsNetwork: 'Creating a new vault requires an internet connection.',
   deleteNeedsNetwork: 'Deleting a vault requires an internet connection.',
-  blobNotCached: 'Vault data is not cached for offline use. Open this vault once while online to enable offline access.',
+  blobNotCached:
+    'Vault data is not cached for offline use. Open this vault once while online to enable offline access.',
   blobCacheMissing: 'Offline blob cache missing',
   databaseBlocked: 'IndexedDB blocked',
   changeNotKept: 'This change could not be kept for offline sync',

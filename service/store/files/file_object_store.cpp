@@ -189,7 +189,8 @@ std::vector<StoredObjectInfo> FileObjectStore::list() {
     if (ec || !valid_key(key)) continue;  // temporary files of writes under way
     const auto written = it->last_write_time(ec);
     if (ec) continue;
-    out.push_back({key, std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(written))});
+    out.push_back({key, std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+                            std::chrono::file_clock::to_sys(written))});
   }
   return out;
 }

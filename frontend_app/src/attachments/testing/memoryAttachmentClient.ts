@@ -24,7 +24,8 @@ export function memoryAttachmentClient() {
     return f;
   };
   const client: AttachmentClient = {
-    listAttachments: async () => [...files.values()].filter((f) => f.record.status === 'available').map((f) => ({ ...f.record })),
+    listAttachments: async () =>
+      [...files.values()].filter((f) => f.record.status === 'available').map((f) => ({ ...f.record })),
     initAttachment: async (_vault, input: InitAttachmentInput) => {
       check('init', input.name);
       const id = `a${++seq}`;

@@ -1,5 +1,12 @@
 import type { KeyBundle } from '../../api';
-import { bytesToBase64, DEFAULT_ARGON2_PARAMS, generateKeyPairs, importAesKey, randomBytes, sealBytes } from '../../crypto';
+import {
+  bytesToBase64,
+  DEFAULT_ARGON2_PARAMS,
+  generateKeyPairs,
+  importAesKey,
+  randomBytes,
+  sealBytes,
+} from '../../crypto';
 
 /** A key bundle sealed under a random master key, without the cost of Argon2id. */
 export async function keyBundleFixture(masterKey: Uint8Array = randomBytes(32)): Promise<{

@@ -19,7 +19,14 @@ const CELL = 40;
 /** Makes a repeating pattern for a texture id, or null when the id has no tile. */
 export type PatternSource = (id: string) => CanvasPattern | null;
 
-function gridLines(ctx: CanvasRenderingContext2D, camera: Camera, width: number, height: number, s: number, colour: string): void {
+function gridLines(
+  ctx: CanvasRenderingContext2D,
+  camera: Camera,
+  width: number,
+  height: number,
+  s: number,
+  colour: string,
+): void {
   if (!(s > 0)) return;
   ctx.beginPath();
   const ox = ((camera.x % s) + s) % s;

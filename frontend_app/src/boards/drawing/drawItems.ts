@@ -165,7 +165,13 @@ export function drawItem(ctx: CanvasRenderingContext2D, item: BoardItem): void {
 const ARROW_TURN = 0.38;
 
 /** Widths, blurs and the label size are divided by the zoom: a string keeps its on-screen weight. */
-export function drawConnection(ctx: CanvasRenderingContext2D, string: BoardConnection, s: Point, t: Point, zoom: number): void {
+export function drawConnection(
+  ctx: CanvasRenderingContext2D,
+  string: BoardConnection,
+  s: Point,
+  t: Point,
+  zoom: number,
+): void {
   const c = stringColorValue(string.color);
   const curve = stringCurve(s, t);
   const sel = string.selected;

@@ -25,7 +25,11 @@ describe('wrapLines', () => {
     ['empty draws nothing', '   ', []],
     ['fills lines greedily at runs of white space', 'one two\n\tthree four', ['one two', 'three four']],
     ['a word wider than the line stands alone, whole', 'a extraordinarily b', ['a', 'extraordinarily', 'b']],
-    ['six lines at most; the rest is dropped', 'w1 w2 w3 w4 w5 w6 w7 w8 w9 w10 w11 w12 w13 w14 w15 w16 w17 w18 w19 w20', ['w1 w2 w3', 'w4 w5 w6', 'w7 w8 w9', 'w10 w11', 'w12 w13', 'w14 w15']],
+    [
+      'six lines at most; the rest is dropped',
+      'w1 w2 w3 w4 w5 w6 w7 w8 w9 w10 w11 w12 w13 w14 w15 w16 w17 w18 w19 w20',
+      ['w1 w2 w3', 'w4 w5 w6', 'w7 w8 w9', 'w10 w11', 'w12 w13', 'w14 w15'],
+    ],
   ])('%s', (_name, text, expected) => {
     expect(wrapLines(measurer, text, 60)).toEqual(expected);
   });
@@ -33,9 +37,23 @@ describe('wrapLines', () => {
   it('shortens the last allowed line when words are left after it', () => {
     // Two words never share a line here, so each word is a line of its own.
     const oneWordLines = { measureText: (t: string) => ({ width: t.includes(' ') ? 999 : t.length * CHAR_WIDTH }) };
-    expect(wrapLines(oneWordLines, 'a b c d e ghijklmnopqrst more', 60)).toEqual(['a', 'b', 'c', 'd', 'e', 'ghijklmno…']);
+    expect(wrapLines(oneWordLines, 'a b c d e ghijklmnopqrst more', 60)).toEqual([
+      'a',
+      'b',
+      'c',
+      'd',
+      'e',
+      'ghijklmno…',
+    ]);
     // the same long word as the very last one is drawn whole
-    expect(wrapLines(oneWordLines, 'a b c d e ghijklmnopqrst', 60)).toEqual(['a', 'b', 'c', 'd', 'e', 'ghijklmnopqrst']);
+    expect(wrapLines(oneWordLines, 'a b c d e ghijklmnopqrst', 60)).toEqual([
+      'a',
+      'b',
+      'c',
+      'd',
+      'e',
+      'ghijklmnopqrst',
+    ]);
   });
 });
 
@@ -80,14 +98,29 @@ describe('item drawing', () => {
 
   it.each<[string, unknown, string[]]>([
     ['a picture with an empty label shows the fallback', { cards: [{ id: 'i', type: 'image' }] }, ['📷', 'Evidence']],
-    ['a PDF shows its placeholder, badge and fallback label', { cards: [{ id: 'p', type: 'pdf' }] }, ['📄', 'PDF', 'Document']],
-    ['a PDF with pages counts them on its badge', { cards: [{ id: 'p', type: 'pdf', pageCount: 12, label: 'Lease' }] }, ['📄', 'PDF 12p', 'Lease']],
+    [
+      'a PDF shows its placeholder, badge and fallback label',
+      { cards: [{ id: 'p', type: 'pdf' }] },
+      ['📄', 'PDF', 'Document'],
+    ],
+    [
+      'a PDF with pages counts them on its badge',
+      { cards: [{ id: 'p', type: 'pdf', pageCount: 12, label: 'Lease' }] },
+      ['📄', 'PDF 12p', 'Lease'],
+    ],
     [
       'a card shows its title shortened to the header and its body',
       { cards: [{ id: 'c', title: 'A very long heading that does not fit the card', body: 'seen at noon' }] },
       ['A very long heading that does not …', 'seen at noon'],
     ],
-    ['a string label is drawn at its middle', { cards: [{ id: 'a' }, { id: 'b', x: 400 }], connections: [{ id: 's', sourceId: 'a', targetId: 'b', label: 'met' }] }, ['Untitled', 'Untitled', 'met']],
+    [
+      'a string label is drawn at its middle',
+      {
+        cards: [{ id: 'a' }, { id: 'b', x: 400 }],
+        connections: [{ id: 's', sourceId: 'a', targetId: 'b', label: 'met' }],
+      },
+      ['Untitled', 'Untitled', 'met'],
+    ],
   ])('%s', (_name, doc, texts) => {
     expect(drawn(doc).texts()).toEqual(texts);
   });
@@ -108,7 +141,14 @@ describe('item drawing', () => {
   });
 
   it('leaves out item text too small to read, but keeps string labels', () => {
-    const doc = { cards: [{ id: 'a', body: 'x' }, { id: 'b', x: 400 }, { id: 'i', type: 'image', x: 800 }], connections: [{ id: 's', sourceId: 'a', targetId: 'b', label: 'met' }] };
+    const doc = {
+      cards: [
+        { id: 'a', body: 'x' },
+        { id: 'b', x: 400 },
+        { id: 'i', type: 'image', x: 800 },
+      ],
+      connections: [{ id: 's', sourceId: 'a', targetId: 'b', label: 'met' }],
+    };
     const s = new BoardScene();
     s.loadData(doc);
     const at = (scale: number) => {

@@ -24,7 +24,14 @@ function disc(ctx: Ctx, x: number, y: number, r: number, fill: string): void {
   ctx.fill();
 }
 
-function cork(ctx: Ctx, R: () => number, base: string, kMax: number, fibre: (k: number, a: number) => string, speck: (a: number) => string): void {
+function cork(
+  ctx: Ctx,
+  R: () => number,
+  base: string,
+  kMax: number,
+  fibre: (k: number, a: number) => string,
+  speck: (a: number) => string,
+): void {
   ctx.fillStyle = base;
   ctx.fillRect(0, 0, TEXTURE_TILE, TEXTURE_TILE);
   for (let i = 0; i < 380; i += 1) {
@@ -54,10 +61,24 @@ export function paintTexture(ctx: Ctx, id: string): boolean {
   const R = seededRandom(texture.seed ?? 0);
   switch (id) {
     case 'cork':
-      cork(ctx, R, '#c49a6c', 45, (k, a) => rgba(80 - k, 48 - k, 18, 0.3 + a), (a) => rgba(222, 178, 108, a));
+      cork(
+        ctx,
+        R,
+        '#c49a6c',
+        45,
+        (k, a) => rgba(80 - k, 48 - k, 18, 0.3 + a),
+        (a) => rgba(222, 178, 108, a),
+      );
       return true;
     case 'cork-dark':
-      cork(ctx, R, '#8b5e3c', 30, (k, a) => rgba(50 - k, 28 - k, 8, 0.4 + a), (a) => rgba(160, 108, 68, a));
+      cork(
+        ctx,
+        R,
+        '#8b5e3c',
+        30,
+        (k, a) => rgba(50 - k, 28 - k, 8, 0.4 + a),
+        (a) => rgba(160, 108, 68, a),
+      );
       return true;
     case 'chalkboard': {
       ctx.fillStyle = '#263d2b';

@@ -20,9 +20,7 @@ export function nodeSeal(key: Uint8Array, iv: Uint8Array, plaintext: Uint8Array)
 export function nodeOpen(key: Uint8Array, sealed: Uint8Array): Uint8Array {
   const decipher = createDecipheriv('aes-256-gcm', key, sealed.subarray(0, 12));
   decipher.setAuthTag(sealed.subarray(sealed.length - 16));
-  return new Uint8Array(
-    Buffer.concat([decipher.update(sealed.subarray(12, sealed.length - 16)), decipher.final()]),
-  );
+  return new Uint8Array(Buffer.concat([decipher.update(sealed.subarray(12, sealed.length - 16)), decipher.final()]));
 }
 
 export function nodeHkdf(ikm: Uint8Array, info: string, length = 32): Uint8Array {

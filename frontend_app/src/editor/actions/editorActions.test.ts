@@ -56,7 +56,16 @@ nav.back | Back to lobby | File | Alt+ArrowLeft | Mod+[
 
 // Keys the table shows that are served elsewhere: arrow navigation, toolbar
 // buttons and settings, and the paste event.
-const NOT_FROM_KEYDOWN = new Set(['Alt+ArrowDown', 'Alt+ArrowUp', 'Alt+ArrowLeft', 'Mod+0', 'Mod+Shift+1', 'Mod+Shift+2', 'Mod+Shift+H', 'Mod+V']);
+const NOT_FROM_KEYDOWN = new Set([
+  'Alt+ArrowDown',
+  'Alt+ArrowUp',
+  'Alt+ArrowLeft',
+  'Mod+0',
+  'Mod+Shift+1',
+  'Mod+Shift+2',
+  'Mod+Shift+H',
+  'Mod+V',
+]);
 
 const STATE: EditorKeyState & ActionState = {
   isMac: false,
@@ -101,14 +110,17 @@ function press(combo: string) {
 
 describe('the action table', () => {
   it('is the key table, and every key it shows runs its action', () => {
-    expect(editorActions.map(({ id, label, group, freemind, mac }) => ({ id, label, group, freemind, mac }))).toEqual(KEY_TABLE);
+    expect(editorActions.map(({ id, label, group, freemind, mac }) => ({ id, label, group, freemind, mac }))).toEqual(
+      KEY_TABLE,
+    );
     const mismatches: string[] = [];
     for (const action of editorActions) {
       for (const combo of action.freemind) {
         if (NOT_FROM_KEYDOWN.has(combo)) continue;
         const decided = onEditorKeyDown(press(combo), STATE).action;
         const wanted = action.perform(STATE);
-        if (JSON.stringify(decided) !== JSON.stringify(wanted)) mismatches.push(`${action.id} ${combo}: ${JSON.stringify(decided)}`);
+        if (JSON.stringify(decided) !== JSON.stringify(wanted))
+          mismatches.push(`${action.id} ${combo}: ${JSON.stringify(decided)}`);
       }
     }
     expect(mismatches).toEqual([]);

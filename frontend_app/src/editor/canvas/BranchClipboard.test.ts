@@ -3,13 +3,21 @@ import { MapEditorSession, allNodes, findNode, type MapNode, type NodeAttachment
 import { BranchClipboard } from './BranchClipboard';
 import { node } from './test/fixtures';
 
-const file = (id: string): NodeAttachment => ({ attachment_id: id, name: `${id}.pdf`, content_type: 'application/pdf', size_bytes: 3 });
+const file = (id: string): NodeAttachment => ({
+  attachment_id: id,
+  name: `${id}.pdf`,
+  content_type: 'application/pdf',
+  size_bytes: 3,
+});
 
 function setup(root: MapNode = fixture()) {
   const session = new MapEditorSession({ root });
   const toasts: string[] = [];
   const written: string[] = [];
-  const copyAttachment = vi.fn(async (att: NodeAttachment, nodeId: string) => ({ ...att, attachment_id: `${att.attachment_id}@${nodeId}` }));
+  const copyAttachment = vi.fn(async (att: NodeAttachment, nodeId: string) => ({
+    ...att,
+    attachment_id: `${att.attachment_id}@${nodeId}`,
+  }));
   const clipboard = new BranchClipboard({
     currentTree: () => session.tree,
     commit: (o) => session.apply(o),
@@ -22,7 +30,9 @@ function setup(root: MapNode = fixture()) {
 
 function fixture(): MapNode {
   return node('root', { text: 'Central Topic' }, [
-    node('plan', { text: 'Planning', attachments: [file('f1')] }, [node('budget', { text: 'Budget', customX: 5, customY: 6 })]),
+    node('plan', { text: 'Planning', attachments: [file('f1')] }, [
+      node('budget', { text: 'Budget', customX: 5, customY: 6 }),
+    ]),
     node('ideas', { text: 'Ideas' }),
   ]);
 }

@@ -74,10 +74,18 @@ export class BranchClipboard {
       );
     }
     if (cut) {
-      const removed = deleteNodes(tree, branches.map((b) => b.id));
+      const removed = deleteNodes(
+        tree,
+        branches.map((b) => b.id),
+      );
       if (removed) this.deps.commit({ tree: removed.tree, select: removed.parentId, clearMultiSelection: true });
     }
-    this.deps.toast(clipboardToast(cut, branches.map((b) => b.text ?? '')));
+    this.deps.toast(
+      clipboardToast(
+        cut,
+        branches.map((b) => b.text ?? ''),
+      ),
+    );
     return record;
   }
 
@@ -99,7 +107,11 @@ export class BranchClipboard {
     } else {
       nodes = [];
       for (const branch of record.nodes) {
-        const { subtree } = await copyNodeAttachments(cloneWithNewIds(branch), PASTED_COPY_LABEL, this.deps.attachments);
+        const { subtree } = await copyNodeAttachments(
+          cloneWithNewIds(branch),
+          PASTED_COPY_LABEL,
+          this.deps.attachments,
+        );
         nodes.push(subtree);
       }
     }

@@ -35,7 +35,15 @@ describe('the canvas component', () => {
   beforeEach(() => {
     forceTextWidthFallback();
     vi.spyOn(Element.prototype, 'getBoundingClientRect').mockReturnValue({
-      x: 0, y: 0, left: 0, top: 0, width: 800, height: 600, right: 800, bottom: 600, toJSON: () => ({}),
+      x: 0,
+      y: 0,
+      left: 0,
+      top: 0,
+      width: 800,
+      height: 600,
+      right: 800,
+      bottom: 600,
+      toJSON: () => ({}),
     } as DOMRect);
   });
   afterEach(() => vi.restoreAllMocks());

@@ -36,7 +36,16 @@ import { bandRect, nodesInBand, type Band } from './bandSelection';
 import { bringBoxIntoView } from './bringIntoView';
 import { EDIT_FOCUS_MS } from './constants';
 import { registerTap, type TapMemory } from './doubleTap';
-import { dragDelta, dragDropTarget, draggedIds, dropCommit, moveDrag, pressDrag, releaseDrag, type DragRecord } from './dragMachine';
+import {
+  dragDelta,
+  dragDropTarget,
+  draggedIds,
+  dropCommit,
+  moveDrag,
+  pressDrag,
+  releaseDrag,
+  type DragRecord,
+} from './dragMachine';
 import { drawnBoxes, hiddenSideIds } from './drawnBoxes';
 import { fitView as fitViewOf, viewShowsAnyBox } from './fitView';
 import { InPlaceTextField } from './InPlaceTextField';
@@ -213,7 +222,7 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
   const markedTarget = useRef<Element | null>(null);
   const markDropTarget = (id: string | null) => {
     markedTarget.current?.classList.remove('mm-drop-target');
-    markedTarget.current = id ? groupsFor([id])[0] ?? null : null;
+    markedTarget.current = id ? (groupsFor([id])[0] ?? null) : null;
     markedTarget.current?.classList.add('mm-drop-target');
   };
 
@@ -562,9 +571,11 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
     };
     const own = () => propsRef.current.nodeHandlers ?? {};
     return {
-      onToggleCheckbox: (id) => (own().onToggleCheckbox ?? ((n) => run((c) => editorCommands.toggleCheckbox(c, n))))(id),
+      onToggleCheckbox: (id) =>
+        (own().onToggleCheckbox ?? ((n) => run((c) => editorCommands.toggleCheckbox(c, n))))(id),
       onCycleProgress: (id) => (own().onCycleProgress ?? ((n) => run((c) => editorCommands.cycleProgress(c, n))))(id),
-      onToggleCollapse: (id) => (own().onToggleCollapse ?? ((n) => run((c) => editorCommands.toggleCollapse(c, n))))(id),
+      onToggleCollapse: (id) =>
+        (own().onToggleCollapse ?? ((n) => run((c) => editorCommands.toggleCollapse(c, n))))(id),
       onToggleRootSide: (side) => propsRef.current.onToggleRootSide?.(side),
       onOpenPicture: (id) => own().onOpenPicture?.(id),
       onOpenVault: (id) => own().onOpenVault?.(id),

@@ -31,7 +31,12 @@ describe('drag threshold', () => {
 
 describe('drop target', () => {
   // layout order: deepest first, the root last
-  const map = boxes({ t1: [0, 0, 100, 40], t2: [0, 0, 100, 40], dragged: [500, 500, 80, 36], root: [300, 300, 120, 36] });
+  const map = boxes({
+    t1: [0, 0, 100, 40],
+    t2: [0, 0, 100, 40],
+    dragged: [500, 500, 80, 36],
+    root: [300, 300, 120, 36],
+  });
 
   it.each([
     { name: 'a corner 39.9 from a centre drops there', corner: { x: 50 + 39.9, y: 20 }, target: 't1' },

@@ -15,7 +15,11 @@ const map = boxes({
 
 describe('rubber band', () => {
   it.each([
-    { name: 'around three centres selects those three, in layout order', band: [90, -50, 250, 30], ids: ['a1', 'a2', 'a'] },
+    {
+      name: 'around three centres selects those three, in layout order',
+      band: [90, -50, 250, 30],
+      ids: ['a1', 'a2', 'a'],
+    },
     { name: 'drawn from the other corner selects the same', band: [250, 30, 90, -50], ids: ['a1', 'a2', 'a'] },
     { name: 'a centre on the edge is inside', band: [240, -40, 300, 0], ids: ['a1'] },
     { name: 'a band touching a box but not its centre selects nothing', band: [201, 1, 230, 10], ids: [] },
@@ -28,12 +32,18 @@ describe('rubber band', () => {
 describe('node at a client point', () => {
   const view = { pan: { x: 100, y: 200 }, zoom: 2 };
   const rect = { left: 10, top: 20 };
-  const client = (x: number, y: number) => [rect.left + view.pan.x + x * view.zoom, rect.top + view.pan.y + y * view.zoom] as const;
+  const client = (x: number, y: number) =>
+    [rect.left + view.pan.x + x * view.zoom, rect.top + view.pan.y + y * view.zoom] as const;
 
   it.each([
     { name: 'a point inside a box', at: client(240, 20), selected: 'root', hit: 'a2' },
     { name: 'a box edge counts', at: client(280, 40), selected: 'root', hit: 'a2' },
-    { name: 'overlapping boxes: the ancestor side of the layout is tested first', at: client(20, -5), selected: 'root', hit: 'root' },
+    {
+      name: 'overlapping boxes: the ancestor side of the layout is tested first',
+      at: client(20, -5),
+      selected: 'root',
+      hit: 'root',
+    },
     { name: 'empty canvas gives the selected node', at: client(1000, 1000), selected: 'a', hit: 'a' },
     { name: 'empty canvas with the root selected gives none', at: client(1000, 1000), selected: 'root', hit: null },
   ])('$name', ({ at, selected, hit }) => {

@@ -61,10 +61,40 @@ describe('long press', () => {
 
 describe('double tap', () => {
   it.each([
-    { name: 'same node within 320 ms', taps: [['n', 0], ['n', 320]], double: [false, true] },
-    { name: 'same node too late', taps: [['n', 0], ['n', 321]], double: [false, false] },
-    { name: 'another node in between', taps: [['n', 0], ['m', 100], ['n', 200]], double: [false, false, false] },
-    { name: 'a third quick tap starts over', taps: [['n', 0], ['n', 100], ['n', 200]], double: [false, true, false] },
+    {
+      name: 'same node within 320 ms',
+      taps: [
+        ['n', 0],
+        ['n', 320],
+      ],
+      double: [false, true],
+    },
+    {
+      name: 'same node too late',
+      taps: [
+        ['n', 0],
+        ['n', 321],
+      ],
+      double: [false, false],
+    },
+    {
+      name: 'another node in between',
+      taps: [
+        ['n', 0],
+        ['m', 100],
+        ['n', 200],
+      ],
+      double: [false, false, false],
+    },
+    {
+      name: 'a third quick tap starts over',
+      taps: [
+        ['n', 0],
+        ['n', 100],
+        ['n', 200],
+      ],
+      double: [false, true, false],
+    },
   ] as const)('$name', ({ taps, double }) => {
     let memory = null;
     const seen: boolean[] = [];

@@ -5,12 +5,18 @@ import { node } from './test/fixtures';
 import { useMapSearch } from './useMapSearch';
 
 const tree = () =>
-  node('root', { text: 'Central Topic' }, [node('p', { text: 'Planning' }), node('b', { text: 'Business plan' }), node('x', { text: 'Other' })]);
+  node('root', { text: 'Central Topic' }, [
+    node('p', { text: 'Planning' }),
+    node('b', { text: 'Business plan' }),
+    node('x', { text: 'Other' }),
+  ]);
 
 describe('the editor search', () => {
   it('selects the first match, steps round, and runs again (selecting the first match) when the tree changes', () => {
     const select = vi.fn();
-    const { result, rerender } = renderHook(({ t }: { t: MapNode }) => useMapSearch(t, select), { initialProps: { t: tree() } });
+    const { result, rerender } = renderHook(({ t }: { t: MapNode }) => useMapSearch(t, select), {
+      initialProps: { t: tree() },
+    });
     act(() => result.current.setQuery('plan'));
     expect(result.current.state.matches).toEqual(['p', 'b']);
     expect([...result.current.hits]).toEqual(['p', 'b']);

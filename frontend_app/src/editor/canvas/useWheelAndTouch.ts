@@ -9,7 +9,16 @@ import { inTextField, nodeIdOf } from './eventTargets';
 import { LongPress, type LongPressRecord } from './longPress';
 import type { Gesture, MapCanvasProps } from './MapCanvas';
 import type { TapMemory } from './doubleTap';
-import { beginPan, beginPinch, continuePan, continuePinch, nudgePan, zoomBy, type Point, type View } from './viewTransform';
+import {
+  beginPan,
+  beginPinch,
+  continuePan,
+  continuePinch,
+  nudgePan,
+  zoomBy,
+  type Point,
+  type View,
+} from './viewTransform';
 
 const EMPTY_SET: ReadonlySet<string> = new Set();
 
@@ -31,8 +40,20 @@ export interface WheelAndTouchDeps {
 /** Installs the listeners once; they read everything through the refs they are given. */
 export function useWheelAndTouch(deps: WheelAndTouchDeps): void {
   useEffect(() => {
-    const { svgRef, gesture, propsRef, phoneRef, viewRef, tapMemory, setView, select, resetDrag, moveDragTo, finishDrag, setLiftedId } =
-      deps;
+    const {
+      svgRef,
+      gesture,
+      propsRef,
+      phoneRef,
+      viewRef,
+      tapMemory,
+      setView,
+      select,
+      resetDrag,
+      moveDragTo,
+      finishDrag,
+      setLiftedId,
+    } = deps;
     const svg = svgRef.current;
     if (!svg) return;
     const g = gesture.current;
@@ -41,7 +62,9 @@ export function useWheelAndTouch(deps: WheelAndTouchDeps): void {
       e.preventDefault();
       if (e.ctrlKey || e.metaKey) {
         const r = svg.getBoundingClientRect();
-        setView(zoomBy(viewRef.current, -e.deltaY * WHEEL_ZOOM_FACTOR, { x: e.clientX - r.left, y: e.clientY - r.top }));
+        setView(
+          zoomBy(viewRef.current, -e.deltaY * WHEEL_ZOOM_FACTOR, { x: e.clientX - r.left, y: e.clientY - r.top }),
+        );
       } else {
         setView(nudgePan(viewRef.current, -e.deltaX, -e.deltaY));
       }
@@ -98,7 +121,9 @@ export function useWheelAndTouch(deps: WheelAndTouchDeps): void {
     const onTouchMove = (e: TouchEvent) => {
       if (e.touches.length >= 2 && g.pinch) {
         e.preventDefault();
-        setView(continuePinch(g.pinch, relative(e.touches[0] as Touch), relative(e.touches[1] as Touch), viewRef.current));
+        setView(
+          continuePinch(g.pinch, relative(e.touches[0] as Touch), relative(e.touches[1] as Touch), viewRef.current),
+        );
         return;
       }
       const touch = e.touches[0];

@@ -16,7 +16,10 @@ const view = (x: number, y: number, zoom: number): View => ({ pan: { x, y }, zoo
 const rect = { left: 30, top: 50 };
 
 /** Where a canvas point is shown, in client coordinates. */
-const onScreen = (v: View, p: { x: number; y: number }) => ({ x: rect.left + v.pan.x + p.x * v.zoom, y: rect.top + v.pan.y + p.y * v.zoom });
+const onScreen = (v: View, p: { x: number; y: number }) => ({
+  x: rect.left + v.pan.x + p.x * v.zoom,
+  y: rect.top + v.pan.y + p.y * v.zoom,
+});
 
 describe('zooming', () => {
   it.each([
@@ -74,8 +77,22 @@ describe('pinching', () => {
   });
 
   it.each([
-    { name: 'reaches 4 but not beyond', to: [{ x: 0, y: 300 }, { x: 1000, y: 300 }], zoom: 4 },
-    { name: 'reaches 0.2 but not below', to: [{ x: 299, y: 300 }, { x: 301, y: 300 }], zoom: 0.2 },
+    {
+      name: 'reaches 4 but not beyond',
+      to: [
+        { x: 0, y: 300 },
+        { x: 1000, y: 300 },
+      ],
+      zoom: 4,
+    },
+    {
+      name: 'reaches 0.2 but not below',
+      to: [
+        { x: 299, y: 300 },
+        { x: 301, y: 300 },
+      ],
+      zoom: 0.2,
+    },
   ])('$name; the next button step brings the zoom back into 0.3 to 3', ({ to, zoom }) => {
     const g = beginPinch(start, a, b);
     const pinched = continuePinch(g, to[0]!, to[1]!, start);
@@ -95,7 +112,10 @@ describe('panning', () => {
   it('adds each pointer movement to the pan, and a zero nudge changes nothing', () => {
     let gesture = beginPan(10, 10);
     let v = view(0, 0, 2);
-    for (const [x, y] of [[15, 12], [25, 2]] as const) {
+    for (const [x, y] of [
+      [15, 12],
+      [25, 2],
+    ] as const) {
       const next = continuePan(gesture, v, x, y);
       gesture = next.gesture;
       v = next.view;

@@ -1,12 +1,7 @@
 // The view: where canvas point (0, 0) is shown (pan, screen pixels inside the
 // canvas element) and the zoom factor. A canvas point p is shown at
 // pan + p × zoom. Every function answers a new view and leaves its input alone.
-import {
-  MAX_PINCH_ZOOM,
-  MAX_ZOOM,
-  MIN_PINCH_ZOOM,
-  MIN_ZOOM,
-} from './constants';
+import { MAX_PINCH_ZOOM, MAX_ZOOM, MIN_PINCH_ZOOM, MIN_ZOOM } from './constants';
 
 export interface Point {
   x: number;
@@ -99,11 +94,7 @@ export function beginPinch(view: View, a: Point, b: Point): PinchGesture {
 
 export function continuePinch(gesture: PinchGesture, a: Point, b: Point, current: View): View {
   if (!(gesture.distance > 0)) return current;
-  const zoom = clampZoom(
-    (gesture.view.zoom * distanceOf(a, b)) / gesture.distance,
-    MIN_PINCH_ZOOM,
-    MAX_PINCH_ZOOM,
-  );
+  const zoom = clampZoom((gesture.view.zoom * distanceOf(a, b)) / gesture.distance, MIN_PINCH_ZOOM, MAX_PINCH_ZOOM);
   const zoomed = zoomTo(gesture.view, zoom, gesture.mid);
   const mid = midOf(a, b);
   return nudgePan(zoomed, mid.x - gesture.mid.x, mid.y - gesture.mid.y);

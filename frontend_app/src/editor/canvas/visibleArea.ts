@@ -11,11 +11,21 @@ export interface StageSize {
 
 /** The part of the map a canvas of this size shows under the view, in map units. */
 export function viewArea(view: View, stage: StageSize): MapRect {
-  return { x: -view.pan.x / view.zoom, y: -view.pan.y / view.zoom, w: stage.width / view.zoom, h: stage.height / view.zoom };
+  return {
+    x: -view.pan.x / view.zoom,
+    y: -view.pan.y / view.zoom,
+    w: stage.width / view.zoom,
+    h: stage.height / view.zoom,
+  };
 }
 
 function contains(outer: MapRect, inner: MapRect): boolean {
-  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w && inner.y + inner.h <= outer.y + outer.h;
+  return (
+    inner.x >= outer.x &&
+    inner.y >= outer.y &&
+    inner.x + inner.w <= outer.x + outer.w &&
+    inner.y + inner.h <= outer.y + outer.h
+  );
 }
 
 /**
@@ -24,7 +34,12 @@ function contains(outer: MapRect, inner: MapRect): boolean {
  * once the view leaves it or the zoom makes it far larger than needed.
  * Null: draw everything (a small map, or no canvas size known yet).
  */
-export function drawnArea(current: MapRect | null, view: View, stage: StageSize | null, nodeCount: number): MapRect | null {
+export function drawnArea(
+  current: MapRect | null,
+  view: View,
+  stage: StageSize | null,
+  nodeCount: number,
+): MapRect | null {
   if (!stage || !(stage.width > 0 && stage.height > 0) || nodeCount < CULL_FROM_NODES) return null;
   const seen = viewArea(view, stage);
   if (current && contains(current, seen) && current.w * current.h <= 16 * seen.w * seen.h) return current;

@@ -19,7 +19,13 @@ export interface ShortcutsPanelProps {
 }
 
 /** The floating "Keyboard Shortcuts" card. */
-export function ShortcutsPanel({ scheme, areaRef, onClose, mac = isMacPlatform, offered = () => true }: ShortcutsPanelProps) {
+export function ShortcutsPanel({
+  scheme,
+  areaRef,
+  onClose,
+  mac = isMacPlatform,
+  offered = () => true,
+}: ShortcutsPanelProps) {
   const pinned = useInterfaceStore((s) => s.shortcutsPinned);
   const pos = useInterfaceStore((s) => s.shortcutsPos);
   const setPinned = useInterfaceStore((s) => s.setShortcutsPinned);
@@ -51,7 +57,13 @@ export function ShortcutsPanel({ scheme, areaRef, onClose, mac = isMacPlatform, 
           />
           <span>{PANEL.alwaysOn}</span>
         </label>
-        <button type="button" className="mm-shortcuts-close" title={PANEL.close} aria-label={PANEL.close} onClick={onClose}>
+        <button
+          type="button"
+          className="mm-shortcuts-close"
+          title={PANEL.close}
+          aria-label={PANEL.close}
+          onClick={onClose}
+        >
           <X size={14} aria-hidden />
         </button>
       </div>

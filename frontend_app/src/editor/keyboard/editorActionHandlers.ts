@@ -76,17 +76,28 @@ export function editorActionHandlers(deps: EditorActionDeps): EditorActionHandle
     undo: () => void session.undo(),
     redo: () => void session.redo(),
     toggleFold: ({ selection }) =>
-      void (selection ? runCommand(session, 'toggleCollapseSelection') : runCommand(session, 'toggleCollapse', session.selectedId)),
+      void (selection
+        ? runCommand(session, 'toggleCollapseSelection')
+        : runCommand(session, 'toggleCollapse', session.selectedId)),
     selectRoot: () => deps.select(ROOT_ID, session.multiSelection),
     cycleCheckbox: () => void runCommand(session, 'toggleCheckboxSelection'),
     cycleProgress: () => void runCommand(session, 'cycleProgressSelection'),
     resetPosition: ({ selection }) =>
-      void (selection ? runCommand(session, 'clearPositionsSelection') : runCommand(session, 'clearPosition', session.selectedId)),
+      void (selection
+        ? runCommand(session, 'clearPositionsSelection')
+        : runCommand(session, 'clearPosition', session.selectedId)),
     resetAllPositions: () => void runCommand(session, 'clearAllPositions'),
     autoAlign: () => void runCommand(session, 'clearBranchPositions', session.selectedId),
     openSearch: () => deps.openSearch(),
     navigate: ({ direction, extend }) => {
-      const next = navigateSelection(deps.layout(), session.selectedId, session.multiSelection, direction, extend, deps.focusSet());
+      const next = navigateSelection(
+        deps.layout(),
+        session.selectedId,
+        session.multiSelection,
+        direction,
+        extend,
+        deps.focusSet(),
+      );
       if (next) deps.select(next.selectedId, next.multiSelection);
     },
     zoom: ({ delta }) => deps.canvas()?.zoomAtCentre(delta),

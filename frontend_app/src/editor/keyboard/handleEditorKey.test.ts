@@ -23,12 +23,19 @@ const BASE: EditorKeyState = {
 /** "Ctrl+Shift+Z" → a key event; `code` is derived for letters and digits unless given after "@". */
 function press(spec: string, target: KeyTarget = 'map'): EditorKeyInput {
   const [combo, explicitCode] = spec.split('@') as [string, string | undefined];
-  const pieces = combo === '+' ? ['+'] : combo.endsWith('++') ? [...combo.slice(0, -2).split('+'), '+'] : combo.split('+');
+  const pieces =
+    combo === '+' ? ['+'] : combo.endsWith('++') ? [...combo.slice(0, -2).split('+'), '+'] : combo.split('+');
   const key = pieces.pop() as string;
   const mods = new Set(pieces);
   const code =
     explicitCode ??
-    (/^[a-z]$/i.test(key) ? `Key${key.toUpperCase()}` : /^[0-9]$/.test(key) ? `Digit${key}` : key === ' ' ? 'Space' : key);
+    (/^[a-z]$/i.test(key)
+      ? `Key${key.toUpperCase()}`
+      : /^[0-9]$/.test(key)
+        ? `Digit${key}`
+        : key === ' '
+          ? 'Space'
+          : key);
   return {
     key: key === 'Space' ? ' ' : key,
     code,
@@ -57,14 +64,35 @@ const ROWS: Row[] = [
   // Nothing reaches the map, yet the browser's "save page" stays shut.
   ['blocked: Ctrl+S', 'Ctrl+s', { blocked: true }, null, null, true],
   ['blocked: Ctrl+S from a field of the panel', 'Ctrl+S', { blocked: true, target: 'textField' }, null, null, true],
-  ['version panel: Escape closes it', 'Escape', { blocked: true, historyOpen: true }, { type: 'closeHistory' }, null, true],
-  ['dialog: Escape is the dialog\'s', 'Escape', { blocked: true }, null, null, false],
+  [
+    'version panel: Escape closes it',
+    'Escape',
+    { blocked: true, historyOpen: true },
+    { type: 'closeHistory' },
+    null,
+    true,
+  ],
+  ["dialog: Escape is the dialog's", 'Escape', { blocked: true }, null, null, false],
   // Text fields keep their keys; only Ctrl+S saves, silently.
   ['title field: c', 'c', { target: 'textField' }, null, null, false],
   ['title field: Tab moves the focus', 'Tab', { target: 'textField' }, null, null, false],
   ['title field: Ctrl+S saves without a toast', 'Ctrl+s', { target: 'textField' }, { type: 'saveMap' }, null, true],
-  ['field with notes open: Ctrl+S writes the note', 'Ctrl+S', { target: 'textField', notesOpen: true }, { type: 'saveNotes' }, null, true],
-  ['note editor: Ctrl+s saves the map', 'Ctrl+s', { target: 'noteEditor', notesOpen: true }, { type: 'saveMap' }, 'Ctrl+S — Save', true],
+  [
+    'field with notes open: Ctrl+S writes the note',
+    'Ctrl+S',
+    { target: 'textField', notesOpen: true },
+    { type: 'saveNotes' },
+    null,
+    true,
+  ],
+  [
+    'note editor: Ctrl+s saves the map',
+    'Ctrl+s',
+    { target: 'noteEditor', notesOpen: true },
+    { type: 'saveMap' },
+    'Ctrl+S — Save',
+    true,
+  ],
   ['canvas: Ctrl+s', 'Ctrl+s', {}, { type: 'saveMap' }, 'Ctrl+S — Save', true],
   ['canvas on a Mac: Command+s', 'Meta+s', mac, { type: 'saveMap' }, 'Ctrl+S — Save', true],
   // A focused control keeps Enter, Tab and Space for itself.
@@ -90,13 +118,34 @@ const ROWS: Row[] = [
   ['labels open: Escape', 'Escape', { labelsOpen: true }, { type: 'escape' }, null, false],
   // The key table.
   ['Tab', 'Tab', {}, { type: 'addChild', side: null }, 'Tab — Add child', true],
-  ['Shift+Tab on the root', 'Shift+Tab', { rootSelected: true }, { type: 'addChild', side: 'left' }, '⇧Tab — Add left child', true],
+  [
+    'Shift+Tab on the root',
+    'Shift+Tab',
+    { rootSelected: true },
+    { type: 'addChild', side: 'left' },
+    '⇧Tab — Add left child',
+    true,
+  ],
   ['Shift+Tab elsewhere', 'Shift+Tab', {}, { type: 'addChild', side: null }, 'Tab — Add child', true],
   ['Insert', 'Insert', {}, { type: 'addChild', side: null }, 'Ins — Add child', true],
   ['Enter', 'Enter', {}, { type: 'addSibling' }, 'Enter — Add sibling', true],
-  ['Enter on the root still toasts', 'Enter', { rootSelected: true }, { type: 'addSibling' }, 'Enter — Add sibling', true],
+  [
+    'Enter on the root still toasts',
+    'Enter',
+    { rootSelected: true },
+    { type: 'addSibling' },
+    'Enter — Add sibling',
+    true,
+  ],
   ['Ctrl+Enter is no sibling', 'Ctrl+Enter', {}, null, null, false],
-  ['Delete with a multi-selection', 'Delete', { multiSelection: true }, { type: 'deleteSelection' }, 'Del — Delete node', true],
+  [
+    'Delete with a multi-selection',
+    'Delete',
+    { multiSelection: true },
+    { type: 'deleteSelection' },
+    'Del — Delete node',
+    true,
+  ],
   ['Backspace', 'Backspace', {}, { type: 'deleteNode' }, 'Del — Delete node', true],
   ['Alt+K by its physical key', 'Alt+˚@KeyK', {}, { type: 'chooseImage' }, 'Alt+K — Add image', true],
   ['F2', 'F2', {}, { type: 'beginTextEdit' }, 'F2 — Rename', true],
@@ -126,7 +175,14 @@ const ROWS: Row[] = [
   ['Ctrl+Shift+Z', 'Ctrl+Shift+Z', {}, { type: 'redo' }, 'Redo', true],
   ['Ctrl+Y', 'Ctrl+y', {}, { type: 'redo' }, 'Redo', true],
   ['F10', 'F10', {}, { type: 'redo' }, 'Redo', true],
-  ['Space with a multi-selection', 'Space', { multiSelection: true }, { type: 'toggleFold', selection: true }, 'Space — Fold / Unfold', true],
+  [
+    'Space with a multi-selection',
+    'Space',
+    { multiSelection: true },
+    { type: 'toggleFold', selection: true },
+    'Space — Fold / Unfold',
+    true,
+  ],
   ['Home', 'Home', {}, { type: 'selectRoot' }, 'Home — Root', true],
   ['Shift+C acts like c', 'Shift+C', {}, { type: 'cycleCheckbox' }, 'C — Checkbox', true],
   ['p', 'p', {}, { type: 'cycleProgress' }, 'P — Progress', true],
@@ -134,14 +190,35 @@ const ROWS: Row[] = [
   ['d', 'd', {}, { type: 'toggleDates' }, 'D — Dates', true],
   ['u', 'u', {}, { type: 'toggleWebLinks' }, 'U — URL', true],
   ['Shift+R acts like r', 'Shift+R', {}, { type: 'resetPosition', selection: false }, 'R — Reset pos', true],
-  ['r with a multi-selection', 'r', { multiSelection: true }, { type: 'resetPosition', selection: true }, 'R — Reset pos', true],
+  [
+    'r with a multi-selection',
+    'r',
+    { multiSelection: true },
+    { type: 'resetPosition', selection: true },
+    'R — Reset pos',
+    true,
+  ],
   ['Ctrl+Shift+R', 'Ctrl+Shift+R', {}, { type: 'resetAllPositions' }, 'Reset all positions', true],
   ['t', 't', {}, { type: 'toggleLabels' }, 'T — Labels', true],
   ['a on the root', 'a', { rootSelected: true }, { type: 'autoAlign' }, 'A — Auto-align all', true],
   ['a elsewhere', 'a', {}, { type: 'autoAlign' }, 'A — Auto-align subtree', true],
   ['Ctrl+F', 'Ctrl+f', {}, { type: 'openSearch' }, null, true],
-  ['Shift+ArrowDown extends', 'Shift+ArrowDown', {}, { type: 'navigate', direction: 'ArrowDown', extend: true }, null, true],
-  ['Alt+ArrowLeft navigates', 'Alt+ArrowLeft', {}, { type: 'navigate', direction: 'ArrowLeft', extend: false }, null, true],
+  [
+    'Shift+ArrowDown extends',
+    'Shift+ArrowDown',
+    {},
+    { type: 'navigate', direction: 'ArrowDown', extend: true },
+    null,
+    true,
+  ],
+  [
+    'Alt+ArrowLeft navigates',
+    'Alt+ArrowLeft',
+    {},
+    { type: 'navigate', direction: 'ArrowLeft', extend: false },
+    null,
+    true,
+  ],
   ['+', '+', {}, { type: 'zoom', delta: 0.15 }, null, true],
   ['Ctrl+- zooms, not the page', 'Ctrl+-', {}, { type: 'zoom', delta: -0.15 }, null, true],
   ['b does nothing', 'b', {}, null, null, false],
@@ -155,17 +232,45 @@ const ROWS: Row[] = [
   ['Mac: Command+F', 'Meta+f', mac, { type: 'openSearch' }, null, true],
   ['Linux: Super+Z does nothing', 'Meta+z', {}, null, null, false],
   ['Mac: Command+Enter renames', 'Meta+Enter', mac, { type: 'beginTextEdit' }, '⌘Enter — Rename', true],
-  ['Mac: Command+Shift+K opens the notes', 'Meta+Shift+K', mac, { type: 'openNotes', focusEditor: false }, '⌘⇧K — Notes', true],
+  [
+    'Mac: Command+Shift+K opens the notes',
+    'Meta+Shift+K',
+    mac,
+    { type: 'openNotes', focusEditor: false },
+    '⌘⇧K — Notes',
+    true,
+  ],
   ['Mac: Command+K links a vault', 'Meta+k', mac, { type: 'openVaultLink' }, null, true],
   ['Mac: Control+Shift+K links a vault', 'Ctrl+Shift+K', mac, { type: 'openVaultLink' }, null, true],
   ['Mac: Command+O', 'Meta+o', mac, { type: 'chooseAttachments' }, '⌘O — Attach encrypted file', true],
   ['Mac: Command+0', 'Meta+0', mac, { type: 'fitView' }, '⌘0 — Fit to window', true],
   ['Mac: Command+Shift+*', 'Meta+Shift+*@Digit8', mac, { type: 'fitView' }, '⌘⇧* — Fit to window', true],
-  ['Mac: Command+Shift+1 by its digit key', 'Meta+Shift+!@Digit1', mac, { type: 'toggleColourTray' }, '⌘⇧1 — Toggle colour tray', true],
+  [
+    'Mac: Command+Shift+1 by its digit key',
+    'Meta+Shift+!@Digit1',
+    mac,
+    { type: 'toggleColourTray' },
+    '⌘⇧1 — Toggle colour tray',
+    true,
+  ],
   ['Mac: Command+/', 'Meta+/', mac, { type: 'toggleShortcuts' }, '⌘/ — Shortcuts', true],
   ['Mac: Command+Shift+F', 'Meta+Shift+F', mac, { type: 'toggleFocusMode' }, '⌘⇧F — Focus on', true],
-  ['Mac: Command+Shift+O', 'Meta+Shift+O', mac, { type: 'openVaultFiles', tab: 'attachments' }, '⌘⇧O — Vault files', true],
-  ['Mac: Command+Shift+P published', 'Meta+Shift+P', { ...mac, published: true }, { type: 'republish' }, '⌘⇧P — Publish', true],
+  [
+    'Mac: Command+Shift+O',
+    'Meta+Shift+O',
+    mac,
+    { type: 'openVaultFiles', tab: 'attachments' },
+    '⌘⇧O — Vault files',
+    true,
+  ],
+  [
+    'Mac: Command+Shift+P published',
+    'Meta+Shift+P',
+    { ...mac, published: true },
+    { type: 'republish' },
+    '⌘⇧P — Publish',
+    true,
+  ],
   ['Mac: Command+Shift+H', 'Meta+Shift+H', mac, { type: 'showHistory' }, '⌘⇧H — Version history', true],
   ['Mac: Command+[', 'Meta+[', mac, { type: 'back' }, '⌘[ — Back to lobby', true],
   ['Mac: Command+V is left to the paste event', 'Meta+v', mac, null, null, false],

@@ -81,12 +81,14 @@ export function onEditorKeyDown(e: EditorKeyInput, state: EditorKeyState): KeyDe
   const mod = e.ctrlKey || e.metaKey;
   if (state.blocked) {
     // The browser's own "save page" never opens over the editor, whatever covers the map.
-    if (mod && !e.altKey && (e.key === 's' || e.key === 'S')) return { action: null, toast: null, preventDefault: true };
+    if (mod && !e.altKey && (e.key === 's' || e.key === 'S'))
+      return { action: null, toast: null, preventDefault: true };
     if (e.key === 'Escape' && state.historyOpen) return act({ type: 'closeHistory' });
     return NO_DECISION;
   }
   if (e.target === 'textField') {
-    if (mod && (e.key === 's' || e.key === 'S')) return act(state.notesOpen ? { type: 'saveNotes' } : { type: 'saveMap' });
+    if (mod && (e.key === 's' || e.key === 'S'))
+      return act(state.notesOpen ? { type: 'saveNotes' } : { type: 'saveMap' });
     return NO_DECISION;
   }
   if (mod && e.key === 's') return act({ type: 'saveMap' }, TOAST.save);
@@ -146,13 +148,15 @@ export function handleEditorKey(e: EditorKeyInput, state: EditorKeyState): KeyDe
   if (lower === 'f' && plain) return toggleFocus('F');
   if (key === 'F1') return act({ type: 'toggleShortcuts' }, TOAST.shortcuts);
   if (key === 'F6') return act({ type: 'chooseAttachments' }, TOAST.attachFile);
-  if (key === 'F7' && state.vaultDialogOffered) return act({ type: 'openVaultFiles', tab: 'attachments' }, TOAST.vaultFiles);
+  if (key === 'F7' && state.vaultDialogOffered)
+    return act({ type: 'openVaultFiles', tab: 'attachments' }, TOAST.vaultFiles);
   if (key === 'F8' && e.shiftKey && state.vaultDialogOffered) {
     return state.published && state.republishOffered
       ? act({ type: 'republish' }, TOAST.republishing)
       : act({ type: 'openVaultFiles', tab: 'publish' }, TOAST.publish);
   }
-  if (key === 'F8' && state.vaultDialogOffered) return act({ type: 'openVaultFiles', tab: 'shares' }, TOAST.shareExports);
+  if (key === 'F8' && state.vaultDialogOffered)
+    return act({ type: 'openVaultFiles', tab: 'shares' }, TOAST.shareExports);
   if (key === 'Escape') return { action: { type: 'escape' }, toast: null, preventDefault: false };
   if (copyMod && !e.shiftKey && !e.altKey && (lower === 'c' || lower === 'x') && !state.textSelected) {
     return act({ type: 'copyBranches', cut: lower === 'x' });

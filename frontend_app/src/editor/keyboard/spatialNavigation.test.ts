@@ -26,7 +26,9 @@ describe('spatialNavigation', () => {
   });
 
   it('keeps the first node in layout order on a tie', () => {
-    expect(spatialNavigation(boxesAt({ here: [0, 0], first: [20, 10], second: [20, -10] }), 'here', 'ArrowRight')).toBe('first');
+    expect(spatialNavigation(boxesAt({ here: [0, 0], first: [20, 10], second: [20, -10] }), 'here', 'ArrowRight')).toBe(
+      'first',
+    );
   });
 
   it('stays inside a non-empty focus set, and does nothing for a node without a box', () => {

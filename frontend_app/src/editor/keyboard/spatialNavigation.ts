@@ -40,7 +40,9 @@ export function spatialNavigation(
             ? dx < -NAV_MIN_DISTANCE
             : dx > NAV_MIN_DISTANCE;
     if (!inDirection) continue;
-    const score = vertical ? Math.abs(dy) + NAV_CROSS_WEIGHT * Math.abs(dx) : Math.abs(dx) + NAV_CROSS_WEIGHT * Math.abs(dy);
+    const score = vertical
+      ? Math.abs(dy) + NAV_CROSS_WEIGHT * Math.abs(dx)
+      : Math.abs(dx) + NAV_CROSS_WEIGHT * Math.abs(dy);
     if (score < bestScore) {
       bestScore = score;
       best = id;

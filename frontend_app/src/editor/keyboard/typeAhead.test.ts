@@ -15,9 +15,24 @@ const keys = (...list: (string | TypedKey)[]) => list.map((x) => (typeof x === '
 describe('keys typed ahead of the field', () => {
   it.each([
     ['text in order', '', keys('g', 'a', 'p', '0'), { text: 'gap0', end: null, rest: 0 }],
-    ['Backspace takes the last character', 'ab', keys('c', 'Backspace', 'Backspace'), { text: 'a', end: null, rest: 0 }],
-    ['Shift+Enter is a line break', 'a', keys(k('Enter', { shiftKey: true }), 'b'), { text: 'a\nb', end: null, rest: 0 }],
-    ['Enter commits; what follows is the editor’s', '', keys('x', 'Enter', 'Enter', 'y'), { text: 'x', end: 'commit', rest: 2 }],
+    [
+      'Backspace takes the last character',
+      'ab',
+      keys('c', 'Backspace', 'Backspace'),
+      { text: 'a', end: null, rest: 0 },
+    ],
+    [
+      'Shift+Enter is a line break',
+      'a',
+      keys(k('Enter', { shiftKey: true }), 'b'),
+      { text: 'a\nb', end: null, rest: 0 },
+    ],
+    [
+      'Enter commits; what follows is the editor’s',
+      '',
+      keys('x', 'Enter', 'Enter', 'y'),
+      { text: 'x', end: 'commit', rest: 2 },
+    ],
     ['Escape cancels', 'old', keys('z', 'Escape', 'Tab'), { text: 'oldz', end: 'cancel', rest: 1 }],
   ])('%s', (_name, start, typed, expected) => {
     const out = typeIntoField(start, typed);

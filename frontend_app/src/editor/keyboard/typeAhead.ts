@@ -53,7 +53,14 @@ export class TypeAhead {
   /** Takes a key while holding; false leaves it to the usual handling. */
   take(k: TypedKey): boolean {
     if (!this.holding || !holdsKey(k)) return false;
-    this.queue.push({ key: k.key, code: k.code, shiftKey: k.shiftKey, altKey: k.altKey, ctrlKey: k.ctrlKey, metaKey: k.metaKey });
+    this.queue.push({
+      key: k.key,
+      code: k.code,
+      shiftKey: k.shiftKey,
+      altKey: k.altKey,
+      ctrlKey: k.ctrlKey,
+      metaKey: k.metaKey,
+    });
     return true;
   }
 

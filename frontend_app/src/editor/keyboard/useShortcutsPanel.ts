@@ -24,5 +24,8 @@ export function useShortcutsPanel(initialShow = false): ShortcutsPanelControl {
     useInterfaceStore.getState().setShortcutsPinned(false);
     setVisible(false);
   }, []);
-  return useMemo(() => ({ visible, toggle, hide, hideUnlessPinned, close }), [visible, toggle, hide, hideUnlessPinned, close]);
+  return useMemo(
+    () => ({ visible, toggle, hide, hideUnlessPinned, close }),
+    [visible, toggle, hide, hideUnlessPinned, close],
+  );
 }

@@ -3,7 +3,12 @@ import { describe, expect, it, vi } from 'vitest';
 import type { SyncStatus } from '../../vaults';
 import { SyncStatusBanner } from './SyncStatusBanner';
 
-const status = (fields: Partial<SyncStatus>): SyncStatus => ({ state: 'idle', pendingCount: 0, lastSyncedAt: null, ...fields });
+const status = (fields: Partial<SyncStatus>): SyncStatus => ({
+  state: 'idle',
+  pendingCount: 0,
+  lastSyncedAt: null,
+  ...fields,
+});
 
 function show(s: SyncStatus, online: boolean, allSynced = false) {
   const onResolveConflict = vi.fn();
@@ -27,7 +32,9 @@ describe('SyncStatusBanner', () => {
     show(status({ pendingCount: 2 }), false);
     const banner = screen.getByRole('status');
     expect(banner.className).toBe('mm-offline-banner mm-offline-banner--offline');
-    expect(banner.textContent).toBe('Offline — 2 unsaved changesChanges are saved locally and will sync when you reconnect.');
+    expect(banner.textContent).toBe(
+      'Offline — 2 unsaved changesChanges are saved locally and will sync when you reconnect.',
+    );
   });
 
   it('offers both sides of a conflict and a retry after an error', () => {
@@ -55,7 +62,15 @@ describe('SyncStatusBanner', () => {
   });
 
   it('discards a change that cannot be sent only after the dialog shows it and the user confirms', () => {
-    const unsent = [{ vaultId: 'v1', ops: ['updateVault' as const, 'uploadBlob' as const], queuedAt: 0, attempts: 3, lastError: 'Vault not found' }];
+    const unsent = [
+      {
+        vaultId: 'v1',
+        ops: ['updateVault' as const, 'uploadBlob' as const],
+        queuedAt: 0,
+        attempts: 3,
+        lastError: 'Vault not found',
+      },
+    ];
     const { onDiscard } = show(status({ state: 'error', pendingCount: 2, unsent }), true);
     fireEvent.click(screen.getByRole('button', { name: 'Discard…' }));
     const dialog = screen.getByRole('dialog');

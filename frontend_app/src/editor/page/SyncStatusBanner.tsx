@@ -20,7 +20,14 @@ export interface SyncStatusBannerProps {
 const dot = (colour: string) => <span className="mm-offline-dot" style={{ background: colour }} aria-hidden="true" />;
 
 /** The offline backend's state over the editor. */
-export function SyncStatusBanner({ status, online, allSynced, onResolveConflict, onRetry, onDiscard }: SyncStatusBannerProps) {
+export function SyncStatusBanner({
+  status,
+  online,
+  allSynced,
+  onResolveConflict,
+  onRetry,
+  onDiscard,
+}: SyncStatusBannerProps) {
   const banner = syncBannerCase(status, online);
   const [discarding, setDiscarding] = useState<UnsentChange | null>(null);
   const unsent = status.state === 'error' ? status.unsent?.[0] : undefined;
@@ -42,7 +49,9 @@ export function SyncStatusBanner({ status, online, allSynced, onResolveConflict,
       {banner.kind === 'conflict' && <AlertTriangle size={14} aria-hidden="true" />}
       <div className="mm-offline-text">
         <span>{banner.text}</span>
-        {banner.kind === 'offline' && banner.secondLine && <span className="mm-offline-second">{banner.secondLine}</span>}
+        {banner.kind === 'offline' && banner.secondLine && (
+          <span className="mm-offline-second">{banner.secondLine}</span>
+        )}
       </div>
       {banner.kind === 'conflict' && (
         <span className="mm-offline-actions">

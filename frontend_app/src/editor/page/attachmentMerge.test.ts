@@ -3,7 +3,11 @@ import type { AttachmentRecord } from '../../api';
 import type { MapNode, NodeAttachment } from '../../map';
 import { mergeDocumentAttachments, mergeTreeAttachments, nodeAttachmentRefs, nodeChoices } from './attachmentMerge';
 
-const record = (id: string, fields: Partial<AttachmentRecord> = {}, meta: Record<string, unknown> = {}): AttachmentRecord => ({
+const record = (
+  id: string,
+  fields: Partial<AttachmentRecord> = {},
+  meta: Record<string, unknown> = {},
+): AttachmentRecord => ({
   id,
   node_id: 'n1',
   name: `${id}.pdf`,
@@ -26,15 +30,23 @@ describe('nodeAttachmentRefs', () => {
   const records = [
     record('old', { uploaded_at: '2026-01-01T00:00:00Z' }),
     record('new', { uploaded_at: '2026-02-01T00:00:00Z' }),
-    record('new-pv', { name: 'new.pdf.preview', content_type: 'image/svg+xml' }, {
-      duskfold_role: 'preview',
-      preview_of_attachment_id: 'new',
-      preview_kind: 'card',
-    }),
+    record(
+      'new-pv',
+      { name: 'new.pdf.preview', content_type: 'image/svg+xml' },
+      {
+        duskfold_role: 'preview',
+        preview_of_attachment_id: 'new',
+        preview_kind: 'card',
+      },
+    ),
     record('lobby', { node_id: null }, { duskfold_role: 'vault_preview', preview_theme: 'dark' }),
     record('on-root', { node_id: null, encryption_meta: null }),
     record('odd-kind', { node_id: 'n2' }, {}),
-    record('odd-pv', { node_id: 'n2' }, { duskfold_role: 'preview', preview_of_attachment_id: 'odd-kind', preview_kind: 'video' }),
+    record(
+      'odd-pv',
+      { node_id: 'n2' },
+      { duskfold_role: 'preview', preview_of_attachment_id: 'odd-kind', preview_kind: 'video' },
+    ),
   ];
   const refs = nodeAttachmentRefs(records);
 

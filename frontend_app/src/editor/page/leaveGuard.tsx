@@ -22,9 +22,15 @@ export interface LeaveBlockerProps {
 }
 
 function DataRouterBlocker({ active, onBlocked }: LeaveBlockerProps) {
-  const blocker = useBlocker(({ currentLocation, nextLocation }) => active && currentLocation.pathname !== nextLocation.pathname);
+  const blocker = useBlocker(
+    ({ currentLocation, nextLocation }) => active && currentLocation.pathname !== nextLocation.pathname,
+  );
   useEffect(() => {
-    if (blocker.state === 'blocked') onBlocked(() => blocker.proceed(), () => blocker.reset());
+    if (blocker.state === 'blocked')
+      onBlocked(
+        () => blocker.proceed(),
+        () => blocker.reset(),
+      );
   }, [blocker, onBlocked]);
   return null;
 }

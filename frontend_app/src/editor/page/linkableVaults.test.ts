@@ -22,7 +22,14 @@ describe('listLinkableVaults', () => {
 
   it('keeps readable, titled map vaults sorted by title', async () => {
     const list = await listLinkableVaults(
-      async () => [vault('a'), vault('b'), vault('c'), vault('d', ['__board__']), vault('broken'), vault('e', ['work'])],
+      async () => [
+        vault('a'),
+        vault('b'),
+        vault('c'),
+        vault('d', ['__board__']),
+        vault('broken'),
+        vault('e', ['work']),
+      ],
       decrypt,
     );
     expect(list).toEqual([

@@ -2,7 +2,12 @@ import { describe, expect, it } from 'vitest';
 import type { SyncStatus } from '../../vaults';
 import { isAllSynced, syncBannerCase, unsentChangeText } from './syncBanner';
 
-const status = (fields: Partial<SyncStatus>): SyncStatus => ({ state: 'idle', pendingCount: 0, lastSyncedAt: null, ...fields });
+const status = (fields: Partial<SyncStatus>): SyncStatus => ({
+  state: 'idle',
+  pendingCount: 0,
+  lastSyncedAt: null,
+  ...fields,
+});
 
 describe('syncBannerCase', () => {
   it.each([
@@ -15,10 +20,31 @@ describe('syncBannerCase', () => {
       'Offline — 2 unsaved changes',
       'Changes are saved locally and will sync when you reconnect.',
     ],
-    ['offline, one queued', false, { pendingCount: 1, state: 'error' }, 'mm-offline-banner--offline', 'Offline — 1 unsaved change', expect.any(String)],
+    [
+      'offline, one queued',
+      false,
+      { pendingCount: 1, state: 'error' },
+      'mm-offline-banner--offline',
+      'Offline — 1 unsaved change',
+      expect.any(String),
+    ],
     ['syncing, nothing counted', true, { state: 'syncing' }, 'mm-offline-banner--info', 'Syncing…', undefined],
-    ['syncing one', true, { state: 'syncing', pendingCount: 1 }, 'mm-offline-banner--info', 'Syncing 1 change…', undefined],
-    ['syncing three', true, { state: 'syncing', pendingCount: 3 }, 'mm-offline-banner--info', 'Syncing 3 changes…', undefined],
+    [
+      'syncing one',
+      true,
+      { state: 'syncing', pendingCount: 1 },
+      'mm-offline-banner--info',
+      'Syncing 1 change…',
+      undefined,
+    ],
+    [
+      'syncing three',
+      true,
+      { state: 'syncing', pendingCount: 3 },
+      'mm-offline-banner--info',
+      'Syncing 3 changes…',
+      undefined,
+    ],
     [
       'conflict',
       true,
@@ -27,7 +53,14 @@ describe('syncBannerCase', () => {
       'Server has newer changes. Which version do you want to keep?',
       undefined,
     ],
-    ['error', true, { state: 'error', pendingCount: 1 }, 'mm-offline-banner--error', 'Sync failed — some changes could not be uploaded.', undefined],
+    [
+      'error',
+      true,
+      { state: 'error', pendingCount: 1 },
+      'mm-offline-banner--error',
+      'Sync failed — some changes could not be uploaded.',
+      undefined,
+    ],
     ['idle with one queued', true, { pendingCount: 1 }, 'mm-offline-banner--info', '1 change uploading…', undefined],
     ['idle with two queued', true, { pendingCount: 2 }, 'mm-offline-banner--info', '2 changes uploading…', undefined],
   ] as const)('%s', (_name, online, fields, modifier, text, secondLine) => {
@@ -59,7 +92,7 @@ describe('unsentChangeText', () => {
     [
       'settings only',
       { ops: ['updateMeta'], attempts: 2, lastError: 'Forbidden' },
-      "Vault v1: its settings, saved on this device T5, could not be sent after 2 attempts. Last answer: Forbidden. Discarding",
+      'Vault v1: its settings, saved on this device T5, could not be sent after 2 attempts. Last answer: Forbidden. Discarding',
     ],
     [
       'both',

@@ -44,7 +44,9 @@ export function syncBannerCase(status: SyncStatus, online: boolean): SyncBannerC
     case 'error':
       return { kind: 'error', modifier: 'mm-offline-banner--error', text: SYNC_TEXTS.error };
     case 'idle':
-      return n > 0 ? { kind: 'uploading', modifier: 'mm-offline-banner--info', text: `${changeCount(n)}${SYNC_TEXTS.uploading}` } : null;
+      return n > 0
+        ? { kind: 'uploading', modifier: 'mm-offline-banner--info', text: `${changeCount(n)}${SYNC_TEXTS.uploading}` }
+        : null;
     default:
       return null;
   }
@@ -56,7 +58,10 @@ export function isAllSynced(status: SyncStatus): boolean {
 }
 
 /** What a change that cannot be sent is, for the dialog that discards it. */
-export function unsentChangeText(change: UnsentChange, when: (ms: number) => string = (ms) => new Date(ms).toLocaleString()): string {
+export function unsentChangeText(
+  change: UnsentChange,
+  when: (ms: number) => string = (ms) => new Date(ms).toLocaleString(),
+): string {
   const parts: string[] = [];
   if (change.ops.includes('updateVault') || change.ops.includes('uploadBlob')) parts.push(SYNC_TEXTS.unsentContent);
   if (change.ops.includes('updateMeta')) parts.push(SYNC_TEXTS.unsentSettings);

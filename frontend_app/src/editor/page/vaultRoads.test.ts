@@ -79,7 +79,12 @@ class RecordingService {
         wrapped_dek: this.detail.wrapped_dek,
         bytes: new Uint8Array(bytes),
       });
-      this.detail = { ...this.detail, minio_version_id: `ver-${number}`, updated_at: saved, total_version_count: number };
+      this.detail = {
+        ...this.detail,
+        minio_version_id: `ver-${number}`,
+        updated_at: saved,
+        total_version_count: number,
+      };
     },
     downloadBlob: async () => {
       await this.enter('downloadBlob');
@@ -123,7 +128,8 @@ const doc = (text: string, selected = 'root'): MapDocument => ({
 function setUp(local = false) {
   const service = new RecordingService('vault-1');
   const deps: RoadDeps = { backend: service.backend, versions: local ? null : service.versions, keys };
-  const save = (text: string, title = 'Plan') => saveVaultDocument(deps, { vaultId: 'vault-1', document: doc(text), title });
+  const save = (text: string, title = 'Plan') =>
+    saveVaultDocument(deps, { vaultId: 'vault-1', document: doc(text), title });
   return { service, deps, save };
 }
 
@@ -203,7 +209,7 @@ describe('parking an unsaved map', () => {
 });
 
 describe('the opening road', () => {
-  it('still opens a vault whose last save lost its upload, with the current version\'s key material', async () => {
+  it("still opens a vault whose last save lost its upload, with the current version's key material", async () => {
     const { service, deps, save } = setUp();
     await save('stored');
     service.failing.add('uploadBlob');

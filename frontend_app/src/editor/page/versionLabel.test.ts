@@ -20,9 +20,21 @@ describe('versionLabel', () => {
     ['highest number beats length', { versions: kept }, 'v6'],
     ['length beats missing numbers', { versions: [version('a'), version('b'), version('c')] }, 'v3'],
     ['record total missing counts 0', { versions: [], recordTotal: undefined }, 'v0'],
-    ['requested current version', { versions: kept, recordTotal: 7, requestedVersionId: 'v6', currentVersionId: 'v6' }, 'v7'],
-    ['requested latest by flag', { versions: kept, recordTotal: 7, requestedVersionId: 'v6', currentVersionId: 'x' }, 'v7'],
-    ['requested older version', { versions: kept, recordTotal: 7, requestedVersionId: 'v4', currentVersionId: 'v6' }, 'v4'],
+    [
+      'requested current version',
+      { versions: kept, recordTotal: 7, requestedVersionId: 'v6', currentVersionId: 'v6' },
+      'v7',
+    ],
+    [
+      'requested latest by flag',
+      { versions: kept, recordTotal: 7, requestedVersionId: 'v6', currentVersionId: 'x' },
+      'v7',
+    ],
+    [
+      'requested older version',
+      { versions: kept, recordTotal: 7, requestedVersionId: 'v4', currentVersionId: 'v6' },
+      'v4',
+    ],
     [
       'requested older without number',
       { versions: [version('n', undefined, true), version('o')], requestedVersionId: 'o', currentVersionId: 'n' },

@@ -4,7 +4,13 @@ export const BADGE = {
 } as const;
 
 /** The busy badges at the bottom right of the canvas. */
-export function CanvasBadges({ encryptingFiles, addingPicture }: { encryptingFiles?: boolean; addingPicture?: boolean }) {
+export function CanvasBadges({
+  encryptingFiles,
+  addingPicture,
+}: {
+  encryptingFiles?: boolean;
+  addingPicture?: boolean;
+}) {
   if (!encryptingFiles && !addingPicture) return null;
   return (
     <div className="mm-file-drop-badges" role="status" aria-live="polite">

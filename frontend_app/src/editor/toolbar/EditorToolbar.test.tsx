@@ -29,10 +29,34 @@ const STATE: ToolbarState = {
 };
 
 const ALL_ACTIONS: EditorKeyActionType[] = [
-  'undo', 'redo', 'copyBranches', 'paste', 'addChild', 'addSibling', 'deleteNode', 'deleteSelection',
-  'cycleCheckbox', 'cycleProgress', 'toggleColourPicker', 'toggleIconPicker', 'openNotes', 'toggleDates',
-  'toggleLabels', 'openVaultLink', 'toggleWebLinks', 'zoom', 'fitView', 'autoAlign', 'toggleFocusMode',
-  'openSearch', 'toggleShortcuts', 'chooseImage', 'chooseAttachments', 'openVaultFiles', 'republish', 'showHistory',
+  'undo',
+  'redo',
+  'copyBranches',
+  'paste',
+  'addChild',
+  'addSibling',
+  'deleteNode',
+  'deleteSelection',
+  'cycleCheckbox',
+  'cycleProgress',
+  'toggleColourPicker',
+  'toggleIconPicker',
+  'openNotes',
+  'toggleDates',
+  'toggleLabels',
+  'openVaultLink',
+  'toggleWebLinks',
+  'zoom',
+  'fitView',
+  'autoAlign',
+  'toggleFocusMode',
+  'openSearch',
+  'toggleShortcuts',
+  'chooseImage',
+  'chooseAttachments',
+  'openVaultFiles',
+  'republish',
+  'showHistory',
 ];
 
 function handlersFor(types: EditorKeyActionType[], calls: string[] = []): EditorActionHandlers {
@@ -40,7 +64,12 @@ function handlersFor(types: EditorKeyActionType[], calls: string[] = []): Editor
 }
 
 function setDensity(preset: DensityPreset, overrides: Partial<{ toolbarLabelsOverride: boolean | null }> = {}) {
-  useInterfaceStore.setState({ densityPreset: preset, toolbarLabelsOverride: null, buttonShortcutsOverride: null, ...overrides });
+  useInterfaceStore.setState({
+    densityPreset: preset,
+    toolbarLabelsOverride: null,
+    buttonShortcutsOverride: null,
+    ...overrides,
+  });
 }
 
 function renderToolbar(props: Partial<EditorToolbarProps> = {}) {
@@ -79,14 +108,35 @@ describe('EditorToolbar densities', () => {
   it('lean: only the essential buttons, More and the settings button', () => {
     setDensity('lean');
     renderToolbar();
-    expect(buttonLabels()).toEqual(['Undo', 'Redo', 'Child', 'Sibling', 'Delete', 'Notes', 'Search', 'More', 'Settings']);
+    expect(buttonLabels()).toEqual([
+      'Undo',
+      'Redo',
+      'Child',
+      'Sibling',
+      'Delete',
+      'Notes',
+      'Search',
+      'More',
+      'Settings',
+    ]);
     expect(document.querySelector('.mm-tb-group-label')).toBeNull();
   });
 
   it('standard: every group, the settings group last, no group labels', () => {
     renderToolbar();
     const groups = screen.getAllByRole('group').map((g) => g.getAttribute('aria-label'));
-    expect(groups).toEqual(['Edit', 'Node', 'Format', 'Content', 'Links', 'View', 'Files', 'Vault', 'Export', 'Settings']);
+    expect(groups).toEqual([
+      'Edit',
+      'Node',
+      'Format',
+      'Content',
+      'Links',
+      'View',
+      'Files',
+      'Vault',
+      'Export',
+      'Settings',
+    ]);
     expect(buttonLabels().slice(-2)).toEqual(['Theme', 'Settings']);
     expect(document.querySelector('.mm-tb-group-label')).toBeNull();
     expect(document.querySelector('.mm-ribbon-tab')).toBeNull();
@@ -118,7 +168,11 @@ describe('EditorToolbar densities', () => {
     unmount();
     setDensity('large');
     renderToolbar();
-    expect([...document.querySelectorAll('.mm-tb-hint')].map((h) => h.textContent)).toEqual(['Ctrl+C', 'Ctrl+X', 'Ctrl+V']);
+    expect([...document.querySelectorAll('.mm-tb-hint')].map((h) => h.textContent)).toEqual([
+      'Ctrl+C',
+      'Ctrl+X',
+      'Ctrl+V',
+    ]);
   });
 
   it('leaves out buttons whose operation the editor does not offer', () => {
@@ -135,13 +189,18 @@ describe('EditorToolbar densities', () => {
 describe('EditorToolbar buttons', () => {
   it('disables what cannot act: Cut and Delete on the root alone, Sibling on the root, Attach on the root, Paste before a copy', () => {
     renderToolbar({ state: { ...STATE, rootSelected: true, canPaste: false, canUndo: false } });
-    const disabled = [...document.querySelectorAll<HTMLButtonElement>('.mm-toolbar-right button:disabled')].map((b) => b.dataset.label);
+    const disabled = [...document.querySelectorAll<HTMLButtonElement>('.mm-toolbar-right button:disabled')].map(
+      (b) => b.dataset.label,
+    );
     expect(disabled).toEqual(['Undo', 'Cut', 'Paste', 'Sibling', 'Delete', 'Attach']);
   });
 
   it('runs the selection variant of Delete with a multi-selection and names Align by the selection', () => {
     const calls: string[] = [];
-    renderToolbar({ handlers: handlersFor(ALL_ACTIONS, calls), state: { ...STATE, rootSelected: true, multiSelection: true } });
+    renderToolbar({
+      handlers: handlersFor(ALL_ACTIONS, calls),
+      state: { ...STATE, rootSelected: true, multiSelection: true },
+    });
     fireEvent.click(screen.getByRole('button', { name: 'Delete' }));
     expect(calls).toEqual(['{"type":"deleteSelection"}']);
     expect(screen.getByRole('button', { name: 'Align' }).title).toBe('Auto-align all nodes (A)');
@@ -149,7 +208,13 @@ describe('EditorToolbar buttons', () => {
 
   it('Notes tells the node’s files; Link tells its vault link; Publish tells its state', () => {
     renderToolbar({
-      state: { ...STATE, fileCount: 4, fileNames: ['a.pdf', 'b.png', 'c.txt', 'd.md'], vaultLinkLabel: 'Work', published: true },
+      state: {
+        ...STATE,
+        fileCount: 4,
+        fileNames: ['a.pdf', 'b.png', 'c.txt', 'd.md'],
+        vaultLinkLabel: 'Work',
+        published: true,
+      },
     });
     const notes = screen.getByRole('button', { name: 'Notes' });
     expect(notes.title).toBe('Notes (F3) · 4 files: a.pdf, b.png, c.txt');
@@ -171,7 +236,13 @@ describe('save button and title', () => {
     ['nothing unsaved', { dirty: false }, true, 'All changes saved', []],
     ['an edit', { dirty: true }, false, 'Unsaved changes — click to save (Ctrl+S)', ['mm-save-btn--dirty']],
     ['a failed save with nothing new', { error: 'Save failed' }, false, 'Save failed', ['mm-save-btn--err']],
-    ['unreadable content, not yet edited', { error: 'cannot read as a map', retryable: false }, true, 'cannot read as a map', ['mm-save-btn--err']],
+    [
+      'unreadable content, not yet edited',
+      { error: 'cannot read as a map', retryable: false },
+      true,
+      'cannot read as a map',
+      ['mm-save-btn--err'],
+    ],
     ['saving', { saving: true, dirty: true }, true, 'Saving…', ['mm-save-btn--saving', 'mm-save-btn--dirty']],
     ['just saved', { saveMsg: 'Saved' }, true, 'All changes saved', ['mm-save-btn--ok']],
   ] as const)('%s', (_name, status, disabled, title, classes) => {
@@ -248,8 +319,22 @@ describe('menus', () => {
     fireEvent.click(screen.getByRole('button', { name: 'More' }));
     const items = screen.getAllByRole('menuitem');
     expect(items.map((i) => i.firstChild?.textContent)).toEqual([
-      'Checkbox', 'Progress', 'Colour', 'Icons', 'Dates', 'Tags', 'Zoom in', 'Zoom out', 'Fit view', 'Auto-align',
-      'Focus mode', 'Shortcuts', 'URL', 'Image', 'Attach file', 'Link to vault',
+      'Checkbox',
+      'Progress',
+      'Colour',
+      'Icons',
+      'Dates',
+      'Tags',
+      'Zoom in',
+      'Zoom out',
+      'Fit view',
+      'Auto-align',
+      'Focus mode',
+      'Shortcuts',
+      'URL',
+      'Image',
+      'Attach file',
+      'Link to vault',
     ]);
     expect(within(items[2]!).getByText('B')).toBeTruthy();
     expect(within(items[8]!).getByText('Ctrl+Shift+*')).toBeTruthy();

@@ -190,9 +190,32 @@ export function EditorToolbar(props: EditorToolbarProps) {
       label: 'Edit',
       tab: 'home',
       buttons: [
-        { id: 'undo', icon: icon(Undo2), label: 'Undo', title: TIP.undo, action: { type: 'undo' }, essential: true, disabled: !state.canUndo },
-        { id: 'redo', icon: icon(Redo2), label: 'Redo', title: TIP.redo, action: { type: 'redo' }, essential: true, disabled: !state.canRedo },
-        { id: 'copy', icon: icon(Copy), label: 'Copy', title: TIP.copy(mac), action: { type: 'copyBranches', cut: false }, hint: copyKey(mac) },
+        {
+          id: 'undo',
+          icon: icon(Undo2),
+          label: 'Undo',
+          title: TIP.undo,
+          action: { type: 'undo' },
+          essential: true,
+          disabled: !state.canUndo,
+        },
+        {
+          id: 'redo',
+          icon: icon(Redo2),
+          label: 'Redo',
+          title: TIP.redo,
+          action: { type: 'redo' },
+          essential: true,
+          disabled: !state.canRedo,
+        },
+        {
+          id: 'copy',
+          icon: icon(Copy),
+          label: 'Copy',
+          title: TIP.copy(mac),
+          action: { type: 'copyBranches', cut: false },
+          hint: copyKey(mac),
+        },
         {
           id: 'cut',
           icon: icon(Scissors),
@@ -217,8 +240,24 @@ export function EditorToolbar(props: EditorToolbarProps) {
       label: 'Node',
       tab: 'home',
       buttons: [
-        { id: 'child', icon: icon(Network), label: 'Child', title: TIP.child, action: { type: 'addChild', side: null }, essential: true, tour: 'add-child' },
-        { id: 'sibling', icon: icon(ListPlus), label: 'Sibling', title: TIP.sibling, action: { type: 'addSibling' }, essential: true, disabled: state.rootSelected },
+        {
+          id: 'child',
+          icon: icon(Network),
+          label: 'Child',
+          title: TIP.child,
+          action: { type: 'addChild', side: null },
+          essential: true,
+          tour: 'add-child',
+        },
+        {
+          id: 'sibling',
+          icon: icon(ListPlus),
+          label: 'Sibling',
+          title: TIP.sibling,
+          action: { type: 'addSibling' },
+          essential: true,
+          disabled: state.rootSelected,
+        },
         {
           id: 'delete',
           icon: icon(Trash2),
@@ -235,17 +274,42 @@ export function EditorToolbar(props: EditorToolbarProps) {
       label: 'Format',
       tab: 'home',
       buttons: [
-        { id: 'checkbox', icon: icon(SquareCheck), label: 'Checkbox', title: TIP.checkbox, action: { type: 'cycleCheckbox' } },
-        { id: 'progress', icon: icon(Gauge), label: 'Progress', title: TIP.progress, action: { type: 'cycleProgress' } },
+        {
+          id: 'checkbox',
+          icon: icon(SquareCheck),
+          label: 'Checkbox',
+          title: TIP.checkbox,
+          action: { type: 'cycleCheckbox' },
+        },
+        {
+          id: 'progress',
+          icon: icon(Gauge),
+          label: 'Progress',
+          title: TIP.progress,
+          action: { type: 'cycleProgress' },
+        },
         {
           id: 'colour',
-          icon: <span className="mm-tb-icon mm-colour-swatch" style={{ background: state.selectedColor ?? 'transparent' }} aria-hidden />,
+          icon: (
+            <span
+              className="mm-tb-icon mm-colour-swatch"
+              style={{ background: state.selectedColor ?? 'transparent' }}
+              aria-hidden
+            />
+          ),
           label: 'Colour',
           title: TIP.colour,
           action: { type: 'toggleColourPicker' },
           after: props.colourPicker,
         },
-        { id: 'icons', icon: icon(Smile), label: 'Icons', title: TIP.icons, action: { type: 'toggleIconPicker' }, after: props.iconPicker },
+        {
+          id: 'icons',
+          icon: icon(Smile),
+          label: 'Icons',
+          title: TIP.icons,
+          action: { type: 'toggleIconPicker' },
+          after: props.iconPicker,
+        },
       ],
     },
     {
@@ -262,7 +326,14 @@ export function EditorToolbar(props: EditorToolbarProps) {
           badge: state.fileCount > 0 ? <span className="mm-tb-badge">{state.fileCount}</span> : undefined,
         },
         { id: 'dates', icon: icon(CalendarDays), label: 'Dates', title: TIP.dates, action: { type: 'toggleDates' } },
-        { id: 'tags', icon: icon(Tags), label: 'Tags', title: TIP.tags, action: { type: 'toggleLabels' }, active: state.labelsOpen },
+        {
+          id: 'tags',
+          icon: icon(Tags),
+          label: 'Tags',
+          title: TIP.tags,
+          action: { type: 'toggleLabels' },
+          active: state.labelsOpen,
+        },
       ],
     },
     {
@@ -281,15 +352,34 @@ export function EditorToolbar(props: EditorToolbarProps) {
               } satisfies ButtonSpec,
             ]
           : []),
-        { id: 'url', icon: icon(Globe), label: 'URL', title: TIP.url, action: { type: 'toggleWebLinks' }, active: state.webLinksOpen },
+        {
+          id: 'url',
+          icon: icon(Globe),
+          label: 'URL',
+          title: TIP.url,
+          action: { type: 'toggleWebLinks' },
+          active: state.webLinksOpen,
+        },
       ],
     },
     {
       label: 'View',
       tab: 'view',
       buttons: [
-        { id: 'zoomIn', icon: icon(ZoomIn), label: 'Zoom in', title: TIP.zoomIn, action: { type: 'zoom', delta: ZOOM_STEP } },
-        { id: 'zoomOut', icon: icon(ZoomOut), label: 'Zoom out', title: TIP.zoomOut, action: { type: 'zoom', delta: -ZOOM_STEP } },
+        {
+          id: 'zoomIn',
+          icon: icon(ZoomIn),
+          label: 'Zoom in',
+          title: TIP.zoomIn,
+          action: { type: 'zoom', delta: ZOOM_STEP },
+        },
+        {
+          id: 'zoomOut',
+          icon: icon(ZoomOut),
+          label: 'Zoom out',
+          title: TIP.zoomOut,
+          action: { type: 'zoom', delta: -ZOOM_STEP },
+        },
         { id: 'fit', icon: icon(Maximize), label: 'Fit', title: TIP.fit, action: { type: 'fitView' } },
         {
           id: 'align',
@@ -298,9 +388,29 @@ export function EditorToolbar(props: EditorToolbarProps) {
           title: state.rootSelected ? TIP.alignAll : TIP.alignSubtree,
           action: { type: 'autoAlign' },
         },
-        { id: 'focus', icon: icon(Focus), label: 'Focus', title: TIP.focus, action: { type: 'toggleFocusMode' }, active: state.focusMode },
-        { id: 'search', icon: icon(Search), label: 'Search', title: TIP.search, action: { type: 'openSearch' }, essential: true },
-        { id: 'shortcuts', icon: icon(Keyboard), label: 'Shortcuts', title: TIP.shortcuts, action: { type: 'toggleShortcuts' } },
+        {
+          id: 'focus',
+          icon: icon(Focus),
+          label: 'Focus',
+          title: TIP.focus,
+          action: { type: 'toggleFocusMode' },
+          active: state.focusMode,
+        },
+        {
+          id: 'search',
+          icon: icon(Search),
+          label: 'Search',
+          title: TIP.search,
+          action: { type: 'openSearch' },
+          essential: true,
+        },
+        {
+          id: 'shortcuts',
+          icon: icon(Keyboard),
+          label: 'Shortcuts',
+          title: TIP.shortcuts,
+          action: { type: 'toggleShortcuts' },
+        },
       ],
     },
     {
@@ -324,14 +434,29 @@ export function EditorToolbar(props: EditorToolbarProps) {
       buttons: [
         ...(state.vaultDialogOffered
           ? ([
-              { id: 'files', icon: icon(FolderLock), label: 'Files', title: TIP.files, action: { type: 'openVaultFiles', tab: 'attachments' } },
-              { id: 'share', icon: icon(Share2), label: 'Share', title: TIP.share, action: { type: 'openVaultFiles', tab: 'shares' } },
+              {
+                id: 'files',
+                icon: icon(FolderLock),
+                label: 'Files',
+                title: TIP.files,
+                action: { type: 'openVaultFiles', tab: 'attachments' },
+              },
+              {
+                id: 'share',
+                icon: icon(Share2),
+                label: 'Share',
+                title: TIP.share,
+                action: { type: 'openVaultFiles', tab: 'shares' },
+              },
               {
                 id: 'publish',
                 icon: icon(Upload),
                 label: 'Publish',
                 title: state.publishBusy ? TIP.publishBusy : state.published ? TIP.republish : TIP.publish,
-                action: state.published && state.republishOffered ? { type: 'republish' } : { type: 'openVaultFiles', tab: 'publish' },
+                action:
+                  state.published && state.republishOffered
+                    ? { type: 'republish' }
+                    : { type: 'openVaultFiles', tab: 'publish' },
                 disabled: state.publishBusy,
                 accent: state.published,
               },
@@ -377,7 +502,8 @@ export function EditorToolbar(props: EditorToolbarProps) {
   ];
   if (!large) groups.push({ label: 'Settings', tab: null, buttons: [themeButton] });
 
-  const available = (b: ButtonSpec) => b.run !== undefined || (b.action !== undefined && handlers[b.action.type] !== undefined);
+  const available = (b: ButtonSpec) =>
+    b.run !== undefined || (b.action !== undefined && handlers[b.action.type] !== undefined);
   const shown = groups
     .filter((g) => !large || g.tab === tab)
     .map((g) => ({ ...g, buttons: g.buttons.filter((b) => available(b) && (!lean || b.essential)) }))

@@ -51,7 +51,14 @@ export function ExportMenu<F extends ExportFormatEntry>({
   };
 
   const entry = (key: string, label: string, run: () => void) => (
-    <button key={key} type="button" role="menuitem" className="mm-menu-item" onMouseDown={(e) => e.preventDefault()} onClick={run}>
+    <button
+      key={key}
+      type="button"
+      role="menuitem"
+      className="mm-menu-item"
+      onMouseDown={(e) => e.preventDefault()}
+      onClick={run}
+    >
       {label}
     </button>
   );

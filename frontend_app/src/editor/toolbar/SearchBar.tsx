@@ -17,7 +17,16 @@ export interface SearchBarProps {
 }
 
 /** The search bar under the toolbar. Every key typed in its field stays there. */
-export function SearchBar({ query, onQueryChange, matchCount, matchIndex, onNext, onPrevious, onClose, inputRef }: SearchBarProps) {
+export function SearchBar({
+  query,
+  onQueryChange,
+  matchCount,
+  matchIndex,
+  onNext,
+  onPrevious,
+  onClose,
+  inputRef,
+}: SearchBarProps) {
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
     event.stopPropagation();
     if (event.key === 'Enter') {
@@ -47,7 +56,13 @@ export function SearchBar({ query, onQueryChange, matchCount, matchIndex, onNext
           {matchIndex + 1}/{matchCount}
         </span>
       )}
-      <button type="button" className="mm-icon-btn" title={TIP.closeSearch} aria-label={TIP.closeSearch} onClick={onClose}>
+      <button
+        type="button"
+        className="mm-icon-btn"
+        title={TIP.closeSearch}
+        aria-label={TIP.closeSearch}
+        onClick={onClose}
+      >
         <X size={14} aria-hidden />
       </button>
     </div>

@@ -11,7 +11,12 @@ export interface SettingsButtonProps {
   showLabel?: boolean;
 }
 
-export function SettingsButton({ onOpen, initialTab = 'appearance', toolbar = false, showLabel = false }: SettingsButtonProps) {
+export function SettingsButton({
+  onOpen,
+  initialTab = 'appearance',
+  toolbar = false,
+  showLabel = false,
+}: SettingsButtonProps) {
   const labelled = toolbar && showLabel;
   return (
     <button

@@ -1,5 +1,12 @@
 // Public face of the editor frame: the toolbar, its menus, the search bar and the status bar.
-export { EditorToolbar, RIBBON_TABS, type EditorToolbarProps, type ToolbarState, type ToolbarExport, type RibbonTab } from './EditorToolbar';
+export {
+  EditorToolbar,
+  RIBBON_TABS,
+  type EditorToolbarProps,
+  type ToolbarState,
+  type ToolbarExport,
+  type RibbonTab,
+} from './EditorToolbar';
 export { ToolbarButton, keepFocus, type ToolbarButtonProps } from './ToolbarButton';
 export { SaveButton, type SaveButtonProps } from './SaveButton';
 export { saveButtonLook, type SaveStatus, type SaveButtonLook } from './saveButtonState';

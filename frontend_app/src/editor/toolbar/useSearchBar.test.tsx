@@ -6,7 +6,11 @@ import { useSearchBar } from './useSearchBar';
 
 afterEach(() => vi.useRealTimers());
 
-const tree = node('root', { text: 'Launch' }, [node('p', { text: 'Planning' }), node('b', { text: 'Business plan' }), node('x', { text: 'Budget' })]);
+const tree = node('root', { text: 'Launch' }, [
+  node('p', { text: 'Planning' }),
+  node('b', { text: 'Business plan' }),
+  node('x', { text: 'Budget' }),
+]);
 
 describe('useSearchBar', () => {
   it('typing selects the first match; next and previous wrap and select theirs', () => {
@@ -24,7 +28,9 @@ describe('useSearchBar', () => {
 
   it('an edit during a search runs it again and selects its first match', () => {
     const select = vi.fn();
-    const { result, rerender } = renderHook(({ t }: { t: MapNode }) => useSearchBar(t, select), { initialProps: { t: tree } });
+    const { result, rerender } = renderHook(({ t }: { t: MapNode }) => useSearchBar(t, select), {
+      initialProps: { t: tree },
+    });
     act(() => result.current.setQuery('bu'));
     act(() => result.current.next());
     expect(select).toHaveBeenLastCalledWith('x');

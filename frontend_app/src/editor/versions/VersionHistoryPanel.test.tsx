@@ -32,8 +32,16 @@ describe('VersionHistoryPanel', () => {
     const { view } = await show({ onDeleteVersion: () => Promise.resolve() });
     const items = [...view.container.querySelectorAll('.mm-version-item')];
     expect(items.map((el) => el.querySelector('.mm-version-num')?.textContent)).toEqual(['v3', 'v2', 'v1']);
-    expect(items.map((el) => el.querySelector('.mm-version-size')?.textContent)).toEqual(['1.5 KB', '1000 B', '1.00 MB']);
-    expect(items.map((el) => el.querySelector('.mm-version-badge')?.textContent ?? null)).toEqual(['Latest', null, null]);
+    expect(items.map((el) => el.querySelector('.mm-version-size')?.textContent)).toEqual([
+      '1.5 KB',
+      '1000 B',
+      '1.00 MB',
+    ]);
+    expect(items.map((el) => el.querySelector('.mm-version-badge')?.textContent ?? null)).toEqual([
+      'Latest',
+      null,
+      null,
+    ]);
     // The latest cannot be deleted; the others can.
     expect(items.map((el) => el.querySelector('.mm-btn--danger') !== null)).toEqual([false, true, true]);
   });
@@ -97,7 +105,13 @@ describe('VersionHistoryPanel', () => {
 
   it('says so when there are no versions', async () => {
     render(
-      <VersionHistoryPanel vaultId="v1" onClose={() => {}} onLoad={() => {}} loadingVersionId={null} listVersions={() => Promise.resolve([])} />,
+      <VersionHistoryPanel
+        vaultId="v1"
+        onClose={() => {}}
+        onLoad={() => {}}
+        loadingVersionId={null}
+        listVersions={() => Promise.resolve([])}
+      />,
     );
     expect(await screen.findByText('No saved versions found.')).toBeTruthy();
   });

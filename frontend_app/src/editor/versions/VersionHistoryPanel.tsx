@@ -82,7 +82,13 @@ export function VersionHistoryPanel({
       <div className="mm-notes-header">
         <Clock size={15} aria-hidden="true" />
         <span className="mm-version-heading">{VERSION_TEXTS.heading}</span>
-        <button type="button" className="mm-btn-icon" title={VERSION_TEXTS.close} aria-label={VERSION_TEXTS.close} onClick={onClose}>
+        <button
+          type="button"
+          className="mm-btn-icon"
+          title={VERSION_TEXTS.close}
+          aria-label={VERSION_TEXTS.close}
+          onClick={onClose}
+        >
           <X size={15} aria-hidden="true" />
         </button>
       </div>

@@ -2,7 +2,12 @@ import { describe, expect, it } from 'vitest';
 import type { VersionRecord } from '../../api';
 import { formatVersionSize, longVersionDate, shortVersionDate, versionFooter, versionNumberAt } from './versionFormat';
 
-const v = (version_number?: number): VersionRecord => ({ version_id: `id${version_number}`, version_number, is_latest: false, size_bytes: 1 });
+const v = (version_number?: number): VersionRecord => ({
+  version_id: `id${version_number}`,
+  version_number,
+  is_latest: false,
+  size_bytes: 1,
+});
 
 describe('version texts', () => {
   it.each([

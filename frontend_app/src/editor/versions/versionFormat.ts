@@ -22,7 +22,13 @@ function asDate(iso: string): Date | null {
 export function shortVersionDate(iso: string, locale?: string): string {
   const d = asDate(iso);
   if (!d) return iso;
-  return d.toLocaleString(locale, { month: 'short', day: 'numeric', year: 'numeric', hour: '2-digit', minute: '2-digit' });
+  return d.toLocaleString(locale, {
+    month: 'short',
+    day: 'numeric',
+    year: 'numeric',
+    hour: '2-digit',
+    minute: '2-digit',
+  });
 }
 
 /** "Tue, December 15, 2026, 08:30:05". */
@@ -50,7 +56,8 @@ export function versionNumberAt(versions: readonly VersionRecord[], index: numbe
 export function versionFooter(versions: readonly VersionRecord[]): string {
   const count = versions.length;
   let highest = 0;
-  for (const v of versions) if (typeof v.version_number === 'number' && v.version_number > highest) highest = v.version_number;
+  for (const v of versions)
+    if (typeof v.version_number === 'number' && v.version_number > highest) highest = v.version_number;
   if (highest > count) return `${count} kept · ${highest} total saved`;
   return `${count} kept version${count === 1 ? '' : 's'}`;
 }

@@ -39,7 +39,11 @@ const layoutCases: LayoutCase[] = [
   },
   {
     name: 'three text lines give a body of 76; a note adds 18 above and moves the text down by 18',
-    tree: () => node('root', {}, [node('plain', { text: 'one\ntwo\nthree' }), node('noted', { text: 'one\ntwo\nthree', notes: ' x ' })]),
+    tree: () =>
+      node('root', {}, [
+        node('plain', { text: 'one\ntwo\nthree' }),
+        node('noted', { text: 'one\ntwo\nthree', notes: ' x ' }),
+      ]),
     check: (l) => {
       const plain = box(l, 'plain');
       const noted = box(l, 'noted');
@@ -67,7 +71,12 @@ const layoutCases: LayoutCase[] = [
   {
     name: 'left root children stack on the left in list order, apart from the right group',
     tree: () =>
-      node('root', { text: 'R' }, [node('r1'), node('l1', { side: 'left' }), node('r2', { side: 'right' }), node('l2', { side: 'left' })]),
+      node('root', { text: 'R' }, [
+        node('r1'),
+        node('l1', { side: 'left' }),
+        node('r2', { side: 'right' }),
+        node('l2', { side: 'left' }),
+      ]),
     check: (l) => {
       const root = box(l, 'root');
       for (const id of ['r1', 'r2']) {
@@ -118,7 +127,8 @@ const layoutCases: LayoutCase[] = [
   },
   {
     name: 'boxes come children first, in list order, the root last',
-    tree: () => node('root', {}, [node('a', {}, [node('a1'), node('a2')]), node('b', { side: 'left' }, [node('b1')]), node('c')]),
+    tree: () =>
+      node('root', {}, [node('a', {}, [node('a1'), node('a2')]), node('b', { side: 'left' }, [node('b1')]), node('c')]),
     check: (l) => expect([...l.keys()]).toEqual(['a1', 'a2', 'a', 'b1', 'b', 'c', 'root']),
   },
   {
@@ -131,7 +141,8 @@ const layoutCases: LayoutCase[] = [
   },
   {
     name: 'checkbox, two icons and a progress pie add their paddings',
-    tree: () => node('root', {}, [node('i', { text: 'x'.repeat(20), checked: false, icons: ['Star', 'Flag'], progress: 50 })]),
+    tree: () =>
+      node('root', {}, [node('i', { text: 'x'.repeat(20), checked: false, icons: ['Star', 'Flag'], progress: 50 })]),
     check: (l) => {
       expect(box(l, 'i').parts.leftPad).toBe(22 + 42 + 38);
       expect(box(l, 'i').w).toBeCloseTo(W(20) + 36 + 102, 10);
@@ -149,7 +160,14 @@ const layoutCases: LayoutCase[] = [
     name: 'web links widen the text to 120 and add a footer row each; a vault link adds one row',
     tree: () =>
       node('root', {}, [
-        node('w', { text: 'x', urls: [{ url: 'a', label: '' }, { url: 'b', label: '' }], link: { type: 'vault', id: 'v', label: '' } }),
+        node('w', {
+          text: 'x',
+          urls: [
+            { url: 'a', label: '' },
+            { url: 'b', label: '' },
+          ],
+          link: { type: 'vault', id: 'v', label: '' },
+        }),
       ]),
     check: (l) => {
       const w = box(l, 'w');
@@ -177,7 +195,9 @@ const layoutCases: LayoutCase[] = [
       expect(p.w).toBe(128 + 36);
       expect(p.h).toBe(18 + 18 + 70 + 36);
       const g = nodeGeometry(p, p.parts);
-      expect([g.tagTopY - p.y, g.tagBottomY - p.y, g.imageY - p.y, g.bodyTopY - p.y, g.bodyH]).toEqual([18, 36, 39, 106, 36]);
+      expect([g.tagTopY - p.y, g.tagBottomY - p.y, g.imageY - p.y, g.bodyTopY - p.y, g.bodyH]).toEqual([
+        18, 36, 39, 106, 36,
+      ]);
     },
   },
 ];
@@ -187,7 +207,9 @@ describe('layout', () => {
 
   it('passes the map picture sizes and the merged file count through the measure', () => {
     const tree = node('root', {}, [node('p', { image: { thumb: 'data:,', w: 64, h: 32, size: 'L' } })]);
-    const l = layoutTree(tree, 0, 0, (n) => measureNode(n, { imageSizes: { S: 64, M: 128, L: 300 }, attachmentCount: 3 }));
+    const l = layoutTree(tree, 0, 0, (n) =>
+      measureNode(n, { imageSizes: { S: 64, M: 128, L: 300 }, attachmentCount: 3 }),
+    );
     expect(box(l, 'p').parts).toMatchObject({ image: { w: 300, h: 150 }, attachmentCount: 3, topMetaH: 18 });
   });
 

@@ -42,7 +42,7 @@ export class LayoutCache {
 const defaultMeasure: MeasureFn = (node) => measureNode(node);
 
 function visibleChildren(node: MapNode): MapNode[] {
-  return node.collapsed ? [] : node.children ?? [];
+  return node.collapsed ? [] : (node.children ?? []);
 }
 
 function groupHeight(group: readonly LayoutBox[]): number {
@@ -126,8 +126,20 @@ export function layoutTree(
     const children = visibleChildren(node);
     if (children.length === 0) continue;
     if (node === root) {
-      placeGroup(children.filter((c) => c.side !== 'left'), box, x, cy, 'right');
-      placeGroup(children.filter((c) => c.side === 'left'), box, x, cy, 'left');
+      placeGroup(
+        children.filter((c) => c.side !== 'left'),
+        box,
+        x,
+        cy,
+        'right',
+      );
+      placeGroup(
+        children.filter((c) => c.side === 'left'),
+        box,
+        x,
+        cy,
+        'left',
+      );
     } else {
       placeGroup(children, box, x, cy, direction);
     }

@@ -3,7 +3,9 @@
 const ATTACHMENT_LINE = /^\[Attachment:\s*(.+?)\]\(attachment:\/\/([^)]+)\)$/;
 
 export function visibleTextLines(text: unknown): string[] {
-  return (typeof text === 'string' ? text : '').split('\n').filter((line) => !line.includes('attachment://') || !ATTACHMENT_LINE.test(line.trim()));
+  return (typeof text === 'string' ? text : '')
+    .split('\n')
+    .filter((line) => !line.includes('attachment://') || !ATTACHMENT_LINE.test(line.trim()));
 }
 
 export function attachmentLineId(line: string): string | null {

@@ -26,7 +26,9 @@ export function Connections({ root, layout, hiddenSides, focusSet, visibleArea }
     [root, layout, hiddenSides, focusSet],
   );
   const shown = visibleArea
-    ? segments.filter((s) => spanMeets(layout.get(s.parentId) as LayoutBox, layout.get(s.childId) as LayoutBox, visibleArea))
+    ? segments.filter((s) =>
+        spanMeets(layout.get(s.parentId) as LayoutBox, layout.get(s.childId) as LayoutBox, visibleArea),
+      )
     : segments;
   return (
     <g className="mm-connections">

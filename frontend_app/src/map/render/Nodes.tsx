@@ -89,7 +89,7 @@ function lookOf(node: MapNode, isRoot: boolean, selected: boolean, dropTarget: b
     ? '#22c55e'
     : selected
       ? 'var(--accent)'
-      : own ?? (isRoot ? 'var(--mm-root-stroke)' : 'var(--mm-node-stroke)');
+      : (own ?? (isRoot ? 'var(--mm-root-stroke)' : 'var(--mm-node-stroke)'));
   const strokeWidth = dropTarget ? 3 : selected ? 2.5 : 1.5;
   return { fill, text, stroke, strokeWidth, own };
 }
@@ -390,7 +390,14 @@ function Footer({
       >
         <Divider x1={box.x + 4} x2={box.x + box.w - 4} y={top} own={onColour} />
         <MapIcon x={box.x + 8} y={top + 4} width={10} height={10} color={ink} />
-        <text x={box.x + 20} y={top + FOOTER_ROW_H / 2} fontSize={10} fontWeight={600} fill={ink} dominantBaseline="central">
+        <text
+          x={box.x + 20}
+          y={top + FOOTER_ROW_H / 2}
+          fontSize={10}
+          fontWeight={600}
+          fill={ink}
+          dominantBaseline="central"
+        >
           {link.label}
         </text>
       </g>,
@@ -443,7 +450,14 @@ function CollapseButton({
 }): ReactElement {
   return (
     <g className="mm-collapse-btn" onClick={clickWith(onClick)} onPointerDown={stop}>
-      <circle cx={cx} cy={cy} r={8} fill="var(--mm-collapse-fill)" stroke="var(--mm-collapse-stroke)" strokeWidth={1.5} />
+      <circle
+        cx={cx}
+        cy={cy}
+        r={8}
+        fill="var(--mm-collapse-fill)"
+        stroke="var(--mm-collapse-stroke)"
+        strokeWidth={1.5}
+      />
       <text
         x={cx}
         y={cy}
@@ -674,10 +688,25 @@ function drawOrder(root: MapNode, layout: LayoutMap, hiddenSides: NodeDrawState[
 export function Nodes(props: NodesProps): ReactElement {
   const { root, layout, hiddenSides, visibleArea } = props;
   const order = useMemo(() => drawOrder(root, layout, hiddenSides), [root, layout, hiddenSides]);
-  const { onToggleCheckbox, onCycleProgress, onOpenPicture, onOpenVault, onOpenWebLink, onToggleCollapse, onToggleRootSide } =
-    props;
+  const {
+    onToggleCheckbox,
+    onCycleProgress,
+    onOpenPicture,
+    onOpenVault,
+    onOpenWebLink,
+    onToggleCollapse,
+    onToggleRootSide,
+  } = props;
   const handlers = useMemo<NodeDrawHandlers>(
-    () => ({ onToggleCheckbox, onCycleProgress, onOpenPicture, onOpenVault, onOpenWebLink, onToggleCollapse, onToggleRootSide }),
+    () => ({
+      onToggleCheckbox,
+      onCycleProgress,
+      onOpenPicture,
+      onOpenVault,
+      onOpenWebLink,
+      onToggleCollapse,
+      onToggleRootSide,
+    }),
     [onToggleCheckbox, onCycleProgress, onOpenPicture, onOpenVault, onOpenWebLink, onToggleCollapse, onToggleRootSide],
   );
   const focus = props.focusSet && props.focusSet.size > 0 ? props.focusSet : null;

@@ -23,7 +23,11 @@ export function rootSideOf(child: MapNode): RootSide {
 }
 
 /** Every visible parent–child curve, parents before children, with its inherited colour. */
-export function connectionSegments(root: MapNode, layout: LayoutMap, options: ConnectionOptions = {}): ConnectionSegment[] {
+export function connectionSegments(
+  root: MapNode,
+  layout: LayoutMap,
+  options: ConnectionOptions = {},
+): ConnectionSegment[] {
   const focus = options.focusSet && options.focusSet.size > 0 ? options.focusSet : null;
   const out: ConnectionSegment[] = [];
   const stack: Array<[MapNode, string | null]> = [[root, safeColour(root.color)]];

@@ -80,17 +80,17 @@ describe('node drawing', () => {
     expect(rect('root')?.getAttribute('fill')).toBe('var(--mm-root-fill)');
     expect(group('root')?.querySelector('.mm-node-text')?.getAttribute('font-size')).toBe('15');
     expect(rect('a')?.getAttribute('class')).toBe('mm-node-box mm-node-selected');
-    expect([rect('a')?.getAttribute('fill'), rect('a')?.getAttribute('stroke'), rect('a')?.getAttribute('stroke-width')]).toEqual([
-      '#3b82f6',
-      'var(--accent)',
-      '2.5',
-    ]);
+    expect([
+      rect('a')?.getAttribute('fill'),
+      rect('a')?.getAttribute('stroke'),
+      rect('a')?.getAttribute('stroke-width'),
+    ]).toEqual(['#3b82f6', 'var(--accent)', '2.5']);
     expect(group('a')?.querySelector('.mm-node-text')?.getAttribute('fill')).toBe('#ffffff');
-    expect([rect('c')?.getAttribute('stroke'), rect('c')?.getAttribute('stroke-width'), rect('c')?.getAttribute('rx')]).toEqual([
-      '#22c55e',
-      '3',
-      '8',
-    ]);
+    expect([
+      rect('c')?.getAttribute('stroke'),
+      rect('c')?.getAttribute('stroke-width'),
+      rect('c')?.getAttribute('rx'),
+    ]).toEqual(['#22c55e', '3', '8']);
     expect(group('a1')?.style.cursor).toBe('pointer');
   });
 
@@ -210,7 +210,11 @@ describe('node drawing', () => {
 
 describe('drawing a part of the map', () => {
   it('draws only nodes and curves that meet the area, and always the selected node', () => {
-    const root = node('root', {}, [node('near'), node('far', { customX: 5000, customY: 5000 }), node('chosen', { customX: -5000, customY: 0 })]);
+    const root = node('root', {}, [
+      node('near'),
+      node('far', { customX: 5000, customY: 5000 }),
+      node('chosen', { customX: -5000, customY: 0 }),
+    ]);
     const layout = layoutTree(root, 0, 0);
     const area = { x: -200, y: -200, w: 600, h: 400 };
     const view = render(
@@ -231,6 +235,8 @@ describe('drawing a part of the map', () => {
       </svg>,
     );
     expect(view.container.querySelectorAll('path.mm-connection')).toHaveLength(0);
-    expect([...view.container.querySelectorAll('g[data-node]')].map((g) => g.getAttribute('data-node'))).toEqual(['chosen']);
+    expect([...view.container.querySelectorAll('g[data-node]')].map((g) => g.getAttribute('data-node'))).toEqual([
+      'chosen',
+    ]);
   });
 });

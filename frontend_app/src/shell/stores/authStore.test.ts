@@ -65,7 +65,12 @@ describe('AuthStore', () => {
       removers.forEach((remove) => remove());
     }
     expect(seen).toEqual(['first, cache 0', 'third, token a']);
-    expect(store.getState()).toMatchObject({ accessToken: null, refreshToken: null, username: null, sessionKeys: null });
+    expect(store.getState()).toMatchObject({
+      accessToken: null,
+      refreshToken: null,
+      username: null,
+      sessionKeys: null,
+    });
   });
 
   it('a removed sign-out hook no longer runs', () => {

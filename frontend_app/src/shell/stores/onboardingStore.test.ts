@@ -24,11 +24,21 @@ describe('OnboardingTour', () => {
   it.each<[string, Fields, (s: OnboardingState) => void, Fields]>([
     ['start restarts a finished tour', { active: false, completed: true, stepIndex: 5 }, (s) => s.start(), running(0)],
     ['next advances', running(2), (s) => s.next(), running(3)],
-    ['next past the last step completes', running(LAST), (s) => s.next(), { active: false, completed: true, stepIndex: LAST }],
+    [
+      'next past the last step completes',
+      running(LAST),
+      (s) => s.next(),
+      { active: false, completed: true, stepIndex: LAST },
+    ],
     ['goToStep moves forward', running(1), (s) => s.goToStep(4), running(4)],
     ['goToStep to the same step does nothing', running(4), (s) => s.goToStep(4), running(4)],
     ['goToStep backwards does nothing', running(4), (s) => s.goToStep(2), running(4)],
-    ['goToStep past the last step completes', running(3), (s) => s.goToStep(8), { active: false, completed: true, stepIndex: 3 }],
+    [
+      'goToStep past the last step completes',
+      running(3),
+      (s) => s.goToStep(8),
+      { active: false, completed: true, stepIndex: 3 },
+    ],
     [
       'goToStep while inactive does nothing',
       { active: false, completed: false, stepIndex: 0 },

@@ -30,10 +30,26 @@ afterEach(() => vi.restoreAllMocks());
 describe('createPersistedStore hydration', () => {
   it.each([
     ['nothing stored', null, { colour: 'red', count: 0 }],
-    ['shallow merge: stored fields win, missing keep defaults', { state: { count: 7 }, version: 0 }, { colour: 'red', count: 7 }],
-    ['unknown stored fields are not taken in', { state: { colour: 'blue', other: 1 }, version: 0 }, { colour: 'blue', count: 0 }],
-    ['a stored operation cannot replace one', { state: { bump: 'x', count: 2 }, version: 0 }, { colour: 'red', count: 2 }],
-    ['a memory-only field is never read back', { state: { secret: 'leak' }, version: 0 }, { colour: 'red', count: 0, secret: null }],
+    [
+      'shallow merge: stored fields win, missing keep defaults',
+      { state: { count: 7 }, version: 0 },
+      { colour: 'red', count: 7 },
+    ],
+    [
+      'unknown stored fields are not taken in',
+      { state: { colour: 'blue', other: 1 }, version: 0 },
+      { colour: 'blue', count: 0 },
+    ],
+    [
+      'a stored operation cannot replace one',
+      { state: { bump: 'x', count: 2 }, version: 0 },
+      { colour: 'red', count: 2 },
+    ],
+    [
+      'a memory-only field is never read back',
+      { state: { secret: 'leak' }, version: 0 },
+      { colour: 'red', count: 0, secret: null },
+    ],
     ['a value without state is ignored', { count: 5 }, { colour: 'red', count: 0 }],
   ])('%s', (_name, value, expected) => {
     if (value !== null) localStorage.setItem(KEY, JSON.stringify(value));

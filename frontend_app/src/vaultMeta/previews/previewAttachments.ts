@@ -33,7 +33,10 @@ export function previewStatsOf(meta: EncryptionMeta | null | undefined): VaultCo
 export function findPreviewAttachment(list: readonly AttachmentRecord[], theme: PreviewTheme): AttachmentRecord | null {
   return (
     list.find(
-      (a) => a.status === 'available' && isVaultPreviewMeta(a.encryption_meta) && previewThemeOf(a.encryption_meta) === theme,
+      (a) =>
+        a.status === 'available' &&
+        isVaultPreviewMeta(a.encryption_meta) &&
+        previewThemeOf(a.encryption_meta) === theme,
     ) ?? null
   );
 }

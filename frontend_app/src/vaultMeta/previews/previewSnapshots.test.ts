@@ -49,7 +49,12 @@ describe('preview memory cache', () => {
   });
 
   it('snapshotVaultPreview draws both themes with the counts', () => {
-    const root: MapNode = { id: 'root', text: 'r', notes: ' ', children: [{ id: 'a', text: 'a', notes: 'x', children: [] }] };
+    const root: MapNode = {
+      id: 'root',
+      text: 'r',
+      notes: ' ',
+      children: [{ id: 'a', text: 'a', notes: 'x', children: [] }],
+    };
     const dark = snapshotVaultPreview('v', 'u1', { root, image_sizes: { S: 64, M: 128, L: 256 } });
     expect(dark).toMatchObject({ format: 'tree', updated_at: 'u1', nodeCount: 2, noteCount: 1 });
     expect(dark.image_data_url.startsWith('data:image/svg+xml;charset=UTF-8,')).toBe(true);
@@ -64,7 +69,13 @@ describe('countVaultContent', () => {
       id: 'root',
       text: 'r',
       children: [
-        { id: 'a', text: 'a', collapsed: true, notes: '\n\t ', children: [{ id: 'a1', text: 'a1', notes: 'n', children: [] }] },
+        {
+          id: 'a',
+          text: 'a',
+          collapsed: true,
+          notes: '\n\t ',
+          children: [{ id: 'a1', text: 'a1', notes: 'n', children: [] }],
+        },
         { id: 'b', text: 'b', attachments: [file, file], children: [] },
       ],
       attachments: [file],

@@ -44,14 +44,19 @@ describe('lobby pictures after a save', () => {
     const masterKey = randomBytes(32);
     const fake = fakeApi([old('older-dark', 'vault_preview'), old('a-file', null), old('node-preview', 'preview')]);
     const root = { id: 'root', text: 'r', notes: 'n', children: [{ id: 'a', text: 'a', children: [] }] };
-    await queueVaultPreviews('v1', { root, image_sizes: { S: 64, M: 128, L: 256 } }, { masterKey }, {
-      api: fake.api,
-      render: async (_doc, theme) => ({
-        bytes: textToBytes(`picture ${theme}`) as Uint8Array<ArrayBuffer>,
-        contentType: 'image/webp',
-        stats: { nodeCount: 2, noteCount: 1, attachmentCount: 0 },
-      }),
-    });
+    await queueVaultPreviews(
+      'v1',
+      { root, image_sizes: { S: 64, M: 128, L: 256 } },
+      { masterKey },
+      {
+        api: fake.api,
+        render: async (_doc, theme) => ({
+          bytes: textToBytes(`picture ${theme}`) as Uint8Array<ArrayBuffer>,
+          contentType: 'image/webp',
+          stats: { nodeCount: 2, noteCount: 1, attachmentCount: 0 },
+        }),
+      },
+    );
     expect(fake.log).toEqual([
       'list',
       'init __vault_preview_dark.webp',
@@ -72,6 +77,8 @@ describe('lobby pictures after a save', () => {
     // What travels opens only with the account's key and is the picture itself.
     const opened = await openFile(fake.uploads[1]?.bytes as Uint8Array, fake.inits[1]?.encryption_meta, masterKey);
     expect(new TextDecoder().decode(opened)).toBe('picture light');
-    await expect(openFile(fake.uploads[1]?.bytes as Uint8Array, fake.inits[1]?.encryption_meta, randomBytes(32))).rejects.toThrow();
+    await expect(
+      openFile(fake.uploads[1]?.bytes as Uint8Array, fake.inits[1]?.encryption_meta, randomBytes(32)),
+    ).rejects.toThrow();
   });
 });

@@ -84,7 +84,11 @@ export class FakeVaultService {
 
   private upload(id: string, bytes: Uint8Array): void {
     const vault = this.vault(id);
-    const version = { id: `ver-${++this.counter}`, bytes: new Uint8Array(bytes), wrapped_dek: vault.detail.wrapped_dek };
+    const version = {
+      id: `ver-${++this.counter}`,
+      bytes: new Uint8Array(bytes),
+      wrapped_dek: vault.detail.wrapped_dek,
+    };
     vault.versions.push(version);
     vault.detail = { ...vault.detail, minio_version_id: version.id };
   }
