@@ -61,7 +61,9 @@ async function paintedAt(page: Page, raw: Record<string, string>) {
 async function freshPage(): Promise<Page> {
   const context = await browser.newContext({ serviceWorkers: 'block' });
   const page = await context.newPage();
-  page.on('close', () => void context.close());
+  // Closing the page closes its context; when the browser went first (the
+  // file's end), there is nothing left to close.
+  page.on('close', () => void context.close().catch(() => undefined));
   return page;
 }
 
