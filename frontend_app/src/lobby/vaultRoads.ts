@@ -1,7 +1,7 @@
 // Making vaults from the lobby: a map, a board, or a map read from a file.
 // Each seals its title and content on this machine before anything leaves it.
 import { bytesToBase64, encryptJsonDocument, encryptTitle, encryptTree, wrapNewDek, type SessionKeys } from '../crypto';
-import { newBoardDocument } from '../boards/newBoardDocument';
+import { newBoardDocument } from '../boards';
 import { ROOT_ID, type MapDocument, type MapNode } from '../map';
 import type { VaultBackend, VaultDetail } from '../vaults';
 import { BOARD_LABEL } from '../vaultMeta';
