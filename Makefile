@@ -53,7 +53,7 @@ check-e2e:
 CXX_SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
 lint: deps
 	cd $(WEB) && npx eslint . && npx prettier --check .
-	clang-format --dry-run --Werror $(CXX_SOURCES)
+	@clang-format --dry-run --Werror $(CXX_SOURCES) && echo "clang-format: all C++ files formatted"
 
 # Every suite runs; the target fails when any of them failed.
 test: build

@@ -29,7 +29,7 @@ const unlockHeading = () => page.getByRole('heading', { name: 'Unlock Vault' });
 /** Waits for the lobby after a reload: either the unlock form or nothing in the way. */
 async function reloadLobby(): Promise<'prompted' | 'unlocked'> {
   await page.reload();
-  await page.getByRole('heading', { name: 'Vaults' }).waitFor();
+  await page.getByRole('heading', { name: 'Your Vaults' }).waitFor();
   await page.waitForFunction(() => !document.querySelector('.cbn-unlock-overlay [role="status"]'));
   return (await unlockHeading().isVisible()) ? 'prompted' : 'unlocked';
 }
@@ -59,7 +59,7 @@ describe('sign-in, registration and unlock against the service', () => {
   });
 
   it('signs out, refuses a wrong password with the service message, and signs in', async () => {
-    await page.getByRole('button', { name: 'Sign out' }).click();
+    await page.getByRole('button', { name: 'Log out' }).click();
     await page.waitForURL(`${service.origin}/login`);
 
     await page.getByLabel('Username').fill(USERNAME);
@@ -71,7 +71,7 @@ describe('sign-in, registration and unlock against the service', () => {
     await page.getByPlaceholder('••••••••••••').fill(PASSWORD);
     await page.getByRole('button', { name: 'Sign in' }).click();
     await page.waitForURL(`${service.origin}/vaults`);
-    await page.getByRole('heading', { name: 'Vaults' }).waitFor();
+    await page.getByRole('heading', { name: 'Your Vaults' }).waitFor();
     expect(await page.getByText('Welcome — your vault is ready.').count()).toBe(0);
     expect(await unlockHeading().count()).toBe(0);
   });

@@ -31,8 +31,9 @@ bool wait_for(int fd, short events, int timeout_ms) {
   }
 }
 
+// Rounded up: a wait cut short by rounding would end just before the deadline it waited for.
 int ms_until(Clock::time_point t) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::now()).count();
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(t - Clock::now()).count();
   return static_cast<int>(std::clamp<long long>(left, 0, 1 << 30));
 }
 
@@ -91,11 +92,17 @@ class ConnectionStream final : public httplib::Stream {
   // Reads more from the socket; false at its end, on error or timeout.
   bool fill() {
     int timeout = read_ms_;
+    // Whether this wait ends at the header deadline rather than the read time-out.
+    bool head_bound = false;
     if (in_head_ && head_started_) {
-      timeout = std::min(timeout, ms_until(head_deadline_));
+      const int left = ms_until(head_deadline_);
+      if (left <= timeout) {
+        timeout = left;
+        head_bound = true;
+      }
     }
     if (!wait_for(fd_, POLLIN, timeout)) {
-      if (in_head_ && head_started_ && Clock::now() >= head_deadline_) {
+      if (head_bound) {
         refuse(408, "The request headers arrived too slowly", "request_timeout");
       } else {
         failed_ = true;
