@@ -27,7 +27,7 @@ afterAll(async () => {
 async function open(query: string, width = 1280, height = 800): Promise<Page> {
   const page = await (await browser.newContext({ viewport: { width, height } })).newPage();
   await page.goto(`${server.origin}/e2e/fixtures/editor.html?${query}`);
-  await page.waitForSelector('body[data-ready="true"]', { timeout: 30_000 });
+  await page.waitForSelector('body[data-ready="true"]');
   await page.waitForSelector('g[data-node="root"]');
   return page;
 }

@@ -31,6 +31,7 @@ import {
   type NodeDrawHandlers,
   type RootSide,
 } from '../../map';
+import { flushSync } from 'react-dom';
 import '../styles/editor.css';
 import { bandRect, nodesInBand, type Band } from './bandSelection';
 import { bringBoxIntoView } from './bringIntoView';
@@ -302,13 +303,17 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
       return;
     }
     const timer = setTimeout(() => {
+      // Keys typed before now go into the field first, drawn at once, so the
+      // field takes the focus holding them and the next key lands after them
+      // (on a slow machine a key could otherwise arrive before the redraw and
+      // replace them).
+      flushSync(() => propsRef.current.onEditFieldFocus?.());
       const field = textareaRef.current;
       if (field) {
         field.focus();
         const end = field.value.length;
         field.setSelectionRange(end, end);
       }
-      propsRef.current.onEditFieldFocus?.();
     }, EDIT_FOCUS_MS);
     return () => clearTimeout(timer);
   }, [editingId, phone]);
