@@ -1,5 +1,5 @@
 import { applyEarlyTheme } from './shell/earlyTheme';
-import { isPublicPagePath } from './shell/entryRoad';
+import { isPublicPagePath } from './app/entryRoad';
 
 const path = window.location.pathname;
 
@@ -12,5 +12,5 @@ if (isPublicPagePath(path)) {
 } else {
   // Painted now, while the shell's code is still on its way.
   applyEarlyTheme();
-  void import('./shell/mountApp').then(({ mountApp }) => mountApp());
+  void import('./app/mountApp').then(({ mountApp }) => mountApp());
 }

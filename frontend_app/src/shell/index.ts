@@ -53,4 +53,3 @@ export { darkenHex, canvasPalette, applyCanvasColor, CANVAS_VARIABLES, type Canv
 
 // Shell
 export { LoadingSpinner } from './LoadingSpinner';
-export { RequireSession } from './RequireSession';

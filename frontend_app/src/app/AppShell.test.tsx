@@ -2,9 +2,9 @@ import { act, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { DesktopBridge } from '../desktop/bridgeTypes';
 import { AppShell } from './AppShell';
-import { useInterfaceStore } from './stores/interfaceStore';
-import { useModeStore } from './stores/modeStore';
-import { useThemeStore } from './stores/themeStore';
+import { useInterfaceStore } from '../shell/stores/interfaceStore';
+import { useModeStore } from '../shell/stores/modeStore';
+import { useThemeStore } from '../shell/stores/themeStore';
 
 function fakeBridge(setZoom: DesktopBridge['setZoom']): DesktopBridge {
   return { invoke: async () => null, setZoom, readClipboardImage: async () => null };

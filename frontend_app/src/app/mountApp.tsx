@@ -1,10 +1,10 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { AppShell } from './AppShell';
-import { applyEarlyTheme } from './earlyTheme';
-import { isDesktopShell } from './platform';
-import { installPreloadErrorReload } from './preloadErrorReload';
-import { registerServiceWorker, removeServiceWorkersAndCaches } from './serviceWorker';
+import { applyEarlyTheme } from '../shell/earlyTheme';
+import { isDesktopShell } from '../shell/platform';
+import { installPreloadErrorReload } from '../shell/preloadErrorReload';
+import { registerServiceWorker, removeServiceWorkersAndCaches } from '../shell/serviceWorker';
 
 /** Starts the whole application (every path but the public map page). */
 export function mountApp(): void {

@@ -1,7 +1,7 @@
 import { lazy, Suspense, type ReactNode } from 'react';
 import { Navigate, Outlet, Route, Routes } from 'react-router-dom';
-import { LoadingSpinner } from './LoadingSpinner';
-import { isDesktopShell } from './platform';
+import { LoadingSpinner } from '../shell/LoadingSpinner';
+import { isDesktopShell } from '../shell/platform';
 import { RequireSession } from './RequireSession';
 
 // Every page is its own chunk, fetched on first use.

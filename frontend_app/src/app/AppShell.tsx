@@ -1,12 +1,12 @@
 import { useEffect, useLayoutEffect, useState } from 'react';
 import { createBrowserRouter, createRoutesFromElements, Route, RouterProvider } from 'react-router-dom';
 import { appRouteElements, SuspenseOutlet } from './AppRoutes';
-import { useAutoLogout } from './autoLogout';
-import { applyAccent, applyCanvasColor, applyThemeMode } from './colours';
-import { isDesktopShell } from './platform';
-import { useInterfaceStore } from './stores/interfaceStore';
-import { useModeStore } from './stores/modeStore';
-import { useThemeStore } from './stores/themeStore';
+import { useAutoLogout } from '../shell/autoLogout';
+import { applyAccent, applyCanvasColor, applyThemeMode } from '../shell/colours';
+import { isDesktopShell } from '../shell/platform';
+import { useInterfaceStore } from '../shell/stores/interfaceStore';
+import { useModeStore } from '../shell/stores/modeStore';
+import { useThemeStore } from '../shell/stores/themeStore';
 
 function useThemeOnRoot() {
   const mode = useThemeStore((s) => s.mode);

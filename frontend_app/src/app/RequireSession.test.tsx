@@ -4,8 +4,8 @@ import { MemoryRouter, Route, Routes, useLocation } from 'react-router-dom';
 import type { DesktopBridge } from '../desktop/bridgeTypes';
 import type { SessionKeys } from '../crypto';
 import { RequireSession } from './RequireSession';
-import { useAuthStore } from './stores/authStore';
-import { useModeStore, type StorageMode } from './stores/modeStore';
+import { useAuthStore } from '../shell/stores/authStore';
+import { useModeStore, type StorageMode } from '../shell/stores/modeStore';
 
 const keys = { masterKey: new Uint8Array(32) } as SessionKeys;
 const bridge = {

@@ -1,4 +1,4 @@
-import { PROJECT_PAGE } from './messages';
+import { PROJECT_PAGE } from '../shell/messages';
 
 export default function ProjectPage() {
   return (
