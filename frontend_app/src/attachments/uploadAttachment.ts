@@ -39,7 +39,7 @@ export class UploadStepError extends Error {
  * retried.
  */
 export async function uploadAttachment(
-  client: AttachmentClient,
+  client: Pick<AttachmentClient, 'initAttachment' | 'uploadPresigned' | 'completeAttachment'>,
   masterKey: Uint8Array,
   input: UploadInput,
 ): Promise<UploadedAttachment> {

@@ -1,5 +1,5 @@
 import { memo, useEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from 'react';
-import { Ellipsis, History, Pencil, Save, Share2, Trash2 } from 'lucide-react';
+import { Ellipsis, Save } from 'lucide-react';
 import type { StorageVaultUsage } from '../api';
 import {
   normalizeEncryptionMode,
@@ -17,6 +17,7 @@ import { LabelAdder } from './LabelAdder';
 import { labelColor } from './LabelChip';
 import { plural } from './messages';
 import type { VaultPreviewState } from './previewRun';
+import { VaultActionButton, vaultActions, type VaultAction } from './vaultActions';
 
 export interface VaultRowHandlers {
   onNavigate: (path: string) => void;
@@ -187,17 +188,19 @@ function VaultCardView(props: VaultCardProps) {
       </div>
     ) : null;
 
-  const menuItem = (label: string, act: () => void, danger = false) => (
+  const actions = vaultActions(map, isLocalMode, props, open);
+  const menuItem = (action: VaultAction) => (
     <button
+      key={action.id}
       type="button"
       role="menuitem"
-      className={danger ? 'cbn-menu__item cbn-menu__item--danger' : 'cbn-menu__item'}
+      className={action.danger ? 'cbn-menu__item cbn-menu__item--danger' : 'cbn-menu__item'}
       onClick={() => {
         closeMenu();
-        act();
+        action.run();
       }}
     >
-      {label}
+      {action.menuLabel}
     </button>
   );
 
@@ -342,47 +345,17 @@ function VaultCardView(props: VaultCardProps) {
               </button>
               {menuOpen ? (
                 <div className="cbn-menu cbn-menu--right" role="menu">
-                  {menuItem('Open', open)}
-                  {menuItem('Rename', () => props.onStartRename(map))}
-                  {!isLocalMode ? menuItem('Share exports', () => props.onOpenShares(map.id)) : null}
-                  {!isLocalMode ? menuItem('Version history', () => props.onOpenHistory(map.id)) : null}
-                  {menuItem('Delete vault', () => props.onDeleteRequest(map.id, map.title), true)}
+                  {actions.map((action) => menuItem(action))}
                 </div>
               ) : null}
             </div>
           ) : (
             <>
-              <button
-                type="button"
-                className="cbn-icon-btn"
-                title="Rename vault"
-                aria-label="Rename vault"
-                onClick={() => props.onStartRename(map)}
-              >
-                <Pencil size={16} />
-              </button>
-              {!isLocalMode ? (
-                <button
-                  type="button"
-                  className="cbn-icon-btn"
-                  title="Share exports"
-                  aria-label="Share exports"
-                  onClick={() => props.onOpenShares(map.id)}
-                >
-                  <Share2 size={16} />
-                </button>
-              ) : null}
-              {!isLocalMode ? (
-                <button
-                  type="button"
-                  className="cbn-icon-btn"
-                  title="Version history"
-                  aria-label="Version history"
-                  onClick={() => props.onOpenHistory(map.id)}
-                >
-                  <History size={16} />
-                </button>
-              ) : null}
+              {actions
+                .filter((action) => action.id !== 'open' && action.id !== 'delete')
+                .map((action) => (
+                  <VaultActionButton key={action.id} action={action} />
+                ))}
               {dirty ? (
                 <button
                   type="button"
@@ -395,15 +368,11 @@ function VaultCardView(props: VaultCardProps) {
                   <Save size={16} />
                 </button>
               ) : null}
-              <button
-                type="button"
-                className="cbn-icon-btn cbn-icon-btn--danger"
-                title="Delete vault"
-                aria-label="Delete vault"
-                onClick={() => props.onDeleteRequest(map.id, map.title)}
-              >
-                <Trash2 size={16} />
-              </button>
+              {actions
+                .filter((action) => action.id === 'delete')
+                .map((action) => (
+                  <VaultActionButton key={action.id} action={action} />
+                ))}
             </>
           )}
         </div>

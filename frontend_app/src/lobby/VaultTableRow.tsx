@@ -1,10 +1,10 @@
 import { memo, useState } from 'react';
-import { ExternalLink, History, Pencil, Share2, Trash2 } from 'lucide-react';
 import { vaultCardState, visibleLabels } from '../vaultMeta';
 import { formatLobbyDate } from './formatLobby';
 import { LabelChip, labelColor } from './LabelChip';
 import { plural } from './messages';
 import { RenameField, sameRowRenameState, type VaultRowProps } from './VaultCard';
+import { VaultActionButton, vaultActions } from './vaultActions';
 
 function VaultTableRowView(props: VaultRowProps) {
   const { map, usage, isLocalMode, renamingId, activeShareCount, previewState, userLabels } = props;
@@ -89,49 +89,9 @@ function VaultTableRowView(props: VaultRowProps) {
       </td>
       <td className="cbn-vault-row__actions">
         <div className="cbn-row-actions" data-tour="vault-actions">
-          <button type="button" className="cbn-icon-btn" title="Open vault" aria-label="Open vault" onClick={open}>
-            <ExternalLink size={16} />
-          </button>
-          <button
-            type="button"
-            className="cbn-icon-btn"
-            title="Rename vault"
-            aria-label="Rename vault"
-            onClick={() => props.onStartRename(map)}
-          >
-            <Pencil size={16} />
-          </button>
-          {!isLocalMode ? (
-            <button
-              type="button"
-              className="cbn-icon-btn"
-              title="Share exports"
-              aria-label="Share exports"
-              onClick={() => props.onOpenShares(map.id)}
-            >
-              <Share2 size={16} />
-            </button>
-          ) : null}
-          {!isLocalMode ? (
-            <button
-              type="button"
-              className="cbn-icon-btn"
-              title="Version history"
-              aria-label="Version history"
-              onClick={() => props.onOpenHistory(map.id)}
-            >
-              <History size={16} />
-            </button>
-          ) : null}
-          <button
-            type="button"
-            className="cbn-icon-btn cbn-icon-btn--danger"
-            title="Delete vault"
-            aria-label="Delete vault"
-            onClick={() => props.onDeleteRequest(map.id, map.title)}
-          >
-            <Trash2 size={16} />
-          </button>
+          {vaultActions(map, isLocalMode, props, open).map((action) => (
+            <VaultActionButton key={action.id} action={action} />
+          ))}
         </div>
       </td>
     </tr>

@@ -669,36 +669,39 @@ function Lobby() {
               </button>
               {newMenuOpen ? (
                 <div className="cbn-menu cbn-menu--right cbn-menu--wide" role="menu">
-                  <button
-                    type="button"
-                    role="menuitem"
-                    className="cbn-menu__item cbn-menu__item--rich"
-                    onClick={() => {
-                      setNewMenuOpen(false);
-                      setMapPanel((p) => ({ ...p, open: true }));
-                    }}
-                  >
-                    <Network size={18} className="cbn-menu__icon" />
-                    <span>
-                      <span className="cbn-menu__title">{LOBBY_TEXTS.mindMap}</span>
-                      <span className="cbn-menu__line">{LOBBY_TEXTS.mindMapLine}</span>
-                    </span>
-                  </button>
-                  <button
-                    type="button"
-                    role="menuitem"
-                    className="cbn-menu__item cbn-menu__item--rich"
-                    onClick={() => {
-                      setNewMenuOpen(false);
-                      setBoardPanel((p) => ({ ...p, open: true }));
-                    }}
-                  >
-                    <SquareKanban size={18} className="cbn-menu__icon" />
-                    <span>
-                      <span className="cbn-menu__title">{LOBBY_TEXTS.board}</span>
-                      <span className="cbn-menu__line">{LOBBY_TEXTS.boardLine}</span>
-                    </span>
-                  </button>
+                  {[
+                    {
+                      key: 'map',
+                      Icon: Network,
+                      title: LOBBY_TEXTS.mindMap,
+                      line: LOBBY_TEXTS.mindMapLine,
+                      open: setMapPanel,
+                    },
+                    {
+                      key: 'board',
+                      Icon: SquareKanban,
+                      title: LOBBY_TEXTS.board,
+                      line: LOBBY_TEXTS.boardLine,
+                      open: setBoardPanel,
+                    },
+                  ].map(({ key, Icon, title, line, open }) => (
+                    <button
+                      key={key}
+                      type="button"
+                      role="menuitem"
+                      className="cbn-menu__item cbn-menu__item--rich"
+                      onClick={() => {
+                        setNewMenuOpen(false);
+                        open((p) => ({ ...p, open: true }));
+                      }}
+                    >
+                      <Icon size={18} className="cbn-menu__icon" />
+                      <span>
+                        <span className="cbn-menu__title">{title}</span>
+                        <span className="cbn-menu__line">{line}</span>
+                      </span>
+                    </button>
+                  ))}
                 </div>
               ) : null}
             </div>

@@ -73,12 +73,37 @@ describe('lobby pictures after a save', () => {
       attachment_count: 0,
       key_wrap: 'hkdf-attachment-v1',
     });
-    expect(fake.uploads[0]?.headers).toEqual({ 'x-slot': '1', 'Content-Type': 'image/webp' });
+    // Ciphertext travels as octet-stream; the picture's own type stays on the record.
+    expect(fake.uploads[0]?.headers).toEqual({ 'x-slot': '1', 'Content-Type': 'application/octet-stream' });
+    expect(fake.inits[0]?.content_type).toBe('image/webp');
     // What travels opens only with the account's key and is the picture itself.
     const opened = await openFile(fake.uploads[1]?.bytes as Uint8Array, fake.inits[1]?.encryption_meta, masterKey);
     expect(new TextDecoder().decode(opened)).toBe('picture light');
     await expect(
       openFile(fake.uploads[1]?.bytes as Uint8Array, fake.inits[1]?.encryption_meta, randomBytes(32)),
     ).rejects.toThrow();
+  });
+
+  it('removes the record of a picture whose upload failed, and keeps the older pictures', async () => {
+    const fake = fakeApi([old('older-dark', 'vault_preview')]);
+    fake.api.uploadPresigned = async () => {
+      throw new Error('store down');
+    };
+    await expect(
+      queueVaultPreviews(
+        'v1',
+        { root: { id: 'root', text: 'r', children: [] }, image_sizes: { S: 64, M: 128, L: 256 } },
+        { masterKey: randomBytes(32) },
+        {
+          api: fake.api,
+          render: async () => ({
+            bytes: textToBytes('p') as Uint8Array<ArrayBuffer>,
+            contentType: 'image/webp',
+            stats: { nodeCount: 1, noteCount: 0, attachmentCount: 0 },
+          }),
+        },
+      ),
+    ).rejects.toThrow('store down');
+    expect(fake.log).toEqual(['list', 'init __vault_preview_dark.webp', 'delete new1']);
   });
 });

@@ -4,7 +4,7 @@ import { attachmentsApi, type AttachmentRecord } from '../../api';
 import type { SessionKeys } from '../../crypto';
 import type { MapDocument } from '../../map';
 import { isVaultPreviewMeta, previewAttachmentName, VAULT_PREVIEW_ROLE } from './previewAttachments';
-import { encryptAttachment } from '../../attachments';
+import { uploadAttachment, UploadStepError, type UploadedAttachment } from '../../attachments';
 import { renderVaultPreviewUpload, type PreviewUpload } from './rasterizeVaultPreview';
 import type { PreviewTheme } from './renderVaultPreviewSvg';
 
@@ -49,30 +49,28 @@ export async function uploadVaultPreviews(
   const made = new Set<string>();
   for (const theme of themes) {
     const picture = await deps.render(document, theme);
-    const sealed = await encryptAttachment(picture.bytes, keys.masterKey);
-    const slot = await deps.api.initAttachment(vaultId, {
-      name: previewAttachmentName(theme),
-      content_type: picture.contentType,
-      size: sealed.ciphertext.length,
-      encrypted: true,
-      encryption_meta: {
-        ...sealed.encryptionMeta,
-        duskfold_role: VAULT_PREVIEW_ROLE,
-        preview_theme: theme,
-        node_count: picture.stats.nodeCount,
-        note_count: picture.stats.noteCount,
-        attachment_count: picture.stats.attachmentCount,
-      },
-    });
-    const versionId = await deps.api.uploadPresigned(slot.upload_url, sealed.ciphertext, {
-      ...slot.upload_headers,
-      'Content-Type': picture.contentType,
-    });
-    await deps.api.completeAttachment(vaultId, slot.attachment_id, {
-      version_id: versionId ?? '',
-      checksum_sha256: sealed.checksumSha256,
-    });
-    made.add(slot.attachment_id);
+    let uploaded: UploadedAttachment;
+    try {
+      uploaded = await uploadAttachment(deps.api, keys.masterKey, {
+        vaultId,
+        name: previewAttachmentName(theme),
+        contentType: picture.contentType,
+        bytes: picture.bytes,
+        meta: {
+          duskfold_role: VAULT_PREVIEW_ROLE,
+          preview_theme: theme,
+          node_count: picture.stats.nodeCount,
+          note_count: picture.stats.noteCount,
+          attachment_count: picture.stats.attachmentCount,
+        },
+      });
+    } catch (error) {
+      // A picture that never became available is not left behind as a record.
+      if (error instanceof UploadStepError)
+        await deps.api.deleteAttachment(vaultId, error.attachmentId).catch(() => undefined);
+      throw error;
+    }
+    made.add(uploaded.id);
   }
   // Older pictures go only once the new ones are stored, so a vault never has none between saves.
   for (const old of before) {
