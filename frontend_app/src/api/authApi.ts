@@ -44,7 +44,12 @@ export const authApi = {
     postWithoutRenewal<TokenPair>('/auth/rotate-credentials', input),
   listOidcProviders: () => apiClient.get<OidcProvider[]>('/oidc/providers'),
   /** The federated sign-in start address of one provider (a navigation, not a request). */
-  oidcStartPath: (providerId: string) => `/oidc/${pathSegment(providerId, 'provider id')}/start`,
-  redeemDesktopHandoff: (code: string) => apiClient.post<DesktopHandoffResult>('/oidc/handoff', { code }),
+  // The desktop road carries its handoff challenge as a path segment: the sign-in bridge refuses a query string.
+  oidcStartPath: (providerId: string, handoffChallenge?: string) =>
+    `/oidc/${pathSegment(providerId, 'provider id')}/start` +
+    (handoffChallenge === undefined ? '' : `/${pathSegment(handoffChallenge, 'handoff challenge')}`),
+  // The verifier proves the code was asked for by this page, not only caught on its way back.
+  redeemDesktopHandoff: (code: string, codeVerifier: string) =>
+    apiClient.post<DesktopHandoffResult>('/oidc/handoff', { code, code_verifier: codeVerifier }),
   enrolFederatedAccount: (input: EnrolFederatedInput) => apiClient.post<{ username: string }>('/oidc/enrol', input),
 };

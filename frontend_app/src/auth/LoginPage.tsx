@@ -7,6 +7,7 @@ import { errorMessage } from './errorMessage';
 import { LEGAL_MESSAGES, LOGIN_MESSAGES } from './messages';
 import { PasswordInput } from './PasswordInput';
 import { resolveTarget } from './targetRule';
+import { SsoProviderButtons } from './sso/SsoProviderButtons';
 import { useOidcProviders } from './useOidcProviders';
 import { usernameError } from './usernameRule';
 import './auth.css';
@@ -66,7 +67,7 @@ export default function LoginPage() {
         <section className="cbn-auth-card">
           <h1 className="cbn-auth-heading">{LOGIN_MESSAGES.heading}</h1>
           {ssoError ? <ErrorBox>{ssoError}</ErrorBox> : null}
-          <div className="cbn-auth-sso" hidden={providers.length === 0} />
+          <SsoProviderButtons providers={providers} />
           <form className="cbn-auth-form" onSubmit={onSubmit} noValidate>
             <Field label={LOGIN_MESSAGES.usernameLabel} htmlFor="login-username">
               <input

@@ -10,6 +10,7 @@ import { PasswordInput } from './PasswordInput';
 import { MIN_PASSWORD_LENGTH, registrationError } from './registrationChecks';
 import { resolveTarget } from './targetRule';
 import { useCaptcha } from './useCaptcha';
+import { SsoProviderButtons } from './sso/SsoProviderButtons';
 import { useOidcProviders } from './useOidcProviders';
 import './auth.css';
 
@@ -71,7 +72,12 @@ export default function RegisterPage() {
         <section className="cbn-auth-card">
           <h1 className="cbn-auth-heading">{REGISTER_MESSAGES.heading}</h1>
           <p className="cbn-auth-lead">{REGISTER_MESSAGES.lead}</p>
-          <div className="cbn-auth-sso" hidden={providers.length === 0} />
+          <SsoProviderButtons
+            providers={providers}
+            note={REGISTER_MESSAGES.ssoNote(
+              providers.length === 1 ? (providers[0]?.display_name ?? '') : 'the provider',
+            )}
+          />
           <form className="cbn-auth-form" onSubmit={onSubmit} noValidate>
             <Field label={REGISTER_MESSAGES.usernameLabel} htmlFor="register-username">
               <input

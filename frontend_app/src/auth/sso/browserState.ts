@@ -1,0 +1,28 @@
+// Binds a browser-road callback to a sign-in this browser started: the start
+// link carries a random state, the service hands it back in the fragment.
+import { bytesToHex, randomBytes } from '../../crypto';
+
+export const SSO_STATE_KEY = 'cbn-sso-state';
+
+export function newBrowserState(): string {
+  return bytesToHex(randomBytes(24));
+}
+
+export function rememberBrowserState(state: string): void {
+  try {
+    sessionStorage.setItem(SSO_STATE_KEY, state);
+  } catch {
+    // Without session storage the callback is refused, which is the safe side.
+  }
+}
+
+/** The state this browser is waiting for, removed so a second callback cannot reuse it. */
+export function takeBrowserState(): string | null {
+  try {
+    const state = sessionStorage.getItem(SSO_STATE_KEY);
+    sessionStorage.removeItem(SSO_STATE_KEY);
+    return state;
+  } catch {
+    return null;
+  }
+}
