@@ -96,6 +96,8 @@ export default defineConfig({
   define: {
     __CBN_DEFAULT_API_ORIGIN__: JSON.stringify(defaultApiOrigin),
     __CBN_APP_VERSION__: JSON.stringify(appVersion),
+    // Where the help tab's e-mail button writes to; set per deployment.
+    __CBN_SUPPORT_EMAIL__: JSON.stringify(process.env.CBN_SUPPORT_EMAIL ?? 'support@cobaltnest.example'),
   },
   build: {
     outDir: 'dist',

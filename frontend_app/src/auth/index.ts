@@ -12,3 +12,4 @@ export { servedArgon2Params, PeerCheckError, ARGON2_BOUNDS } from './argon2Bound
 export { resolveTarget, DEFAULT_TARGET } from './targetRule';
 export { usernameError } from './usernameRule';
 export { USERNAME_MESSAGES, UNLOCK_MESSAGES } from './messages';
+export { APP_VERSION } from './appVersion';

@@ -37,6 +37,7 @@ import { createBoardVault, createMapVault, importMapVault, type VaultRoadDeps } 
 import { visibleVaultRows, type ShareFilter } from './vaultSearch';
 import { VaultTableRow } from './VaultTableRow';
 import { buildVaultRows } from './vaultRows';
+import { SettingsDialog } from '../settings';
 import './lobby.css';
 
 const VersionHistoryPanel = lazy(() => import('../editor/versions').then((m) => ({ default: m.VersionHistoryPanel })));
@@ -159,6 +160,7 @@ function Lobby() {
   const [importMenuOpen, setImportMenuOpen] = useState(false);
   const [newMenuOpen, setNewMenuOpen] = useState(false);
   const [mapPanel, setMapPanel] = useState<CreateState>(CLOSED);
+  const [settingsOpen, setSettingsOpen] = useState(false);
   const [boardPanel, setBoardPanel] = useState<CreateState>(CLOSED);
   const [search, setSearch] = useState('');
   const [filter, setFilter] = useState<ShareFilter>('none');
@@ -607,9 +609,10 @@ function Lobby() {
         username={username}
         localMode={localMode}
         onInbox={() => navigate('/inbox')}
-        onSettings={() => navigate('/settings')}
+        onSettings={() => setSettingsOpen(true)}
         onLogout={signOut}
       />
+      <SettingsDialog open={settingsOpen} onClose={() => setSettingsOpen(false)} initialTab="account" />
       <main className="cbn-lobby__main" aria-busy={loading}>
         <div className="cbn-lobby__title-row">
           <div>

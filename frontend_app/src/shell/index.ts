@@ -6,6 +6,7 @@ export {
   createThemeStore,
   THEME_STORE_KEY,
   DEFAULT_PRIMARY_COLOR,
+  AUTO_LOGOUT_MAX_MINUTES,
   type ThemeState,
   type ThemeMode,
   type AutosaveMode,

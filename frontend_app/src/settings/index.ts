@@ -1,0 +1,3 @@
+export { SettingsDialog, type SettingsDialogProps } from './SettingsDialog';
+export type { SettingsTabId } from './settingsRules';
+export { ToggleSwitch } from './ToggleSwitch';
