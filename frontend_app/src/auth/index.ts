@@ -13,3 +13,4 @@ export { resolveTarget, DEFAULT_TARGET } from './targetRule';
 export { usernameError } from './usernameRule';
 export { USERNAME_MESSAGES, UNLOCK_MESSAGES } from './messages';
 export { APP_VERSION } from './appVersion';
+export { PasswordRotationForm } from './rotation/PasswordRotationForm';

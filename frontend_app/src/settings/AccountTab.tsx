@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { authApi } from '../api';
-import { TrustedDevicesList } from '../auth';
+import { PasswordRotationForm, TrustedDevicesList } from '../auth';
 import { useAuthStore, useThemeStore } from '../shell';
 import { autoLogoutFromField, emailValid } from './settingsRules';
 import { ErrorLine, errorText, SettingsSection } from './SettingsSection';
@@ -223,6 +223,9 @@ export function AccountTab({ serviceAccount, onClose }: { serviceAccount: boolea
     <div className="cbn-settings-tab">
       {serviceAccount ? <ProfileSection /> : null}
       <SecuritySection />
+      <SettingsSection title="Password">
+        <PasswordRotationForm />
+      </SettingsSection>
       {serviceAccount ? (
         <SettingsSection title="Trusted devices">
           <TrustedDevicesList />
