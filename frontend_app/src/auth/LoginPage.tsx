@@ -7,6 +7,8 @@ import { errorMessage } from './errorMessage';
 import { LEGAL_MESSAGES, LOGIN_MESSAGES } from './messages';
 import { PasswordInput } from './PasswordInput';
 import { resolveTarget } from './targetRule';
+import { LegalDocumentDialog } from '../onboarding';
+import { FeedbackWidget } from './FeedbackWidget';
 import { SsoProviderButtons } from './sso/SsoProviderButtons';
 import { useOidcProviders } from './useOidcProviders';
 import { usernameError } from './usernameRule';
@@ -117,8 +119,8 @@ export default function LoginPage() {
       <div className="cbn-auth-corner-bottom">
         <VersionBadge />
       </div>
-      <div className="cbn-auth-legal-slot" data-document={legalDocument ?? undefined} />
-      <div className="cbn-auth-feedback-slot" />
+      <LegalDocumentDialog document={legalDocument} onClose={() => setLegalDocument(null)} />
+      <FeedbackWidget />
     </div>
   );
 }

@@ -10,6 +10,8 @@ import { PasswordInput } from './PasswordInput';
 import { MIN_PASSWORD_LENGTH, registrationError } from './registrationChecks';
 import { resolveTarget } from './targetRule';
 import { useCaptcha } from './useCaptcha';
+import { LegalDocumentDialog } from '../onboarding';
+import { FeedbackWidget } from './FeedbackWidget';
 import { SsoProviderButtons } from './sso/SsoProviderButtons';
 import { useOidcProviders } from './useOidcProviders';
 import './auth.css';
@@ -149,8 +151,8 @@ export default function RegisterPage() {
           {REGISTER_MESSAGES.haveAccount} <Link to={loginHref}>{REGISTER_MESSAGES.signIn}</Link>
         </p>
       </main>
-      <div className="cbn-auth-legal-slot" data-document={legalDocument ?? undefined} />
-      <div className="cbn-auth-feedback-slot" />
+      <LegalDocumentDialog document={legalDocument} onClose={() => setLegalDocument(null)} />
+      <FeedbackWidget />
     </div>
   );
 }

@@ -4,7 +4,7 @@ import { ChevronDown, LayoutGrid, List, Network, Plus, Search, SquareKanban, Upl
 import type { ShareRecord, StorageSummary, StorageVaultUsage } from '../api';
 import { UnlockModal } from '../auth';
 import { encryptTitle } from '../crypto';
-import { useAuthStore, useModeStore, useThemeStore } from '../shell';
+import { useAuthStore, useModeStore, useOnboardingTour, useThemeStore } from '../shell';
 import { ConfirmDialog } from '../ui';
 import type { VaultMetaUpdate, VaultStorage } from '../vaults';
 import {
@@ -37,6 +37,7 @@ import { createBoardVault, createMapVault, importMapVault, type VaultRoadDeps } 
 import { visibleVaultRows, type ShareFilter } from './vaultSearch';
 import { VaultTableRow } from './VaultTableRow';
 import { buildVaultRows } from './vaultRows';
+import { PageTour, useLobbyTourRules } from '../onboarding';
 import { SettingsDialog } from '../settings';
 import './lobby.css';
 
@@ -342,6 +343,14 @@ function Lobby() {
     [rows, search, filter, sharedIds, importedIds],
   );
   const view: LobbyView = isPhone ? 'grid' : storedView;
+  useLobbyTourRules({
+    ready: keys !== null && !loading,
+    vaultCount: rows.length,
+    phone: isPhone,
+    tableView: view === 'table',
+  });
+  const tourGoTo = useOnboardingTour((s) => s.goToStep);
+  const tourStep = useOnboardingTour((s) => (s.active ? s.stepIndex : -1));
   const drawnRows = drawn >= visible.length ? visible : visible.slice(0, drawn);
   useEffect(() => {
     if (drawn >= visible.length) return;
@@ -612,6 +621,7 @@ function Lobby() {
         onSettings={() => setSettingsOpen(true)}
         onLogout={signOut}
       />
+      <PageTour page="lobby" phone={isPhone} />
       <SettingsDialog open={settingsOpen} onClose={() => setSettingsOpen(false)} initialTab="account" />
       <main className="cbn-lobby__main" aria-busy={loading}>
         <div className="cbn-lobby__title-row">
@@ -629,7 +639,10 @@ function Lobby() {
                 aria-haspopup="menu"
                 aria-expanded={importMenuOpen}
                 disabled={noKeys || importing !== null}
-                onClick={() => setImportMenuOpen((v) => !v)}
+                onClick={() => {
+                  if (tourStep >= 0 && tourStep < 2) tourGoTo(2);
+                  setImportMenuOpen((v) => !v);
+                }}
               >
                 <Upload size={16} />
                 {importing ? LOBBY_TEXTS.importing : LOBBY_TEXTS.importLabel}
@@ -664,7 +677,10 @@ function Lobby() {
                 aria-haspopup="menu"
                 aria-expanded={newMenuOpen}
                 disabled={noKeys}
-                onClick={() => setNewMenuOpen((v) => !v)}
+                onClick={() => {
+                  if (tourStep >= 0 && tourStep < 2) tourGoTo(2);
+                  setNewMenuOpen((v) => !v);
+                }}
               >
                 <Plus size={16} />
                 {LOBBY_TEXTS.newLabel}

@@ -1,4 +1,5 @@
 import { Moon, Sun } from 'lucide-react';
+import { InstallAppButton } from '../onboarding';
 import type { AutosaveMode, ThemeMode } from '../shell';
 import { ACCENT_PRESETS, AUTOSAVE_OPTIONS, CANVAS_PRESETS } from './appearanceOptions';
 import { SettingsSection } from './SettingsSection';
@@ -121,6 +122,11 @@ export function AppearanceTab(props: AppearanceTabProps) {
           Choose whether vault edits save after each change, on an interval, or only when saved manually.
         </p>
       </SettingsSection>
+      {props.showInstall ? (
+        <SettingsSection title="Install app">
+          <InstallAppButton />
+        </SettingsSection>
+      ) : null}
       <SyncedDefaultsSection enabled={props.showSyncedDefaults} />
     </div>
   );

@@ -1,6 +1,7 @@
 import { useEffect, useState, type ComponentType, type ReactNode } from 'react';
 import { Bell, CircleHelp, Palette, PanelLeft, Star, Tag, User, X, type LucideIcon } from 'lucide-react';
 import { useAuthStore, useModeStore, useThemeStore } from '../shell';
+import { VaultLogo } from '../ui';
 import { AccountTab } from './AccountTab';
 import { AppearanceTab } from './AppearanceTab';
 import { HelpTab } from './HelpTab';
@@ -123,7 +124,7 @@ export function SettingsDialog({ open, onClose, initialTab = 'account', BrandTab
       >
         <nav className="cbn-settings-tabs" aria-label="Settings sections">
           <div className="cbn-settings-brand">
-            <img src="/favicon.svg" width={24} height={24} alt="" aria-hidden="true" />
+            <VaultLogo size={24} />
             <strong>Cobaltnest</strong>
           </div>
           {tabs.map(({ id, label, Icon }) => (

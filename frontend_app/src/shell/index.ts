@@ -54,3 +54,4 @@ export { darkenHex, canvasPalette, applyCanvasColor, CANVAS_VARIABLES, type Canv
 
 // Shell
 export { LoadingSpinner } from './LoadingSpinner';
+export { readLocalItem } from './browserStorage';
