@@ -15,7 +15,7 @@ describe('SinglePagePdfWriter', () => {
 
     const startxref = Number(/startxref\n(\d+)\n%%EOF\n$/.exec(all)![1]);
     expect(all.slice(startxref, startxref + 5)).toBe('xref\n');
-    const table = all.slice(startxref).split('trailer')[0];
+    const table = all.slice(startxref).split('trailer')[0] ?? '';
     expect(table.startsWith('xref\n0 7\n0000000000 65535 f \n')).toBe(true);
     const rows = table.split('\n').slice(3, 9);
     expect(rows).toHaveLength(6);
