@@ -58,7 +58,7 @@ const tree = (): MapNode => ({
 });
 
 /** The editor inside the desktop host: its bridge answers the save command like the native dialog. */
-async function openEditor(id: string): Promise<{ context: BrowserContext; page: Page }> {
+async function openEditor(id: string, shownNode = 'c'): Promise<{ context: BrowserContext; page: Page }> {
   const context = await browser.newContext({ serviceWorkers: 'block', viewport: { width: 1280, height: 800 } });
   const auth = JSON.stringify({
     state: { accessToken: account.accessToken, refreshToken: account.refreshToken, username: account.username },
@@ -89,7 +89,7 @@ async function openEditor(id: string): Promise<{ context: BrowserContext; page: 
   await page.goto(`${service.origin}/vaults/${id}`);
   await page.getByPlaceholder('Enter your passphrase').fill(account.password);
   await page.getByRole('button', { name: 'Unlock', exact: true }).click();
-  await page.locator('g[data-node="c"]').first().waitFor({ timeout: 60_000 });
+  await page.locator(`g[data-node="${shownNode}"]`).first().waitFor({ timeout: 60_000 });
   return { context, page };
 }
 
@@ -225,6 +225,30 @@ describe('map pictures in the browser', () => {
       expect(near(disc!, [0x7c, 0x3a, 0xed]), `emblem disc ${disc}`).toBe(true);
       expect(near(rootFill!, expected.accent), `root fill ${rootFill} vs accent ${expected.accent}`).toBe(true);
       expect(near(corner!, expected.background, 2), `background ${corner}`).toBe(true);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it('draws every node of a map too large for the canvas to draw whole', async () => {
+    // Two chains of 800 nodes: about 240,000 units wide, so the canvas draws only those near the view.
+    const chain = (side: 'left' | 'right', n: number): MapNode => {
+      let node: MapNode = { id: `${side}${n}`, text: `${side} ${n}`, children: [] };
+      for (let i = n - 1; i >= 1; i -= 1) node = { id: `${side}${i}`, text: `${side} ${i}`, children: [node] };
+      return { ...node, side };
+    };
+    const big: MapNode = { id: 'root', text: 'Long', children: [chain('left', 800), chain('right', 800)] };
+    const id = await createVault(account.keys, 'Long', mapDocument(big));
+    const { context, page } = await openEditor(id, 'right1');
+    try {
+      const drawn = await page.locator('g.mm-nodes > g').count();
+      expect(drawn).toBeLessThan(1601);
+      const { bytes } = await exportAs(page, 'PNG image');
+      // The whole width reaches the side limit; what the canvas draws would be far narrower at twice its size.
+      expect(bytes.readUInt32BE(16)).toBe(16_384);
+      expect(bytes.readUInt32BE(20)).toBeLessThan(200);
+      // The drawing made for the picture is gone again.
+      expect(await page.locator('g.mm-nodes').count()).toBe(1);
     } finally {
       await context.close();
     }
