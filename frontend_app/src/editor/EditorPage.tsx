@@ -118,6 +118,7 @@ export default function EditorPage() {
   const [unreadable, setUnreadable] = useState(false);
   const [versionLabel, setVersionLabel] = useState('');
   const [versionTooltip, setVersionTooltip] = useState('');
+  const [versionSavedAt, setVersionSavedAt] = useState<string | null>(null);
   const [vaultData, setVaultData] = useState<VaultData>(NO_VAULT_DATA);
   const [historyOpen, setHistoryOpen] = useState(false);
   const [loadingVersionId, setLoadingVersionId] = useState<string | null>(null);
@@ -161,6 +162,7 @@ export default function EditorPage() {
         setUnreadable(opened.unreadable);
         setVersionLabel(opened.versionLabel);
         setVersionTooltip(opened.versionTooltip);
+        setVersionSavedAt(opened.record.updated_at);
         setEditorKey((k) => k + 1);
         if (opened.unreadable) setError(EDITOR_TEXTS.unreadableDocument);
       })
@@ -253,6 +255,7 @@ export default function EditorPage() {
         setSavedTitle(saved.title);
         if (saved.versionLabel) setVersionLabel(saved.versionLabel);
         if (saved.versionTooltip) setVersionTooltip(saved.versionTooltip);
+        if (saved.record) setVersionSavedAt(saved.record.updated_at);
         setCurrentDoc(document);
         setUnreadable(false);
         flash(EDITOR_TEXTS.saved, SAVED_MESSAGE_MS);
@@ -470,6 +473,7 @@ export default function EditorPage() {
         renamingTitle={renaming}
         versionLabel={versionLabel}
         versionTooltip={versionTooltip}
+        versionSavedAt={versionSavedAt}
         onBack={() => leaveTo('/vaults')}
         onShowHistory={versions ? () => setHistoryOpen((open) => !open) : undefined}
         historyOpen={historyOpen}

@@ -67,6 +67,8 @@ import {
   type FileChoosersHandle,
 } from './toolbar';
 import { useNodeAttachments } from './useNodeAttachments';
+import { drawWholeMap, exportPdf, exportPng } from '../mapPicture';
+import { CULL_FROM_NODES } from './canvas/visibleArea';
 
 const EXPORT_FALLBACK = 'mindmap';
 
@@ -92,6 +94,8 @@ export interface MapEditorProps {
   renamingTitle?: boolean;
   versionLabel: string;
   versionTooltip: string;
+  /** When the shown version was saved (ISO time): the date on exported pictures. */
+  versionSavedAt?: string | null;
   onBack?: () => void;
   onShowHistory?: () => void;
   historyOpen?: boolean;
@@ -334,6 +338,35 @@ export function MapEditor(props: MapEditorProps) {
     [setEditing, releaseTyping],
   );
 
+  // A large map's canvas draws only what is near the view: the picture draws it whole.
+  const exportPicture = useCallback(
+    async (run: typeof exportPng) => {
+      const live = canvas.current?.element() ?? null;
+      if (!live) return;
+      const laidOut = session.layout();
+      const whole =
+        laidOut.size >= CULL_FROM_NODES
+          ? drawWholeMap({ tree: session.tree, layout: laidOut, hiddenSides: session.hiddenSides, like: live })
+          : null;
+      try {
+        await run({
+          drawing: () => whole?.svg ?? live,
+          versionLabel: latest.current.versionLabel,
+          savedAt: latest.current.versionSavedAt,
+          baseName: exportFileName({
+            title: latest.current.title,
+            fallback: EXPORT_FALLBACK,
+            versionLabel: latest.current.versionLabel,
+          }),
+          toast: showToast,
+        });
+      } finally {
+        whole?.dispose();
+      }
+    },
+    [session],
+  );
+
   const exporting = useMemo(
     () =>
       props.onExport
@@ -344,9 +377,11 @@ export function MapEditor(props: MapEditorProps) {
               const outcome = await latest.current.onExport?.(format, baseName);
               return outcome?.status === 'saved' ? outcome.path : null;
             },
+            onExportPng: () => void exportPicture(exportPng),
+            onExportPdf: () => void exportPicture(exportPdf),
           }
         : undefined,
-    [props.onExport],
+    [props.onExport, exportPicture],
   );
 
   const handlers = editorActionHandlers({

@@ -31,10 +31,9 @@ function xmllintErrors(text: string): string {
   }
 }
 
-// Blank lines of a note are paragraph breaks in the written HTML, which read back as single breaks.
 const shape = (node: MapNode): unknown => ({
   text: node.text,
-  notes: (node.notes ?? '').replace(/\n\n/g, '\n'),
+  notes: node.notes ?? '',
   color: node.color,
   collapsed: node.collapsed,
   side: node.side,

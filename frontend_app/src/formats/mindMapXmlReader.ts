@@ -23,7 +23,8 @@ function richContent(node: Element, type: string): string | null {
   const rich = childElements(node, 'richcontent').find((r) => (r.getAttribute('TYPE') ?? '').toUpperCase() === type);
   if (!rich) return null;
   const body = rich.getElementsByTagNameNS('*', 'body')[0] ?? null;
-  return richText(body ?? rich);
+  // A note's paragraphs stand apart by a blank line, as its writer made them (and as HTML shows them).
+  return richText(body ?? rich, type === 'NOTE');
 }
 
 function nodeText(node: Element): string {

@@ -38,9 +38,10 @@ const BREAK = '\u0000';
 /**
  * Plain text of rich content read as a DOM: <br> and the end of <p> and <div>
  * are line breaks, other markup is dropped. Walked with a stack, so deep
- * markup cannot overflow.
+ * markup cannot overflow. With `paragraphs`, the end of a <p> is a blank
+ * line: notes are written as one paragraph per run of blank lines.
  */
-export function richText(element: Element): string {
+export function richText(element: Element, paragraphs = false): string {
   let out = '';
   const stack: Array<Node | string> = [element];
   while (stack.length > 0) {
@@ -60,7 +61,7 @@ export function richText(element: Element): string {
       out += BREAK;
       continue;
     }
-    if (el !== element && BREAK_AFTER.has(name)) stack.push(BREAK);
+    if (el !== element && BREAK_AFTER.has(name)) stack.push(paragraphs && name === 'p' ? BREAK + BREAK : BREAK);
     const kids = el.childNodes;
     for (let i = kids.length - 1; i >= 0; i -= 1) stack.push(kids[i] as Node);
   }

@@ -31,15 +31,10 @@ const formats: Format[] = [
   ['WiseMapping', writeWiseMapping, readWiseMapping],
 ];
 
-// Notes of ".mm" files travel as HTML paragraphs, which read back as single line breaks.
-const isMm = (name: string) => name !== 'WiseMapping';
-
 describe('round trips', () => {
-  it.each(formats)('%s keeps text, note, colour, fold, side and the first link', (name, write, read) => {
+  it.each(formats)('%s keeps text, note (blank lines too), colour, fold, side and the first link', (_, write, read) => {
     const back = read(write(interchangeTree()), '');
-    const tree = interchangeTree();
-    if (isMm(name)) (tree.children[0] as MapNode).notes = 'Line 1\nLine 2\nPara 2';
-    expect(carried(back)).toEqual(carried(tree));
+    expect(carried(back)).toEqual(carried(interchangeTree()));
     expect(back.id).toBe('root');
     expect(read(write(interchangeTree()), 'My map').text).toBe('My map');
   });
@@ -66,6 +61,19 @@ describe('readMindMapXml', () => {
       '',
     );
     expect(root.text).toBe('Big idea\nsecond line');
+  });
+
+  it.each([
+    ['our paragraphs', '<p>Line 1<br/>Line 2</p><p>Para 2</p>', 'Line 1\nLine 2\n\nPara 2'],
+    // Freeplane writes a blank line as an empty paragraph of its own.
+    ['an empty paragraph', '<p>\n  one\n</p>\n<p>\n  \n</p>\n<p>two</p>', 'one\n\ntwo'],
+    ['breaks only', '<p>a<br/><br/>b</p>', 'a\n\nb'],
+    ['a div', '<div>a</div><div>b</div>', 'a\nb'],
+  ])('reads a note of %s', (_, body, notes) => {
+    const xml = mm(
+      `<node TEXT="R"><richcontent TYPE="NOTE"><html><head/><body>${body}</body></html></richcontent></node>`,
+    );
+    expect(readMindMapXml(xml, '').notes).toBe(notes);
   });
 
   it('converts a TEXT attribute holding HTML, decoding entities into plain characters', () => {

@@ -1,0 +1,74 @@
+// The PNG and PDF exports of the map editor: render, encode, save, and say
+// how it went in one toast.
+import { blobBytes, saveExportFile, type SaveOutcome } from '../files';
+import { MapPictureRenderer, type PictureOptions } from './MapPictureRenderer';
+import { PICTURE_ERRORS, PICTURE_FALLBACK_NAME, PICTURE_TOASTS } from './messages';
+import { SinglePagePdfWriter } from './SinglePagePdfWriter';
+
+export interface PictureExportRequest {
+  /** The canvas's drawing; nothing is exported while there is none. */
+  drawing: () => SVGSVGElement | null;
+  versionLabel: string;
+  /** The save time of the shown version; now when none is known. */
+  savedAt?: string | null;
+  /** The editor's file name of the map, version suffix included. */
+  baseName: string;
+  save?: (blob: Blob, name: string) => Promise<SaveOutcome>;
+  toast: (text: string, ms?: number) => void;
+  options?: PictureOptions;
+}
+
+function canvasBlob(
+  canvas: HTMLCanvasElement,
+  type: string,
+  quality: number | undefined,
+  error: string,
+): Promise<Blob> {
+  return new Promise((resolve, reject) => {
+    canvas.toBlob((blob) => (blob ? resolve(blob) : reject(new Error(error))), type, quality);
+  });
+}
+
+async function run(
+  request: PictureExportRequest,
+  failed: string,
+  make: (canvas: HTMLCanvasElement) => Promise<{ blob: Blob; name: string }>,
+): Promise<SaveOutcome | null> {
+  const drawing = request.drawing();
+  if (!drawing) return null;
+  try {
+    const date = request.savedAt || new Date().toISOString();
+    const canvas = await MapPictureRenderer.renderMapPicture(drawing, request.versionLabel, date, request.options);
+    const { blob, name } = await make(canvas);
+    const outcome = await (request.save ?? saveExportFile)(blob, name);
+    if (outcome.status === 'saved') request.toast(PICTURE_TOASTS.saved(outcome.path), PICTURE_TOASTS.savedMs);
+    return outcome;
+  } catch {
+    request.toast(failed);
+    return null;
+  }
+}
+
+export function exportPng(request: PictureExportRequest): Promise<SaveOutcome | null> {
+  return run(request, PICTURE_TOASTS.pngFailed, async (canvas) => ({
+    blob: await canvasBlob(canvas, 'image/png', undefined, PICTURE_ERRORS.pngEncodingFailed),
+    name: `${request.baseName || PICTURE_FALLBACK_NAME}.png`,
+  }));
+}
+
+export function exportPdf(request: PictureExportRequest): Promise<SaveOutcome | null> {
+  return run(request, PICTURE_TOASTS.pdfFailed, async (canvas) => {
+    const jpeg = await canvasBlob(
+      canvas,
+      'image/jpeg',
+      SinglePagePdfWriter.JPEG_QUALITY,
+      PICTURE_ERRORS.jpegEncodingFailed,
+    );
+    const bytes = await blobBytes(jpeg);
+    const pdf = SinglePagePdfWriter.write(bytes, canvas.width, canvas.height, request.baseName);
+    return {
+      blob: new Blob([pdf as Uint8Array<ArrayBuffer>], { type: 'application/pdf' }),
+      name: `${request.baseName || PICTURE_FALLBACK_NAME}.pdf`,
+    };
+  });
+}
