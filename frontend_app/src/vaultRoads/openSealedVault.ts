@@ -78,9 +78,7 @@ export async function openSealedVault<T>(
 
   let blob: Uint8Array;
   try {
-    blob = requested
-      ? await client!.downloadVersionBlob(vaultId, requested)
-      : await deps.backend.downloadBlob(vaultId);
+    blob = requested ? await client!.downloadVersionBlob(vaultId, requested) : await deps.backend.downloadBlob(vaultId);
   } catch (error) {
     if (!requested && options.isMissing?.(error)) {
       return { record, title, content: null, requested, recoveredFromVersion: false, versions };

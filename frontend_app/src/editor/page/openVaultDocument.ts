@@ -17,7 +17,10 @@ export interface OpenedVault {
   recoveredFromVersion: boolean;
 }
 
-async function openTree(blob: Uint8Array, dek: Uint8Array): Promise<{ document: StoredMapDocument; unreadable: boolean }> {
+async function openTree(
+  blob: Uint8Array,
+  dek: Uint8Array,
+): Promise<{ document: StoredMapDocument; unreadable: boolean }> {
   const opened = await decryptTreeChecked(blob, dek);
   return { document: opened.document, unreadable: opened.fallback };
 }
