@@ -233,18 +233,6 @@ export const BoardCanvas = forwardRef<BoardCanvasHandle, BoardCanvasProps>(funct
     };
   }, [report, addCardAt, askPicture, askPdf, openItemEditor, openStringEditor]);
 
-  // A cancelled file choice drops its request.
-  useEffect(() => {
-    const fields: [HTMLInputElement | null, () => void][] = [
-      [imageField.current, () => (pictureRequest.current = null)],
-      [pdfField.current, () => (pdfRequest.current = null)],
-    ];
-    for (const [field, drop] of fields) field?.addEventListener('cancel', drop);
-    return () => {
-      for (const [field, drop] of fields) field?.removeEventListener('cancel', drop);
-    };
-  }, []);
-
   useEffect(() => {
     const b = built.current;
     if (!b) return;

@@ -1,13 +1,21 @@
 import { X } from 'lucide-react';
-import type { ReactNode } from 'react';
+import { useEffect, useRef, type ReactNode } from 'react';
 import { CARD_COLORS, STRING_COLORS, stringColorValue } from '../boardDocument';
 import type { BoardConnection, BoardItem } from '../items';
 import { BOARD_VIEW_TEXTS as T, pdfPagesText } from './messages';
 
 function DialogFrame(p: { heading: string; onClose: () => void; children: ReactNode; footer: ReactNode }) {
+  const frame = useRef<HTMLDivElement>(null);
+  // The press that opened the dialog may still hand the focus to the canvas
+  // once its own handling ends: the field takes it on the next frame.
+  useEffect(() => {
+    const handle = requestAnimationFrame(() => frame.current?.querySelector<HTMLElement>('[data-autofocus]')?.focus());
+    return () => cancelAnimationFrame(handle);
+  }, []);
   return (
     <div className="cbn-board__backdrop" onMouseDown={p.onClose}>
       <div
+        ref={frame}
         className="cbn-board__dialog"
         role="dialog"
         aria-modal="true"
@@ -72,7 +80,7 @@ export function ItemEditor({ draft, onDraft, onReplaceImage, onSave, onClose }: 
         <>
           <label className="cbn-board__field">
             <span>{T.title}</span>
-            <input autoFocus value={draft.title} onChange={(e) => set({ title: e.target.value })} />
+            <input autoFocus data-autofocus value={draft.title} onChange={(e) => set({ title: e.target.value })} />
           </label>
           <label className="cbn-board__field">
             <span>{T.notes}</span>
@@ -111,7 +119,12 @@ export function ItemEditor({ draft, onDraft, onReplaceImage, onSave, onClose }: 
           </button>
           <label className="cbn-board__field">
             <span>{T.label}</span>
-            <input autoFocus={!draft.displaySrc} value={draft.label} onChange={(e) => set({ label: e.target.value })} />
+            <input
+              autoFocus={!draft.displaySrc}
+              data-autofocus={draft.displaySrc ? undefined : true}
+              value={draft.label}
+              onChange={(e) => set({ label: e.target.value })}
+            />
           </label>
         </>
       )}
@@ -129,7 +142,7 @@ export function ItemEditor({ draft, onDraft, onReplaceImage, onSave, onClose }: 
           )}
           <label className="cbn-board__field">
             <span>{T.label}</span>
-            <input autoFocus value={draft.label} onChange={(e) => set({ label: e.target.value })} />
+            <input autoFocus data-autofocus value={draft.label} onChange={(e) => set({ label: e.target.value })} />
           </label>
         </>
       )}
@@ -168,6 +181,7 @@ export function StringEditor({ draft, onDraft, onSave, onClose }: StringEditorPr
         <span>{T.tagLabel}</span>
         <input
           autoFocus
+          data-autofocus
           placeholder={T.tagPlaceholder}
           value={draft.label}
           onChange={(e) => onDraft({ ...draft, label: e.target.value })}
