@@ -147,6 +147,9 @@ describe('the board page against the service', () => {
     const cardAt = { x: box.x + 150, y: box.y + 130 };
     const pictureAt = { x: box.x + box.width - 180, y: box.y + 150 };
     const pdfAt = { x: box.x + box.width - 180, y: box.y + box.height - 170 };
+    // Beside the string that runs down from the picture's pin to the PDF's.
+    const pictureSpot = { x: pictureAt.x - 60, y: pictureAt.y };
+    const pdfSpot = { x: pdfAt.x - 60, y: pdfAt.y };
 
     // a card, titled in its editor
     await page.getByTitle('Add card (C)').click();
@@ -185,8 +188,8 @@ describe('the board page against the service', () => {
     await page.getByTitle('Connect (E)').click();
     for (const at of [cardAt, pictureAt, pictureAt, pdfAt]) await page.mouse.click(at.x, at.y);
     await page.getByTitle('Select / move (V)').click();
-    expect(isRed(await pixelAt(page, pictureAt.x, pictureAt.y))).toBe(true);
-    expect(isBlue(await pixelAt(page, pdfAt.x, pdfAt.y))).toBe(true);
+    expect(isRed(await pixelAt(page, pictureSpot.x, pictureSpot.y))).toBe(true);
+    expect(isBlue(await pixelAt(page, pdfSpot.x, pdfSpot.y))).toBe(true);
 
     await allSaved(page);
     await shot(page, 'board-desktop-dark');
@@ -227,10 +230,11 @@ describe('the board page against the service', () => {
     await page.getByText('Not authenticated').waitFor();
     await unlockLobby(page, account);
     await openFromLobby(page, 'Case Alpha');
-    await expect.poll(async () => isRed(await pixelAt(page, pictureAt.x, pictureAt.y))).toBe(true);
-    expect(isBlue(await pixelAt(page, pdfAt.x, pdfAt.y))).toBe(true);
+    await expect.poll(async () => isRed(await pixelAt(page, pictureSpot.x, pictureSpot.y))).toBe(true);
+    expect(isBlue(await pixelAt(page, pdfSpot.x, pdfSpot.y))).toBe(true);
     await page.getByRole('button', { name: 'Light mode' }).click();
     await page.getByRole('button', { name: 'Dark mode' }).waitFor();
+    expect(isRed(await pixelAt(page, pictureSpot.x, pictureSpot.y))).toBe(true);
     await shot(page, 'board-desktop-light');
 
     // The first version is the board the lobby made: loading it leaves it unsaved until saved.
@@ -239,7 +243,7 @@ describe('the board page against the service', () => {
     await expect.poll(() => loads.count()).toBeGreaterThan(1);
     await loads.last().click();
     await expect.poll(() => saveButton(page).textContent()).toMatch(/^Loaded version from /);
-    await expect.poll(async () => isRed(await pixelAt(page, pictureAt.x, pictureAt.y))).toBe(false);
+    await expect.poll(async () => isRed(await pixelAt(page, pictureSpot.x, pictureSpot.y))).toBe(false);
     expect(await saveButton(page).isDisabled()).toBe(false);
     await shot(page, 'board-older-version');
 
