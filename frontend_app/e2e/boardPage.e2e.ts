@@ -182,6 +182,7 @@ describe('the board page against the service', () => {
     await pdfDialog.waitFor();
     expect(isBlue(await dialogPicturePixel(page))).toBe(true);
     await pdfDialog.getByLabel('Label').fill('Lab report');
+    await shot(page, 'board-pdf-dialog');
     await pdfDialog.getByRole('button', { name: 'Save' }).click();
 
     // strings: card → picture → PDF
@@ -281,6 +282,9 @@ describe('the board page against the service', () => {
       expect(sizes.canvasHeight).toBeGreaterThan(400);
       expect(Math.round(sizes.canvasBottom)).toBe(844);
       await shot(page, `board-phone-${theme}`);
+      await page.getByText('Background', { exact: true }).click();
+      await page.getByRole('dialog', { name: 'Background' }).waitFor();
+      await shot(page, `board-phone-background-${theme}`);
       expect(errors).toEqual([]);
       await context.close();
     }
