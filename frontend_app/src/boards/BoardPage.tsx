@@ -1,7 +1,387 @@
+// The page of one board vault: opens it (record, title, key material,
+// content), hands the document to the editing view, saves every change
+// sealed under a fresh document key two seconds after the last one, stores
+// the pictures and PDFs placed on it, and files a lobby picture after each
+// save.
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useNavigate, useParams } from 'react-router-dom';
+import { mindmapsApi, type VersionRecord } from '../api';
+import { serviceAttachmentClient } from '../attachments';
+import { getLocalAttachment, saveLocalAttachment } from '../desktop';
+import { useAuthStore, useModeStore, useUnsavedWork } from '../shell';
+import { ConfirmDialog } from '../ui';
+import { localDateTime, type RoadDeps, type VersionClient } from '../vaultRoads';
+import { getOfflineVaultBackend, getVaultBackend } from '../vaults';
+import { VersionHistoryPanel } from '../versions';
+import { newBoardDocument, type BoardDocument } from './boardDocument';
+import { BoardSaveQueue } from './page/BoardSaveQueue';
+import {
+  discardBoardFile,
+  resolveBoardFiles,
+  storeBoardPdf,
+  storeBoardPicture,
+  type BoardFileDeps,
+} from './page/boardFiles';
+import { uploadBoardPreview } from './page/boardPreview';
+import {
+  BOARD_MISSING_MESSAGE,
+  BOARD_PAGE_TEXTS as T,
+  DISCARD_FOR_VERSION,
+  SAVED_MESSAGE_MS,
+  VERSION_LOADED_MESSAGE_MS,
+} from './page/messages';
+import { openBoard, openBoardVersion } from './page/openBoard';
+import { renderPdfThumbnail } from './page/renderPdfThumbnail';
+import { sealBoard, saveBoard } from './page/saveBoard';
+import { BoardCanvas, type BoardCanvasHandle } from './view/BoardCanvas';
+
+const versionClient: VersionClient = {
+  listVersions: (id) => mindmapsApi.listVersions(id),
+  downloadVersionBlob: (id, versionId) => mindmapsApi.downloadBlob(id, versionId),
+};
+
+function errorText(error: unknown, fallback: string): string {
+  if (error instanceof Error && error.message) return error.message;
+  if (typeof error === 'string' && error) return error;
+  return fallback;
+}
+
+function countsOf(document: BoardDocument): { items: number; pictures: number } {
+  return { items: document.cards.length, pictures: document.cards.filter((c) => c.type === 'image').length };
+}
+
 export default function BoardPage() {
+  const { id: vaultId = '' } = useParams();
+  const navigate = useNavigate();
+  const keys = useAuthStore((s) => s.sessionKeys);
+  const localMode = useModeStore((s) => s.mode) === 'local';
+  const backend = useMemo(() => getVaultBackend(localMode ? 'local' : 'server'), [localMode]);
+
+  const [loading, setLoading] = useState(true);
+  const [saving, setSaving] = useState(false);
+  const [isDirty, setIsDirty] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [saveMsg, setSaveMsg] = useState<string | null>(null);
+  const [title, setTitle] = useState('');
+  const [versionLabel, setVersionLabel] = useState('');
+  const [document, setDocument] = useState<BoardDocument | null>(null);
+  const [resolved, setResolved] = useState<Record<string, string>>({});
+  const [viewKey, setViewKey] = useState(0);
+  const [historyOpen, setHistoryOpen] = useState(false);
+  const [loadingVersionId, setLoadingVersionId] = useState<string | null>(null);
+  const [versionToConfirm, setVersionToConfirm] = useState<VersionRecord | null>(null);
+  const [attempt, setAttempt] = useState(0);
+
+  const view = useRef<BoardCanvasHandle>(null);
+  const titleRef = useRef(title);
+  titleRef.current = title;
+  const madeUrls = useRef<string[]>([]);
+
+  // Object URLs live as long as the page.
+  useEffect(
+    () => () => {
+      for (const url of madeUrls.current.splice(0)) URL.revokeObjectURL(url);
+    },
+    [],
+  );
+
+  const fileDeps = useCallback((): BoardFileDeps | null => {
+    const current = useAuthStore.getState().sessionKeys;
+    if (!current || !vaultId) return null;
+    return {
+      vaultId,
+      masterKey: current.masterKey,
+      client: localMode ? null : serviceAttachmentClient,
+      local: { save: saveLocalAttachment, get: getLocalAttachment },
+      createUrl: (blob) => {
+        const url = URL.createObjectURL(blob);
+        madeUrls.current.push(url);
+        return url;
+      },
+      renderPdf: (bytes) => renderPdfThumbnail(bytes),
+      randomId: () => crypto.randomUUID(),
+    };
+  }, [vaultId, localMode]);
+
+  // Short messages clear themselves; a newer one is not cleared by an older timer.
+  const messageSeq = useRef(0);
+  const flash = useCallback((text: string, ms: number) => {
+    const seq = ++messageSeq.current;
+    setSaveMsg(text);
+    setTimeout(() => {
+      if (messageSeq.current === seq) setSaveMsg(null);
+    }, ms);
+  }, []);
+
+  const roadDeps = useCallback((): RoadDeps | null => {
+    // The keys of the moment: a save that falls due after sign-out finds none.
+    const current = useAuthStore.getState().sessionKeys;
+    return current ? { backend, versions: localMode ? null : versionClient, keys: current } : null;
+  }, [backend, localMode]);
+
+  const queue = useMemo(
+    () =>
+      new BoardSaveQueue<BoardDocument>(
+        async (doc) => {
+          const deps = roadDeps();
+          if (!deps || !vaultId) throw new Error(T.signedOutUnsaved);
+          setError(null);
+          messageSeq.current += 1;
+          setSaveMsg(null);
+          const saved = await saveBoard(deps, vaultId, titleRef.current, doc);
+          if (saved.versionLabel) setVersionLabel(saved.versionLabel);
+          if (!localMode) void uploadPreview(doc);
+        },
+        {
+          onState: (s) => {
+            setIsDirty(s.dirty);
+            setSaving(s.saving);
+          },
+          onSaved: () => flash(T.saved, SAVED_MESSAGE_MS),
+          onFailed: (e) => {
+            const text = errorText(e, T.saveFailed);
+            if (text === T.signedOutUnsaved) console.error(text);
+            setError(text);
+          },
+        },
+      ),
+    // One queue per board visit.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [vaultId, localMode],
+  );
+
+  const uploadPreview = async (doc: BoardDocument) => {
+    try {
+      const current = useAuthStore.getState().sessionKeys;
+      const picture = await view.current?.captureCanvas();
+      if (!current || !picture) return;
+      const bytes = new Uint8Array(await picture.arrayBuffer());
+      await uploadBoardPreview(
+        serviceAttachmentClient,
+        current.masterKey,
+        vaultId,
+        { bytes, type: picture.type },
+        countsOf(doc),
+      );
+    } catch {
+      // The lobby keeps its older picture.
+    }
+  };
+
+  // Opening: on arrival, on a new vault, once keys exist, and on "Retry".
+  const hasKeys = keys !== null;
+  const openSeq = useRef(0);
+  useEffect(() => {
+    const deps = roadDeps();
+    if (!deps || !vaultId) {
+      setLoading(false);
+      return;
+    }
+    const seq = ++openSeq.current;
+    setLoading(true);
+    setError(null);
+    void (async () => {
+      try {
+        // Saves kept on this device when a session ended go out first.
+        if (!localMode)
+          await getOfflineVaultBackend()
+            .drainSyncQueue()
+            .catch(() => undefined);
+        const opened = await openBoard(deps, vaultId);
+        if (openSeq.current !== seq) return;
+        const doc = opened.document ?? newBoardDocument(opened.title || T.defaultTitle);
+        setTitle(opened.title);
+        setVersionLabel(opened.versionLabel);
+        setDocument(doc);
+        setViewKey((k) => k + 1);
+        if (opened.document === null) setSaveMsg(BOARD_MISSING_MESSAGE);
+        // Opened with the current version's own key material: the next save makes record and content agree.
+        if (opened.recoveredFromVersion) queue.hold(doc);
+        const files = fileDeps();
+        if (files) {
+          void resolveBoardFiles(files, doc.cards).then((found) => {
+            if (openSeq.current === seq && Object.keys(found).length > 0) setResolved((r) => ({ ...r, ...found }));
+          });
+        }
+      } catch (e) {
+        if (openSeq.current === seq) setError(errorText(e, T.loadFailed));
+      } finally {
+        if (openSeq.current === seq) setLoading(false);
+      }
+    })();
+  }, [vaultId, hasKeys, backend, attempt, roadDeps, fileDeps, localMode, queue]);
+
+  const onSave = useCallback(
+    (doc: BoardDocument) => {
+      setDocument(doc);
+      queue.change(doc);
+    },
+    [queue],
+  );
+
+  // Ctrl or Cmd + S saves at once, anywhere on the page.
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if ((e.ctrlKey || e.metaKey) && !e.altKey && e.key.toLowerCase() === 's') {
+        e.preventDefault();
+        if (queue.dirty) void queue.saveNow();
+      }
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [queue]);
+
+  // Before an automatic sign-out: save now, or keep the change sealed on this device.
+  useUnsavedWork(`board:${vaultId}`, isDirty || saving, {
+    save: () => queue.saveNow(),
+    park: async () => {
+      const doc = queue.pendingDocument;
+      const current = useAuthStore.getState().sessionKeys;
+      if (!doc || !current) return;
+      if (localMode) throw new Error('the local store keeps no queue');
+      const sealed = await sealBoard(current, titleRef.current, doc);
+      await getOfflineVaultBackend().keepSave(vaultId, sealed.record, sealed.sealed);
+    },
+  });
+
+  const onPickImage = useCallback(
+    async (file: File) => {
+      const deps = fileDeps();
+      if (!deps) throw new Error(T.signedOutUnsaved);
+      const picked = await storeBoardPicture(deps, file);
+      setResolved((r) => ({ ...r, [picked.storedSrc]: picked.displaySrc }));
+      return picked;
+    },
+    [fileDeps],
+  );
+
+  const onPickPdf = useCallback(
+    async (file: File) => {
+      const deps = fileDeps();
+      if (!deps) throw new Error(T.signedOutUnsaved);
+      const picked = await storeBoardPdf(deps, file);
+      setResolved((r) => ({ ...r, [picked.storedSrc]: picked.thumbnailSrc }));
+      return picked;
+    },
+    [fileDeps],
+  );
+
+  const onDiscardFile = useCallback(
+    (src: string) => {
+      const deps = fileDeps();
+      if (deps) void discardBoardFile(deps, src).catch(() => undefined);
+    },
+    [fileDeps],
+  );
+
+  const loadVersion = useCallback(
+    async (version: VersionRecord) => {
+      const current = useAuthStore.getState().sessionKeys;
+      if (!current || !vaultId) return;
+      setLoadingVersionId(version.version_id);
+      setError(null);
+      try {
+        const doc = await openBoardVersion({ keys: current, versions: versionClient }, vaultId, version);
+        setDocument(doc);
+        setViewKey((k) => k + 1);
+        setHistoryOpen(false);
+        // An older version becomes the board's content only when it is saved.
+        if (version.is_latest) {
+          queue.forget();
+        } else {
+          queue.hold(doc);
+          flash(
+            `${T.loadedVersionFrom}${localDateTime(version.saved_at ?? version.last_modified ?? '')}`,
+            VERSION_LOADED_MESSAGE_MS,
+          );
+        }
+        const files = fileDeps();
+        if (files) void resolveBoardFiles(files, doc.cards).then((found) => setResolved((r) => ({ ...r, ...found })));
+      } catch (e) {
+        setError(errorText(e, T.versionLoadFailed));
+      } finally {
+        setLoadingVersionId(null);
+      }
+    },
+    [vaultId, queue, flash, fileDeps],
+  );
+
+  if (!keys && !localMode) {
+    return (
+      <main className="cbn-board-page__state">
+        <p>{T.notAuthenticated}</p>
+      </main>
+    );
+  }
+  if (loading) {
+    return (
+      <main className="cbn-board-page__state" role="status">
+        <div className="cbn-spinner" />
+        <span>{T.loading}</span>
+      </main>
+    );
+  }
+  if (!document) {
+    return (
+      <main className="cbn-board-page__state">
+        <p className="cbn-board-page__error" role="alert">
+          {error ?? (keys ? T.loadFailed : T.notAuthenticated)}
+        </p>
+        {keys && (
+          <button type="button" className="cbn-board__btn cbn-board__primary" onClick={() => setAttempt((n) => n + 1)}>
+            {T.retry}
+          </button>
+        )}
+      </main>
+    );
+  }
+
   return (
-    <main className="cbn-placeholder-page">
-      <h1>Board</h1>
+    <main>
+      <BoardCanvas
+        key={viewKey}
+        ref={view}
+        title={title}
+        versionLabel={versionLabel}
+        data={document}
+        isDirty={isDirty}
+        saving={saving}
+        saveMsg={saveMsg}
+        error={error}
+        resolvedImageSrcs={resolved}
+        onPickImage={onPickImage}
+        onPickPdf={onPickPdf}
+        onDiscardFile={onDiscardFile}
+        onBack={() => navigate('/vaults')}
+        onSave={onSave}
+        onShowHistory={localMode ? undefined : () => setHistoryOpen((open) => !open)}
+        historyOpen={historyOpen}
+      >
+        {!localMode && historyOpen && (
+          <VersionHistoryPanel
+            vaultId={vaultId}
+            className="mm-version-panel--overlay"
+            onClose={() => setHistoryOpen(false)}
+            onLoad={(version) => (queue.dirty ? setVersionToConfirm(version) : void loadVersion(version))}
+            loadingVersionId={loadingVersionId}
+            onDeleteVersion={(versionId) => mindmapsApi.deleteVersion(vaultId, versionId)}
+          />
+        )}
+      </BoardCanvas>
+      <ConfirmDialog
+        open={versionToConfirm !== null}
+        title={DISCARD_FOR_VERSION.title}
+        message={DISCARD_FOR_VERSION.message}
+        confirmLabel={DISCARD_FOR_VERSION.confirm}
+        cancelLabel={DISCARD_FOR_VERSION.cancel}
+        danger
+        onConfirm={() => {
+          const version = versionToConfirm;
+          setVersionToConfirm(null);
+          if (version) void loadVersion(version);
+        }}
+        onClose={() => setVersionToConfirm(null)}
+      />
     </main>
   );
 }

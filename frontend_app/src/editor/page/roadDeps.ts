@@ -1,21 +1,7 @@
-import type { VersionRecord } from '../../api';
-import type { SessionKeys } from '../../crypto';
 import type { StoredMapDocument } from '../../crypto';
 import { ROOT_ID } from '../../map';
-import type { VaultBackend } from '../../vaults';
 
-/** The service calls that bypass the storage facade: versions. Absent in local mode. */
-export interface VersionClient {
-  listVersions(vaultId: string): Promise<VersionRecord[]>;
-  downloadVersionBlob(vaultId: string, versionId: string): Promise<Uint8Array>;
-}
-
-export interface RoadDeps {
-  backend: Pick<VaultBackend, 'getVault' | 'updateVault' | 'uploadBlob' | 'downloadBlob'>;
-  /** null in local mode, where the store keeps no versions. */
-  versions: VersionClient | null;
-  keys: SessionKeys;
-}
+export type { RoadDeps, VersionClient } from '../../vaultRoads';
 
 /** The node the document was saved with selected, else the root. */
 export function selectedNodeOf(document: StoredMapDocument): string {

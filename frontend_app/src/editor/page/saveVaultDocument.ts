@@ -1,6 +1,7 @@
-import type { VaultDetail, VaultRecordInput } from '../../api';
-import { bytesToBase64, encryptTitle, encryptTree, wrapNewDek, type SessionKeys } from '../../crypto';
+import type { VaultDetail } from '../../api';
+import { encryptTree, type SessionKeys } from '../../crypto';
 import type { MapDocument } from '../../map';
+import { sealVaultContent, storeSealedVault, type SealedSave } from '../../vaultRoads';
 import type { RoadDeps } from './roadDeps';
 import { localDateTime, versionLabel } from './versionLabel';
 
@@ -27,33 +28,11 @@ export interface SaveSteps {
   afterStore?: (input: SaveInput) => Promise<void>;
 }
 
-export interface SealedSave {
-  /** The trimmed title. */
-  title: string;
-  /** The record update: the sealed title and the new key material. */
-  record: VaultRecordInput;
-  /** The document sealed under the new key. */
-  sealed: Uint8Array;
-}
+export type { SealedSave };
 
 /** One save's sealed parts: a fresh document key sealed for the owner, and the document under it. */
-export async function sealVaultDocument(keys: SessionKeys, input: SaveInput): Promise<SealedSave> {
-  const title = input.title.trim();
-  const titleEncrypted = await encryptTitle(title, keys.masterKey);
-  const envelope = await wrapNewDek(keys.classicalPubKey, keys.pqPubKey);
-  let sealed: Uint8Array;
-  try {
-    sealed = await encryptTree(input.document, envelope.dek);
-  } finally {
-    envelope.dek.fill(0);
-  }
-  const record: VaultRecordInput = {
-    title_encrypted: titleEncrypted,
-    eph_classical_public: bytesToBase64(envelope.ephClassicalPublic),
-    eph_pq_ciphertext: bytesToBase64(envelope.ephPqCiphertext),
-    wrapped_dek: bytesToBase64(envelope.wrappedDek),
-  };
-  return { title, record, sealed };
+export function sealVaultDocument(keys: SessionKeys, input: SaveInput): Promise<SealedSave> {
+  return sealVaultContent(keys, input.title, (dek) => encryptTree(input.document, dek));
 }
 
 /**
@@ -64,9 +43,9 @@ export async function sealVaultDocument(keys: SessionKeys, input: SaveInput): Pr
  */
 export async function saveVaultDocument(deps: RoadDeps, input: SaveInput, steps: SaveSteps = {}): Promise<SavedVault> {
   const { backend } = deps;
-  const { title, record: keyMaterial, sealed } = await sealVaultDocument(deps.keys, input);
-  await backend.updateVault(input.vaultId, keyMaterial);
-  await backend.uploadBlob(input.vaultId, sealed);
+  const sealedSave = await sealVaultDocument(deps.keys, input);
+  const { title } = sealedSave;
+  await storeSealedVault(backend, input.vaultId, sealedSave);
 
   // The content is stored from here on: nothing below may report the save as failed.
   let followUpError: unknown = null;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { VersionRecord } from '../../api';
+import type { VersionRecord } from '../api';
 import { localDate, versionCount, versionLabel } from './versionLabel';
 
 const version = (id: string, number?: number, latest = false): VersionRecord => ({

@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
 import { Clock, Loader2, Trash2, X } from 'lucide-react';
-import { mindmapsApi, type VersionRecord } from '../../api';
-import { ConfirmDialog } from '../../ui';
+import { mindmapsApi, type VersionRecord } from '../api';
+import { ConfirmDialog } from '../ui';
 import { deleteVersionMessage, VERSION_TEXTS } from './messages';
 import {
   formatVersionSize,

@@ -1,6 +1,6 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
-import type { VersionRecord } from '../../api';
+import type { VersionRecord } from '../api';
 import { VersionHistoryPanel, type VersionHistoryPanelProps } from './VersionHistoryPanel';
 
 const env = { eph_classical_public: 'e', eph_pq_ciphertext: 'p', wrapped_dek: 'w' };

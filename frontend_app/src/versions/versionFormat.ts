@@ -1,4 +1,4 @@
-import type { VersionRecord } from '../../api';
+import type { VersionRecord } from '../api';
 
 /** 1000 B, 1.5 KB, 1.00 MB. */
 export function formatVersionSize(bytes: number, locale?: string): string {

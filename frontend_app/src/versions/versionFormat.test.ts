@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { VersionRecord } from '../../api';
+import type { VersionRecord } from '../api';
 import { formatVersionSize, longVersionDate, shortVersionDate, versionFooter, versionNumberAt } from './versionFormat';
 
 const v = (version_number?: number): VersionRecord => ({

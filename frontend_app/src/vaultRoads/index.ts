@@ -1,0 +1,21 @@
+// The sealed roads every vault page shares: opening (record, title, key
+// material, content, with the current version's own key material as the
+// fallback), sealing a save under a fresh document key, storing it, and the
+// version label. The content's own format comes in from the caller.
+export {
+  hasEnvelope,
+  type Envelope,
+  type OpenContent,
+  type RoadDeps,
+  type SealContent,
+  type VersionClient,
+} from './roadDeps';
+export {
+  openSealedVault,
+  openVersionContent,
+  openWithEnvelope,
+  type OpenSealedOptions,
+  type SealedVaultOpening,
+} from './openSealedVault';
+export { sealVaultContent, storeSealedVault, type SealedSave } from './sealVaultContent';
+export * from './versionLabel';
