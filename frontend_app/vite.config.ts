@@ -108,7 +108,8 @@ export default defineConfig({
             { name: LAZY_ONLY_CHUNKS.pdfRenderer, test: /[\\/]node_modules[\\/]pdfjs-dist[\\/]/ },
             {
               name: LAZY_ONLY_CHUNKS.noteEditor,
-              test: /[\\/]node_modules[\\/](@codemirror|codemirror|@lezer|@marijn|crelt|style-mod|w3c-keyname)[\\/]/,
+              // The libraries and the notes' own editor code that only they use.
+              test: /[\\/]node_modules[\\/](@codemirror|codemirror|@lezer|@marijn|crelt|style-mod|w3c-keyname)[\\/]|[\\/]src[\\/]notes[\\/]editor[\\/]/,
             },
           ],
         },
