@@ -53,6 +53,8 @@ function serviceWorker(): Plugin {
         ],
         globIgnores: [
           `assets/${LAZY_ONLY_CHUNKS.noteEditor}-*`,
+          // The notes panel's own editor code, loaded with the libraries above.
+          'assets/NoteEditor-*',
           `assets/${LAZY_ONLY_CHUNKS.pdfRenderer}-*`,
           'assets/pdf.worker*',
         ],
@@ -108,8 +110,7 @@ export default defineConfig({
             { name: LAZY_ONLY_CHUNKS.pdfRenderer, test: /[\\/]node_modules[\\/]pdfjs-dist[\\/]/ },
             {
               name: LAZY_ONLY_CHUNKS.noteEditor,
-              // The libraries and the notes' own editor code that only they use.
-              test: /[\\/]node_modules[\\/](@codemirror|codemirror|@lezer|@marijn|crelt|style-mod|w3c-keyname)[\\/]|[\\/]src[\\/]notes[\\/]editor[\\/]/,
+              test: /[\\/]node_modules[\\/](@codemirror|codemirror|@lezer|@marijn|crelt|style-mod|w3c-keyname)[\\/]/,
             },
           ],
         },
