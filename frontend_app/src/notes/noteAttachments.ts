@@ -8,14 +8,17 @@ const REFERENCE = /attachment:\/\/((?:local-)?[0-9a-f-]{12,})/gi;
 
 const LABEL_PREFIX = /^attachment:\s*/i;
 
+/**
+ * Whether a reference shows the file as a picture. A file with a generated
+ * card preview is no picture: its card is a picture file, but the note
+ * keeps a link the reader can open the file from.
+ */
 export function isPictureAttachment(
   file: Pick<NodeAttachment, 'preview_kind' | 'content_type' | 'preview_content_type'>,
 ): boolean {
-  return (
-    file.preview_kind === 'image' ||
-    (file.preview_content_type ?? '').startsWith('image/') ||
-    (file.content_type ?? '').startsWith('image/')
-  );
+  if (file.preview_kind === 'image') return true;
+  if (file.preview_kind === 'card') return false;
+  return (file.preview_content_type ?? '').startsWith('image/') || (file.content_type ?? '').startsWith('image/');
 }
 
 /** The Markdown line for a file added through the notes panel. */

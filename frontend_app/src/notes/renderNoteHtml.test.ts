@@ -194,6 +194,25 @@ describe('renderNoteHtml file references', () => {
     expect(withFiles(note)).toBe(expected);
   });
 
+  it('keeps a link to a file whose preview is a generated card', () => {
+    const card: NodeAttachment = {
+      ...report,
+      attachment_id: 'c0ffee00-1a2b-4c3d',
+      preview_kind: 'card',
+      preview_content_type: 'image/svg+xml',
+    };
+    const html = squash(
+      renderNoteHtml(`[Attachment: report.pdf](attachment://${card.attachment_id})`, {
+        ownOrigin: ORIGIN,
+        attachments: [card],
+        previewUrls: new Map([[card.attachment_id, `blob:${ORIGIN}/card`]]),
+      }),
+    );
+    expect(html).toBe(
+      `<p><a href="attachment://${card.attachment_id}" class="mm-notes-attachment-link">Attachment: report.pdf</a></p>`,
+    );
+  });
+
   it('names a known picture whose preview is not loaded', () => {
     expect(withFiles(`![x](attachment://${photo.attachment_id})`, new Map())).toBe(
       '<p></p><div class="mm-notes-inline-image-fallback">Image preview unavailable: Photo.png</div><p></p>',
