@@ -57,6 +57,8 @@ const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function NoteEd
                 return true;
               },
             },
+            // Ctrl/Cmd+Enter writes the note (the map editor's key); it adds no blank line here.
+            { key: 'Mod-Enter', run: () => true },
           ]),
           keymap.of(historyKeymap),
           keymap.of(defaultKeymap),
