@@ -164,8 +164,12 @@ describe('notes against the service', () => {
       await boxes.nth(1).click();
       await expect.poll(() => boxes.nth(1).isChecked()).toBe(true);
       expect(await boxes.nth(0).isChecked()).toBe(false);
-      await page.getByRole('button', { name: 'Write', exact: true }).click();
+      // Ctrl+E goes back to Write, where the editor shows the same box ticked.
+      await page.keyboard.press('Control+e');
       await expect.poll(() => page.locator('.mm-notes-modal .mm-cm-task').nth(1).isChecked()).toBe(true);
+      await page.keyboard.press('Control+Enter');
+      await page.getByText('Notes saved').waitFor();
+      expect(await page.locator('.mm-notes-modal .cm-content').textContent()).not.toContain('\n\n');
       await page.click('.mm-notes-close');
       await mapSaved(page);
       expect(await storedNote(id)).toBe(note.replace('[ ] visa', '[x] visa'));
