@@ -126,7 +126,13 @@ export function NotesPanel(props: NotesPanelProps) {
 
   return (
     <>
-      <div className="mm-overlay" onClick={props.onClose} />
+      <div
+        className="mm-overlay"
+        onClick={props.onClose}
+        // A file let go beside the panel must not make the browser leave the map to show it.
+        onDragOver={(e) => e.preventDefault()}
+        onDrop={(e) => e.preventDefault()}
+      />
       <div
         className={`mm-notes-modal${props.notesDropActive ? ' mm-notes-panel--drop' : ''}`}
         role="dialog"
