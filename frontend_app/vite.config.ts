@@ -53,6 +53,8 @@ function serviceWorker(): Plugin {
         ],
         globIgnores: [
           `assets/${LAZY_ONLY_CHUNKS.noteEditor}-*`,
+          // The notes panel's own editor code, loaded with the libraries above.
+          'assets/NoteEditor-*',
           `assets/${LAZY_ONLY_CHUNKS.pdfRenderer}-*`,
           'assets/pdf.worker*',
         ],

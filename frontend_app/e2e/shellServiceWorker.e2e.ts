@@ -30,7 +30,7 @@ describe('service worker in a browser', () => {
     expect(sw).toContain('"cbn-navigations"');
     expect(sw).toMatch(/url:"index\.html",revision:"[0-9a-f]+"/);
     expect(sw).toMatch(/url:"assets\/index-[\w-]+\.js",revision:null/);
-    expect(sw).not.toMatch(/note-editor-|pdf-renderer-|pdf\.worker/);
+    expect(sw).not.toMatch(/note-editor-|NoteEditor-|pdf-renderer-|pdf\.worker/);
   });
 
   it('registers /sw.js for the whole site, caches pictures and navigations, and never /api', async () => {

@@ -25,7 +25,10 @@ import {
   type NodeAttachment,
   type RootSide,
 } from '../map';
+import { openExternalLink } from '../links';
+import { NotesPanel, useNotesPanel } from '../notes';
 import { useDensityFlags, useInterfaceStore, useKeyboardLayout, useThemeStore } from '../shell';
+import { useLobbyMeta } from '../vaultMeta';
 import type { VaultRecord } from '../vaults';
 import {
   BranchClipboard,
@@ -187,6 +190,18 @@ export function MapEditor(props: MapEditorProps) {
 
   const nodeAtPoint = useCallback((x: number, y: number) => canvas.current?.nodeAtPoint(x, y) ?? null, []);
   const files = useNodeAttachments(session, externalNodeAttachments, props, nodeAtPoint);
+  const userLabels = useLobbyMeta((s) => s.userLabels);
+  const notes = useNotesPanel({
+    session,
+    external: externalNodeAttachments,
+    previews: files.previews,
+    labels: userLabels,
+    upload: props.onNodeFileDrop,
+    deleteAttachment: props.onDeleteNodeAttachment,
+    openAttachment: props.onOpenNodeAttachment,
+    forgetPreview: files.forgetPreview,
+    toast: (text) => showToast(text),
+  });
 
   useLayoutEffect(() => session.setAttachmentCountOf(countOf), [session, countOf]);
 
@@ -419,6 +434,8 @@ export function MapEditor(props: MapEditorProps) {
     extra: {
       // The chooser opens in every case; files chosen for the root or without an uploader are dropped.
       chooseAttachments: () => choosers.current?.chooseAttachments(),
+      openNotes: ({ focusEditor }) => notes.openNotes(session.selectedId, focusEditor),
+      saveNotes: () => notes.saveNotes(),
     },
   });
 
@@ -426,7 +443,7 @@ export function MapEditor(props: MapEditorProps) {
     () => ({
       blocked: Boolean(latest.current.historyOpen),
       historyOpen: Boolean(latest.current.historyOpen),
-      notesOpen: false,
+      notesOpen: notes.isOpen(),
       editingText: editingRef.current !== null,
       iconPickerOpen: false,
       colourPickerOpen: false,
@@ -446,12 +463,14 @@ export function MapEditor(props: MapEditorProps) {
   // Keys of features this editor does not have yet are advertised nowhere.
   const offered = (id: string) => actionOffered(id, handlers);
 
+  const notesOpenRef = useRef(notes.isOpen);
+  notesOpenRef.current = notes.isOpen;
   // Ctrl+V (or Command+V) arrives as the paste event: it pastes a copied
   // branch under the selected node; pasting into a text field stays the field's.
   useEffect(() => {
     const onPaste = (event: ClipboardEvent) => {
       if (classifyKeyTarget(event.target) !== 'map' || editingRef.current) return;
-      if (latest.current.historyOpen || modalIsOpen() || !clipboard.hasContent) return;
+      if (latest.current.historyOpen || notesOpenRef.current() || modalIsOpen() || !clipboard.hasContent) return;
       event.preventDefault();
       void clipboard.pasteBranches(session.selectedId);
     };
@@ -464,7 +483,10 @@ export function MapEditor(props: MapEditorProps) {
   const onCommit = useCallback((outcome: CommandOutcome) => void session.apply(outcome), [session]);
   const onOpenVaultLink = props.onOpenVaultLink;
   const nodeHandlers = useMemo(
-    () => (onOpenVaultLink ? { onOpenVault: onOpenVaultLink } : undefined),
+    () => ({
+      onOpenWebLink: (url: string) => void openExternalLink(url),
+      ...(onOpenVaultLink ? { onOpenVault: onOpenVaultLink } : {}),
+    }),
     [onOpenVaultLink],
   );
 
@@ -561,6 +583,7 @@ export function MapEditor(props: MapEditorProps) {
             nodeHandlers={nodeHandlers}
             onBackgroundClick={shortcuts.hideUnlessPinned}
             searchHits={searchBar.hits}
+            renderNoteHover={notes.renderHover}
           />
           <CanvasBadges encryptingFiles={files.receivingNodeId !== null} />
           <ShortcutToast />
@@ -579,6 +602,7 @@ export function MapEditor(props: MapEditorProps) {
         ref={choosers}
         onAttachmentFiles={(picked) => void files.attachFilesToNode(session.selectedId, picked)}
       />
+      <NotesPanel {...notes.panelProps} />
       {shortcuts.visible && (
         <ShortcutsPanel scheme={scheme} areaRef={frame} onClose={shortcuts.close} offered={offered} />
       )}

@@ -25,6 +25,8 @@ export interface NodeAttachmentsControl {
   /** File id to a displayable preview address. */
   previews: ReadonlyMap<string, string>;
   attachFilesToNode: (nodeId: string, files: File[]) => Promise<void>;
+  /** Drops a file's preview address from the map (the file was deleted). */
+  forgetPreview: (attachmentId: string) => void;
   onDragOver: (event: DragEvent) => void;
   onDrop: (event: DragEvent) => void;
 }
@@ -108,6 +110,7 @@ export function useNodeAttachments(
     receivingNodeId,
     previews,
     attachFilesToNode,
+    forgetPreview: (id) => loader.forget(id),
     onDragOver,
     onDrop,
   };

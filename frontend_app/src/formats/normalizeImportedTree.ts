@@ -1,4 +1,5 @@
-import { isBlockedLink, normalizeNode, type MapNode, type NodeAttachment, type WebLink } from '../map';
+import { isBlockedLink } from '../links';
+import { normalizeNode, type MapNode, type NodeAttachment, type WebLink } from '../map';
 
 const PROGRESS = new Set([0, 25, 50, 75, 100]);
 // Hex colours, colour functions with plain numbers, or a colour name: nothing

@@ -32,7 +32,8 @@ export {
   type CopiedAttachments,
 } from './copyNodeAttachments';
 export * from './messages';
-export { BLOCKED_LINK_SCHEMES, DESKTOP_APP_SCHEME, linkScheme, normalizeWebLink, isBlockedLink } from './links';
+// The link policy lives in links/; kept here for callers of the map's public face.
+export { BLOCKED_LINK_SCHEMES, DESKTOP_APP_SCHEME, linkScheme, normalizeWebLink, isBlockedLink } from '../links';
 export * from './layout';
 export { ICON_NAMES, lookupIcon, iconKey, type IconName, type IconDrawing } from './icons/iconRegistry';
 export { connectionSegments, type ConnectionSegment } from './render/connectionSegments';

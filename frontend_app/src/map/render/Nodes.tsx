@@ -16,7 +16,7 @@ import {
 } from '../layout/constants';
 import type { LayoutBox, LayoutMap } from '../layout/layoutTree';
 import { nodeGeometry, type NodeGeometry } from '../layout/nodeGeometry';
-import { normalizeWebLink } from '../links';
+import { normalizeWebLink } from '../../links';
 import { DEFAULT_IMAGE_TITLE } from '../messages';
 import { countChecked } from '../treeQueries';
 import { rootSideOf } from './connectionSegments';

@@ -1,5 +1,7 @@
-// Link policy for addresses that come from documents: a node's web links
-// and links in notes. Script-running and local schemes never open.
+// Link policy for addresses that come from documents: a node's web links,
+// links in notes and in imported maps. Script-running and local schemes
+// never open. The one home of these rules: every folder that judges or opens
+// an address imports them from here.
 
 /** The desktop host serves the app's own files under this scheme; a link must never reach it. */
 export const DESKTOP_APP_SCHEME = 'cbn';
@@ -51,4 +53,20 @@ export function normalizeWebLink(text: string | null | undefined): string | null
 export function isBlockedLink(url: string): boolean {
   const scheme = linkScheme(stripControls(url));
   return scheme !== null && BLOCKED_LINK_SCHEMES.includes(scheme);
+}
+
+/** The schemes a rendered note may point at, besides the app's own picture addresses. */
+const NOTE_URI = /^(?:https?:|mailto:|tel:|attachment:)/i;
+
+/**
+ * Whether an address may stay on a rendered note's link or picture: the web,
+ * mail, telephone, the note's file references, and picture addresses this
+ * page made itself ("blob:" of its own origin). Relative and every other
+ * address is dropped, so nothing in a note can reach the app's own routes
+ * or run a script.
+ */
+export function isAllowedNoteUri(uri: string, ownOrigin: string): boolean {
+  const clean = stripControls(uri);
+  if (NOTE_URI.test(clean)) return true;
+  return ownOrigin !== '' && ownOrigin !== 'null' && clean.startsWith(`blob:${ownOrigin}/`);
 }
