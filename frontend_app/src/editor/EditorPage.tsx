@@ -44,7 +44,17 @@ import { isAllSynced } from './page/syncBanner';
 import { SyncStatusBanner } from './page/SyncStatusBanner';
 import { localDateTime } from './page/versionLabel';
 import { VersionHistoryPanel } from './versions';
-import { EncryptedVaultDialog, nodeOptionsOf, VAULT_FILES_TABS, type VaultFilesTab } from '../vaultFiles';
+import { saveExportFile } from '../files';
+import {
+  AttachmentPreviewDialog,
+  EncryptedVaultDialog,
+  nodeOptionsOf,
+  recordAsNodeAttachment,
+  useAttachmentPreview,
+  VAULT_FILES_TABS,
+  type VaultFilesTab,
+} from '../vaultFiles';
+import { showToast } from './keyboard';
 import './page/editorFrame.css';
 
 const versionClient: VersionClient = {
@@ -249,6 +259,12 @@ export default function EditorPage() {
       }),
     [vaultData, vaultId],
   );
+  const dialogPreview = useAttachmentPreview({
+    fetchContent: (file) => operations.fetchNodeAttachmentContent(file),
+    saveAttachment: (file) => operations.openNodeAttachment(file),
+    saveFile: (blob, name) => saveExportFile(blob, name),
+    toast: showToast,
+  });
   const nodeOptions = useMemo(() => (currentDoc ? nodeOptionsOf(currentDoc.root) : []), [currentDoc]);
 
   const currentDocRef = useRef(currentDoc);
@@ -554,8 +570,14 @@ export default function EditorPage() {
           onDownloadAttachment={(record) => void operations.downloadVaultAttachment(record)}
           onDeleteAttachment={(record) => void operations.deleteVaultAttachment(record)}
           onAssignAttachmentNode={(record, nodeId) => void operations.assignAttachmentNode(record, nodeId)}
+          onPreviewAttachment={(record) => void dialogPreview.openAttachment(recordAsNodeAttachment(record))}
         />
       )}
+      <AttachmentPreviewDialog
+        state={dialogPreview.state}
+        onDownload={() => void dialogPreview.download()}
+        onClose={dialogPreview.close}
+      />
       {dialogs}
     </main>
   );

@@ -1,6 +1,7 @@
 // The map editor's preview of a node file: a picture, a PDF or an audio
 // file in place, with Download.
 import { X } from 'lucide-react';
+import { useEffect } from 'react';
 import type { PreviewKind } from './classifyAttachment';
 import { PREVIEW_TEXTS } from './messages';
 import './vaultFiles.css';
@@ -30,6 +31,14 @@ export interface AttachmentPreviewDialogProps {
 }
 
 export function AttachmentPreviewDialog({ state, onDownload, onClose }: AttachmentPreviewDialogProps) {
+  useEffect(() => {
+    if (!state.open) return;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') onClose();
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [state.open, onClose]);
   if (!state.open) return null;
   const title = state.title || PREVIEW_TEXTS.fallbackTitle;
   let body;

@@ -26,6 +26,8 @@ export interface EncryptedVaultDialogProps {
   onDownloadAttachment: (record: AttachmentRecord) => void;
   onDeleteAttachment: (record: AttachmentRecord) => void;
   onAssignAttachmentNode: (record: AttachmentRecord, nodeId: string | null) => void;
+  /** Shows a picture, PDF or audio file in place; without it names are plain text. */
+  onPreviewAttachment?: (record: AttachmentRecord) => void;
   /** The body of the "Share exports" tab, built by its owner with its own properties; a placeholder without it. */
   sharesTab?: ReactNode;
   /** The body of the "Publish" tab, likewise. */
@@ -44,7 +46,8 @@ export function EncryptedVaultDialog(props: EncryptedVaultDialogProps) {
   useEffect(() => {
     if (!props.open) return;
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape' && !document.querySelector('.confirm-dialog')) onClose();
+      // A confirmation or a preview above the dialog takes its own Escape.
+      if (event.key === 'Escape' && !document.querySelector('.confirm-dialog, .mm-attachment-preview-modal')) onClose();
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
@@ -115,6 +118,7 @@ export function EncryptedVaultDialog(props: EncryptedVaultDialogProps) {
               onDownloadAttachment={props.onDownloadAttachment}
               onDeleteAttachment={props.onDeleteAttachment}
               onAssignAttachmentNode={props.onAssignAttachmentNode}
+              onPreviewAttachment={props.onPreviewAttachment}
             />
           )}
           {tab === 'shares' && (props.sharesTab ?? <PendingTab />)}

@@ -5,6 +5,7 @@ import { useRef, useState, type DragEvent } from 'react';
 import type { AttachmentRecord } from '../api';
 import { wholeByteSize, type UploadState } from '../attachments';
 import { ConfirmDialog } from '../ui';
+import { classifyAttachment } from './classifyAttachment';
 import { badgeColour, badgeText, uploadedText, type NodeOption } from './fileRows';
 import { attachTo, deleteMessage, dropHint, encryptedFileCount, VAULT_FILES_TEXTS } from './messages';
 
@@ -19,6 +20,7 @@ export interface FilesTabProps {
   onDownloadAttachment: (record: AttachmentRecord) => void;
   onDeleteAttachment: (record: AttachmentRecord) => void;
   onAssignAttachmentNode: (record: AttachmentRecord, nodeId: string | null) => void;
+  onPreviewAttachment?: (record: AttachmentRecord) => void;
 }
 
 const hasFiles = (event: DragEvent) => Array.from(event.dataTransfer?.types ?? []).includes('Files');
@@ -109,7 +111,18 @@ export function FilesTab(props: FilesTabProps) {
                       {badgeText(record.name)}
                     </span>
                     <span className="vf-row__text">
-                      <span className="vf-row__title">{record.name}</span>
+                      {props.onPreviewAttachment &&
+                      classifyAttachment(record.content_type, record.name) !== 'unsupported' ? (
+                        <button
+                          type="button"
+                          className="vf-row__title vf-row__preview"
+                          onClick={() => props.onPreviewAttachment?.(record)}
+                        >
+                          {record.name}
+                        </button>
+                      ) : (
+                        <span className="vf-row__title">{record.name}</span>
+                      )}
                       <span className="vf-row__type">{record.content_type}</span>
                     </span>
                   </td>

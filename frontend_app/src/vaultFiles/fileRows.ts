@@ -1,6 +1,6 @@
 // What the Files tab shows of each record. No React.
 import type { AttachmentRecord, ShareRecord } from '../api';
-import { allNodes, attachmentLineId, ROOT_ID, type MapNode } from '../map';
+import { allNodes, attachmentLineId, ROOT_ID, type MapNode, type NodeAttachment } from '../map';
 import { VAULT_FILES_TEXTS } from './messages';
 
 export interface NodeOption {
@@ -68,4 +68,16 @@ export function nodeOptionsOf(root: MapNode): NodeOption[] {
         .trim();
       return { id: node.id, label: text || VAULT_FILES_TEXTS.untitledNode };
     });
+}
+
+/** A vault file as a node file, for the preview and the node-file operations. */
+export function recordAsNodeAttachment(record: AttachmentRecord): NodeAttachment {
+  return {
+    attachment_id: record.id,
+    preview_attachment_id: null,
+    name: record.name,
+    content_type: record.content_type,
+    size_bytes: record.size_bytes,
+    uploaded_at: record.uploaded_at,
+  };
 }

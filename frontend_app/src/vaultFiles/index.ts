@@ -22,6 +22,7 @@ export {
   expiryText,
   nodeLabel,
   nodeOptionsOf,
+  recordAsNodeAttachment,
   uploadedText,
   type NodeOption,
 } from './fileRows';
