@@ -144,10 +144,12 @@ describe('the desktop clipboard picture', () => {
     expect(result('first.txt')).toEqual({ stored: true });
     const pasted = result('second.txt');
     expect(pasted.bridged).toEqual({ width: 90, height: 60, bytes: 90 * 60 * 4 });
-    expect(String(pasted.href)).toMatch(/^(data:image\/webp|blob:)/);
+    // A web view without a WebP encoder gets the JPEG steps instead, within the same budget.
+    expect(String(pasted.href)).toMatch(/^data:image\/(webp|jpeg);base64,/);
 
     const node = (await storedDocument(account.keys, id)).document.root.children[0] as MapNode;
-    expect(node.image).toMatchObject({ name: 'pasted-image.png', w: 64 });
+    expect(node.image).toMatchObject({ name: 'pasted-image.png', w: 64, h: 43 });
+    expect(node.image!.thumb.length).toBeLessThanOrEqual(8192);
     const file = node.attachments?.find((a) => a.attachment_id === node.image?.attachment_id);
     expect(file).toMatchObject({ name: 'pasted-image.png', content_type: 'image/png' });
   });
