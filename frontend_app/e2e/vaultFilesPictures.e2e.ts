@@ -151,16 +151,17 @@ describe('vault files dialog', () => {
       expect(await picture.evaluate((img: HTMLImageElement) => img.decode().then(() => img.naturalWidth))).toBe(120);
       await preview.getByRole('button', { name: 'Close', exact: true }).click();
 
-      // The PDF in its frame, typed as a PDF.
+      // The PDF drawn page by page from a blob typed as a PDF, in no frame.
       await row(page, 'ticket.pdf').getByRole('button', { name: 'ticket.pdf' }).click();
-      const frame = preview.locator('iframe');
-      await frame.waitFor();
-      expect(await frame.getAttribute('sandbox')).toBe('allow-same-origin');
-      const framed = await frame.evaluate(async (el: HTMLIFrameElement) => {
-        const blob = await (await fetch(el.src)).blob();
+      const pdf = preview.locator('.mm-attachment-preview-pdf[data-pages-drawn="1"]');
+      await pdf.waitFor();
+      expect(await preview.locator('canvas.mm-attachment-preview-page').count()).toBe(1);
+      expect(await preview.locator('iframe').count()).toBe(0);
+      const source = await pdf.evaluate(async (el: HTMLElement) => {
+        const blob = await (await fetch(el.dataset.pdfSource!)).blob();
         return { type: blob.type, head: await blob.slice(0, 5).text() };
       });
-      expect(framed).toEqual({ type: 'application/pdf', head: '%PDF-' });
+      expect(source).toEqual({ type: 'application/pdf', head: '%PDF-' });
       await page.keyboard.press('Escape');
       await preview.waitFor({ state: 'detached' });
       await dialog(page).waitFor();

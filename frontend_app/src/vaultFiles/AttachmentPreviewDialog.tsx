@@ -3,6 +3,7 @@
 import { X } from 'lucide-react';
 import { useEffect } from 'react';
 import type { PreviewKind } from './classifyAttachment';
+import { PdfPages } from './PdfPages';
 import { PREVIEW_TEXTS } from './messages';
 import './vaultFiles.css';
 
@@ -45,9 +46,7 @@ export function AttachmentPreviewDialog({ state, onDownload, onClose }: Attachme
   if (state.loading) body = <p>{PREVIEW_TEXTS.loading}</p>;
   else if (!state.url) body = <p>{PREVIEW_TEXTS.unavailable}</p>;
   else if (state.kind === 'image') body = <img src={state.url} alt={state.title || PREVIEW_TEXTS.pictureAlt} />;
-  else if (state.kind === 'pdf')
-    // Sandboxed: nothing inside the frame may run script or reach the page.
-    body = <iframe src={state.url} title={state.title || PREVIEW_TEXTS.pdfTitle} sandbox="allow-same-origin" />;
+  else if (state.kind === 'pdf') body = <PdfPages url={state.url} title={state.title || PREVIEW_TEXTS.pdfTitle} />;
   else if (state.kind === 'audio') body = <audio src={state.url} controls preload="metadata" />;
   else body = <p>{PREVIEW_TEXTS.unavailable}</p>;
   return (

@@ -21,8 +21,8 @@ export const PDF_TYPE = 'application/pdf';
 
 /**
  * The blob a preview shows. A PDF is always typed as one, whatever its
- * record says, since only a PDF is ever put in a frame; the other kinds
- * keep their type but may only be a picture or audio.
+ * record says, and only ever drawn as a PDF; the other kinds keep their
+ * type but may only be a picture or audio.
  */
 export function previewBlob(kind: Exclude<PreviewKind, 'unsupported'>, blob: Blob, contentType: string): Blob {
   if (kind === 'pdf') return new Blob([blob], { type: PDF_TYPE });
