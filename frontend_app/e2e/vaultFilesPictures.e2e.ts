@@ -156,6 +156,7 @@ describe('vault files dialog', () => {
       const pdf = preview.locator('.mm-attachment-preview-pdf[data-pages-drawn="1"]');
       await pdf.waitFor();
       expect(await preview.locator('canvas.mm-attachment-preview-page').count()).toBe(1);
+      if (SHOTS) await page.screenshot({ path: `${SHOTS}/attachment-preview-pdf.png` });
       expect(await preview.locator('iframe').count()).toBe(0);
       const source = await pdf.evaluate(async (el: HTMLElement) => {
         const blob = await (await fetch(el.dataset.pdfSource!)).blob();
