@@ -211,10 +211,11 @@ StoredObject Attachments::content(const std::string& owner, const std::string& v
 }
 
 void Attachments::set_node(const std::string& owner, const std::string& vault_id, const std::string& attachment_id,
-                           const std::optional<std::string>& node_id) {
+                           const std::optional<std::optional<std::string>>& node_id) {
   find(owner, vault_id, attachment_id);
-  validate::node_id(node_id);
-  if (!meta_.set_attachment_node(owner, vault_id, attachment_id, node_id)) {
+  if (!node_id) return;
+  validate::node_id(*node_id);
+  if (!meta_.set_attachment_node(owner, vault_id, attachment_id, *node_id)) {
     throw not_found(texts::kAttachmentNotFound);
   }
 }

@@ -38,8 +38,9 @@ class Attachments {
   // A completed attachment (for the download ticket).
   AttachmentRecord available(const std::string& owner, const std::string& vault_id, const std::string& attachment_id);
   StoredObject content(const std::string& owner, const std::string& vault_id, const std::string& attachment_id);
+  // `node_id` absent leaves the file where it is; a null inside moves it to the vault root.
   void set_node(const std::string& owner, const std::string& vault_id, const std::string& attachment_id,
-                const std::optional<std::string>& node_id);
+                const std::optional<std::optional<std::string>>& node_id);
   void remove(const std::string& owner, const std::string& vault_id, const std::string& attachment_id);
 
  private:

@@ -92,8 +92,8 @@ void Api::attachment_content(const Req& req, Res& res) {
 
 void Api::update_attachment_node(const Req& req, Res& res) {
   const Principal p = auth(req);
-  // Without node_id the file belongs to the vault root.
-  attachments_.set_node(p.user_id, req.matches[1], req.matches[2], optional_string(body(req), "node_id"));
+  // A null node_id moves the file to the vault root; a body without it changes nothing.
+  attachments_.set_node(p.user_id, req.matches[1], req.matches[2], nullable_string(body(req), "node_id"));
   send_no_content(res);
 }
 

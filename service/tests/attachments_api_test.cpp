@@ -125,10 +125,32 @@ TEST_F(AttachmentsTest, UploadCompleteDownloadCopyMoveAndDelete) {
   EXPECT_TRUE(parse(copied)["uploaded_at"].is_string());
   EXPECT_EQ(get(base(vault) + copy_id + "/content", alice.access_token)->body, bytes);
 
-  ASSERT_EQ(patch(base(vault) + copy_id, json::object(), alice.access_token)->status, 204);
-  listed = parse(get("/api/mindmaps/" + vault + "/attachments", alice.access_token));
-  ASSERT_EQ(listed.size(), 2u);
-  for (const auto& a : listed) EXPECT_EQ(a["node_id"], a["id"] == copy_id ? json(nullptr) : json("n1"));
+  // Moving a file: a body without node_id leaves it, null moves it to the vault root, a text to that node.
+  const auto node_of = [&](const std::string& id) {
+    for (const auto& a : parse(get("/api/mindmaps/" + vault + "/attachments", alice.access_token))) {
+      if (a["id"] == id) return a["node_id"];
+    }
+    return json("missing");
+  };
+  const struct {
+    const char* label;
+    json body;
+    json node;
+  } moves[] = {
+      {"absent key leaves the node", json::object(), "n2"},
+      {"null moves to the root", {{"node_id", nullptr}}, nullptr},
+      {"absent key leaves the root", json::object(), nullptr},
+      {"a text moves to that node", {{"node_id", "n3"}}, "n3"},
+      {"null again back to the root", {{"node_id", nullptr}}, nullptr},
+  };
+  for (const auto& move : moves) {
+    SCOPED_TRACE(move.label);
+    ASSERT_EQ(patch(base(vault) + copy_id, move.body, alice.access_token)->status, 204);
+    EXPECT_EQ(node_of(copy_id), move.node);
+    EXPECT_EQ(node_of(slot.id), "n1");
+  }
+  EXPECT_EQ(patch(base(vault) + copy_id, {{"node_id", 7}}, alice.access_token)->status, 400);
+  EXPECT_EQ(node_of(copy_id), nullptr);
 
   // Deleting the original leaves the copy's bytes alone.
   ASSERT_EQ(del(base(vault) + slot.id, alice.access_token)->status, 204);

@@ -41,9 +41,9 @@ export const attachmentsApi = {
   copyAttachment: (id: string, aid: string, nodeId: string) =>
     apiClient.post<CopiedAttachment>(`${attachment(id, aid)}/copy`, { node_id: nodeId }),
   getAttachmentDownload: (id: string, aid: string) => apiClient.get<DownloadTicket>(`${attachment(id, aid)}/download`),
-  /** Without a node id the key is left out: the file then belongs to the vault root. */
+  /** Null moves the file to the vault root: the key is sent as null, since a body without it changes nothing. */
   updateAttachmentNode: (id: string, aid: string, nodeId: string | null) =>
-    apiClient.patch<void>(attachment(id, aid), nodeId ? { node_id: nodeId } : {}),
+    apiClient.patch<void>(attachment(id, aid), { node_id: nodeId }),
   deleteAttachment: (id: string, aid: string) => apiClient.delete<void>(attachment(id, aid)),
 
   listShares: (id: string) => apiClient.get<ShareRecord[]>(`${vault(id)}/shares`),

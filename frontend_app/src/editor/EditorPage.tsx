@@ -44,6 +44,17 @@ import { isAllSynced } from './page/syncBanner';
 import { SyncStatusBanner } from './page/SyncStatusBanner';
 import { localDateTime } from './page/versionLabel';
 import { VersionHistoryPanel } from './versions';
+import { saveExportFile } from '../files';
+import {
+  AttachmentPreviewDialog,
+  EncryptedVaultDialog,
+  nodeOptionsOf,
+  recordAsNodeAttachment,
+  useAttachmentPreview,
+  VAULT_FILES_TABS,
+  type VaultFilesTab,
+} from '../vaultFiles';
+import { showToast } from './keyboard';
 import './page/editorFrame.css';
 
 const versionClient: VersionClient = {
@@ -127,6 +138,11 @@ export default function EditorPage() {
   const [versionToConfirm, setVersionToConfirm] = useState<VersionRecord | null>(null);
   const [linkable, setLinkable] = useState<LinkableVault[]>([]);
   const [linkableLoading, setLinkableLoading] = useState(false);
+  const secureQuery = query.get('secure');
+  const [secureTab, setSecureTab] = useState<VaultFilesTab | null>(() =>
+    VAULT_FILES_TABS.includes(secureQuery as VaultFilesTab) ? (secureQuery as VaultFilesTab) : null,
+  );
+  const [vaultDataLoading, setVaultDataLoading] = useState(false);
 
   // Short messages clear themselves; a newer message is not cleared by an older timer.
   const messageSeq = useRef(0);
@@ -179,6 +195,7 @@ export default function EditorPage() {
   // Files, shares and publication of the vault (service only).
   const loadVaultData = useCallback(async () => {
     if (localMode || !vaultId) return;
+    setVaultDataLoading(true);
     try {
       const [attachments, shares, publication] = await Promise.all([
         attachmentsApi.listAttachments(vaultId),
@@ -192,8 +209,18 @@ export default function EditorPage() {
         vaultId,
         error: errorText(e, EDITOR_TEXTS.vaultDataFailed),
       }));
+    } finally {
+      setVaultDataLoading(false);
     }
   }, [localMode, vaultId]);
+  // Each opening of the vault dialog reloads its lists.
+  const openSecurePanel = useCallback(
+    (tab: VaultFilesTab) => {
+      setSecureTab(tab);
+      void loadVaultData();
+    },
+    [loadVaultData],
+  );
   useEffect(() => {
     if (hasKeys) void loadVaultData();
   }, [hasKeys, loadVaultData]);
@@ -226,6 +253,21 @@ export default function EditorPage() {
     flash,
   });
   const { operations } = files;
+  const dialogFiles = useMemo(
+    () =>
+      (vaultData.vaultId === vaultId ? vaultData.attachments : []).filter((a) => {
+        const role = a.encryption_meta?.duskfold_role;
+        return role !== 'preview' && role !== 'vault_preview';
+      }),
+    [vaultData, vaultId],
+  );
+  const dialogPreview = useAttachmentPreview({
+    fetchContent: (file) => operations.fetchNodeAttachmentContent(file),
+    saveAttachment: (file) => operations.openNodeAttachment(file),
+    saveFile: (blob, name) => saveExportFile(blob, name),
+    toast: showToast,
+  });
+  const nodeOptions = useMemo(() => (currentDoc ? nodeOptionsOf(currentDoc.root) : []), [currentDoc]);
 
   const currentDocRef = useRef(currentDoc);
   currentDocRef.current = currentDoc;
@@ -491,6 +533,7 @@ export default function EditorPage() {
         onDeleteNodeAttachment={(file) => operations.deleteNodeAttachment(file)}
         onCopyNodeAttachment={(file, nodeId) => operations.copyNodeAttachment(file, nodeId)}
         onLoadNodeAttachmentPreview={(file) => operations.loadNodeAttachmentPreview(file)}
+        onOpenSecurePanel={localMode ? undefined : openSecurePanel}
         onExport={onExport}
       >
         {offlineBackend && (
@@ -514,6 +557,31 @@ export default function EditorPage() {
           />
         )}
       </MapEditor>
+      {!localMode && (
+        <EncryptedVaultDialog
+          open={secureTab !== null}
+          initialTab={secureTab ?? 'attachments'}
+          attachments={dialogFiles}
+          shares={vaultData.vaultId === vaultId ? vaultData.shares : []}
+          selectedNodeId={selectedNodeId}
+          nodeOptions={nodeOptions}
+          loading={vaultDataLoading}
+          error={files.filesError ?? (vaultData.vaultId === vaultId ? vaultData.error : null)}
+          uploadState={files.upload}
+          onClose={() => setSecureTab(null)}
+          onRefresh={() => void loadVaultData()}
+          onUploadFiles={(picked) => void operations.uploadVaultFiles(picked)}
+          onDownloadAttachment={(record) => void operations.downloadVaultAttachment(record)}
+          onDeleteAttachment={(record) => void operations.deleteVaultAttachment(record)}
+          onAssignAttachmentNode={(record, nodeId) => void operations.assignAttachmentNode(record, nodeId)}
+          onPreviewAttachment={(record) => void dialogPreview.openAttachment(recordAsNodeAttachment(record))}
+        />
+      )}
+      <AttachmentPreviewDialog
+        state={dialogPreview.state}
+        onDownload={() => void dialogPreview.download()}
+        onClose={dialogPreview.close}
+      />
       {dialogs}
     </main>
   );

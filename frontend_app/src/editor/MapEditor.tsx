@@ -15,7 +15,7 @@ import {
 } from 'react';
 import type { AttachmentContent } from '../attachments';
 import type { StoredMapDocument } from '../crypto';
-import type { SaveOutcome } from '../files';
+import { saveExportFile, type SaveOutcome } from '../files';
 import { exportFileName, exportFormats, type ExportFormat } from '../formats';
 import {
   MapEditorSession,
@@ -27,8 +27,17 @@ import {
 } from '../map';
 import { openExternalLink } from '../links';
 import { NotesPanel, useNotesPanel } from '../notes';
-import { useDensityFlags, useInterfaceStore, useKeyboardLayout, useThemeStore } from '../shell';
+import { PictureSizesDialog, usePictures } from '../pictures';
+import { isMacPlatform, useDensityFlags, useInterfaceStore, useKeyboardLayout, useThemeStore } from '../shell';
 import { useLobbyMeta } from '../vaultMeta';
+import {
+  AttachmentPreviewDialog,
+  PhoneFileBar,
+  UploadSheet,
+  useAttachmentPreview,
+  type VaultFilesTab,
+} from '../vaultFiles';
+import { browserRecorderEnvironment, RecordingSheet, VoiceRecorder } from '../voice';
 import type { VaultRecord } from '../vaults';
 import {
   BranchClipboard,
@@ -40,7 +49,6 @@ import {
   type View,
 } from './canvas';
 import {
-  classifyKeyTarget,
   editorActionHandlers,
   modalIsOpen,
   ShortcutsPanel,
@@ -125,6 +133,8 @@ export interface MapEditorProps {
   /** Copies a stored file for a copied node; nothing when the copy failed. */
   onCopyNodeAttachment?: (file: NodeAttachment, nodeId: string) => Promise<NodeAttachment | null>;
   onLoadNodeAttachmentPreview?: (file: NodeAttachment) => Promise<string | null>;
+  /** Opens the "Vault files" dialog on a tab; without it the dialog is not offered. */
+  onOpenSecurePanel?: (tab: VaultFilesTab) => void;
   /** Writes the map in a format and saves it; the base name is the editor's own file name. */
   onExport?: (format: ExportFormat, baseName: string) => Promise<SaveOutcome>;
   /** Shows the shortcuts panel from the start (it also shows when pinned). */
@@ -142,6 +152,12 @@ export interface MapEditorProps {
  */
 function editorDocument(session: MapEditorSession, refs: NodeAttachmentRefs, stored: boolean): MapDocument {
   return mergeDocumentAttachments(session.buildMapDocument({ shareTree: !stored }), refs);
+}
+
+/** Pastes into a text field, a text area or editable content stay theirs. */
+function isTextTarget(target: EventTarget | null): boolean {
+  if (!(target instanceof HTMLElement)) return false;
+  return target.tagName === 'INPUT' || target.tagName === 'TEXTAREA' || target.isContentEditable;
 }
 
 /** Redraws whenever the session changes; the session is the only home of what it holds. */
@@ -202,6 +218,16 @@ export function MapEditor(props: MapEditorProps) {
     forgetPreview: files.forgetPreview,
     toast: (text) => showToast(text),
   });
+  const preview = useAttachmentPreview({
+    fetchContent: props.onFetchNodeAttachmentContent,
+    saveAttachment: props.onOpenNodeAttachment,
+    saveFile: (blob, name) => saveExportFile(blob, name),
+    toast: showToast,
+  });
+  const [sheet, setSheet] = useState<'attach' | 'record' | null>(null);
+  const [sizesOpen, setSizesOpen] = useState(false);
+  const [recorder] = useState(() => new VoiceRecorder(browserRecorderEnvironment(), (text) => showToast(text)));
+  useEffect(() => () => recorder.dispose(), [recorder]);
 
   useLayoutEffect(() => session.setAttachmentCountOf(countOf), [session, countOf]);
 
@@ -319,6 +345,31 @@ export function MapEditor(props: MapEditorProps) {
   // Whether a branch was copied is the clipboard's; a copy redraws the toolbar's paste button.
   const [, clipboardChanged] = useReducer((n: number) => n + 1, 0);
 
+  const pictures = usePictures({
+    session,
+    external: externalNodeAttachments,
+    previews: files.previews,
+    layout,
+    upload: props.onNodeFileDrop,
+    openAttachment: (file) => void preview.openAttachment(file),
+    toast: (text) => showToast(text),
+    clipboard,
+    pasteBlocked: () =>
+      Boolean(latest.current.historyOpen) || notes.isOpen() || modalIsOpen() || editingRef.current !== null,
+    nodeAtPoint,
+    nodeElement: (id) => canvas.current?.element()?.querySelector(`g[data-node="${CSS.escape(id)}"]`) ?? null,
+    select: (id) => select(id, new Set()),
+    isTextTarget,
+    isMac: isMacPlatform,
+  });
+  const onOpenPicture = useCallback(
+    (id: string) => {
+      select(id, new Set());
+      pictures.openFullPicture(id);
+    },
+    [select, pictures.openFullPicture],
+  );
+
   const [typeAhead] = useState(() => new TypeAhead());
   const dispatchRef = useRef<DispatchKey | null>(null);
 
@@ -431,11 +482,13 @@ export function MapEditor(props: MapEditorProps) {
     onCloseHistory: () => {
       if (latest.current.historyOpen) latest.current.onShowHistory?.();
     },
+    openVaultFiles: props.onOpenSecurePanel,
     extra: {
       // The chooser opens in every case; files chosen for the root or without an uploader are dropped.
       chooseAttachments: () => choosers.current?.chooseAttachments(),
       openNotes: ({ focusEditor }) => notes.openNotes(session.selectedId, focusEditor),
       saveNotes: () => notes.saveNotes(),
+      chooseImage: () => choosers.current?.choosePicture(session.selectedId),
     },
   });
 
@@ -452,7 +505,7 @@ export function MapEditor(props: MapEditorProps) {
       multiSelection: session.multiSelection.size > 0,
       focusMode: session.focusMode,
       vaultLinksOffered: false,
-      vaultDialogOffered: false,
+      vaultDialogOffered: Boolean(latest.current.onOpenSecurePanel),
       published: false,
       republishOffered: false,
     }),
@@ -463,21 +516,6 @@ export function MapEditor(props: MapEditorProps) {
   // Keys of features this editor does not have yet are advertised nowhere.
   const offered = (id: string) => actionOffered(id, handlers);
 
-  const notesOpenRef = useRef(notes.isOpen);
-  notesOpenRef.current = notes.isOpen;
-  // Ctrl+V (or Command+V) arrives as the paste event: it pastes a copied
-  // branch under the selected node; pasting into a text field stays the field's.
-  useEffect(() => {
-    const onPaste = (event: ClipboardEvent) => {
-      if (classifyKeyTarget(event.target) !== 'map' || editingRef.current) return;
-      if (latest.current.historyOpen || notesOpenRef.current() || modalIsOpen() || !clipboard.hasContent) return;
-      event.preventDefault();
-      void clipboard.pasteBranches(session.selectedId);
-    };
-    window.addEventListener('paste', onPaste);
-    return () => window.removeEventListener('paste', onPaste);
-  }, [clipboard, session]);
-
   const onViewChange = useCallback((next: View) => session.setView(next.pan.x, next.pan.y, next.zoom), [session]);
   const onToggleRootSide = useCallback((side: RootSide) => session.toggleRootSide(side), [session]);
   const onCommit = useCallback((outcome: CommandOutcome) => void session.apply(outcome), [session]);
@@ -486,8 +524,9 @@ export function MapEditor(props: MapEditorProps) {
     () => ({
       onOpenWebLink: (url: string) => void openExternalLink(url),
       ...(onOpenVaultLink ? { onOpenVault: onOpenVaultLink } : {}),
+      onOpenPicture,
     }),
-    [onOpenVaultLink],
+    [onOpenVaultLink, onOpenPicture],
   );
 
   // A failed save may be repeated from the button; unreadable content is only saved over after an edit.
@@ -527,7 +566,7 @@ export function MapEditor(props: MapEditorProps) {
             labelsOpen: false,
             webLinksOpen: false,
             vaultLinksOffered: false,
-            vaultDialogOffered: false,
+            vaultDialogOffered: Boolean(props.onOpenSecurePanel),
             attachmentsAvailable: files.available,
             published: false,
             publishBusy: false,
@@ -554,7 +593,12 @@ export function MapEditor(props: MapEditorProps) {
         />
       )}
       <div className="mm-canvas-area">
-        <div className="mm-canvas-wrap" onDragOver={files.onDragOver} onDrop={files.onDrop}>
+        <div
+          className="mm-canvas-wrap"
+          onDragOver={files.available ? pictures.onDragOver : files.onDragOver}
+          onDragLeave={pictures.onDragLeave}
+          onDrop={files.available ? pictures.onDrop : files.onDrop}
+        >
           {/* Inside the canvas wrap, so it stays below the toolbar however many rows that takes. */}
           <div className="mm-save-status" role="status" aria-live="polite">
             {props.error ? (
@@ -584,8 +628,19 @@ export function MapEditor(props: MapEditorProps) {
             onBackgroundClick={shortcuts.hideUnlessPinned}
             searchHits={searchBar.hits}
             renderNoteHover={notes.renderHover}
+            sharperPicture={pictures.sharperPicture}
           />
-          <CanvasBadges encryptingFiles={files.receivingNodeId !== null} />
+          <CanvasBadges
+            encryptingFiles={files.receivingNodeId !== null || pictures.receivingNodeId !== null}
+            addingPicture={pictures.busy}
+          />
+          {sizesOpen && (
+            <PictureSizesDialog
+              sizes={session.imageSizes}
+              onApply={pictures.setImageSizes}
+              onClose={() => setSizesOpen(false)}
+            />
+          )}
           <ShortcutToast />
           {props.children}
         </div>
@@ -598,9 +653,42 @@ export function MapEditor(props: MapEditorProps) {
           hint={statusHint(offered)}
         />
       )}
+      {phone && (
+        <PhoneFileBar
+          rootSelected={session.selectedId === ROOT_ID}
+          attachmentsAvailable={files.available}
+          onRecord={() => setSheet('record')}
+          onAttach={() => setSheet('attach')}
+        />
+      )}
       <FileChoosers
         ref={choosers}
         onAttachmentFiles={(picked) => void files.attachFilesToNode(session.selectedId, picked)}
+        onPictureFile={(file, nodeId) => void pictures.setPictureFromFile(nodeId ?? session.selectedId, file)}
+      />
+      <UploadSheet
+        open={sheet === 'attach'}
+        onClose={() => setSheet(null)}
+        onFiles={(picked) => void files.attachFilesToNode(session.selectedId, picked)}
+        onRecord={() => setSheet('record')}
+      />
+      <RecordingSheet
+        open={sheet === 'record'}
+        recorder={recorder}
+        onDiscard={() => {
+          recorder.resetRecording();
+          setSheet(null);
+        }}
+        onSave={() => {
+          const file = recorder.saveRecording();
+          setSheet(null);
+          if (file) void files.attachFilesToNode(session.selectedId, [file]);
+        }}
+      />
+      <AttachmentPreviewDialog
+        state={preview.state}
+        onDownload={() => void preview.download()}
+        onClose={preview.close}
       />
       <NotesPanel {...notes.panelProps} />
       {shortcuts.visible && (

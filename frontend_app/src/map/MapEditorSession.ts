@@ -120,6 +120,15 @@ export class MapEditorSession {
     this.emit(false);
   }
 
+  /** New pixel sizes of the picture classes: the map changes, but no undo step is made. */
+  setImageSizes(sizes: ImageSizes): void {
+    const now = this.imageSizes;
+    if (sizes.S === now.S && sizes.M === now.M && sizes.L === now.L) return;
+    this.imageSizes = { ...sizes };
+    this.changed = true;
+    this.emit(true);
+  }
+
   /** The merged attachment counts changed: the layout must be measured again. */
   setAttachmentCountOf(count: ((node: MapNode) => number | undefined) | null): void {
     if (count === this.attachmentCountOf) return;

@@ -1,0 +1,22 @@
+// What the picture features say, in one place.
+export const PICTURE_TEXTS = {
+  canvasUnavailable: 'Canvas rendering is unavailable',
+  encodeFailed: 'Failed to encode node image',
+  notAPicture: 'That file is not an image the browser can read',
+  added: 'Image added to node',
+  addedWithoutCopy: 'Image added — the full-size copy did not upload',
+  uploadFailed: 'Image upload failed',
+  removed: 'Image removed from node',
+  selectNode: 'Select a node to put the picture on',
+  noFullCopy: 'This picture has no full-size copy stored',
+  fullCopyGone: 'The full-size original is no longer available',
+  manyLarge: '50 large pictures — a map with many can get slow',
+  pastedName: 'pasted-image.png',
+  sizesTitle: 'Picture sizes in this map',
+  small: 'Small',
+  medium: 'Medium',
+  large: 'Large',
+  px: 'px',
+  defaults: 'Defaults',
+  done: 'Done',
+} as const;

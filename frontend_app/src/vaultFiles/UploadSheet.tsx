@@ -1,0 +1,100 @@
+// The node attach sheet of the phone layout: camera, photo library, any
+// file, or a voice note; files chosen go to the selected node encrypted.
+import { Camera, ChevronRight, FolderOpen, Images, Mic, X } from 'lucide-react';
+import { useRef, type ReactNode } from 'react';
+import { ATTACH_SHEET_TEXTS as T } from './messages';
+import './vaultFiles.css';
+
+export interface UploadSheetProps {
+  open: boolean;
+  onClose: () => void;
+  onFiles: (files: File[]) => void;
+  onRecord: () => void;
+}
+
+export function UploadSheet(props: UploadSheetProps) {
+  const camera = useRef<HTMLInputElement>(null);
+  const library = useRef<HTMLInputElement>(null);
+  const any = useRef<HTMLInputElement>(null);
+  if (!props.open) return null;
+
+  const chosen = (event: React.ChangeEvent<HTMLInputElement>) => {
+    const files = [...(event.target.files ?? [])];
+    event.target.value = '';
+    if (files.length === 0) return;
+    props.onFiles(files);
+    props.onClose();
+  };
+  const option = (icon: ReactNode, [title, text]: readonly [string, string], run: () => void) => (
+    <button type="button" className="mm-mobile-upload-option" onClick={run}>
+      {icon}
+      <span className="mm-mobile-upload-option__text">
+        <strong>{title}</strong>
+        <small>{text}</small>
+      </span>
+      <ChevronRight size={18} aria-hidden />
+    </button>
+  );
+
+  return (
+    <>
+      <div className="mm-mobile-sheet-backdrop" onClick={props.onClose} />
+      <div className="mm-mobile-upload-sheet" role="dialog" aria-modal="true" aria-label={T.label}>
+        <div className="mm-mobile-sheet-handle" />
+        <div className="mm-mobile-sheet-head">
+          <h2>{T.title}</h2>
+          <button type="button" className="vf-icon-btn" aria-label={T.close} title={T.close} onClick={props.onClose}>
+            <X size={18} aria-hidden />
+          </button>
+        </div>
+        <p className="mm-mobile-sheet-hint">{T.hint}</p>
+        {option(<Camera size={20} aria-hidden />, T.camera, () => camera.current?.click())}
+        {option(<Images size={20} aria-hidden />, T.library, () => library.current?.click())}
+        {option(<FolderOpen size={20} aria-hidden />, T.browse, () => any.current?.click())}
+        {option(<Mic size={20} aria-hidden />, T.record, () => {
+          props.onClose();
+          props.onRecord();
+        })}
+        <input
+          ref={camera}
+          type="file"
+          accept="image/*,video/*"
+          capture="environment"
+          multiple
+          hidden
+          onChange={chosen}
+        />
+        <input ref={library} type="file" accept="image/*,video/*" multiple hidden onChange={chosen} />
+        <input ref={any} type="file" multiple hidden onChange={chosen} />
+      </div>
+    </>
+  );
+}
+
+export interface PhoneFileBarProps {
+  rootSelected: boolean;
+  attachmentsAvailable: boolean;
+  onRecord: () => void;
+  onAttach: () => void;
+}
+
+/** The file buttons of the phone layout's bottom bar (Record, and Files as the property sheet offers it). */
+export function PhoneFileBar(props: PhoneFileBarProps) {
+  return (
+    <div className="mm-mobile-filebar">
+      <button type="button" title={T.recordTip} disabled={props.rootSelected} onClick={props.onRecord}>
+        <Mic size={20} aria-hidden />
+        {T.recordButton}
+      </button>
+      <button
+        type="button"
+        title={T.filesTip}
+        disabled={props.rootSelected || !props.attachmentsAvailable}
+        onClick={props.onAttach}
+      >
+        <FolderOpen size={20} aria-hidden />
+        {T.filesButton}
+      </button>
+    </div>
+  );
+}

@@ -1,0 +1,3 @@
+export type VaultFilesTab = 'attachments' | 'shares' | 'publish';
+
+export const VAULT_FILES_TABS: readonly VaultFilesTab[] = ['attachments', 'shares', 'publish'];
