@@ -18,9 +18,8 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr std::size_t kReadSize = 64 * 1024;
-// Answers up to this size are produced whole by the worker; longer ones are
-// produced piece by piece, a worker taking each piece once the previous one
-// is sent, so a slow reader holds no thread.
+// Answers up to this size are produced whole when the work is done; longer
+// ones piece by piece as the client takes them.
 constexpr std::size_t kWholeAnswer = 256 * 1024;
 constexpr std::size_t kPiece = 256 * 1024;
 // A body left unread after its answer is read and dropped up to this size,
@@ -343,7 +342,7 @@ void Connection::run_work() {
                : httplib::ContentReader([](httplib::ContentReceiver) { return true; },
                                         [](httplib::MultipartContentHeader, httplib::ContentReceiver) { return true; });
   Exchange* ex = ex_.get();
-  ex->plan.pool->post([this, self = shared_from_this(), ex, reader = std::move(reader)] {
+  auto job = [this, self = shared_from_this(), ex, reader = std::move(reader)] {
     try {
       ex->plan.work(ex->req, ex->res, reader);
       if (ex->req.method != "HEAD" && !produce_whole(ex->res)) {
@@ -355,6 +354,15 @@ void Connection::run_work() {
       ex->res = httplib::Response();
       handler_.refuse(Refusal::internal, ex->res);
     }
+  };
+  if (!ex->plan.pool) {
+    // On the loop thread that read the request: no hand-over to another
+    // thread and back, which on a busy machine costs more than the work.
+    job();
+    return answer();
+  }
+  ex->plan.pool->post([this, self = shared_from_this(), job = std::move(job)] {
+    job();
     asio::post(socket_.get_executor(), [this, self] { answer(); });
   });
 }
@@ -430,43 +438,37 @@ void Connection::answer() {
   });
 }
 
+// Each piece is read once the previous one is sent; a slow reader holds no
+// thread between pieces.
 void Connection::write_streamed() {
   Exchange* ex = ex_.get();
-  auto produce = [this, self = shared_from_this(), ex] {
-    std::string piece;
-    bool last = false;
-    httplib::DataSink sink;
-    sink.write = [&piece](const char* data, std::size_t n) {
-      piece.append(data, n);
-      return true;
-    };
-    sink.is_writable = [] {
-      return true;
-    };
-    sink.done = [&last] {
-      last = true;
-    };
-    bool ok = false;
-    try {
-      if (ex->chunked_answer) {
-        ok = ex->res.content_provider_(ex->sent, kPiece, sink);
-      } else {
-        const std::uint64_t want = std::min<std::uint64_t>(kPiece, ex->res.content_length_ - ex->sent);
-        ok = ex->res.content_provider_(ex->sent, want, sink) && !piece.empty();
-        if (piece.size() > want) piece.resize(want);
-      }
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "error: %s %s: %s\n", ex->req.method.c_str(), ex->req.path.c_str(), e.what());
-      ok = false;
-    }
-    asio::post(socket_.get_executor(),
-               [this, self, ok, piece = std::move(piece), last]() mutable { send_piece(ok, std::move(piece), last); });
+  std::string piece;
+  bool last = false;
+  httplib::DataSink sink;
+  sink.write = [&piece](const char* data, std::size_t n) {
+    piece.append(data, n);
+    return true;
   };
-  if (ex->plan.pool) {
-    ex->plan.pool->post(std::move(produce));
-  } else {
-    produce();
+  sink.is_writable = [] {
+    return true;
+  };
+  sink.done = [&last] {
+    last = true;
+  };
+  bool ok = false;
+  try {
+    if (ex->chunked_answer) {
+      ok = ex->res.content_provider_(ex->sent, kPiece, sink);
+    } else {
+      const std::uint64_t want = std::min<std::uint64_t>(kPiece, ex->res.content_length_ - ex->sent);
+      ok = ex->res.content_provider_(ex->sent, want, sink) && !piece.empty();
+      if (piece.size() > want) piece.resize(want);
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "error: %s %s: %s\n", ex->req.method.c_str(), ex->req.path.c_str(), e.what());
+    ok = false;
   }
+  send_piece(ok, std::move(piece), last);
 }
 
 void Connection::send_piece(bool ok, std::string piece, bool last) {

@@ -57,6 +57,9 @@ struct Plan {
   };
   Body body = Body::unread;
   std::size_t collect_limit = 0;
+  // Where the work runs; without one, on the loop thread that read the
+  // request (the loop's threads are bounded and a waiting connection holds
+  // none). A streamed body needs a pool: its work waits for the loop.
   WorkerPool* pool = nullptr;
   Work work;
 };

@@ -1,7 +1,9 @@
 #pragma once
-// The listening socket and the event loops that run every connection. A
-// few threads carry all connections; stopping lets each finish the answer
-// it is writing, closes the idle ones at once and waits for the rest.
+// The listening socket and the event loops that run every connection: one
+// loop per thread, each carrying its share of the connections, so a
+// connection's steps always run on one thread in order and never wait for
+// a hand-over between threads. Stopping lets each connection finish the
+// answer it is writing, closes the idle ones at once and waits for the rest.
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>

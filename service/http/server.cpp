@@ -116,11 +116,6 @@ std::string literal_prefix(const std::string& pattern) {
   return pattern.substr(0, special);
 }
 
-std::size_t event_loops() {
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  return std::clamp<std::size_t>(cores / 2, 1, 4);
-}
-
 ConnectionLimits limits_for(const Settings& s) {
   ConnectionLimits l;
   l.max_head_bytes = 64 * 1024;
@@ -135,18 +130,27 @@ ConnectionLimits limits_for(const Settings& s) {
 std::size_t worker_threads(const Settings& settings) {
   if (settings.threads > 0) return settings.threads;
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  // Handlers block on SQLite and files; connections no longer hold one.
+  // Handlers block on SQLite and files; a waiting connection holds none.
   return std::clamp<std::size_t>(cores * 2, 8, 64);
 }
 
 std::size_t stream_threads(const Settings& settings) { return std::max<std::size_t>(2, worker_threads(settings) / 2); }
+
+std::size_t loop_threads(const Settings& settings) {
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::clamp<std::size_t>(std::min(cores, worker_threads(settings)), 2, 16);
+}
+
+std::size_t store_users(const Settings& settings) {
+  return loop_threads(settings) + worker_threads(settings) + stream_threads(settings);
+}
 
 Server::Server(const Settings& settings, std::vector<Route> routes)
     : settings_(settings),
       static_files_(settings.web_dir),
       handlers_(worker_threads(settings)),
       streams_(stream_threads(settings)),
-      listener_(*this, limits_for(settings), event_loops()) {
+      listener_(*this, limits_for(settings), loop_threads(settings)) {
   routes_.reserve(routes.size());
   for (auto& r : routes) {
     std::regex pattern(r.pattern);
@@ -257,7 +261,12 @@ Plan Server::plan(httplib::Request& req, httplib::Response& res) {
     refuse_too_large(res);
     return {};
   }
-  return {Plan::Body::collect, json_limit, &handlers_,
+  // A read of the API is a few indexed queries: handing it to a worker and
+  // back costs more than running it, and on a busy machine much more. What
+  // writes (and waits for the disk) or hashes a password goes to a worker
+  // so that it never holds up the loop's other connections.
+  WorkerPool* pool = method == "GET" ? nullptr : &handlers_;
+  return {Plan::Body::collect, json_limit, pool,
           [fn = route->route.handler](httplib::Request& rq, httplib::Response& rs, const httplib::ContentReader&) {
             run_guarded(rq, rs, [&] { fn(rq, rs); });
             fill_error_body(rs);

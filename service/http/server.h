@@ -1,7 +1,8 @@
 #pragma once
 // The HTTP front: routes, CORS for the allowed origins, body limits, one log
 // line per request and the web app for every other GET. Connections wait on
-// the event loop; handlers run on workers.
+// event loops; reads of the API run on the loop that read them, everything
+// else on workers, uploads on workers of their own.
 #include <httplib.h>
 
 #include <memory>
@@ -53,8 +54,11 @@ class Server final : private RequestHandler {
   Listener listener_;
 };
 
-// Threads for handlers, and for streamed uploads.
+// Threads of the event loops, of the handlers' workers and of the uploads'.
+std::size_t loop_threads(const Settings& settings);
 std::size_t worker_threads(const Settings& settings);
 std::size_t stream_threads(const Settings& settings);
+// The most threads that may use the store at once.
+std::size_t store_users(const Settings& settings);
 
 }  // namespace cbn::svc::http
