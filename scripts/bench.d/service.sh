@@ -2,7 +2,7 @@
 # Service benchmark: the authenticated vault list (100 vaults) and 1 MiB
 # vault uploads, driven by wrk on loopback; the list is set beside nginx
 # serving a static file of the same size (the ceiling). Goal: the list call
-# reaches at least half of nginx's requests per second. Then the same list
+# reaches at least 0.7 of nginx's requests per second. Then the same list
 # call while 300 slow clients drip request heads (slow_clients.py). Goal:
 # p99 under 100 ms.
 set -euo pipefail
@@ -149,7 +149,7 @@ done
 if [ -n "$nginx_port" ]; then
   echo "$ratios" | tr ' ' '\n' | sed '/^$/d' | sort -n | awk '{ v[NR] = $1 } END {
     m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-    printf "  service / nginx, median of rounds: %.2f (goal: at least 0.50) %s\n", m, (m >= 0.5 ? "met" : "NOT MET") }'
+    printf "  service / nginx, median of rounds: %.2f (goal: at least 0.70) %s\n", m, (m >= 0.7 ? "met" : "NOT MET") }'
 else
   echo "  nginx could not be started; see $work/nginx/logs/error.log"
 fi

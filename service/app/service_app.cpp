@@ -47,7 +47,8 @@ ServiceApp::ServiceApp(Settings settings, ServiceTuning tuning) : settings_(std:
   fs::create_directories(settings_.data_dir);
   ::chmod(settings_.data_dir.c_str(), 0700);
   const Clock& clock = tuning.clock ? *tuning.clock : system_clock_;
-  const std::size_t threads = http::worker_threads(settings_);
+  // One database connection for every thread that may run a handler.
+  const std::size_t threads = http::store_users(settings_);
 
   meta_ = std::make_unique<SqliteMetadataStore>(settings_.data_dir / "cobaltnest.db", threads + 2);
   objects_ = std::make_unique<FileObjectStore>(settings_.data_dir / "objects");

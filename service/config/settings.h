@@ -24,6 +24,9 @@ struct Settings {
   std::size_t threads = 0;  // 0: chosen from the number of cores
   // From a request's first byte to the end of its header block.
   std::chrono::seconds head_deadline{20};
+  // How long a connection may wait for its next request; an idle one holds
+  // no thread.
+  std::chrono::seconds keep_alive_idle{30};
   // Objects no record names are removed at start and then every interval,
   // once their last write is older than any upload could take to reach its
   // record.

@@ -1,245 +1,606 @@
 #include "http/connection.h"
 
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <array>
-#include <cerrno>
-#include <cstring>
-#include <nlohmann/json.hpp>
-#include <string>
+#include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/status.hpp>
+#include <cstdio>
+#include <future>
+#include <limits>
+#include <string_view>
 
 namespace cbn::svc::http {
 
+namespace asio = boost::asio;
+namespace bhttp = boost::beast::http;
+using tcp = asio::ip::tcp;
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Set by a handler on the worker thread that runs the connection.
-thread_local bool t_close_after_response = false;
-
-// Waits for the socket; false on timeout or error.
-bool wait_for(int fd, short events, int timeout_ms) {
-  pollfd p{fd, events, 0};
-  for (;;) {
-    const int n = ::poll(&p, 1, timeout_ms);
-    if (n < 0 && errno == EINTR) continue;
-    return n > 0;
-  }
-}
-
-// Rounded up: a wait cut short by rounding would end just before the deadline it waited for.
-int ms_until(Clock::time_point t) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(t - Clock::now()).count();
-  return static_cast<int>(std::clamp<long long>(left, 0, 1 << 30));
-}
-
-class ConnectionStream final : public httplib::Stream {
- public:
-  ConnectionStream(int fd, const HeadLimits& limits, time_t read_timeout_sec, time_t write_timeout_sec)
-      : fd_(fd),
-        limits_(limits),
-        read_ms_(static_cast<int>(read_timeout_sec * 1000)),
-        write_ms_(static_cast<int>(write_timeout_sec * 1000)) {}
-
-  // Each request starts a new header block.
-  void begin_request() {
-    in_head_ = true;
-    head_bytes_ = 0;
-    head_lines_ = 0;
-    line_bytes_ = 0;
-    prev_ = 0;
-    // Bytes already here (a pipelined request) start its clock now.
-    head_started_ = has_buffered();
-    if (head_started_) head_deadline_ = Clock::now() + limits_.deadline;
-  }
-  bool has_buffered() const { return pos_ < len_; }
-  bool refused() const { return refused_; }
-
-  bool is_readable() const override { return has_buffered() || wait_for(fd_, POLLIN, read_ms_); }
-  bool is_writable() const override { return !refused_ && wait_for(fd_, POLLOUT, write_ms_); }
-
-  ssize_t read(char* out, size_t size) override {
-    if (refused_) return -1;
-    if (!has_buffered() && !fill()) return refused_ || failed_ ? -1 : 0;
-    std::size_t n = std::min(size, len_ - pos_);
-    if (in_head_) n = measure_head(n);
-    if (refused_) return -1;
-    std::memcpy(out, buf_.data() + pos_, n);
-    pos_ += n;
-    return static_cast<ssize_t>(n);
-  }
-
-  ssize_t write(const char* data, size_t size) override {
-    // After our own refusal httplib's answer to the failed read is dropped.
-    if (refused_) return static_cast<ssize_t>(size);
-    if (!wait_for(fd_, POLLOUT, write_ms_)) return -1;
-    for (;;) {
-      const ssize_t n = ::send(fd_, data, size, MSG_NOSIGNAL);
-      if (n < 0 && errno == EINTR) continue;
-      return n;
-    }
-  }
-
-  void get_remote_ip_and_port(std::string& ip, int& port) const override { address(false, ip, port); }
-  void get_local_ip_and_port(std::string& ip, int& port) const override { address(true, ip, port); }
-  socket_t socket() const override { return fd_; }
-
- private:
-  // Reads more from the socket; false at its end, on error or timeout.
-  bool fill() {
-    int timeout = read_ms_;
-    // Whether this wait ends at the header deadline rather than the read time-out.
-    bool head_bound = false;
-    if (in_head_ && head_started_) {
-      const int left = ms_until(head_deadline_);
-      if (left <= timeout) {
-        timeout = left;
-        head_bound = true;
-      }
-    }
-    if (!wait_for(fd_, POLLIN, timeout)) {
-      if (head_bound) {
-        refuse(408, "The request headers arrived too slowly", "request_timeout");
-      } else {
-        failed_ = true;
-      }
-      return false;
-    }
-    ssize_t n;
-    do {
-      n = ::recv(fd_, buf_.data(), buf_.size(), 0);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) failed_ = true;
-    if (n <= 0) return false;
-    if (in_head_ && !head_started_) {
-      head_started_ = true;
-      head_deadline_ = Clock::now() + limits_.deadline;
-    }
-    pos_ = 0;
-    len_ = static_cast<std::size_t>(n);
-    return true;
-  }
-
-  // Counts the next n buffered bytes into the header block and answers how
-  // many of them belong to it (the rest is body, read on the next call).
-  std::size_t measure_head(std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-      const char c = buf_[pos_ + i];
-      const bool blank = c == '\n' && line_bytes_ == 1 && prev_ == '\r';
-      prev_ = c;
-      ++line_bytes_;
-      if (++head_bytes_ > limits_.max_bytes) {
-        refuse(431, "The request headers are too large", "headers_too_large");
-        return 0;
-      }
-      if (c != '\n') continue;
-      line_bytes_ = 0;
-      if (blank && head_lines_ > 0) {
-        in_head_ = false;
-        return i + 1;
-      }
-      // The request line is not a field.
-      if (++head_lines_ > limits_.max_fields + 1) {
-        refuse(431, "The request has too many header fields", "headers_too_large");
-        return 0;
-      }
-    }
-    return n;
-  }
-
-  void refuse(int status, const char* message, const char* code) {
-    refused_ = true;
-    const std::string body = nlohmann::json{{"error", message}, {"code", code}}.dump();
-    const std::string reason = status == 431 ? "Request Header Fields Too Large" : "Request Timeout";
-    const std::string response =
-        "HTTP/1.1 " + std::to_string(status) + " " + reason +
-        "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-        "\r\nConnection: close\r\n\r\n" + body;
-    if (wait_for(fd_, POLLOUT, write_ms_)) {
-      [[maybe_unused]] const ssize_t sent = ::send(fd_, response.data(), response.size(), MSG_NOSIGNAL);
-    }
-  }
-
-  void address(bool local, std::string& ip, int& port) const {
-    sockaddr_storage addr{};
-    socklen_t len = sizeof addr;
-    auto* sa = reinterpret_cast<sockaddr*>(&addr);
-    const int rc = local ? ::getsockname(fd_, sa, &len) : ::getpeername(fd_, sa, &len);
-    port = -1;
-    if (rc != 0) return;
-    std::array<char, NI_MAXHOST> host{};
-    std::array<char, NI_MAXSERV> serv{};
-    if (::getnameinfo(sa, len, host.data(), host.size(), serv.data(), serv.size(), NI_NUMERICHOST | NI_NUMERICSERV) ==
-        0) {
-      ip = host.data();
-      port = std::atoi(serv.data());
-    }
-  }
-
-  int fd_;
-  const HeadLimits& limits_;
-  int read_ms_;
-  int write_ms_;
-  std::array<char, 16 * 1024> buf_{};
-  std::size_t pos_ = 0;
-  std::size_t len_ = 0;
-  bool failed_ = false;
-  bool refused_ = false;
-
-  bool in_head_ = true;
-  bool head_started_ = false;
-  char prev_ = 0;
-  Clock::time_point head_deadline_{};
-  std::size_t head_bytes_ = 0;
-  std::size_t head_lines_ = 0;
-  std::size_t line_bytes_ = 0;
-};
-
-// After an answer to a request whose bytes were not all read: closing at
+constexpr std::size_t kReadSize = 64 * 1024;
+// Answers up to this size are produced whole when the work is done; longer
+// ones piece by piece as the client takes them.
+constexpr std::size_t kWholeAnswer = 256 * 1024;
+constexpr std::size_t kPiece = 256 * 1024;
+// A body left unread after its answer is read and dropped up to this size,
+// keeping the connection; a longer one (or one of unknown length) ends it.
+constexpr std::uint64_t kDrainLimit = 1024 * 1024;
+// After an answer to a request whose bytes were not all read, closing at
 // once would reset the connection and could destroy the answer before the
-// client reads it. Stop sending, then drop what still arrives, a bounded
+// client reads it: stop sending, then drop what still arrives, a bounded
 // amount for a bounded time.
-void linger(int fd) {
-  ::shutdown(fd, SHUT_WR);
-  const auto until = Clock::now() + std::chrono::seconds(1);
-  std::array<char, 16 * 1024> sink{};
-  std::size_t dropped = 0;
-  while (dropped < 1024 * 1024 && wait_for(fd, POLLIN, ms_until(until))) {
-    const ssize_t n = ::recv(fd, sink.data(), sink.size(), 0);
-    if (n <= 0) return;
-    dropped += static_cast<std::size_t>(n);
+constexpr std::size_t kLingerBytes = 1024 * 1024;
+constexpr std::chrono::seconds kLingerTime{1};
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+bool refusal_closes(Refusal why) {
+  switch (why) {
+    case Refusal::body_too_large:
+    case Refusal::internal: return false;
+    default: return true;
   }
 }
+
+// Turns a provider-made answer that is small enough into a plain body.
+// False when the provider failed.
+bool produce_whole(httplib::Response& res) {
+  if (!res.content_provider_ || res.is_chunked_content_provider_ || res.content_length_ > kWholeAnswer) return true;
+  std::string body;
+  body.reserve(res.content_length_);
+  httplib::DataSink sink;
+  sink.write = [&body](const char* data, std::size_t n) {
+    body.append(data, n);
+    return true;
+  };
+  sink.is_writable = [] {
+    return true;
+  };
+  sink.done = [] {
+  };
+  while (body.size() < res.content_length_) {
+    const std::size_t before = body.size();
+    if (!res.content_provider_(before, res.content_length_ - before, sink) || body.size() == before) return false;
+  }
+  body.resize(res.content_length_);
+  res.body = std::move(body);
+  res.content_provider_ = nullptr;
+  res.content_provider_success_ = true;
+  return true;
+}
+
+bool has_length(int status) { return status >= 200 && status != 204 && status != 304; }
 
 }  // namespace
 
-bool GuardedServer::process_and_close_socket(socket_t sock) {
-  ConnectionStream strm(sock, limits_, read_timeout_sec_, write_timeout_sec_);
-  bool ok = false;
-  for (std::size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
-    if (!strm.has_buffered() && !wait_for(sock, POLLIN, static_cast<int>(keep_alive_timeout_sec_ * 1000))) break;
-    strm.begin_request();
-    t_close_after_response = false;
-    bool connection_closed = false;
-    ok = process_request(strm, left == 1, connection_closed, nullptr);
-    if (strm.refused() || t_close_after_response) {
-      linger(sock);
-      break;
-    }
-    if (!ok || connection_closed) break;
+struct Connection::Exchange {
+  httplib::Request req;
+  httplib::Response res;
+  std::optional<RequestParser> parser;
+  Plan plan;
+  Clock::time_point started;
+  Clock::time_point head_deadline;
+  std::size_t head_bytes = 0;
+  std::string pending;  // body bytes read but not yet handed to the work
+  bool expects_continue = false;
+  bool continue_sent = false;
+  bool body_failed = false;  // the body ended early, stalled or was malformed
+  bool close = false;
+  bool finished = false;
+  bool chunked_answer = false;
+  std::string head;
+  std::string piece;       // of a streamed answer, while it is written
+  std::uint64_t sent = 0;  // body bytes of a streamed answer written so far
+};
+
+struct Connection::Piece {
+  std::string bytes;
+  bool end = false;
+  bool failed = false;
+  static Piece failure() {
+    Piece p;
+    p.failed = true;
+    return p;
   }
-  ::shutdown(sock, SHUT_RDWR);
-  ::close(sock);
-  return ok;
+};
+
+Connection::Connection(tcp::socket socket, RequestHandler& handler, const ConnectionLimits& limits, Ended ended)
+    : socket_(std::move(socket)),
+      timer_(socket_.get_executor()),
+      buffer_(limits.max_head_bytes + kReadSize),
+      handler_(handler),
+      limits_(limits),
+      ended_(std::move(ended)) {
+  error_code ec;
+  socket_.set_option(tcp::no_delay(true), ec);
+  const auto remote = socket_.remote_endpoint(ec);
+  if (!ec) {
+    remote_addr_ = remote.address().to_string();
+    remote_port_ = remote.port();
+  }
+  const auto local = socket_.local_endpoint(ec);
+  if (!ec) {
+    local_addr_ = local.address().to_string();
+    local_port_ = local.port();
+  }
+}
+
+Connection::~Connection() {
+  if (ended_) ended_(this);
+}
+
+void Connection::start() {
+  asio::post(socket_.get_executor(), [self = shared_from_this()] { self->wait_for_request(); });
+}
+
+void Connection::stop_when_idle() {
+  asio::post(socket_.get_executor(), [self = shared_from_this()] {
+    self->stopping_ = true;
+    if (self->idle_) self->close();
+  });
+}
+
+void Connection::abort() {
+  asio::post(socket_.get_executor(), [self = shared_from_this()] { self->close(); });
+}
+
+// ---- requests ----
+
+void Connection::wait_for_request() {
+  ex_.reset();
+  if (closed_) return;
+  if (stopping_) return close();
+  if (buffer_.size() > 0) return begin_head();
+  idle_ = true;
+  read_some(Clock::now() + limits_.keep_alive_idle, [this, self = shared_from_this()](error_code ec) {
+    idle_ = false;
+    if (ec) return close();
+    begin_head();
+  });
+}
+
+void Connection::begin_head() {
+  ex_ = std::make_unique<Exchange>();
+  ex_->started = Clock::now();
+  ex_->head_deadline = ex_->started + limits_.head_deadline;
+  ex_->parser.emplace(ex_->req, limits_.max_head_bytes, limits_.max_fields);
+  parse_head();
+}
+
+void Connection::parse_head() {
+  error_code ec = bhttp::error::need_more;
+  if (buffer_.size() > 0) {
+    ec = {};
+    const std::size_t n = ex_->parser->put(buffer_.data(), ec);
+    buffer_.consume(n);
+    // Beast takes complete lines as they come and applies its own limit to
+    // what is buffered only, so the block's total is counted here.
+    ex_->head_bytes += n;
+  }
+  if (ec == bhttp::error::need_more) {
+    if (ex_->head_bytes + buffer_.size() > limits_.max_head_bytes) return refuse(Refusal::head_too_large);
+    read_some(ex_->head_deadline, [this, self = shared_from_this()](error_code read_ec) {
+      if (read_ec == asio::error::timed_out) return refuse(Refusal::head_too_slow);
+      if (read_ec) return close();
+      parse_head();
+    });
+    return;
+  }
+  if (ec == bhttp::error::header_limit || (!ec && ex_->head_bytes > limits_.max_head_bytes)) {
+    return refuse(ex_->parser->too_many_fields() ? Refusal::too_many_fields : Refusal::head_too_large);
+  }
+  if (ec == bhttp::error::bad_content_length || ec == bhttp::error::bad_transfer_encoding) {
+    return refuse(Refusal::bad_framing);
+  }
+  if (ec) return refuse(Refusal::malformed);
+  if (!ex_->parser->is_header_done()) return parse_head();
+  on_head();
+}
+
+void Connection::on_head() {
+  httplib::Request& req = ex_->req;
+  if (req.target.size() > limits_.max_target_bytes) return refuse(Refusal::target_too_long);
+  const std::size_t query = req.target.find('?');
+  req.path = httplib::detail::decode_url(req.target.substr(0, query), false);
+  if (query != std::string::npos) httplib::detail::parse_query_text(req.target.substr(query + 1), req.params);
+  req.remote_addr = remote_addr_;
+  req.remote_port = remote_port_;
+  req.local_addr = local_addr_;
+  req.local_port = local_port_;
+  ex_->started = Clock::now();
+  ex_->expects_continue = iequals(req.get_header_value("Expect"), "100-continue");
+
+  ex_->plan = handler_.plan(req, ex_->res);
+  switch (ex_->plan.body) {
+    case Plan::Body::unread: return answer();
+    case Plan::Body::collect: return collect_body();
+    case Plan::Body::stream: return run_work();
+  }
+}
+
+// ---- bodies ----
+
+Connection::error_code Connection::feed_body() {
+  RequestParser& parser = *ex_->parser;
+  while (buffer_.size() > 0 && !parser.is_done()) {
+    error_code ec;
+    const std::size_t n = parser.put(buffer_.data(), ec);
+    buffer_.consume(n);
+    if (ec == bhttp::error::need_more) {
+      // A chunk header longer than the whole buffer.
+      if (buffer_.size() >= buffer_.max_size()) return bhttp::error::bad_chunk;
+      return {};
+    }
+    if (ec) return ec;
+    if (n == 0) break;
+  }
+  return {};
+}
+
+void Connection::send_continue(std::function<void()> then) {
+  if (!ex_->expects_continue || ex_->continue_sent) return then();
+  ex_->continue_sent = true;
+  static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+  write({asio::buffer(kContinue)}, [this, then = std::move(then)](error_code ec) {
+    if (ec) close();
+    then();
+  });
+}
+
+void Connection::collect_body() {
+  RequestParser& parser = *ex_->parser;
+  if (parser.is_done()) return run_work();
+  const auto declared = parser.content_length();
+  if (declared && *declared > ex_->plan.collect_limit) return refuse(Refusal::body_too_large);
+  parser.body_into(&ex_->req.body);
+  send_continue([this, self = shared_from_this()] { collect_more(); });
+}
+
+void Connection::collect_more() {
+  if (closed_) return;
+  if (feed_body()) {
+    ex_->body_failed = true;
+    return refuse(Refusal::malformed);
+  }
+  // A body of unknown length that goes past the limit.
+  if (ex_->req.body.size() > ex_->plan.collect_limit) {
+    ex_->req.body.clear();
+    ex_->parser->body_into(nullptr);
+    return refuse(Refusal::body_too_large);
+  }
+  if (ex_->parser->is_done()) return run_work();
+  read_some(Clock::now() + limits_.body_idle, [this, self = shared_from_this()](error_code ec) {
+    if (ec == asio::error::timed_out) {
+      ex_->body_failed = true;
+      return refuse(Refusal::body_too_slow);
+    }
+    if (ec) return close();
+    collect_more();
+  });
+}
+
+void Connection::next_piece(std::function<void(Piece)> deliver) {
+  if (closed_ || ex_->body_failed) return deliver(Piece::failure());
+  send_continue([this, self = shared_from_this(), deliver = std::move(deliver)]() mutable {
+    if (closed_) return deliver(Piece::failure());
+    if (feed_body()) {
+      ex_->body_failed = true;
+      return deliver(Piece::failure());
+    }
+    const bool end = ex_->parser->is_done();
+    if (end || !ex_->pending.empty()) {
+      Piece piece{std::move(ex_->pending), end, false};
+      ex_->pending.clear();
+      return deliver(std::move(piece));
+    }
+    read_some(Clock::now() + limits_.body_idle, [this, self, deliver = std::move(deliver)](error_code ec) mutable {
+      if (ec) {
+        ex_->body_failed = true;
+        return deliver(Piece::failure());
+      }
+      next_piece(std::move(deliver));
+    });
+  });
+}
+
+// The streamed body as handlers read it, on a worker: each piece is asked
+// of the event loop, which reads it without a thread waiting on the socket.
+httplib::ContentReader Connection::body_reader() {
+  auto read = [self = shared_from_this()](httplib::ContentReceiver receiver) {
+    for (;;) {
+      std::promise<Piece> promise;
+      auto future = promise.get_future();
+      asio::post(self->socket_.get_executor(), [self, &promise] {
+        self->next_piece([&promise](Piece piece) { promise.set_value(std::move(piece)); });
+      });
+      Piece piece = future.get();
+      if (piece.failed) return false;
+      if (!piece.bytes.empty() && !receiver(piece.bytes.data(), piece.bytes.size())) return false;
+      if (piece.end) return true;
+    }
+  };
+  // No route takes a form; they are refused before any work runs.
+  auto multipart = [](httplib::MultipartContentHeader, httplib::ContentReceiver) {
+    return false;
+  };
+  return httplib::ContentReader(read, multipart);
+}
+
+// ---- work ----
+
+void Connection::run_work() {
+  const bool streamed = ex_->plan.body == Plan::Body::stream;
+  if (streamed) ex_->parser->body_into(&ex_->pending);
+  httplib::ContentReader reader =
+      streamed ? body_reader()
+               : httplib::ContentReader([](httplib::ContentReceiver) { return true; },
+                                        [](httplib::MultipartContentHeader, httplib::ContentReceiver) { return true; });
+  Exchange* ex = ex_.get();
+  auto job = [this, self = shared_from_this(), ex, reader = std::move(reader)] {
+    try {
+      ex->plan.work(ex->req, ex->res, reader);
+      if (ex->req.method != "HEAD" && !produce_whole(ex->res)) {
+        ex->res = httplib::Response();
+        handler_.refuse(Refusal::internal, ex->res);
+      }
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "error: %s %s: %s\n", ex->req.method.c_str(), ex->req.path.c_str(), e.what());
+      ex->res = httplib::Response();
+      handler_.refuse(Refusal::internal, ex->res);
+    }
+  };
+  if (!ex->plan.pool) {
+    // On the loop thread that read the request: no hand-over to another
+    // thread and back, which on a busy machine costs more than the work.
+    job();
+    return answer();
+  }
+  ex->plan.pool->post([this, self = shared_from_this(), job = std::move(job)] {
+    job();
+    asio::post(socket_.get_executor(), [this, self] { answer(); });
+  });
+}
+
+// ---- answers ----
+
+void Connection::refuse(Refusal why) {
+  if (refusal_closes(why)) ex_->close = true;
+  handler_.refuse(why, ex_->res);
+  answer();
+}
+
+void Connection::answer() {
+  if (closed_) return finish_exchange();
+  Exchange& ex = *ex_;
+  httplib::Request& req = ex.req;
+  httplib::Response& res = ex.res;
+  if (res.status == -1) res.status = 200;
+  RequestParser& parser = *ex.parser;
+
+  bool closing = ex.close || stopping_ || !parser.is_header_done() || !parser.keep_alive() ||
+                 iequals(req.get_header_value("Connection"), "close") ||
+                 iequals(res.get_header_value("Connection"), "close");
+  if (!closing && !parser.is_done()) {
+    // The client may hold its body back until it sees "100 Continue".
+    const bool held_back = ex.expects_continue && !ex.continue_sent;
+    const auto left = parser.content_length_remaining();
+    closing = ex.body_failed || held_back || parser.chunked() || !left || *left > kDrainLimit;
+  }
+  ex.close = closing;
+
+  const bool head_only = req.method == "HEAD";
+  const bool provided = static_cast<bool>(res.content_provider_);
+  ex.chunked_answer = provided && res.is_chunked_content_provider_;
+  const std::uint64_t length = provided ? res.content_length_ : res.body.size();
+
+  std::string& head = ex.head;
+  const auto reason = bhttp::obsolete_reason(static_cast<bhttp::status>(res.status));
+  head.reserve(256);
+  head += "HTTP/1.1 ";
+  head += std::to_string(res.status);
+  head += ' ';
+  head.append(reason.data(), reason.size());
+  head += "\r\n";
+  for (const auto& [name, value] : res.headers) {
+    if (iequals(name, "Content-Length") || iequals(name, "Transfer-Encoding") || iequals(name, "Connection")) continue;
+    head += name;
+    head += ": ";
+    head += value;
+    head += "\r\n";
+  }
+  if (has_length(res.status)) {
+    head += ex.chunked_answer ? "Transfer-Encoding: chunked\r\n" : "Content-Length: " + std::to_string(length) + "\r\n";
+  }
+  if (closing) {
+    head += "Connection: close\r\n";
+  } else if (req.version == "HTTP/1.0") {
+    head += "Connection: keep-alive\r\n";
+  }
+  head += "\r\n";
+
+  std::vector<asio::const_buffer> buffers{asio::buffer(head)};
+  const bool with_body = !head_only && has_length(res.status);
+  if (with_body && !provided && !res.body.empty()) buffers.push_back(asio::buffer(res.body));
+  const bool streams = with_body && provided && (ex.chunked_answer || length > 0);
+  write(std::move(buffers), [this, self = shared_from_this(), streams](error_code ec) {
+    if (ec) {
+      close();
+      return finish_exchange();
+    }
+    if (streams) return write_streamed();
+    finish_exchange();
+  });
+}
+
+// Each piece is read once the previous one is sent; a slow reader holds no
+// thread between pieces.
+void Connection::write_streamed() {
+  Exchange* ex = ex_.get();
+  std::string piece;
+  bool last = false;
+  httplib::DataSink sink;
+  sink.write = [&piece](const char* data, std::size_t n) {
+    piece.append(data, n);
+    return true;
+  };
+  sink.is_writable = [] {
+    return true;
+  };
+  sink.done = [&last] {
+    last = true;
+  };
+  bool ok = false;
+  try {
+    if (ex->chunked_answer) {
+      ok = ex->res.content_provider_(ex->sent, kPiece, sink);
+    } else {
+      const std::uint64_t want = std::min<std::uint64_t>(kPiece, ex->res.content_length_ - ex->sent);
+      ok = ex->res.content_provider_(ex->sent, want, sink) && !piece.empty();
+      if (piece.size() > want) piece.resize(want);
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "error: %s %s: %s\n", ex->req.method.c_str(), ex->req.path.c_str(), e.what());
+    ok = false;
+  }
+  send_piece(ok, std::move(piece), last);
+}
+
+void Connection::send_piece(bool ok, std::string piece, bool last) {
+  Exchange& ex = *ex_;
+  if (closed_ || !ok) {
+    // The answer is cut short: the client sees the connection end before its length.
+    close();
+    return finish_exchange();
+  }
+  ex.sent += piece.size();
+  if (ex.chunked_answer) {
+    char size[24];
+    std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+    ex.piece = piece.empty() ? std::string() : size + piece + "\r\n";
+    if (last) ex.piece += "0\r\n\r\n";
+  } else {
+    ex.piece = std::move(piece);
+    last = ex.sent >= ex.res.content_length_;
+  }
+  write({asio::buffer(ex.piece)}, [this, self = shared_from_this(), last](error_code ec) {
+    if (ec) {
+      close();
+      return finish_exchange();
+    }
+    if (!last) return write_streamed();
+    ex_->res.content_provider_success_ = true;
+    finish_exchange();
+  });
+}
+
+void Connection::finish_exchange() {
+  if (!ex_ || ex_->finished) return;
+  ex_->finished = true;
+  handler_.finished(ex_->req, ex_->res, Clock::now() - ex_->started);
+  if (closed_) return;
+  if (ex_->close) return linger();
+  if (!ex_->parser->is_done()) return drain_body();
+  wait_for_request();
+}
+
+void Connection::drain_body() {
+  ex_->parser->body_into(nullptr);
+  if (feed_body()) return close();
+  if (ex_->parser->is_done()) return wait_for_request();
+  read_some(Clock::now() + limits_.body_idle, [this, self = shared_from_this()](error_code ec) {
+    if (ec) return close();
+    drain_body();
+  });
+}
+
+void Connection::linger() {
+  error_code ec;
+  socket_.shutdown(tcp::socket::shutdown_send, ec);
+  if (ec) return close();
+  lingered_ = 0;
+  linger_step(Clock::now() + kLingerTime);
+}
+
+void Connection::linger_step(Clock::time_point until) {
+  lingered_ += buffer_.size();
+  buffer_.consume(buffer_.size());
+  if (lingered_ > kLingerBytes) return close();
+  read_some(until, [this, self = shared_from_this(), until](error_code ec) {
+    if (ec) return close();
+    linger_step(until);
+  });
+}
+
+void Connection::close() {
+  if (closed_) return;
+  closed_ = true;
+  idle_ = false;
+  disarm();
+  error_code ec;
+  socket_.shutdown(tcp::socket::shutdown_both, ec);
+  socket_.close(ec);
+}
+
+// ---- socket operations with deadlines ----
+
+void Connection::read_some(Clock::time_point deadline, Done done) {
+  if (closed_ || buffer_.size() >= buffer_.max_size()) {
+    asio::post(socket_.get_executor(), [done = std::move(done)] { done(asio::error::not_connected); });
+    return;
+  }
+  arm(deadline);
+  const std::size_t room = std::min(kReadSize, buffer_.max_size() - buffer_.size());
+  socket_.async_read_some(buffer_.prepare(room),
+                          [this, self = shared_from_this(), done = std::move(done)](error_code ec, std::size_t n) {
+                            const bool timed_out = timed_out_;
+                            disarm();
+                            buffer_.commit(n);
+                            if (ec && timed_out) ec = asio::error::timed_out;
+                            done(ec);
+                          });
+}
+
+void Connection::write(std::vector<asio::const_buffer> buffers, Done done) {
+  if (closed_) {
+    asio::post(socket_.get_executor(), [done = std::move(done)] { done(asio::error::not_connected); });
+    return;
+  }
+  arm(Clock::now() + limits_.write_idle);
+  asio::async_write(socket_, buffers,
+                    [this, self = shared_from_this(), done = std::move(done)](error_code ec, std::size_t) {
+                      const bool timed_out = timed_out_;
+                      disarm();
+                      if (ec && timed_out) ec = asio::error::timed_out;
+                      done(ec);
+                    });
+}
+
+void Connection::arm(Clock::time_point deadline) {
+  const std::uint64_t generation = ++timer_generation_;
+  timed_out_ = false;
+  timer_.expires_at(deadline);
+  timer_.async_wait([this, self = shared_from_this(), generation](error_code ec) {
+    if (ec || generation != timer_generation_) return;
+    timed_out_ = true;
+    error_code ignored;
+    socket_.cancel(ignored);
+  });
+}
+
+void Connection::disarm() {
+  ++timer_generation_;
+  timed_out_ = false;
+  timer_.cancel();
 }
 
 void close_after_response(const httplib::Request& req) {
-  t_close_after_response = true;
-  // httplib answers "Connection: close" when the request asked for it.
+  // Read back by the connection once the work is done.
   auto& headers = const_cast<httplib::Request&>(req).headers;
   headers.erase("Connection");
   headers.emplace("Connection", "close");

@@ -1,35 +1,149 @@
 #pragma once
-// Reading requests off a connection with limits httplib does not have: the
-// size and field count of a request's header block, and the time its
-// header block may take to arrive.
+// One client connection on the event loop. It reads each request head
+// within its size, field-count and time limits, reads or streams the body,
+// hands the request to a worker and writes the answer, then waits for the
+// next request without holding a thread: a slow or idle client costs a
+// socket and a buffer, never a worker.
 #include <httplib.h>
 
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
 #include <chrono>
 #include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "http/request_parser.h"
+#include "http/worker_pool.h"
 
 namespace cbn::svc::http {
 
-struct HeadLimits {
-  std::size_t max_bytes = 64 * 1024;  // request line and header fields together
+struct ConnectionLimits {
+  std::size_t max_head_bytes = 64 * 1024;  // request line and header fields together
   std::size_t max_fields = 100;
-  std::chrono::seconds deadline{20};  // from the first byte of a request to its blank line
+  std::size_t max_target_bytes = 8192;
+  std::chrono::seconds head_deadline{20};  // from the first byte of a request to its blank line
+  std::chrono::seconds keep_alive_idle{30};
+  std::chrono::seconds body_idle{30};   // a body that sends nothing for this long is given up
+  std::chrono::seconds write_idle{30};  // an answer the client takes nothing of for this long is dropped
 };
 
-// httplib's server with its own connection loop: one buffered stream per
-// connection that measures each header block as httplib reads it, and
-// answers 431 (too large) or 408 (too slow) itself before closing.
-class GuardedServer final : public httplib::Server {
+// Requests the connection answers itself; the handler words the answer.
+enum class Refusal {
+  head_too_large,
+  too_many_fields,
+  head_too_slow,
+  bad_framing,  // lengths that differ or are not numbers, or a length beside a transfer coding
+  malformed,
+  target_too_long,
+  body_too_large,
+  body_too_slow,
+  internal,  // the work failed in a way the handler did not answer
+};
+
+// Runs on a worker. The reader streams the body (for Plan::Body::stream);
+// otherwise the body, if any, is in req.body already.
+using Work = std::function<void(httplib::Request&, httplib::Response&, const httplib::ContentReader&)>;
+
+// What becomes of a request once its head is read.
+struct Plan {
+  enum class Body {
+    unread,   // the answer is in the response already
+    collect,  // read it whole (at most collect_limit bytes), then run the work
+    stream,   // run the work at once; it reads the body as it arrives
+  };
+  Body body = Body::unread;
+  std::size_t collect_limit = 0;
+  // Where the work runs; without one, on the loop thread that read the
+  // request (the loop's threads are bounded and a waiting connection holds
+  // none). A streamed body needs a pool: its work waits for the loop.
+  WorkerPool* pool = nullptr;
+  Work work;
+};
+
+class RequestHandler {
  public:
-  explicit GuardedServer(HeadLimits limits) : limits_(limits) {}
+  virtual ~RequestHandler() = default;
+  // On the event loop once a head is read; must not block.
+  virtual Plan plan(httplib::Request& req, httplib::Response& res) = 0;
+  virtual void refuse(Refusal why, httplib::Response& res) = 0;
+  // After the answer went out (or the client went away), for the log.
+  virtual void finished(const httplib::Request& req, const httplib::Response& res,
+                        std::chrono::steady_clock::duration took) = 0;
+};
+
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  using Ended = std::function<void(Connection*)>;
+  Connection(boost::asio::ip::tcp::socket socket, RequestHandler& handler, const ConnectionLimits& limits, Ended ended);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Each of these may be called from any thread.
+  void start();
+  // Closes now when between requests, else after the answer in progress.
+  void stop_when_idle();
+  void abort();
 
  private:
-  bool process_and_close_socket(socket_t sock) override;
-  HeadLimits limits_;
+  using Clock = std::chrono::steady_clock;
+  using error_code = boost::system::error_code;
+  using Done = std::function<void(error_code)>;
+  struct Exchange;
+  struct Piece;
+
+  void wait_for_request();
+  void begin_head();
+  void parse_head();
+  void on_head();
+  void collect_body();
+  void collect_more();
+  void run_work();
+  void next_piece(std::function<void(Piece)> deliver);
+  error_code feed_body();
+  void send_continue(std::function<void()> then);
+  void refuse(Refusal why);
+  void answer();
+  void write_streamed();
+  void send_piece(bool ok, std::string piece, bool last);
+  void finish_exchange();
+  void drain_body();
+  void linger();
+  void linger_step(Clock::time_point until);
+  void close();
+
+  void read_some(Clock::time_point deadline, Done done);
+  void write(std::vector<boost::asio::const_buffer> buffers, Done done);
+  void arm(Clock::time_point deadline);
+  void disarm();
+  httplib::ContentReader body_reader();
+
+  boost::asio::ip::tcp::socket socket_;
+  boost::asio::steady_timer timer_;
+  std::uint64_t timer_generation_ = 0;
+  bool timed_out_ = false;
+  boost::beast::flat_buffer buffer_;
+  RequestHandler& handler_;
+  const ConnectionLimits& limits_;
+  Ended ended_;
+  std::unique_ptr<Exchange> ex_;
+  bool idle_ = false;  // waiting for the next request's first byte
+  bool stopping_ = false;
+  bool closed_ = false;
+  std::size_t lingered_ = 0;
+  std::string remote_addr_;
+  int remote_port_ = -1;
+  std::string local_addr_;
+  int local_port_ = -1;
 };
 
 // For a handler that answers without reading the body: the connection is
 // closed after this response, so the unread bytes are never taken for a
-// request. Marks the request so httplib says so in its answer.
+// request, and the answer says so.
 void close_after_response(const httplib::Request& req);
 
 }  // namespace cbn::svc::http

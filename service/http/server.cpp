@@ -7,28 +7,12 @@
 #include <thread>
 
 #include "domain/errors.h"
+#include "http/gzip.h"
 #include "http/responses.h"
 
 namespace cbn::svc::http {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-// The worker thread that routes a request also logs it.
-thread_local Clock::time_point t_request_start{};
-
-void log_request(const httplib::Request& req, const httplib::Response& res) {
-  char line[600];
-  const std::string path = req.path.size() > 400 ? req.path.substr(0, 400) + "..." : req.path;
-  if (t_request_start == Clock::time_point{}) {
-    std::snprintf(line, sizeof line, "%s %s %d -\n", req.method.c_str(), path.c_str(), res.status);
-  } else {
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t_request_start).count();
-    std::snprintf(line, sizeof line, "%s %s %d %.1fms\n", req.method.c_str(), path.c_str(), res.status, ms);
-  }
-  t_request_start = Clock::time_point{};
-  std::fputs(line, stderr);
-}
 
 const char* default_message(int status) {
   switch (status) {
@@ -54,6 +38,13 @@ void run_guarded(const httplib::Request& req, httplib::Response& res, const std:
   }
 }
 
+// A failure a handler answered with a status alone gets the usual body.
+void fill_error_body(httplib::Response& res) {
+  if (res.status >= 400 && res.body.empty() && !res.content_provider_) {
+    send_error(res, res.status, default_message(res.status));
+  }
+}
+
 // Content-Length when the request has one.
 std::optional<std::uint64_t> declared_length(const httplib::Request& req) {
   if (!req.has_header("Content-Length")) return std::nullopt;
@@ -66,7 +57,8 @@ std::optional<std::uint64_t> declared_length(const httplib::Request& req) {
 
 // Why a request's body cannot be read safely, or nothing. Two differing
 // lengths, or a length beside a transfer coding, would let a proxy in front
-// of us and httplib disagree on where the body ends.
+// of us and the service disagree on where the body ends. (The parser refuses
+// most of these itself; this also covers the forms it lets through.)
 std::optional<std::string> framing_fault(const httplib::Request& req) {
   const std::size_t lengths = req.get_header_value_count("Content-Length");
   for (std::size_t i = 0; i < lengths; ++i) {
@@ -86,8 +78,8 @@ std::optional<std::string> framing_fault(const httplib::Request& req) {
   return std::nullopt;
 }
 
-// The web app never compresses what it sends; httplib would inflate a body
-// and take a cut-short stream for a shorter one.
+// The web app never compresses what it sends; a compressed body that is cut
+// short could otherwise be taken for a shorter one.
 bool compressed(const httplib::Request& req) {
   for (std::size_t i = 0; i < req.get_header_value_count("Content-Encoding"); ++i) {
     std::string v = req.get_header_value("Content-Encoding", i);
@@ -97,174 +89,87 @@ bool compressed(const httplib::Request& req) {
   return false;
 }
 
-// Reads and drops a body (httplib itself skips one beyond its own limit).
-void discard(const httplib::Request& req, const httplib::ContentReader& reader) {
-  if (req.is_multipart_form_data()) {
-    reader([](const httplib::MultipartFormData&) { return true; }, [](const char*, std::size_t) { return true; });
-  } else {
-    reader([](const char*, std::size_t) { return true; });
-  }
-}
-
-// No route of ours takes a form; reading one as plain bytes is not possible.
-bool refuse_form(const httplib::Request& req, const httplib::ContentReader& reader, httplib::Response& res) {
-  if (!req.is_multipart_form_data()) return false;
-  discard(req, reader);
-  send_error(res, 415, "This address does not take a form upload", "unsupported_media_type");
-  return true;
-}
-
 void refuse_too_large(httplib::Response& res) { send_error(res, 413, "The request body is too large", "too_large"); }
 
-// A body that was never read must still be consumed: httplib would take
-// its bytes for the next request on the connection.
-class TrackedBody {
- public:
-  TrackedBody(const httplib::Request& req, const httplib::ContentReader& reader) : req_(req), reader_(reader) {}
-  httplib::ContentReader reader() {
-    return httplib::ContentReader(
-        [this](httplib::ContentReceiver receiver) {
-          used_ = true;
-          return reader_(std::move(receiver));
-        },
-        [this](httplib::MultipartContentHeader header, httplib::ContentReceiver receiver) {
-          used_ = true;
-          return reader_(std::move(header), std::move(receiver));
-        });
-  }
-  void drain() {
-    if (!used_) discard(req_, reader_);
-  }
+bool is_api(const std::string& path) { return path == "/api" || path.rfind("/api/", 0) == 0; }
 
- private:
-  const httplib::Request& req_;
-  const httplib::ContentReader& reader_;
-  bool used_ = false;
-};
+// API answers are mostly Base64 of ciphertext and gain little; only the web
+// app's files are compressed, and only with gzip (Brotli at a level worth
+// having is too slow to run per request).
+void compress_for(const httplib::Request& req, httplib::Response& res) {
+  if (res.status != 200 || res.body.empty() || res.content_provider_ || res.has_header("Content-Encoding")) return;
+  if (req.get_header_value("Accept-Encoding").find("gzip") == std::string::npos) return;
+  if (!compressible(res.get_header_value("Content-Type"))) return;
+  auto packed = gzip(res.body);
+  if (!packed) return;
+  res.body = std::move(*packed);
+  res.set_header("Content-Encoding", "gzip");
+  res.set_header("Vary", "Accept-Encoding");
+}
+
+bool known_method(const std::string& m) {
+  return m == "GET" || m == "POST" || m == "PUT" || m == "PATCH" || m == "DELETE" || m == "OPTIONS";
+}
+
+std::string literal_prefix(const std::string& pattern) {
+  const std::size_t special = pattern.find_first_of("([.*+?\\^$|{");
+  return pattern.substr(0, special);
+}
+
+ConnectionLimits limits_for(const Settings& s) {
+  ConnectionLimits l;
+  l.max_head_bytes = 64 * 1024;
+  l.max_fields = 100;
+  l.head_deadline = s.head_deadline;
+  l.keep_alive_idle = s.keep_alive_idle;
+  return l;
+}
 
 }  // namespace
 
 std::size_t worker_threads(const Settings& settings) {
   if (settings.threads > 0) return settings.threads;
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  // A keep-alive connection holds its worker; leave room for browsers' idle ones.
-  return std::clamp<std::size_t>(cores * 4, 16, 128);
+  // Handlers block on SQLite and files; a waiting connection holds none.
+  return std::clamp<std::size_t>(cores * 2, 8, 64);
+}
+
+std::size_t stream_threads(const Settings& settings) { return std::max<std::size_t>(2, worker_threads(settings) / 2); }
+
+std::size_t loop_threads(const Settings& settings) {
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::clamp<std::size_t>(std::min(cores, worker_threads(settings)), 2, 16);
+}
+
+std::size_t store_users(const Settings& settings) {
+  return loop_threads(settings) + worker_threads(settings) + stream_threads(settings);
 }
 
 Server::Server(const Settings& settings, std::vector<Route> routes)
     : settings_(settings),
-      server_(HeadLimits{.max_bytes = 64 * 1024, .max_fields = 100, .deadline = settings.head_deadline}),
-      static_files_(settings.web_dir) {
-  const std::size_t threads = worker_threads(settings_);
-  server_.new_task_queue = [threads] {
-    return new httplib::ThreadPool(threads);
-  };
-  server_.set_keep_alive_max_count(1000);
-  // An idle keep-alive connection holds its worker, and stopping waits for
-  // it; two seconds keeps both short.
-  server_.set_keep_alive_timeout(2);
-  server_.set_tcp_nodelay(true);
-  // Our own limits come first; httplib's, a little higher, only ends the
-  // reading of a body that goes on after we refused it.
-  server_.set_payload_max_length(static_cast<std::size_t>(settings_.max_upload_bytes) + settings_.max_json_bytes +
-                                 64 * 1024);
-  server_.set_read_timeout(30);
-  server_.set_write_timeout(30);
-
+      static_files_(settings.web_dir),
+      handlers_(worker_threads(settings)),
+      streams_(stream_threads(settings)),
+      listener_(*this, limits_for(settings), loop_threads(settings)) {
+  routes_.reserve(routes.size());
   for (auto& r : routes) {
-    if (r.method == "GET" || r.method == "DELETE") {
-      auto h = [fn = r.handler](const httplib::Request& req, httplib::Response& res) {
-        run_guarded(req, res, [&] { fn(req, res); });
-      };
-      if (r.method == "GET") server_.Get(r.pattern, h);
-      if (r.method == "DELETE") server_.Delete(r.pattern, h);
-      continue;
-    }
-    // Every body is read by us: uploads stream to storage, JSON bodies are
-    // collected up to their limit and the excess dropped.
-    httplib::Server::HandlerWithContentReader h;
-    if (r.streaming) {
-      const std::uint64_t limit = settings_.max_upload_bytes;
-      h = [fn = r.streaming, limit](const httplib::Request& req, httplib::Response& res,
-                                    const httplib::ContentReader& reader) {
-        if (refuse_form(req, reader, res)) return;
-        if (declared_length(req).value_or(0) > limit) {
-          discard(req, reader);
-          return refuse_too_large(res);
-        }
-        TrackedBody body(req, reader);
-        run_guarded(req, res, [&] { fn(req, res, body.reader()); });
-        body.drain();
-      };
-    } else {
-      const std::size_t limit = settings_.max_json_bytes;
-      h = [fn = r.handler, limit](const httplib::Request& req, httplib::Response& res,
-                                  const httplib::ContentReader& reader) {
-        if (refuse_form(req, reader, res)) return;
-        if (declared_length(req).value_or(0) > limit) {
-          discard(req, reader);
-          return refuse_too_large(res);
-        }
-        std::string collected;
-        bool too_large = false;
-        const bool complete = reader([&](const char* data, std::size_t n) {
-          if (too_large || collected.size() + n > limit) {
-            too_large = true;
-          } else {
-            collected.append(data, n);
-          }
-          return true;
-        });
-        if (too_large) return refuse_too_large(res);
-        if (!complete) return send_error(res, 400, "The request body was cut short", "invalid_request");
-        // The request object is httplib's own, made for this call; the body
-        // goes where handlers read it.
-        const_cast<httplib::Request&>(req).body = std::move(collected);
-        run_guarded(req, res, [&] { fn(req, res); });
-      };
-    }
-    if (r.method == "POST") server_.Post(r.pattern, h);
-    if (r.method == "PUT") server_.Put(r.pattern, h);
-    if (r.method == "PATCH") server_.Patch(r.pattern, h);
+    std::regex pattern(r.pattern);
+    std::string prefix = literal_prefix(r.pattern);
+    routes_.push_back({std::move(r), std::move(pattern), std::move(prefix)});
   }
-  server_.Get("/.*", [this](const httplib::Request& req, httplib::Response& res) {
-    run_guarded(req, res, [&] { static_files_.serve(req, res); });
-  });
-
-  server_.set_pre_routing_handler(
-      [this](const httplib::Request& req, httplib::Response& res) { return before_routing(req, res); });
-  server_.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    send_error(res, res.status, default_message(res.status));
-    return httplib::Server::HandlerResponse::Handled;
-  }));
-  server_.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-    send_error(res, 500, "Internal server error", "internal");
-  });
-  if (settings_.log_requests) server_.set_logger(log_request);
 }
+
+Server::~Server() = default;
 
 bool Server::origin_allowed(const std::string& origin) const {
   return !origin.empty() && std::find(settings_.allowed_origins.begin(), settings_.allowed_origins.end(), origin) !=
                                 settings_.allowed_origins.end();
 }
 
-httplib::Server::HandlerResponse Server::before_routing(const httplib::Request& req, httplib::Response& res) {
-  t_request_start = Clock::now();
+// False when the request is answered already.
+bool Server::before_routing(httplib::Request& req, httplib::Response& res) {
   res.set_header("X-Content-Type-Options", "nosniff");
-  const bool api = req.path == "/api" || req.path.rfind("/api/", 0) == 0;
-  if (api) res.set_header("Cache-Control", "no-store");
-
-  // httplib compresses on the fly, and its Brotli runs at the slowest level
-  // (half a second for a 270 KB script). API answers are mostly Base64 of
-  // ciphertext and gain little, so they go plain; the web app's files may
-  // use gzip.
-  {
-    auto& headers = const_cast<httplib::Request&>(req).headers;
-    const bool gzip_ok = !api && req.get_header_value("Accept-Encoding").find("gzip") != std::string::npos;
-    headers.erase("Accept-Encoding");
-    if (gzip_ok) headers.emplace("Accept-Encoding", "gzip");
-  }
+  if (is_api(req.path)) res.set_header("Cache-Control", "no-store");
 
   const std::string origin = req.get_header_value("Origin");
   if (origin_allowed(origin)) {
@@ -276,12 +181,12 @@ httplib::Server::HandlerResponse Server::before_routing(const httplib::Request& 
   if (const auto fault = framing_fault(req)) {
     close_after_response(req);
     send_error(res, 400, *fault, "invalid_request");
-    return httplib::Server::HandlerResponse::Handled;
+    return false;
   }
   if (compressed(req)) {
     close_after_response(req);
     send_error(res, 415, "Compressed request bodies are not accepted", "unsupported_media_type");
-    return httplib::Server::HandlerResponse::Handled;
+    return false;
   }
 
   if (req.method == "OPTIONS") {
@@ -291,27 +196,117 @@ httplib::Server::HandlerResponse Server::before_routing(const httplib::Request& 
       res.set_header("Access-Control-Max-Age", "600");
     }
     res.status = 204;
-    return httplib::Server::HandlerResponse::Handled;
+    return false;
   }
 
-  // Routes without a body of their own would have httplib hold one in
-  // memory; a large one is refused unread.
+  // Routes without a body of their own take none of any size.
   const bool bodiless = req.method == "GET" || req.method == "HEAD" || req.method == "DELETE";
   if (bodiless && declared_length(req).value_or(0) > settings_.max_json_bytes) {
     close_after_response(req);
     refuse_too_large(res);
-    return httplib::Server::HandlerResponse::Handled;
+    return false;
   }
-  return httplib::Server::HandlerResponse::Unhandled;
+  return true;
 }
 
-int Server::bind() {
-  if (settings_.port == 0) return server_.bind_to_any_port(settings_.host);
-  return server_.bind_to_port(settings_.host, settings_.port) ? settings_.port : -1;
+const Server::CompiledRoute* Server::find_route(const std::string& method, httplib::Request& req) const {
+  for (const auto& r : routes_) {
+    if (r.route.method != method || req.path.compare(0, r.prefix.size(), r.prefix) != 0) continue;
+    if (std::regex_match(req.path, req.matches, r.pattern)) return &r;
+  }
+  return nullptr;
 }
 
-void Server::run() { server_.listen_after_bind(); }
+Plan Server::plan(httplib::Request& req, httplib::Response& res) {
+  if (!before_routing(req, res)) return {};
+  const std::string method = req.method == "HEAD" ? "GET" : req.method;
+  if (!known_method(method)) {
+    send_error(res, 400, default_message(400));
+    return {};
+  }
+  const CompiledRoute* route = find_route(method, req);
+  const std::size_t json_limit = settings_.max_json_bytes;
+  if (!route) {
+    if (method != "GET") {
+      send_error(res, 404, default_message(404));
+      return {};
+    }
+    return {Plan::Body::collect, json_limit, &handlers_,
+            [this](httplib::Request& rq, httplib::Response& rs, const httplib::ContentReader&) {
+              run_guarded(rq, rs, [&] { static_files_.serve(rq, rs); });
+              if (!is_api(rq.path)) compress_for(rq, rs);
+              fill_error_body(rs);
+            }};
+  }
 
-void Server::stop() { server_.stop(); }
+  const bool takes_body = method == "POST" || method == "PUT" || method == "PATCH";
+  // No route of ours takes a form.
+  if (takes_body && req.is_multipart_form_data()) {
+    send_error(res, 415, "This address does not take a form upload", "unsupported_media_type");
+    return {};
+  }
+  if (route->route.streaming) {
+    if (declared_length(req).value_or(0) > settings_.max_upload_bytes) {
+      refuse_too_large(res);
+      return {};
+    }
+    return {Plan::Body::stream, 0, &streams_,
+            [fn = route->route.streaming](httplib::Request& rq, httplib::Response& rs,
+                                          const httplib::ContentReader& reader) {
+              run_guarded(rq, rs, [&] { fn(rq, rs, reader); });
+              fill_error_body(rs);
+            }};
+  }
+  if (declared_length(req).value_or(0) > json_limit) {
+    refuse_too_large(res);
+    return {};
+  }
+  // A read of the API is a few indexed queries: handing it to a worker and
+  // back costs more than running it, and on a busy machine much more. What
+  // writes (and waits for the disk) or hashes a password goes to a worker
+  // so that it never holds up the loop's other connections.
+  WorkerPool* pool = method == "GET" ? nullptr : &handlers_;
+  return {Plan::Body::collect, json_limit, pool,
+          [fn = route->route.handler](httplib::Request& rq, httplib::Response& rs, const httplib::ContentReader&) {
+            run_guarded(rq, rs, [&] { fn(rq, rs); });
+            fill_error_body(rs);
+          }};
+}
+
+void Server::refuse(Refusal why, httplib::Response& res) {
+  if (!res.has_header("X-Content-Type-Options")) res.set_header("X-Content-Type-Options", "nosniff");
+  switch (why) {
+    case Refusal::head_too_large: return send_error(res, 431, "The request headers are too large", "headers_too_large");
+    case Refusal::too_many_fields:
+      return send_error(res, 431, "The request has too many header fields", "headers_too_large");
+    case Refusal::head_too_slow:
+      return send_error(res, 408, "The request headers arrived too slowly", "request_timeout");
+    case Refusal::bad_framing:
+      return send_error(res, 400, "The request's length is not one number, or comes beside a transfer coding",
+                        "invalid_request");
+    case Refusal::malformed: return send_error(res, 400, "The request is malformed", "invalid_request");
+    case Refusal::target_too_long: return send_error(res, 414, default_message(414), "uri_too_long");
+    case Refusal::body_too_large: return refuse_too_large(res);
+    case Refusal::body_too_slow: return send_error(res, 408, "The request body arrived too slowly", "request_timeout");
+    case Refusal::internal: return send_error(res, 500, "Internal server error", "internal");
+  }
+}
+
+void Server::finished(const httplib::Request& req, const httplib::Response& res,
+                      std::chrono::steady_clock::duration took) {
+  if (!settings_.log_requests) return;
+  char line[600];
+  const std::string path = req.path.size() > 400 ? req.path.substr(0, 400) + "..." : req.path;
+  const double ms = std::chrono::duration<double, std::milli>(took).count();
+  std::snprintf(line, sizeof line, "%s %s %d %.1fms\n", req.method.empty() ? "-" : req.method.c_str(),
+                path.empty() ? "-" : path.c_str(), res.status, ms);
+  std::fputs(line, stderr);
+}
+
+int Server::bind() { return listener_.bind(settings_.host, settings_.port); }
+
+void Server::run() { listener_.run(); }
+
+void Server::stop() { listener_.stop(); }
 
 }  // namespace cbn::svc::http
