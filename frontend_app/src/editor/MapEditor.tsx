@@ -59,6 +59,7 @@ import {
   TypeAhead,
   typeIntoField,
   type DispatchKey,
+  type EditorActionHandlers,
 } from './keyboard';
 import { mergeDocumentAttachments, mergedAttachmentCount, type NodeAttachmentRefs } from './page/attachmentMerge';
 import { SAVED_MESSAGE_MS } from './page/messages';
@@ -139,8 +140,16 @@ export interface MapEditorProps {
   onExport?: (format: ExportFormat, baseName: string) => Promise<SaveOutcome>;
   /** Shows the shortcuts panel from the start (it also shows when pinned). */
   initialShowShortcuts?: boolean;
+  /** Opens the settings on a tab (the toolbar's settings button). */
+  onOpenSettings?: (tab: string) => void;
+  /** Operations of editor features the page supplies; tests stand in for features not built yet. */
+  actionHandlers?: EditorActionHandlers;
+  /** Forces the Mac key names and modifiers on or off; by default they follow the platform. */
+  mac?: boolean;
   /** Given the editor's session once it exists, for tests and benchmarks that read its state. */
   onSession?: (session: MapEditorSession) => void;
+  /** Told when an in-place text edit starts and ends, for tests that read it. */
+  onEditingChange?: (editing: EditingState | null) => void;
   /** Shown over the canvas (the sync banner, the version panel). */
   children?: ReactNode;
 }
@@ -394,6 +403,7 @@ export function MapEditor(props: MapEditorProps) {
   const setEditing = useCallback((next: EditingState | null) => {
     editingRef.current = next;
     setEditingState(next);
+    latest.current.onEditingChange?.(next);
   }, []);
   const onEditingChange = useCallback(
     (next: EditingState | null) => {
@@ -489,6 +499,7 @@ export function MapEditor(props: MapEditorProps) {
       openNotes: ({ focusEditor }) => notes.openNotes(session.selectedId, focusEditor),
       saveNotes: () => notes.saveNotes(),
       chooseImage: () => choosers.current?.choosePicture(session.selectedId),
+      ...props.actionHandlers,
     },
   });
 
@@ -510,7 +521,7 @@ export function MapEditor(props: MapEditorProps) {
       republishOffered: false,
     }),
     handlers,
-    { intercept: (key) => typeAhead.take(key) },
+    { isMac: props.mac, intercept: (key) => typeAhead.take(key) },
   );
   dispatchRef.current = dispatchKey;
   // Keys of features this editor does not have yet are advertised nowhere.
@@ -574,10 +585,12 @@ export function MapEditor(props: MapEditorProps) {
           }}
           handlers={handlers}
           scheme={scheme}
+          mac={props.mac}
           exporting={exporting}
           exportMenuOpen={exportMenuOpen}
           onExportMenuOpenChange={setExportMenuOpen}
           historyOpen={props.historyOpen}
+          onOpenSettings={props.onOpenSettings}
         />
       )}
       {searchBar.open && (
@@ -692,7 +705,7 @@ export function MapEditor(props: MapEditorProps) {
       />
       <NotesPanel {...notes.panelProps} />
       {shortcuts.visible && (
-        <ShortcutsPanel scheme={scheme} areaRef={frame} onClose={shortcuts.close} offered={offered} />
+        <ShortcutsPanel scheme={scheme} areaRef={frame} onClose={shortcuts.close} offered={offered} mac={props.mac} />
       )}
     </div>
   );

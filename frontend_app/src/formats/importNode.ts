@@ -1,4 +1,4 @@
-import type { MapNode } from '../map';
+import { newNode, type MapNode } from '../map';
 
 const ID_ALPHABET = '0123456789abcdefghijklmnopqrstuvwxyz';
 
@@ -15,22 +15,8 @@ export function newImportNodeId(): string {
   return run() + run();
 }
 
-/** A node as the readers make it; the editor's normaliser completes the rest on opening. */
+/** A node as the readers make it: the map model's own new node, with a random id and its text trimmed. */
 export function importNode(text: string, fields: Partial<MapNode> = {}): MapNode {
   const trimmed = text.trim();
-  return {
-    id: newImportNodeId(),
-    text: trimmed === '' ? 'Untitled' : trimmed,
-    notes: '',
-    collapsed: false,
-    color: null,
-    icons: [],
-    checked: null,
-    progress: null,
-    startDate: null,
-    endDate: null,
-    urls: [],
-    children: [],
-    ...fields,
-  };
+  return newNode({ id: newImportNodeId(), text: trimmed === '' ? 'Untitled' : trimmed, ...fields });
 }

@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import { onEditorKeyDown, type EditorKeyState } from '../keyboard';
+import { onEditorKeyDown } from '../keyboard';
+import { comboEvent, KEY_STATE } from '../keyboard/test/keyEvents';
 import { TEXT } from '../toolbar/messages';
-import { actionOffered, editorActions, statusHint, type ActionState } from './editorActions';
+import { actionOffered, editorActions, statusHint } from './editorActions';
 
 // The editor's key table as the product defines it: id, label, group, keys of the two schemes.
 const KEY_TABLE = `
@@ -67,46 +68,7 @@ const NOT_FROM_KEYDOWN = new Set([
   'Mod+V',
 ]);
 
-const STATE: EditorKeyState & ActionState = {
-  isMac: false,
-  blocked: false,
-  notesOpen: false,
-  editingText: false,
-  iconPickerOpen: false,
-  colourPickerOpen: false,
-  labelsOpen: false,
-  rootSelected: false,
-  multiSelection: false,
-  focusMode: false,
-  vaultLinksOffered: true,
-  vaultDialogOffered: true,
-  published: false,
-  republishOffered: false,
-  textSelected: false,
-};
-
-/** A Linux key press for one combination of the table. */
-function press(combo: string) {
-  const parts = combo.split('+');
-  const last = parts.pop() as string;
-  const shift = parts.includes('Shift');
-  const named: Record<string, string> = { Plus: '+', Space: ' ' };
-  let key = named[last] ?? last;
-  let code = '';
-  if (/^Key[A-Z]$/.test(last)) {
-    code = last;
-    key = last.slice(3).toLowerCase();
-  } else if (/^[A-Z]$/.test(last)) key = shift ? last : last.toLowerCase();
-  return {
-    key,
-    code,
-    ctrlKey: parts.includes('Mod'),
-    metaKey: false,
-    shiftKey: shift,
-    altKey: parts.includes('Alt'),
-    target: 'map' as const,
-  };
-}
+const STATE = { ...KEY_STATE, republishOffered: false };
 
 describe('the action table', () => {
   it('is the key table, and every key it shows runs its action', () => {
@@ -117,7 +79,7 @@ describe('the action table', () => {
     for (const action of editorActions) {
       for (const combo of action.freemind) {
         if (NOT_FROM_KEYDOWN.has(combo)) continue;
-        const decided = onEditorKeyDown(press(combo), STATE).action;
+        const decided = onEditorKeyDown(comboEvent(combo), STATE).action;
         const wanted = action.perform(STATE);
         if (JSON.stringify(decided) !== JSON.stringify(wanted))
           mismatches.push(`${action.id} ${combo}: ${JSON.stringify(decided)}`);

@@ -5,11 +5,24 @@ export {
   actionOffered,
   editorActions,
   findEditorAction,
+  overflowActions,
   statusHint,
+  toolbarActions,
+} from './editorActions';
+export {
+  TOOLBAR_GROUPS,
   type ActionGroup,
   type ActionState,
+  type ActionSurfaces,
+  type ActionView,
   type EditorAction,
-} from './editorActions';
+  type MenuPlacement,
+  type RibbonTab,
+  type ToolbarGroup,
+  type ToolbarPlacement,
+} from './placement';
+export { type KeyContext, type KeyPress, type KeyRow } from './keyRows';
+export { ACTION_TIP, TOAST, copyKey, cutKey, focusToast, notesTip, pasteKey } from './messages';
 export {
   runEditorAction,
   type EditorActionHandlers,

@@ -31,42 +31,26 @@ import {
   type NodeDrawHandlers,
   type RootSide,
 } from '../../map';
-import { flushSync } from 'react-dom';
 import '../styles/editor.css';
 import { bandRect, nodesInBand, type Band } from './bandSelection';
 import { bringBoxIntoView } from './bringIntoView';
-import { EDIT_FOCUS_MS } from './constants';
 import { registerTap, type TapMemory } from './doubleTap';
-import {
-  dragDelta,
-  dragDropTarget,
-  draggedIds,
-  dropCommit,
-  moveDrag,
-  pressDrag,
-  releaseDrag,
-  type DragRecord,
-} from './dragMachine';
+import { pressDrag } from './dragMachine';
 import { drawnBoxes, hiddenSideIds } from './drawnBoxes';
 import { fitView as fitViewOf, viewShowsAnyBox } from './fitView';
 import { InPlaceTextField } from './InPlaceTextField';
 import { NoteHoverCard, type NoteHoverRenderProps } from './NoteHoverCard';
 import { nodeAtPoint as nodeAtPointOf } from './nodeAtPoint';
 import { NoteHoverTimer } from './NoteHoverTimer';
-import { beginEditing, cancelTextEdit, commitTextEdit, type EditingState } from './textEdit';
+import type { EditingState } from './textEdit';
 import { inTextField, nodeIdOf } from './eventTargets';
+import { idleGesture, type Gesture } from './gesture';
+import { useCanvasTextEdit } from './useCanvasTextEdit';
+import { useNodeDrag } from './useNodeDrag';
 import { usePhoneLayout } from './usePhoneLayout';
 import { useWheelAndTouch } from './useWheelAndTouch';
 import { drawnArea, type StageSize } from './visibleArea';
-import {
-  beginPan,
-  continuePan,
-  toCanvas,
-  zoomBy,
-  type PanGesture,
-  type PinchGesture,
-  type View,
-} from './viewTransform';
+import { beginPan, continuePan, toCanvas, zoomBy, type View } from './viewTransform';
 
 export type { NoteHoverRenderProps };
 
@@ -138,16 +122,7 @@ function sameSet(a: ReadonlySet<string>, b: ReadonlySet<string>): boolean {
   return true;
 }
 
-export interface Gesture {
-  pan: PanGesture | null;
-  pinch: PinchGesture | null;
-  drag: DragRecord | null;
-  dropTargetId: string | null;
-  /** Drawn groups following the drag, found once at the press that started moving. */
-  dragGroups: SVGGElement[];
-  band: Band | null;
-  lifted: boolean;
-}
+export type { Gesture };
 
 export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function MapCanvas(props, ref): ReactElement {
   const autoPhone = usePhoneLayout();
@@ -161,18 +136,8 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
   const viewRef = useRef(props.view);
   viewRef.current = props.view;
 
-  const gesture = useRef<Gesture>({
-    pan: null,
-    pinch: null,
-    drag: null,
-    dropTargetId: null,
-    dragGroups: [],
-    band: null,
-    lifted: false,
-  });
+  const gesture = useRef<Gesture>(idleGesture());
   const [band, setBand] = useState<Band | null>(null);
-  const [dragging, setDragging] = useState(false);
-  const [liftedId, setLiftedId] = useState<string | null>(null);
   const [grabbing, setGrabbing] = useState(false);
   const [hoverId, setHoverId] = useState<string | null>(null);
   const tapMemory = useRef<TapMemory | null>(null);
@@ -200,123 +165,20 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
     return r ? { width: r.width, height: r.height } : { width: 0, height: 0 };
   };
 
-  // ---- drag ----------------------------------------------------------------
+  // ---- drag (useNodeDrag) ---------------------------------------------------
 
-  const clearDragTransforms = () => {
-    for (const g of gesture.current.dragGroups) g.removeAttribute('transform');
-    gesture.current.dragGroups = [];
-  };
+  const { dragging, liftedId, setLiftedId, moveDragTo, resetDrag, finishDrag } = useNodeDrag({
+    svgRef,
+    gesture,
+    propsRef,
+    viewRef,
+    reachableRef,
+  });
 
-  const groupsFor = (ids: string[]): SVGGElement[] => {
-    const svg = svgRef.current;
-    if (!svg) return [];
-    const out: SVGGElement[] = [];
-    for (const id of ids) {
-      const g = svg.querySelector<SVGGElement>(`g[data-node="${CSS.escape(id)}"]`);
-      if (g) out.push(g);
-    }
-    return out;
-  };
-
-  // The drop target's look is switched on its drawn group directly: redrawing
-  // every node each time the target changes would stall a drag on a big map.
-  const markedTarget = useRef<Element | null>(null);
-  const markDropTarget = (id: string | null) => {
-    markedTarget.current?.classList.remove('mm-drop-target');
-    markedTarget.current = id ? (groupsFor([id])[0] ?? null) : null;
-    markedTarget.current?.classList.add('mm-drop-target');
-  };
-
-  const moveDragTo = (clientX: number, clientY: number) => {
-    const g = gesture.current;
-    if (!g.drag) return;
-    const wasMoved = g.drag.moved;
-    g.drag = moveDrag(g.drag, clientX, clientY, viewRef.current.zoom);
-    if (!g.drag.moved) return;
-    const multi = propsRef.current.multiSelection;
-    if (!wasMoved) {
-      g.dragGroups = groupsFor(draggedIds(g.drag, multi));
-      setDragging(true);
-    }
-    const { dx, dy } = dragDelta(g.drag);
-    const transform = `translate(${dx} ${dy})`;
-    for (const group of g.dragGroups) group.setAttribute('transform', transform);
-    if (multi.size <= 1) {
-      const target = dragDropTarget(g.drag, reachableRef.current, multi);
-      if (target !== g.dropTargetId) {
-        g.dropTargetId = target;
-        markDropTarget(target);
-      }
-    }
-  };
-
-  const resetDrag = () => {
-    const g = gesture.current;
-    clearDragTransforms();
-    g.drag = null;
-    g.dropTargetId = null;
-    g.lifted = false;
-    markDropTarget(null);
-    setDragging(false);
-    setLiftedId(null);
-  };
-
-  const finishDrag = () => {
-    const g = gesture.current;
-    const drag = g.drag;
-    if (!drag) return;
-    const p = propsRef.current;
-    const outcome = releaseDrag(drag, g.dropTargetId, p.multiSelection);
-    resetDrag();
-    const commit = dropCommit(p.tree, p.layout, outcome);
-    if (commit) p.onCommit(commit);
-  };
-
-  // ---- text editing --------------------------------------------------------
-
-  const editEnded = useRef(false);
-
-  const beginTextEdit = useCallback((nodeId: string) => {
-    const p = propsRef.current;
-    const editing = beginEditing(p.tree, nodeId);
-    if (!editing) return;
-    editEnded.current = false;
-    p.onEditingChange(editing);
-  }, []);
-
-  const endTextEdit = useCallback((how: 'commit' | 'cancel', text?: string) => {
-    const p = propsRef.current;
-    const editing = p.editing && text !== undefined ? { ...p.editing, text } : p.editing;
-    if (!editing || editEnded.current) return;
-    editEnded.current = true;
-    p.onEditingChange(null);
-    const outcome = how === 'commit' ? commitTextEdit(p.tree, editing) : cancelTextEdit(p.tree, editing);
-    if (outcome) p.onCommit(outcome);
-  }, []);
+  // ---- text editing (useCanvasTextEdit) ----------------------------------
 
   const editingId = props.editing?.nodeId ?? null;
-  useEffect(() => {
-    if (!editingId) return;
-    editEnded.current = false;
-    if (phone) {
-      propsRef.current.onEditFieldFocus?.();
-      return;
-    }
-    const timer = setTimeout(() => {
-      // Keys typed before now go into the field first, drawn at once, so the
-      // field takes the focus holding them and the next key lands after them
-      // (on a slow machine a key could otherwise arrive before the redraw and
-      // replace them).
-      flushSync(() => propsRef.current.onEditFieldFocus?.());
-      const field = textareaRef.current;
-      if (field) {
-        field.focus();
-        const end = field.value.length;
-        field.setSelectionRange(end, end);
-      }
-    }, EDIT_FOCUS_MS);
-    return () => clearTimeout(timer);
-  }, [editingId, phone]);
+  const { beginTextEdit, endTextEdit } = useCanvasTextEdit({ propsRef, textareaRef, phone, editingId });
 
   // ---- note hover card -----------------------------------------------------
 

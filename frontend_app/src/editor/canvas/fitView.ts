@@ -1,3 +1,4 @@
+import { ROOT_ID } from '../../map';
 import { FIT_PADDING, MAX_FIT_ZOOM } from './constants';
 import type { BoxMap } from './boxes';
 import { clampZoom, type View } from './viewTransform';
@@ -43,10 +44,14 @@ export function fitView(boxes: BoxMap, width: number, height: number): View | nu
 /** Does any box stand, at least in part, inside a canvas of this size under the view? */
 export function viewShowsAnyBox(boxes: BoxMap, view: View, width: number, height: number): boolean {
   const { pan, zoom } = view;
-  for (const b of boxes.values()) {
+  const shows = (b: { x: number; y: number; w: number; h: number }) => {
     const left = pan.x + b.x * zoom;
     const top = pan.y + b.y * zoom;
-    if (left < width && top < height && left + b.w * zoom > 0 && top + b.h * zoom > 0) return true;
-  }
+    return left < width && top < height && left + b.w * zoom > 0 && top + b.h * zoom > 0;
+  };
+  // The root comes last in a layout and is usually in view: ask it first.
+  const root = boxes.get(ROOT_ID);
+  if (root && shows(root)) return true;
+  for (const b of boxes.values()) if (shows(b)) return true;
   return false;
 }

@@ -7,7 +7,8 @@ import { LONG_PRESS_VIBRATE_MS, WHEEL_ZOOM_FACTOR } from './constants';
 import { pressDrag } from './dragMachine';
 import { inTextField, nodeIdOf } from './eventTargets';
 import { LongPress, type LongPressRecord } from './longPress';
-import type { Gesture, MapCanvasProps } from './MapCanvas';
+import type { Gesture } from './gesture';
+import type { MapCanvasProps } from './MapCanvas';
 import type { TapMemory } from './doubleTap';
 import {
   beginPan,

@@ -1,51 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import type { EditorKeyAction } from '../actions/editorKeyAction';
-import { onEditorKeyDown, type EditorKeyInput, type EditorKeyState, type KeyTarget } from './handleEditorKey';
+import { onEditorKeyDown, type EditorKeyState, type KeyTarget } from './handleEditorKey';
+import { KEY_STATE, keyEvent } from './test/keyEvents';
 
-const BASE: EditorKeyState = {
-  isMac: false,
-  blocked: false,
-  notesOpen: false,
-  editingText: false,
-  iconPickerOpen: false,
-  colourPickerOpen: false,
-  labelsOpen: false,
-  rootSelected: false,
-  multiSelection: false,
-  focusMode: false,
-  vaultLinksOffered: true,
-  vaultDialogOffered: true,
-  published: false,
-  republishOffered: true,
-  textSelected: false,
-};
-
-/** "Ctrl+Shift+Z" → a key event; `code` is derived for letters and digits unless given after "@". */
-function press(spec: string, target: KeyTarget = 'map'): EditorKeyInput {
-  const [combo, explicitCode] = spec.split('@') as [string, string | undefined];
-  const pieces =
-    combo === '+' ? ['+'] : combo.endsWith('++') ? [...combo.slice(0, -2).split('+'), '+'] : combo.split('+');
-  const key = pieces.pop() as string;
-  const mods = new Set(pieces);
-  const code =
-    explicitCode ??
-    (/^[a-z]$/i.test(key)
-      ? `Key${key.toUpperCase()}`
-      : /^[0-9]$/.test(key)
-        ? `Digit${key}`
-        : key === ' '
-          ? 'Space'
-          : key);
-  return {
-    key: key === 'Space' ? ' ' : key,
-    code,
-    ctrlKey: mods.has('Ctrl'),
-    metaKey: mods.has('Meta'),
-    shiftKey: mods.has('Shift'),
-    altKey: mods.has('Alt'),
-    target,
-  };
-}
+const BASE = KEY_STATE;
+const press = keyEvent;
 
 type Row = [
   name: string,

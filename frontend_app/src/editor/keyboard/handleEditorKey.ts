@@ -1,8 +1,7 @@
-import { ZOOM_STEP } from '../canvas/constants';
-import { findEditorAction } from '../actions';
+import { editorActions, findEditorAction, type ActionState, type KeyContext } from '../actions';
 import type { EditorKeyAction, NavDirection } from '../actions/editorKeyAction';
 import { formatKeyCombo, splitCombo } from './formatKeys';
-import { focusToast, TOAST } from './messages';
+import { TOAST } from './messages';
 import { shortcutCommands } from './shortcutCommands';
 
 /** Where the key was pressed, as far as the editor cares. */
@@ -27,8 +26,7 @@ export interface EditorKeyInput {
 }
 
 /** The editor's state as the key handler sees it at the moment of the key. */
-export interface EditorKeyState {
-  isMac: boolean;
+export interface EditorKeyState extends KeyContext {
   /** A modal dialog or the version panel is open: the map takes no keys. */
   blocked: boolean;
   /** The version panel is open with no dialog over it: "Escape" closes it. */
@@ -38,23 +36,10 @@ export interface EditorKeyState {
   iconPickerOpen: boolean;
   colourPickerOpen: boolean;
   labelsOpen: boolean;
-  rootSelected: boolean;
-  /** The multi-selection is not empty. */
-  multiSelection: boolean;
-  focusMode: boolean;
-  vaultLinksOffered: boolean;
-  vaultDialogOffered: boolean;
-  published: boolean;
-  republishOffered: boolean;
-  /** The page holds a non-blank text selection. */
-  textSelected: boolean;
 }
 
 /** What choosing a command by its id depends on. */
-export type CommandActionState = Pick<
-  EditorKeyState,
-  'rootSelected' | 'multiSelection' | 'vaultLinksOffered' | 'vaultDialogOffered' | 'published' | 'republishOffered'
->;
+export type CommandActionState = ActionState;
 
 export interface KeyDecision {
   action: EditorKeyAction | null;
@@ -122,68 +107,18 @@ export function handleEditorKey(e: EditorKeyInput, state: EditorKeyState): KeyDe
   // keys reach the map.
   if (state.labelsOpen && key !== 'Escape' && !(lower === 't' && !mod)) return NO_DECISION;
 
-  // Undo, redo, reset-all and search answer Control, and on a Mac Command too.
-  const ctrlLike = e.ctrlKey || (state.isMac && e.metaKey);
-  const copyMod = state.isMac ? e.metaKey : e.ctrlKey;
-  const plain = !mod;
-  const toggleFocus = (k: 'F5' | 'F') => act({ type: 'toggleFocusMode' }, focusToast(k, state.focusMode));
-
-  if (key === 'Tab' && !e.shiftKey) return act({ type: 'addChild', side: null }, TOAST.addChild);
-  if (key === 'Tab' && state.rootSelected) return act({ type: 'addChild', side: 'left' }, TOAST.addLeftChild);
-  if (key === 'Tab') return act({ type: 'addChild', side: null }, TOAST.addChild);
-  if (key === 'Insert') return act({ type: 'addChild', side: null }, TOAST.insertChild);
-  if (key === 'Enter' && plain) return act({ type: 'addSibling' }, TOAST.addSibling);
-  if (key === 'Delete' || key === 'Backspace') {
-    return act({ type: state.multiSelection ? 'deleteSelection' : 'deleteNode' }, TOAST.deleteNode);
+  // The main rows come from the action table, tried in its order; Escape
+  // and the arrows are the handler's own.
+  for (const action of editorActions) {
+    for (const keyRow of action.keys ?? []) {
+      if (!keyRow.test(e, state)) continue;
+      const found = action.perform(state);
+      if (!found) continue;
+      return act(found, typeof keyRow.toast === 'function' ? keyRow.toast(state) : keyRow.toast);
+    }
   }
-  if (e.altKey && e.code === 'KeyK') return act({ type: 'chooseImage' }, TOAST.addImage);
-  if (key === 'F2') return act({ type: 'beginTextEdit' }, TOAST.rename);
-  if (key === 'F3') return act({ type: 'openNotes', focusEditor: false }, TOAST.notes);
-  // On a Mac, Command+Shift+K is the notes key the panel shows; it is left to the fallback below.
-  const macNotesKey = state.isMac && e.metaKey && e.shiftKey;
-  if (mod && lower === 'k' && state.vaultLinksOffered && !macNotesKey) return act({ type: 'openVaultLink' });
-  if (mod && lower === 'e') return act({ type: 'openNotes', focusEditor: true }, TOAST.editNotes);
-  if (key === 'F4') return act({ type: 'toggleColourPicker' }, TOAST.colour);
-  if (key === 'F5') return toggleFocus('F5');
-  if (lower === 'f' && plain) return toggleFocus('F');
-  if (key === 'F1') return act({ type: 'toggleShortcuts' }, TOAST.shortcuts);
-  if (key === 'F6') return act({ type: 'chooseAttachments' }, TOAST.attachFile);
-  if (key === 'F7' && state.vaultDialogOffered)
-    return act({ type: 'openVaultFiles', tab: 'attachments' }, TOAST.vaultFiles);
-  if (key === 'F8' && e.shiftKey && state.vaultDialogOffered) {
-    return state.published && state.republishOffered
-      ? act({ type: 'republish' }, TOAST.republishing)
-      : act({ type: 'openVaultFiles', tab: 'publish' }, TOAST.publish);
-  }
-  if (key === 'F8' && state.vaultDialogOffered)
-    return act({ type: 'openVaultFiles', tab: 'shares' }, TOAST.shareExports);
   if (key === 'Escape') return { action: { type: 'escape' }, toast: null, preventDefault: false };
-  if (copyMod && !e.shiftKey && !e.altKey && (lower === 'c' || lower === 'x') && !state.textSelected) {
-    return act({ type: 'copyBranches', cut: lower === 'x' });
-  }
-  if (key === 'F9' || (ctrlLike && key === 'z' && !e.shiftKey)) return act({ type: 'undo' }, TOAST.undo);
-  if (key === 'F10' || (ctrlLike && key === 'y') || (ctrlLike && e.shiftKey && lower === 'z')) {
-    return act({ type: 'redo' }, TOAST.redo);
-  }
-  if (key === ' ') return act({ type: 'toggleFold', selection: state.multiSelection }, TOAST.fold);
-  if (key === 'Home') return act({ type: 'selectRoot' }, TOAST.root);
-  if (plain) {
-    if (lower === 'c') return act({ type: 'cycleCheckbox' }, TOAST.checkbox);
-    if (lower === 'p') return act({ type: 'cycleProgress' }, TOAST.progress);
-    if (lower === 'i') return act({ type: 'toggleIconPicker' }, TOAST.icons);
-    if (lower === 'd') return act({ type: 'toggleDates' }, TOAST.dates);
-    if (lower === 'u') return act({ type: 'toggleWebLinks' }, TOAST.url);
-    if (lower === 'r') return act({ type: 'resetPosition', selection: state.multiSelection }, TOAST.resetPosition);
-  }
-  if (ctrlLike && e.shiftKey && lower === 'r') return act({ type: 'resetAllPositions' }, TOAST.resetAllPositions);
-  if (plain && lower === 't') return act({ type: 'toggleLabels' }, TOAST.labels);
-  if (plain && lower === 'a') {
-    return act({ type: 'autoAlign' }, state.rootSelected ? TOAST.autoAlignAll : TOAST.autoAlignSubtree);
-  }
-  if (ctrlLike && key === 'f') return act({ type: 'openSearch' });
   if (ARROWS.has(key)) return act({ type: 'navigate', direction: key as NavDirection, extend: e.shiftKey });
-  if (key === '+') return act({ type: 'zoom', delta: ZOOM_STEP });
-  if (key === '-') return act({ type: 'zoom', delta: -ZOOM_STEP });
   if (state.isMac && e.metaKey) return macCommandKey(e, state);
   return NO_DECISION;
 }

@@ -1,51 +1,19 @@
-import {
-  ArrowLeft,
-  CalendarDays,
-  ClipboardPaste,
-  Copy,
-  Download,
-  Ellipsis,
-  Focus,
-  FolderLock,
-  Gauge,
-  Globe,
-  History,
-  Image,
-  Keyboard,
-  Link2,
-  ListPlus,
-  Maximize,
-  Moon,
-  Network,
-  Paperclip,
-  Redo2,
-  Scissors,
-  Search,
-  Share2,
-  Smile,
-  SquareCheck,
-  StickyNote,
-  Sun,
-  Tags,
-  Trash2,
-  Undo2,
-  Upload,
-  WandSparkles,
-  ZoomIn,
-  ZoomOut,
-} from 'lucide-react';
+import { ArrowLeft, Download, Ellipsis, Moon, Sun } from 'lucide-react';
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { isMacPlatform, useDensityFlags, useInterfaceStore, useThemeStore } from '../../shell';
-import { ZOOM_STEP } from '../canvas/constants';
 import {
   runEditorAction,
-  type CommandActionState,
+  TOOLBAR_GROUPS,
+  toolbarActions,
+  type ActionView,
+  type EditorAction,
   type EditorActionHandlers,
   type EditorKeyAction,
-  type KeyScheme,
-} from '../keyboard';
+  type RibbonTab,
+} from '../actions';
+import type { KeyScheme } from '../keyboard';
 import { ExportMenu, type ExportFormatEntry } from './ExportMenu';
-import { copyKey, cutKey, notesTip, pasteKey, TEXT, TIP } from './messages';
+import { TEXT, TIP } from './messages';
 import { OverflowMenu } from './OverflowMenu';
 import { SaveButton } from './SaveButton';
 import type { SaveStatus } from './saveButtonState';
@@ -54,7 +22,7 @@ import { keepFocus, ToolbarButton } from './ToolbarButton';
 import '../styles/editor.css';
 import './toolbar.css';
 
-export type RibbonTab = 'home' | 'insert' | 'view' | 'export';
+export type { RibbonTab };
 
 export const RIBBON_TABS: ReadonlyArray<readonly [RibbonTab, string]> = [
   ['home', 'Home'],
@@ -64,28 +32,7 @@ export const RIBBON_TABS: ReadonlyArray<readonly [RibbonTab, string]> = [
 ];
 
 /** What the toolbar shows of the editor's state. */
-export interface ToolbarState {
-  canUndo: boolean;
-  canRedo: boolean;
-  /** A branch was copied or cut in this editor. */
-  canPaste: boolean;
-  rootSelected: boolean;
-  multiSelection: boolean;
-  focusMode: boolean;
-  selectedColor: string | null;
-  fileCount: number;
-  fileNames: readonly string[];
-  /** The selected node's vault link label, or null without a link. */
-  vaultLinkLabel: string | null;
-  labelsOpen: boolean;
-  webLinksOpen: boolean;
-  vaultLinksOffered: boolean;
-  vaultDialogOffered: boolean;
-  attachmentsAvailable: boolean;
-  published: boolean;
-  publishBusy: boolean;
-  republishOffered: boolean;
-}
+export type ToolbarState = Omit<ActionView, 'mac' | 'historyOpen'>;
 
 export interface ToolbarExport<F extends ExportFormatEntry = ExportFormatEntry> {
   formats: readonly F[];
@@ -145,7 +92,7 @@ interface GroupSpec {
   buttons: ButtonSpec[];
 }
 
-const icon = (Icon: typeof Undo2) => <Icon className="mm-tb-icon" aria-hidden />;
+const icon = (Icon: EditorAction['icon']) => <Icon className="mm-tb-icon" aria-hidden />;
 
 /** The desktop toolbar: navigation and title on the left, the command groups after them. */
 export function EditorToolbar(props: EditorToolbarProps) {
@@ -167,15 +114,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
     if (historyOpen && exportMenuOpen) onExportMenuOpenChange(false);
   }, [historyOpen, exportMenuOpen, onExportMenuOpenChange]);
 
-  const commandState: CommandActionState = {
-    rootSelected: state.rootSelected,
-    multiSelection: state.multiSelection,
-    vaultLinksOffered: state.vaultLinksOffered,
-    vaultDialogOffered: state.vaultDialogOffered,
-    published: state.published,
-    republishOffered: state.republishOffered,
-  };
-  const rootAlone = state.rootSelected && !state.multiSelection;
+  const view: ActionView = { ...state, mac, historyOpen: Boolean(historyOpen) };
   const themeButton: ButtonSpec = {
     id: 'theme',
     icon: icon(themeMode === 'dark' ? Sun : Moon),
@@ -184,322 +123,73 @@ export function EditorToolbar(props: EditorToolbarProps) {
     run: toggleTheme,
   };
   const exporting = props.exporting && props.exporting.formats.length > 0 ? props.exporting : null;
+  const slots = { colourPicker: props.colourPicker, iconPicker: props.iconPicker };
 
-  const groups: GroupSpec[] = [
-    {
-      label: 'Edit',
-      tab: 'home',
-      buttons: [
-        {
-          id: 'undo',
-          icon: icon(Undo2),
-          label: 'Undo',
-          title: TIP.undo,
-          action: { type: 'undo' },
-          essential: true,
-          disabled: !state.canUndo,
-        },
-        {
-          id: 'redo',
-          icon: icon(Redo2),
-          label: 'Redo',
-          title: TIP.redo,
-          action: { type: 'redo' },
-          essential: true,
-          disabled: !state.canRedo,
-        },
-        {
-          id: 'copy',
-          icon: icon(Copy),
-          label: 'Copy',
-          title: TIP.copy(mac),
-          action: { type: 'copyBranches', cut: false },
-          hint: copyKey(mac),
-        },
-        {
-          id: 'cut',
-          icon: icon(Scissors),
-          label: 'Cut',
-          title: TIP.cut(mac),
-          action: { type: 'copyBranches', cut: true },
-          hint: cutKey(mac),
-          disabled: rootAlone,
-        },
-        {
-          id: 'paste',
-          icon: icon(ClipboardPaste),
-          label: 'Paste',
-          title: TIP.paste(mac),
-          action: { type: 'paste' },
-          hint: pasteKey(mac),
-          disabled: !state.canPaste,
-        },
-      ],
-    },
-    {
-      label: 'Node',
-      tab: 'home',
-      buttons: [
-        {
-          id: 'child',
-          icon: icon(Network),
-          label: 'Child',
-          title: TIP.child,
-          action: { type: 'addChild', side: null },
-          essential: true,
-          tour: 'add-child',
-        },
-        {
-          id: 'sibling',
-          icon: icon(ListPlus),
-          label: 'Sibling',
-          title: TIP.sibling,
-          action: { type: 'addSibling' },
-          essential: true,
-          disabled: state.rootSelected,
-        },
-        {
-          id: 'delete',
-          icon: icon(Trash2),
-          label: 'Delete',
-          title: TIP.delete,
-          action: { type: state.multiSelection ? 'deleteSelection' : 'deleteNode' },
-          essential: true,
-          danger: true,
-          disabled: rootAlone,
-        },
-      ],
-    },
-    {
-      label: 'Format',
-      tab: 'home',
-      buttons: [
-        {
-          id: 'checkbox',
-          icon: icon(SquareCheck),
-          label: 'Checkbox',
-          title: TIP.checkbox,
-          action: { type: 'cycleCheckbox' },
-        },
-        {
-          id: 'progress',
-          icon: icon(Gauge),
-          label: 'Progress',
-          title: TIP.progress,
-          action: { type: 'cycleProgress' },
-        },
-        {
-          id: 'colour',
-          icon: (
-            <span
-              className="mm-tb-icon mm-colour-swatch"
-              style={{ background: state.selectedColor ?? 'transparent' }}
-              aria-hidden
-            />
-          ),
-          label: 'Colour',
-          title: TIP.colour,
-          action: { type: 'toggleColourPicker' },
-          after: props.colourPicker,
-        },
-        {
-          id: 'icons',
-          icon: icon(Smile),
-          label: 'Icons',
-          title: TIP.icons,
-          action: { type: 'toggleIconPicker' },
-          after: props.iconPicker,
-        },
-      ],
-    },
-    {
-      label: 'Content',
-      tab: 'insert',
-      buttons: [
-        {
-          id: 'notes',
-          icon: icon(StickyNote),
-          label: 'Notes',
-          title: notesTip(state.fileCount, state.fileNames),
-          action: { type: 'openNotes', focusEditor: false },
-          essential: true,
-          badge: state.fileCount > 0 ? <span className="mm-tb-badge">{state.fileCount}</span> : undefined,
-        },
-        { id: 'dates', icon: icon(CalendarDays), label: 'Dates', title: TIP.dates, action: { type: 'toggleDates' } },
-        {
-          id: 'tags',
-          icon: icon(Tags),
-          label: 'Tags',
-          title: TIP.tags,
-          action: { type: 'toggleLabels' },
-          active: state.labelsOpen,
-        },
-      ],
-    },
-    {
-      label: 'Links',
-      tab: 'insert',
-      buttons: [
-        ...(state.vaultLinksOffered
-          ? [
-              {
-                id: 'link',
-                icon: icon(Link2),
-                label: 'Link',
-                title: state.vaultLinkLabel !== null ? TIP.linkTo(state.vaultLinkLabel) : TIP.linkNew,
-                action: { type: 'openVaultLink' },
-                active: state.vaultLinkLabel !== null,
-              } satisfies ButtonSpec,
-            ]
-          : []),
-        {
-          id: 'url',
-          icon: icon(Globe),
-          label: 'URL',
-          title: TIP.url,
-          action: { type: 'toggleWebLinks' },
-          active: state.webLinksOpen,
-        },
-      ],
-    },
-    {
-      label: 'View',
-      tab: 'view',
-      buttons: [
-        {
-          id: 'zoomIn',
-          icon: icon(ZoomIn),
-          label: 'Zoom in',
-          title: TIP.zoomIn,
-          action: { type: 'zoom', delta: ZOOM_STEP },
-        },
-        {
-          id: 'zoomOut',
-          icon: icon(ZoomOut),
-          label: 'Zoom out',
-          title: TIP.zoomOut,
-          action: { type: 'zoom', delta: -ZOOM_STEP },
-        },
-        { id: 'fit', icon: icon(Maximize), label: 'Fit', title: TIP.fit, action: { type: 'fitView' } },
-        {
-          id: 'align',
-          icon: icon(WandSparkles),
-          label: 'Align',
-          title: state.rootSelected ? TIP.alignAll : TIP.alignSubtree,
-          action: { type: 'autoAlign' },
-        },
-        {
-          id: 'focus',
-          icon: icon(Focus),
-          label: 'Focus',
-          title: TIP.focus,
-          action: { type: 'toggleFocusMode' },
-          active: state.focusMode,
-        },
-        {
-          id: 'search',
-          icon: icon(Search),
-          label: 'Search',
-          title: TIP.search,
-          action: { type: 'openSearch' },
-          essential: true,
-        },
-        {
-          id: 'shortcuts',
-          icon: icon(Keyboard),
-          label: 'Shortcuts',
-          title: TIP.shortcuts,
-          action: { type: 'toggleShortcuts' },
-        },
-      ],
-    },
-    {
-      label: 'Files',
-      tab: 'insert',
-      buttons: [
-        { id: 'image', icon: icon(Image), label: 'Image', title: TIP.image(mac), action: { type: 'chooseImage' } },
-        {
-          id: 'attach',
-          icon: icon(Paperclip),
-          label: 'Attach',
-          title: TIP.attach,
-          action: { type: 'chooseAttachments' },
-          disabled: !state.attachmentsAvailable || state.rootSelected,
-        },
-      ],
-    },
-    {
-      label: 'Vault',
-      tab: 'export',
-      buttons: [
-        ...(state.vaultDialogOffered
-          ? ([
-              {
-                id: 'files',
-                icon: icon(FolderLock),
-                label: 'Files',
-                title: TIP.files,
-                action: { type: 'openVaultFiles', tab: 'attachments' },
-              },
-              {
-                id: 'share',
-                icon: icon(Share2),
-                label: 'Share',
-                title: TIP.share,
-                action: { type: 'openVaultFiles', tab: 'shares' },
-              },
-              {
-                id: 'publish',
-                icon: icon(Upload),
-                label: 'Publish',
-                title: state.publishBusy ? TIP.publishBusy : state.published ? TIP.republish : TIP.publish,
-                action:
-                  state.published && state.republishOffered
-                    ? { type: 'republish' }
-                    : { type: 'openVaultFiles', tab: 'publish' },
-                disabled: state.publishBusy,
-                accent: state.published,
-              },
-            ] satisfies ButtonSpec[])
-          : []),
-        // The history has its own offer (not in local mode), apart from the vault dialog.
-        {
-          id: 'history',
-          icon: icon(History),
-          label: 'History',
-          title: TIP.history,
-          action: { type: 'showHistory' },
-          active: Boolean(historyOpen),
-        },
-      ],
-    },
-    {
-      label: 'Export',
-      tab: 'export',
-      buttons: exporting
-        ? [
-            {
-              id: 'export',
-              icon: icon(Download),
-              label: 'Export',
-              title: TIP.export,
-              run: () => onExportMenuOpenChange(!exportMenuOpen),
-              active: exportMenuOpen,
-              after: exportMenuOpen ? (
-                <ExportMenu
-                  formats={exporting.formats}
-                  onExportFormat={exporting.onExportFormat}
-                  onExportPng={exporting.onExportPng}
-                  onExportPdf={exporting.onExportPdf}
-                  onClose={() => onExportMenuOpenChange(false)}
-                  anchorRef={exportButtonRef}
-                />
-              ) : undefined,
-            },
-          ]
-        : [],
-    },
-  ];
+  /** An action's button, or null when the editor cannot run it in this state. */
+  const actionButton = (entry: EditorAction): ButtonSpec | null => {
+    const placement = entry.surfaces?.toolbar;
+    const action = entry.perform(view);
+    if (!placement || !action) return null;
+    const badge = placement.badge?.(view) ?? 0;
+    return {
+      id: entry.id,
+      icon: placement.swatch ? (
+        <span
+          className="mm-tb-icon mm-colour-swatch"
+          style={{ background: state.selectedColor ?? 'transparent' }}
+          aria-hidden
+        />
+      ) : (
+        icon(entry.icon)
+      ),
+      label: placement.label,
+      title: typeof placement.title === 'function' ? placement.title(view) : placement.title,
+      action,
+      disabled: entry.enabled ? !entry.enabled(view) : undefined,
+      active: entry.active?.(view),
+      danger: placement.danger,
+      accent: placement.accent?.(view),
+      essential: placement.essential,
+      hint: placement.keyHint?.(mac),
+      tour: placement.tour,
+      badge: badge > 0 ? <span className="mm-tb-badge">{badge}</span> : undefined,
+      after: placement.slot ? slots[placement.slot] : undefined,
+    };
+  };
+
+  // The export menu belongs to the toolbar, not to an editor action.
+  const exportButton: ButtonSpec | null = exporting
+    ? {
+        id: 'export',
+        icon: icon(Download),
+        label: 'Export',
+        title: TIP.export,
+        run: () => onExportMenuOpenChange(!exportMenuOpen),
+        active: exportMenuOpen,
+        after: exportMenuOpen ? (
+          <ExportMenu
+            formats={exporting.formats}
+            onExportFormat={exporting.onExportFormat}
+            onExportPng={exporting.onExportPng}
+            onExportPdf={exporting.onExportPdf}
+            onClose={() => onExportMenuOpenChange(false)}
+            anchorRef={exportButtonRef}
+          />
+        ) : undefined,
+      }
+    : null;
+
+  const groups: GroupSpec[] = TOOLBAR_GROUPS.map(({ group, tab: groupTab }) => ({
+    label: group,
+    tab: groupTab,
+    buttons: [
+      ...toolbarActions
+        .filter((entry) => entry.surfaces?.toolbar?.group === group)
+        .map(actionButton)
+        .filter((b): b is ButtonSpec => b !== null),
+      ...(group === 'Export' && exportButton ? [exportButton] : []),
+    ],
+  }));
   if (!large) groups.push({ label: 'Settings', tab: null, buttons: [themeButton] });
 
   const available = (b: ButtonSpec) =>
@@ -644,7 +334,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
                   <OverflowMenu
                     scheme={props.scheme}
                     mac={mac}
-                    state={commandState}
+                    state={view}
                     handlers={handlers}
                     onClose={() => setOverflowOpen(false)}
                   />

@@ -1,31 +1,10 @@
-import {
-  commandAction,
-  runEditorAction,
-  shortcutLabel,
-  type CommandActionState,
-  type EditorActionHandlers,
-  type KeyScheme,
-} from '../keyboard';
+import { overflowActions, runEditorAction, type EditorActionHandlers } from '../actions';
+import { commandAction, shortcutLabel, type CommandActionState, type KeyScheme } from '../keyboard';
 
 /** The lean toolbar's extra commands, in menu order, with the command whose keys they show. */
-export const OVERFLOW_ENTRIES: ReadonlyArray<readonly [label: string, commandId: string]> = [
-  ['Checkbox', 'node.checkbox'],
-  ['Progress', 'node.progress'],
-  ['Colour', 'node.colour'],
-  ['Icons', 'node.icons'],
-  ['Dates', 'node.dates'],
-  ['Tags', 'node.labels'],
-  ['Zoom in', 'view.zoomIn'],
-  ['Zoom out', 'view.zoomOut'],
-  ['Fit view', 'view.zoomFit'],
-  ['Auto-align', 'node.autoAlign'],
-  ['Focus mode', 'view.focusMode'],
-  ['Shortcuts', 'find.shortcuts'],
-  ['URL', 'node.url'],
-  ['Image', 'node.addImage'],
-  ['Attach file', 'node.attachFile'],
-  ['Link to vault', 'node.linkVault'],
-];
+export const OVERFLOW_ENTRIES: ReadonlyArray<readonly [label: string, commandId: string]> = overflowActions.map(
+  (entry) => [entry.surfaces?.overflow?.label ?? entry.label, entry.id] as const,
+);
 
 export interface OverflowMenuProps {
   scheme: KeyScheme;

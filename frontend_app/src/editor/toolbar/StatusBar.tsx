@@ -1,3 +1,4 @@
+import { memo } from 'react';
 import type { MapNode } from '../../map';
 import './toolbar.css';
 import { TEXT } from './messages';
@@ -11,8 +12,17 @@ export interface StatusBarProps {
   hint?: string;
 }
 
-/** The line under the canvas: node count, the selected node, the key hint. */
-export function StatusBar({ tree, selectedId, multiCount, hint = TEXT.statusHint }: StatusBarProps) {
+/**
+ * The line under the canvas: node count, the selected node, the key hint.
+ * Memoised: counting walks the whole tree, and the editor redraws at every
+ * pan and zoom step, which change none of this.
+ */
+export const StatusBar = memo(function StatusBar({
+  tree,
+  selectedId,
+  multiCount,
+  hint = TEXT.statusHint,
+}: StatusBarProps) {
   return (
     <div className="mm-statusbar" role="status">
       <span className="mm-statusbar-count">{nodeCountText(tree, multiCount)}</span>
@@ -20,4 +30,4 @@ export function StatusBar({ tree, selectedId, multiCount, hint = TEXT.statusHint
       <span className="mm-statusbar-hint">{hint}</span>
     </div>
   );
-}
+});

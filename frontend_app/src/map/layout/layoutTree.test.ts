@@ -1,7 +1,7 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { MapNode } from '../document';
 import { deepFreeze, node } from '../test/fixtures';
-import { addChildNode, addSiblingNode, placeNewNode } from '../treeEdits';
+import { addChildNode, addSiblingNode, deleteNode, placeNewNode } from '../treeEdits';
 import { edgePath } from './edgePath';
 import { scaledImageSize } from './imageSize';
 import { LayoutCache, layoutTree, type LayoutMap } from './layoutTree';
@@ -294,5 +294,29 @@ describe('layout cache', () => {
     expect(after.get('b1')).toBe(before.get('b1'));
     expect(after.get('b')).toBe(before.get('b'));
     expect(after.get('c')).not.toBe(before.get('c'));
+  });
+
+  it('stays exact through edits, deletions and going back to earlier trees (undo), in any order', () => {
+    const ids = (t: MapNode): string[] => [t.id, ...t.children.flatMap(ids)];
+    let tree = node('root', {}, [
+      node('a', {}, [node('a1', {}, [node('a11'), node('a12')]), node('a2')]),
+      node('b', { side: 'left' }, [node('b1'), node('b2', {}, [node('b21')])]),
+      node('c', {}, [node('c1')]),
+    ]);
+    const trees = [tree];
+    const cache = new LayoutCache();
+    const plain = (l: LayoutMap) => [...l].map(([id, b]) => [id, b.x, b.y, b.w, b.h, b.direction, b.subtreeH]);
+    // A fixed walk of adds and deletes at different depths and sides.
+    for (let step = 0; step < 24; step += 1) {
+      const all = ids(tree);
+      const at = all[(step * 7) % all.length] as string;
+      const next = step % 3 === 2 && at !== 'root' ? deleteNode(tree, at)?.tree : addChildNode(tree, at)?.tree;
+      if (next) tree = next;
+      trees.push(tree);
+      // Lay out the new tree, then one from further back, as undo and redo would.
+      for (const t of [tree, trees[Math.floor(step / 2)] as MapNode, tree]) {
+        expect(plain(layoutTree(t, 0, 0, undefined, cache))).toEqual(plain(layoutTree(t, 0, 0)));
+      }
+    }
   });
 });

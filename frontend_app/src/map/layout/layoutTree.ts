@@ -26,6 +26,18 @@ interface Measured {
   subtreeH: number;
   /** The box last placed for this node, handed out again while it stands in the same place. */
   box: LayoutBox | null;
+  // Where the current layout places the node (scratch of one layoutTree call).
+  x: number;
+  y: number;
+  /** The centre line of the slot its parent gives it, and its side. */
+  slotX: number;
+  slotY: number;
+  direction: RootSide;
+  /** The layout call (of its cache) that last placed the node's subtree, and in which slot. */
+  placedCall: number;
+  placedX: number;
+  placedY: number;
+  placedDirection: RootSide;
 }
 
 /**
@@ -37,6 +49,8 @@ interface Measured {
  */
 export class LayoutCache {
   readonly measured = new WeakMap<MapNode, Measured>();
+  /** Counts the layouts made with this cache. */
+  calls = 0;
 }
 
 const defaultMeasure: MeasureFn = (node) => measureNode(node);
@@ -45,9 +59,9 @@ function visibleChildren(node: MapNode): MapNode[] {
   return node.collapsed ? [] : (node.children ?? []);
 }
 
-function groupHeight(group: readonly LayoutBox[]): number {
+function groupHeight(group: readonly MapNode[], known: WeakMap<MapNode, Measured>): number {
   let total = 0;
-  for (const b of group) total += b.subtreeH;
+  for (const n of group) total += (known.get(n) as Measured).subtreeH;
   return total + SIBLING_GAP * Math.max(0, group.length - 1);
 }
 
@@ -75,86 +89,127 @@ export function layoutTree(
   }
   order.reverse();
 
-  const boxes = new Map<MapNode, LayoutBox>();
+  // Measuring: only nodes not seen before (a changed path after an edit).
+  // Everything is kept on the node's cache entry, so a relayout allocates
+  // nothing for the nodes an edit did not touch.
   const known = cache.measured;
-  for (const node of order) {
+  cache.calls += 1;
+  const call = cache.calls;
+  const entries: Measured[] = new Array(order.length);
+  for (let i = 0; i < order.length; i += 1) {
+    const node = order[i] as MapNode;
     let entry = known.get(node);
     if (!entry) {
       const parts = measure(node);
       const size = nodeBoxSize(node, parts);
       const own = size.h + parts.visualTopExtra;
-      const kids = visibleChildren(node).map((c) => boxes.get(c) as LayoutBox);
-      const subtreeH = kids.length === 0 ? own : Math.max(own, groupHeight(kids));
-      entry = { parts, w: size.w, h: size.h, subtreeH, box: null };
+      const kids = visibleChildren(node);
+      const subtreeH = kids.length === 0 ? own : Math.max(own, groupHeight(kids, known));
+      entry = {
+        parts,
+        w: size.w,
+        h: size.h,
+        subtreeH,
+        box: null,
+        x: 0,
+        y: 0,
+        slotX: 0,
+        slotY: 0,
+        direction: 'right',
+        placedCall: -1,
+        placedX: Number.NaN,
+        placedY: Number.NaN,
+        placedDirection: 'right',
+      };
       known.set(node, entry);
     }
-    boxes.set(node, {
-      x: 0,
-      y: 0,
-      w: entry.w,
-      h: entry.h,
-      direction: 'right',
-      visualTopExtra: entry.parts.visualTopExtra,
-      subtreeH: entry.subtreeH,
-      node,
-      parts: entry.parts,
-    });
+    entries[i] = entry;
   }
 
-  const placeGroup = (group: MapNode[], parentBox: LayoutBox, x: number, cy: number, direction: RootSide) => {
-    const kids = group.map((c) => boxes.get(c) as LayoutBox);
-    let top = cy - groupHeight(kids) / 2;
-    for (const kid of kids) {
-      const cx = direction === 'right' ? x + parentBox.w + LEVEL_GAP : x - kid.w - LEVEL_GAP;
-      pending.push([kid, cx, top + kid.subtreeH / 2, direction]);
-      top += kid.subtreeH + SIBLING_GAP;
+  const placing: MapNode[] = [root];
+  const placeGroup = (group: MapNode[], parent: Measured, x: number, cy: number, direction: RootSide) => {
+    let top = cy - groupHeight(group, known) / 2;
+    for (const kid of group) {
+      const entry = known.get(kid) as Measured;
+      entry.slotX = direction === 'right' ? x + parent.w + LEVEL_GAP : x - entry.w - LEVEL_GAP;
+      entry.slotY = top + entry.subtreeH / 2;
+      entry.direction = direction;
+      placing.push(kid);
+      top += entry.subtreeH + SIBLING_GAP;
     }
   };
 
-  const pending: Array<[LayoutBox, number, number, RootSide]> = [[boxes.get(root) as LayoutBox, x0, y0, 'right']];
-  while (pending.length > 0) {
-    const [box, x, cy, direction] = pending.pop() as [LayoutBox, number, number, RootSide];
-    const node = box.node;
-    box.direction = direction;
+  const rootEntry = known.get(root) as Measured;
+  rootEntry.slotX = x0;
+  rootEntry.slotY = y0;
+  rootEntry.direction = 'right';
+  while (placing.length > 0) {
+    const node = placing.pop() as MapNode;
+    const entry = known.get(node) as Measured;
+    const x = entry.slotX;
+    const cy = entry.slotY;
+    // A subtree is a function of its nodes and its slot: the same subtree
+    // (same objects) that the previous layout placed in the same slot stands
+    // exactly where it stood, so its placing is skipped and its entries keep
+    // their positions. Only the previous layout counts: an older one may have
+    // been followed by one that placed some of its nodes under another parent.
+    const same = entry.placedX === x && entry.placedY === cy && entry.placedDirection === entry.direction;
+    const previous = entry.placedCall === call - 1;
+    entry.placedCall = call;
+    if (same && previous) continue;
+    entry.placedX = x;
+    entry.placedY = cy;
+    entry.placedDirection = entry.direction;
     if (hasManualPosition(node)) {
-      box.x = node.customX as number;
-      box.y = node.customY as number;
+      entry.x = node.customX as number;
+      entry.y = node.customY as number;
     } else {
-      box.x = x;
-      box.y = cy - (box.h + box.visualTopExtra) / 2 + box.visualTopExtra;
+      entry.x = x;
+      entry.y = cy - (entry.h + entry.parts.visualTopExtra) / 2 + entry.parts.visualTopExtra;
     }
     const children = visibleChildren(node);
     if (children.length === 0) continue;
     if (node === root) {
       placeGroup(
         children.filter((c) => c.side !== 'left'),
-        box,
+        entry,
         x,
         cy,
         'right',
       );
       placeGroup(
         children.filter((c) => c.side === 'left'),
-        box,
+        entry,
         x,
         cy,
         'left',
       );
     } else {
-      placeGroup(children, box, x, cy, direction);
+      placeGroup(children, entry, x, cy, entry.direction);
     }
   }
 
   // A box that stands where it stood is the same object as before, so a
   // drawing memoised on its box does not redraw it.
   const out: LayoutMap = new Map();
-  for (const node of order) {
-    const box = boxes.get(node) as LayoutBox;
-    const entry = known.get(node) as Measured;
+  for (let i = 0; i < order.length; i += 1) {
+    const node = order[i] as MapNode;
+    const entry = entries[i] as Measured;
     const last = entry.box;
-    if (last && last.x === box.x && last.y === box.y && last.direction === box.direction) {
+    if (last && last.x === entry.x && last.y === entry.y && last.direction === entry.direction) {
       out.set(node.id, last);
     } else {
+      const box: LayoutBox = {
+        x: entry.x,
+        y: entry.y,
+        w: entry.w,
+        h: entry.h,
+        direction: entry.direction,
+        visualTopExtra: entry.parts.visualTopExtra,
+        subtreeH: entry.subtreeH,
+        node,
+        parts: entry.parts,
+      };
       entry.box = box;
       out.set(node.id, box);
     }

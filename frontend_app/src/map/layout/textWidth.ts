@@ -4,7 +4,13 @@ type MeasureContext = { font: string; measureText(text: string): { width: number
 
 // undefined: not tried yet; null: no canvas here, and we never try again.
 let context: MeasureContext | null | undefined;
-const cache = new Map<string, number>();
+// The font last given to the context. Reading `context.font` back answers the
+// browser's normalised form, which never equals ours, so comparing with it
+// would set (and parse) the font again for every measurement.
+let contextFont: string | null = null;
+// Whole texts' widths, per font.
+const cache = new Map<string, Map<string, number>>();
+let cachedCount = 0;
 const CACHE_LIMIT = 20_000;
 
 function createContext(): MeasureContext | null {
@@ -38,18 +44,90 @@ export function estimatedTextWidth(text: string, size: number): number {
   return chars * size * 0.6;
 }
 
+// Shaping a text is slow in the browser (tens of microseconds per text, so
+// seconds for a large map), while a text of Latin letters, digits and
+// punctuation is shaped as the sum of its characters' advances plus a
+// kerning adjustment per neighbouring pair. So such a text's width is built
+// from cached character and pair widths, each measured once per font; other
+// scripts, combining marks and emoji are measured whole.
+const COMPOSABLE = /^[\u0020-\u007e\u00a0-\u024f]*$/;
+// Character and pair widths, per font, keyed by character codes (every
+// composable character is one UTF-16 unit below 0x250).
+interface Pieces {
+  chars: Float64Array;
+  pairs: Map<number, number>;
+}
+const CHAR_LIMIT = 0x250;
+const pieces = new Map<string, Pieces>();
+let pieceCount = 0;
+
+function composedWidth(ctx: MeasureContext, font: string, text: string): number {
+  let known = pieces.get(font);
+  if (!known) {
+    known = { chars: new Float64Array(CHAR_LIMIT).fill(Number.NaN), pairs: new Map() };
+    pieces.set(font, known);
+  }
+  const { chars, pairs } = known;
+  let width = 0;
+  let previous = -1;
+  let previousWidth = 0;
+  for (let i = 0; i < text.length; i += 1) {
+    const code = text.charCodeAt(i);
+    let own = chars[code] as number;
+    if (Number.isNaN(own)) {
+      own = ctx.measureText(text[i] as string).width;
+      chars[code] = own;
+    }
+    width += own;
+    if (previous >= 0) {
+      // The pair's kerning: what the pair measures beyond its two characters.
+      const key = previous * CHAR_LIMIT + code;
+      let kern = pairs.get(key);
+      if (kern === undefined) {
+        kern = ctx.measureText(text.slice(i - 1, i + 1)).width - previousWidth - own;
+        pairs.set(key, kern);
+        pieceCount += 1;
+      }
+      width += kern;
+    }
+    previous = code;
+    previousWidth = own;
+  }
+  return width;
+}
+
 /** Drawn width of one line of text. One off-screen context serves every measurement. */
 export function textWidth(text: string, size: number = MEASURE_TEXT_SIZE, weight?: string): number {
   if (context === undefined) context = createContext();
   if (context === null) return estimatedTextWidth(text, size);
   const font = fontFor(size, weight);
-  const key = `${font}\u0000${text}`;
-  const hit = cache.get(key);
+  let texts = cache.get(font);
+  if (!texts) {
+    texts = new Map();
+    cache.set(font, texts);
+  }
+  const hit = texts.get(text);
   if (hit !== undefined) return hit;
-  if (context.font !== font) context.font = font;
-  const width = context.measureText(text === '' ? ' ' : text).width;
-  if (cache.size >= CACHE_LIMIT) cache.clear();
-  cache.set(key, width);
+  if (contextFont !== font) {
+    context.font = font;
+    contextFont = font;
+  }
+  const measured = text === '' ? ' ' : text;
+  const width = COMPOSABLE.test(measured)
+    ? composedWidth(context, font, measured)
+    : context.measureText(measured).width;
+  if (cachedCount >= CACHE_LIMIT) {
+    cache.clear();
+    cachedCount = 0;
+    texts = new Map();
+    cache.set(font, texts);
+  }
+  if (pieceCount >= CACHE_LIMIT) {
+    pieces.clear();
+    pieceCount = 0;
+  }
+  texts.set(text, width);
+  cachedCount += 1;
   return width;
 }
 
@@ -59,5 +137,9 @@ export function textWidth(text: string, size: number = MEASURE_TEXT_SIZE, weight
  */
 export function forceTextWidthFallback(on = true): void {
   context = on ? null : undefined;
+  contextFont = null;
   cache.clear();
+  cachedCount = 0;
+  pieces.clear();
+  pieceCount = 0;
 }

@@ -1,6 +1,6 @@
 import { useMemo, type ReactElement } from 'react';
 import type { MapNode } from '../document';
-import type { LayoutBox, LayoutMap } from '../layout/layoutTree';
+import type { LayoutMap } from '../layout/layoutTree';
 import { connectionSegments, type ConnectionOptions } from './connectionSegments';
 import type { MapRect } from './Nodes';
 
@@ -11,25 +11,13 @@ export interface ConnectionsProps extends ConnectionOptions {
   visibleArea?: MapRect | null;
 }
 
-function spanMeets(a: LayoutBox, b: LayoutBox, area: MapRect): boolean {
-  const left = Math.min(a.x, b.x);
-  const right = Math.max(a.x + a.w, b.x + b.w);
-  const top = Math.min(a.y, b.y);
-  const bottom = Math.max(a.y + a.h, b.y + b.h);
-  return left < area.x + area.w && right > area.x && top < area.y + area.h && bottom > area.y;
-}
-
 /** The connection layer of the editor, drawn under the nodes. */
 export function Connections({ root, layout, hiddenSides, focusSet, visibleArea }: ConnectionsProps): ReactElement {
-  const segments = useMemo(
-    () => connectionSegments(root, layout, { hiddenSides, focusSet }),
-    [root, layout, hiddenSides, focusSet],
+  // Curves out of view are never built: on a large map their paths are most of the work.
+  const shown = useMemo(
+    () => connectionSegments(root, layout, { hiddenSides, focusSet, visibleArea }),
+    [root, layout, hiddenSides, focusSet, visibleArea],
   );
-  const shown = visibleArea
-    ? segments.filter((s) =>
-        spanMeets(layout.get(s.parentId) as LayoutBox, layout.get(s.childId) as LayoutBox, visibleArea),
-      )
-    : segments;
   return (
     <g className="mm-connections">
       {shown.map((s) => (

@@ -1,6 +1,7 @@
 import { type MapNode, type RootSide } from '../document';
 import { edgePath } from '../layout/edgePath';
-import type { LayoutMap } from '../layout/layoutTree';
+import type { LayoutBox, LayoutMap } from '../layout/layoutTree';
+import type { MapRect } from './Nodes';
 import { CONNECTION_COLOUR, safeColour } from './paint';
 
 export interface ConnectionSegment {
@@ -16,6 +17,16 @@ export interface ConnectionOptions {
   hiddenSides?: Partial<Record<RootSide, boolean>>;
   /** The focused branch; connections with both ends outside it fade. Empty or null: no focus. */
   focusSet?: ReadonlySet<string> | null;
+  /** Only the curves whose ends' span meets this area (a large map draws what is in or near the view). */
+  visibleArea?: MapRect | null;
+}
+
+function spanMeets(a: LayoutBox, b: LayoutBox, area: MapRect): boolean {
+  const left = Math.min(a.x, b.x);
+  const right = Math.max(a.x + a.w, b.x + b.w);
+  const top = Math.min(a.y, b.y);
+  const bottom = Math.max(a.y + a.h, b.y + b.h);
+  return left < area.x + area.w && right > area.x && top < area.y + area.h && bottom > area.y;
 }
 
 export function rootSideOf(child: MapNode): RootSide {
@@ -29,6 +40,7 @@ export function connectionSegments(
   options: ConnectionOptions = {},
 ): ConnectionSegment[] {
   const focus = options.focusSet && options.focusSet.size > 0 ? options.focusSet : null;
+  const area = options.visibleArea ?? null;
   const out: ConnectionSegment[] = [];
   const stack: Array<[MapNode, string | null]> = [[root, safeColour(root.color)]];
   while (stack.length > 0) {
@@ -44,6 +56,9 @@ export function connectionSegments(
       if (!c) continue;
       const own = safeColour(child.color);
       const colour = own ?? inherited;
+      next.push([child, colour]);
+      // The walk goes on below a curve out of view (colours are inherited); only its path is skipped.
+      if (area && !spanMeets(p, c, area)) continue;
       const left = c.x + c.w / 2 < p.x + p.w / 2;
       const x1 = left ? p.x : p.x + p.w;
       const x2 = left ? c.x + c.w : c.x;
@@ -55,7 +70,6 @@ export function connectionSegments(
         colour: colour ?? CONNECTION_COLOUR,
         faded: focus !== null && !focus.has(parent.id) && !focus.has(child.id),
       });
-      next.push([child, colour]);
     }
     for (let i = next.length - 1; i >= 0; i -= 1) stack.push(next[i] as [MapNode, string | null]);
   }
