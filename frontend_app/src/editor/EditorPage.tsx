@@ -17,6 +17,8 @@ import type { ExportFormat } from '../formats';
 import type { MapDocument } from '../map';
 import { UnlockModal } from '../auth';
 import { isInstalledApp, useAuthStore, useModeStore, useThemeStore, useUnsavedWork } from '../shell';
+import { PageTour } from '../onboarding';
+import { SettingsDialog } from '../settings';
 import { ConfirmDialog } from '../ui';
 import {
   getOfflineVaultBackend,
@@ -132,6 +134,7 @@ export default function EditorPage() {
   const [versionSavedAt, setVersionSavedAt] = useState<string | null>(null);
   const [vaultData, setVaultData] = useState<VaultData>(NO_VAULT_DATA);
   const [historyOpen, setHistoryOpen] = useState(false);
+  const [settingsOpen, setSettingsOpen] = useState(false);
   const [loadingVersionId, setLoadingVersionId] = useState<string | null>(null);
   const [editorKey, setEditorKey] = useState(0);
   const [pending, setPending] = useState(false);
@@ -498,6 +501,8 @@ export default function EditorPage() {
 
   return (
     <main className="cbn-editor-page">
+      <PageTour page="editor" />
+      <SettingsDialog open={settingsOpen} onClose={() => setSettingsOpen(false)} initialTab="appearance" />
       <MapEditor
         key={editorKey}
         vaultId={vaultId}
@@ -535,6 +540,7 @@ export default function EditorPage() {
         onLoadNodeAttachmentPreview={(file) => operations.loadNodeAttachmentPreview(file)}
         onOpenSecurePanel={localMode ? undefined : openSecurePanel}
         onExport={onExport}
+        onOpenSettings={() => setSettingsOpen(true)}
       >
         {offlineBackend && (
           <SyncStatusBanner
