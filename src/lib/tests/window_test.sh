@@ -187,7 +187,8 @@ check "cancel wrote nothing" test ! -e "$work/out/other.txt"
 if [ -f "$work/screenshot.png" ]; then
   colours="$(convert "$work/screenshot.png" -crop 1280x860+320+110 +repage -format %k info: 2>/dev/null || echo 0)"
   check "screenshot of the window is not uniform ($colours colours)" test "${colours:-0}" -gt 2
-  bg="$(convert "$work/screenshot.png" -crop 8x8+1570+940 +repage -scale 1x1! -format '%[hex:p{0,0}]' info: 2>/dev/null)"
+  # Bottom middle: the corners hold the version badge and the feedback button.
+  bg="$(convert "$work/screenshot.png" -crop 8x8+956+948 +repage -scale 1x1! -format '%[hex:p{0,0}]' info: 2>/dev/null)"
   check "window background is #0f172a (saw #$bg)" test "${bg:0:6}" = "0F172A"
 else
   check "screenshot taken" false
