@@ -105,7 +105,8 @@ describe('inside the desktop host', () => {
   it.each([
     ['/app', {}, '/login', 'Sign in'],
     ['/vaults', {}, '/login', 'Sign in'],
-    ['/change-password', SIGNED_IN, '/change-password', 'Change password'],
+    // The page needs the session's keys; without them it sends the user to the lobby to unlock.
+    ['/change-password', SIGNED_IN, '/vaults', 'Your Vaults'],
   ])('%s (seed %o) ends at %s', async (path, session, finalPath, heading) => {
     const context = await browser.newContext({ serviceWorkers: 'block' });
     await becomeDesktop(context);
