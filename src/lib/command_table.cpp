@@ -31,8 +31,8 @@ template <class T>
 T record_or_fail(const ArgReader& args, std::string_view key, std::string_view expected,
                  store::ArgumentResult<T> (*read)(const nlohmann::json&)) {
   auto parsed = read(args.record(key, expected));
-  if (auto* detail = std::get_if<std::string>(&parsed)) args.fail(key, *detail);
-  return std::move(std::get<T>(parsed));
+  if (!parsed.ok()) args.fail(key, parsed.error());
+  return std::move(parsed).value();
 }
 
 const auto kAsIs = [](const auto& value) {
