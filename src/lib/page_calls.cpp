@@ -7,6 +7,7 @@
 
 #include "lib/application_impl.h"
 #include "lib/command_errors.h"
+#include "lib/command_payload.h"
 #include "lib/command_table.h"
 #include "lib/g_ref.h"
 #include "lib/navigation_policy.h"
@@ -59,10 +60,10 @@ namespace {
 // The call's arguments: raw bytes as sent, anything else as JSON.
 std::optional<Payload> read_payload(PendingCall& call) {
   if (call.raw_body) return Payload(std::move(call.body));
-  nlohmann::json value = nlohmann::json::parse(call.body.begin(), call.body.end(), nullptr, false);
+  std::optional<nlohmann::json> value = parse_command_arguments(call.body);
   call.body = {};
-  if (value.is_discarded()) return std::nullopt;
-  return Payload(std::move(value));
+  if (!value) return std::nullopt;
+  return Payload(std::move(*value));
 }
 
 constexpr std::string_view kNotJson = "the call's arguments are not valid JSON";
