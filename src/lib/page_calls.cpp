@@ -92,6 +92,7 @@ void Application::run_queued_commands() {
       continue;
     }
     CommandRequest request{call.name, std::move(*payload), std::move(call.headers), call.respond};
+    if (test_hooks_.before_command) test_hooks_.before_command(request);
     if (!handler_ || !handler_(request, *this)) call.respond(Reply::error(command_not_found(call.name)));
   }
   impl_->running_command = false;
@@ -105,6 +106,7 @@ void Application::run_on_store_worker(PendingCall call) {
       CommandRequest request{shared->name, std::move(*payload), std::move(shared->headers), [reply](Reply answer) {
                                *reply = std::move(answer);
                              }};
+      if (test_hooks_.before_command) test_hooks_.before_command(request);
       if (!handler_ || !handler_(request, *this)) *reply = Reply::error(command_not_found(shared->name));
     }
     impl_->main_thread.post([this, shared, reply] {
@@ -147,6 +149,7 @@ void Application::serve_bridge_call(WebKitURISchemeRequest* request, std::string
     }
     webkit_web_view_set_zoom_level(web_view_, factor->get<double>());
     finish_reply(request, Reply::result(nullptr));
+    if (test_hooks_.after_bridge_call) test_hooks_.after_bridge_call();
     return;
   }
   auto* clipboard = plugin<ClipboardPlugin>();
