@@ -164,6 +164,35 @@ void report_mapped_dialogs() {
       nullptr, nullptr);
 }
 
+// Wall-clock milliseconds, comparable with the page's performance.timeOrigin.
+double now_ms() {
+  return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// Where the start-up time goes, for the desktop benchmark: when the host got
+// to start the toolkit, when the app's
+// page started loading and was committed, and when the window was mapped.
+void report_start_up_phases() {
+  std::cout << "CBN-TEST phase host-ready=" << static_cast<long long>(now_ms()) << std::endl;
+  const auto hook = [](const char* signal, GType type, GSignalEmissionHook callback) {
+    g_type_class_unref(g_type_class_ref(type));
+    g_signal_add_emission_hook(g_signal_lookup(signal, type), 0, callback, nullptr, nullptr);
+  };
+  hook("map-event", GTK_TYPE_WIDGET, [](GSignalInvocationHint*, guint, const GValue* params, gpointer) -> gboolean {
+    if (!GTK_IS_APPLICATION_WINDOW(g_value_get_object(&params[0]))) return TRUE;
+    std::cout << "CBN-TEST phase window-mapped=" << static_cast<long long>(now_ms()) << std::endl;
+    return FALSE;
+  });
+  hook("load-changed", WEBKIT_TYPE_WEB_VIEW, [](GSignalInvocationHint*, guint, const GValue* params, gpointer) {
+    const auto event = static_cast<WebKitLoadEvent>(g_value_get_enum(&params[1]));
+    const char* name = event == WEBKIT_LOAD_STARTED     ? "load-started"
+                       : event == WEBKIT_LOAD_COMMITTED ? "load-committed"
+                                                        : nullptr;
+    if (name) std::cout << "CBN-TEST phase " << name << "=" << static_cast<long long>(now_ms()) << std::endl;
+    return event != WEBKIT_LOAD_FINISHED ? TRUE : FALSE;
+  });
+}
+
 }  // namespace
 
 void install_test_mode_if_requested(Application& app) {
@@ -171,6 +200,7 @@ void install_test_mode_if_requested(Application& app) {
   if (script_path == nullptr) return;
   std::ifstream in(script_path);
   std::string source{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  report_start_up_phases();
   static MainLoopProbe probe;
   g_type_class_unref(g_type_class_ref(GTK_TYPE_WIDGET));
   report_mapped_dialogs();
