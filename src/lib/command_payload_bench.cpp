@@ -1,6 +1,7 @@
 // The command table's byte-list argument: a save_local_vault_blob call's
 // arguments read into bytes, by the fast reader against the JSON parser's
-// document (the reader it replaced), in ms per MiB of content.
+// document (the reader it replaced), and get_local_vault_blob's reply written
+// straight against through a JSON document, in ms per MiB of content.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -38,6 +39,11 @@ void check(bool ok, const char* what) {
 }  // namespace
 
 int main() {
+  struct ReplyFigure {
+    int mib;
+    double direct, dom;
+  };
+  std::vector<ReplyFigure> replies;
   std::printf("%-44s %12s %12s %8s\n", "byte-list argument (ms per MiB)", "fast reader", "JSON DOM", "speed-up");
   for (int mib : {1, 20}) {
     // Ciphertext: random bytes, most of them written with three digits.
@@ -65,10 +71,22 @@ int main() {
       got = ArgReader("save_local_vault_blob", payload).byte_list("blob");
     });
     check(got == blob, "JSON DOM: wrong bytes");
+    // The other way: get_local_vault_blob's reply.
+    std::size_t written = 0;
+    const double reply_fast = median_ms(runs, [&] { written = Reply::byte_list(blob).json.size(); });
+    check(written == nlohmann::json(blob).dump().size(), "reply: wrong length");
+    const double reply_dom =
+        median_ms(mib == 1 ? 5 : 3, [&] { written = Reply::result(nlohmann::json(blob)).json.size(); });
+    replies.push_back({mib, reply_fast / mib, reply_dom / mib});
     std::printf(
         "%-44s %12.2f %12.2f %7.1fx  (goal < 10 ms per MiB)\n",
         ("  " + std::to_string(mib) + " MiB blob, " + std::to_string(text.size() >> 20) + " MiB of JSON").c_str(),
         fast / mib, dom / mib, dom / fast);
+  }
+  std::printf("%-44s %12s %12s %8s\n", "byte-list reply (ms per MiB)", "direct", "JSON DOM", "speed-up");
+  for (const auto& [mib, direct, dom] : replies) {
+    std::printf("%-44s %12.2f %12.2f %7.1fx\n", ("  " + std::to_string(mib) + " MiB blob").c_str(), direct, dom,
+                dom / direct);
   }
   return 0;
 }

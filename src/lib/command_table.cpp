@@ -75,7 +75,9 @@ constexpr std::array<Row, 27> kSyncRows{{
      }},
     {"get_local_vault_blob",
      [](const ArgReader& a, CommandContext& c, const CommandRequest&) {
-       return from_store(store::get_local_vault_blob(c.app, a.text("id")), kAsIs);
+       auto blob = store::get_local_vault_blob(c.app, a.text("id"));
+       if (!blob.ok()) return Reply::error(blob.error().display());
+       return Reply::byte_list(blob.value());
      }},
     {"delete_local_vault",
      [](const ArgReader& a, CommandContext& c, const CommandRequest&) {
