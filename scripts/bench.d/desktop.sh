@@ -62,11 +62,15 @@ print(hwm, pss, len(tree))
 PY
 
 # Page script for the host: waits for the first contentful paint and
-# answers its wall-clock time in ms.
+# answers its wall-clock time in ms, with the page's own start-up phases.
 cat >"$work/paint.js" <<'EOF_JS'
 for (let i = 0; i < 400; i++) {
   const paint = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint');
-  if (paint) return performance.timeOrigin + paint.startTime;
+  if (paint) {
+    const nav = performance.getEntriesByType('navigation')[0];
+    const at = (t) => Math.round(performance.timeOrigin + t);
+    return { fcp: at(paint.startTime), navigation: at(0), html: at(nav.responseEnd), dcl: at(nav.domContentLoadedEventEnd) };
+  }
   await new Promise((r) => setTimeout(r, 25));
 }
 return -1;
@@ -126,7 +130,21 @@ run_host() {  # prints: paint_ms hwm_kb pss_kb processes
   local memory; memory=$(python3 "$work/tree_memory.py" $pid)
   echo close >&4; exec 4>&-
   wait $pid 2>/dev/null
-  local painted; painted=$(grep "^CBN-TEST result " "$work/host.out" | awk '{print $3}')
+  # Phases after exec: the host ready to start the toolkit, the window
+  # mapped, the page's load started (the web process is up), its navigation (in the web process),
+  # the HTML received, DOMContentLoaded, first contentful paint.
+  python3 - "$work/host.out" "$start" >>"$work/phases.txt" <<'PY'
+import json, sys
+lines = open(sys.argv[1]).read().splitlines()
+start = int(sys.argv[2])
+phase = {l.split()[2].split('=')[0]: int(l.split('=')[1]) for l in lines if l.startswith('CBN-TEST phase ')}
+page = next((json.loads(l.split(' ', 2)[2]) for l in lines if l.startswith('CBN-TEST result ')), -1)
+if isinstance(page, dict):
+    marks = [phase.get('host-ready'), phase.get('window-mapped'), phase.get('load-started'),
+             page['navigation'], page['html'], page['dcl'], page['fcp']]
+    print(' '.join(str(m - start if m else -1) for m in marks))
+PY
+  local painted; painted=$(grep "^CBN-TEST result " "$work/host.out" | head -1 | cut -d' ' -f3- | python3 -c "import json,sys; r=json.loads(sys.stdin.read() or '-1'); print(r['fcp'] if isinstance(r, dict) else -1)")
   echo "$(python3 -c "print(round(float('${painted:--1}') - $start))") $memory"
 }
 
@@ -154,6 +172,7 @@ run_chromium() {
 
 run_host warm >/dev/null
 run_chromium warm >/dev/null
+rm -f "$work/phases.txt"
 for i in $(seq 1 "$runs"); do
   echo "host $(run_host $i)"
   echo "chromium $(run_chromium $i)"
@@ -162,6 +181,17 @@ EOF_INSIDE
 
 xvfb-run -a -s "-screen 0 1920x1080x24" bash "$work/inside.sh" "$work" "$host" "$chromium" "$dist" "$runs" \
   >"$work/results.txt"
+
+python3 - "$work/phases.txt" <<'PY'
+import statistics, sys
+names = ['host ready to start GTK', 'window on the screen', 'page load started', 'page navigation start',
+         'HTML received', 'DOMContentLoaded', 'first contentful paint']
+rows = [list(map(int, l.split())) for l in open(sys.argv[1]) if l.strip()]
+if rows:
+    print('where the desktop host\'s start-up goes (ms after exec, median):')
+    for i, name in enumerate(names):
+        print(f"  {name:32}{statistics.median(r[i] for r in rows):>8.0f}")
+PY
 
 python3 - "$work/results.txt" <<'PY'
 import statistics, sys

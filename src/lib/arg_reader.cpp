@@ -16,7 +16,8 @@ std::string describe(const nlohmann::json& value) {
     case Type::number_unsigned: return "integer `" + value.dump() + "`";
     case Type::number_float: return "floating point `" + value.dump() + "`";
     case Type::string: return "string " + value.dump();
-    case Type::array: return "sequence";
+    case Type::array:
+    case Type::binary: return "sequence";  // binary: a number array decoded to bytes
     case Type::object: return "map";
     default: return "a value";
   }
@@ -91,6 +92,11 @@ std::uint16_t ArgReader::u16(std::string_view key) const {
 
 std::vector<std::uint8_t> ArgReader::byte_list(std::string_view key) const {
   const nlohmann::json& value = required(key);
+  if (value.is_binary()) {
+    // The payload object itself is not const when the reader may take.
+    if (may_take_) return std::move(const_cast<nlohmann::json&>(value).get_binary());
+    return value.get_binary();
+  }
   if (!value.is_array()) fail(key, json_type_failure(value, "a sequence"));
   std::vector<std::uint8_t> bytes;
   bytes.reserve(value.size());
@@ -103,6 +109,12 @@ std::vector<std::uint8_t> ArgReader::byte_list(std::string_view key) const {
 const nlohmann::json& ArgReader::record(std::string_view key, std::string_view expected) const {
   const nlohmann::json& value = required(key);
   if (value.is_null()) fail(key, json_type_failure(value, expected));
+  if (value.is_binary()) {
+    // Record readers judge arrays element by element: give them the numbers.
+    nlohmann::json& numbers = converted_.emplace_back(nlohmann::json::array());
+    for (std::uint8_t byte : value.get_binary()) numbers.push_back(byte);
+    return numbers;
+  }
   return value;
 }
 

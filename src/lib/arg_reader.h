@@ -3,6 +3,7 @@
 // the argument kinds of the command table. The first failure ends the call
 // with the invalid-argument error; the handler does not run.
 #include <cstdint>
+#include <list>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -28,6 +29,9 @@ std::string json_value_failure(const nlohmann::json& found, std::string_view exp
 class ArgReader {
  public:
   ArgReader(std::string_view command, const Payload& payload) : command_(command), payload_(payload) {}
+  // Over a payload the reader may take from: byte_list() then moves the
+  // decoded bytes out instead of copying them (each key is read once).
+  ArgReader(std::string_view command, Payload& payload) : command_(command), payload_(payload), may_take_(true) {}
 
   std::string text(std::string_view key) const;
   std::optional<std::string> optional_text(std::string_view key) const;
@@ -49,6 +53,9 @@ class ArgReader {
 
   std::string_view command_;
   const Payload& payload_;
+  // Number arrays that arrived as bytes, turned back into JSON for record().
+  mutable std::list<nlohmann::json> converted_;
+  bool may_take_ = false;
 };
 
 }  // namespace cbn::desktop

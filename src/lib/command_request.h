@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -40,6 +41,27 @@ struct Reply {
   }
   static Reply result(std::nullptr_t) { return {true, "null"}; }
   static Reply result(bool value) { return {true, value ? "true" : "false"}; }
+  // A vault's content as a JSON array of numbers, written straight from the
+  // bytes: the same text as a JSON document of them would give, without one
+  // element per byte.
+  static Reply byte_list(std::span<const std::uint8_t> bytes) {
+    std::string text(bytes.size() * 4 + 2, '\0');
+    char* out = text.data();
+    *out++ = '[';
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const unsigned b = bytes[i];
+      *out = static_cast<char>('0' + b / 100);
+      out += b >= 100;
+      *out = static_cast<char>('0' + b / 10 % 10);
+      out += b >= 10;
+      *out++ = static_cast<char>('0' + b % 10);
+      *out++ = ',';
+    }
+    if (!bytes.empty()) --out;  // no comma after the last
+    *out++ = ']';
+    text.resize(static_cast<std::size_t>(out - text.data()));
+    return {true, std::move(text)};
+  }
   static Reply error(std::string_view text) { return {false, text_of(nlohmann::json(std::string(text)))}; }
 };
 

@@ -31,8 +31,8 @@ template <class T>
 T record_or_fail(const ArgReader& args, std::string_view key, std::string_view expected,
                  store::ArgumentResult<T> (*read)(const nlohmann::json&)) {
   auto parsed = read(args.record(key, expected));
-  if (auto* detail = std::get_if<std::string>(&parsed)) args.fail(key, *detail);
-  return std::move(std::get<T>(parsed));
+  if (!parsed.ok()) args.fail(key, parsed.error());
+  return std::move(parsed).value();
 }
 
 const auto kAsIs = [](const auto& value) {
@@ -75,7 +75,9 @@ constexpr std::array<Row, 27> kSyncRows{{
      }},
     {"get_local_vault_blob",
      [](const ArgReader& a, CommandContext& c, const CommandRequest&) {
-       return from_store(store::get_local_vault_blob(c.app, a.text("id")), kAsIs);
+       auto blob = store::get_local_vault_blob(c.app, a.text("id"));
+       if (!blob.ok()) return Reply::error(blob.error().display());
+       return Reply::byte_list(blob.value());
      }},
     {"delete_local_vault",
      [](const ArgReader& a, CommandContext& c, const CommandRequest&) {

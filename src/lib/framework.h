@@ -54,6 +54,10 @@ class AppBuilder {
 // Hooks for the automated desktop test; none in normal runs.
 struct TestHooks {
   std::function<void(Application&)> on_page_loaded;
+  // Runs on the thread that runs the command, before its handler.
+  std::function<void(const CommandRequest&)> before_command;
+  // Runs on the main loop once a bridge call (zoom, clipboard) is answered.
+  std::function<void()> after_bridge_call;
 };
 
 class Application {

@@ -7,6 +7,7 @@
 
 #include "lib/application_impl.h"
 #include "lib/command_errors.h"
+#include "lib/command_payload.h"
 #include "lib/command_table.h"
 #include "lib/g_ref.h"
 #include "lib/navigation_policy.h"
@@ -59,10 +60,10 @@ namespace {
 // The call's arguments: raw bytes as sent, anything else as JSON.
 std::optional<Payload> read_payload(PendingCall& call) {
   if (call.raw_body) return Payload(std::move(call.body));
-  nlohmann::json value = nlohmann::json::parse(call.body.begin(), call.body.end(), nullptr, false);
+  std::optional<nlohmann::json> value = parse_command_arguments(call.body);
   call.body = {};
-  if (value.is_discarded()) return std::nullopt;
-  return Payload(std::move(value));
+  if (!value) return std::nullopt;
+  return Payload(std::move(*value));
 }
 
 constexpr std::string_view kNotJson = "the call's arguments are not valid JSON";
@@ -91,6 +92,7 @@ void Application::run_queued_commands() {
       continue;
     }
     CommandRequest request{call.name, std::move(*payload), std::move(call.headers), call.respond};
+    if (test_hooks_.before_command) test_hooks_.before_command(request);
     if (!handler_ || !handler_(request, *this)) call.respond(Reply::error(command_not_found(call.name)));
   }
   impl_->running_command = false;
@@ -104,6 +106,7 @@ void Application::run_on_store_worker(PendingCall call) {
       CommandRequest request{shared->name, std::move(*payload), std::move(shared->headers), [reply](Reply answer) {
                                *reply = std::move(answer);
                              }};
+      if (test_hooks_.before_command) test_hooks_.before_command(request);
       if (!handler_ || !handler_(request, *this)) *reply = Reply::error(command_not_found(shared->name));
     }
     impl_->main_thread.post([this, shared, reply] {
@@ -146,6 +149,7 @@ void Application::serve_bridge_call(WebKitURISchemeRequest* request, std::string
     }
     webkit_web_view_set_zoom_level(web_view_, factor->get<double>());
     finish_reply(request, Reply::result(nullptr));
+    if (test_hooks_.after_bridge_call) test_hooks_.after_bridge_call();
     return;
   }
   auto* clipboard = plugin<ClipboardPlugin>();

@@ -1,13 +1,19 @@
 #include "lib/test_mode.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "lib/plugins.h"
+
+#include <gdk/gdkx.h>
 
 namespace cbn::desktop {
 namespace {
@@ -70,6 +76,123 @@ void run_script(Application& app, const std::string& source) {
       &app);
 }
 
+// Proof that a large save leaves the main loop free: before its handler runs,
+// the save waits until the main loop has run work posted from here and
+// answered a bridge call the page made meanwhile. Off the main loop that
+// comes at once; on it nothing can, and the wait ends at its bound with
+// zero counts, which the window test reports.
+class MainLoopProbe {
+ public:
+  void bridge_call_answered() {
+    std::lock_guard lock(mutex_);
+    ++bridge_calls_;
+    changed_.notify_all();
+  }
+
+  void before_command(const CommandRequest& request) {
+    if (request.name != "save_local_vault_blob" || !is_large_blob(request)) return;
+    const bool on_main = g_main_context_is_owner(g_main_context_default());
+    std::unique_lock lock(mutex_);
+    const int calls_before = bridge_calls_;
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int turns = 0;
+    for (; turns < 3; ++turns) {
+      struct Turn {
+        MainLoopProbe* probe;
+        std::shared_ptr<bool> ran;
+      };
+      auto ran = std::make_shared<bool>(false);
+      g_idle_add_full(
+          G_PRIORITY_DEFAULT,
+          [](gpointer data) -> gboolean {
+            auto* turn = static_cast<Turn*>(data);
+            std::lock_guard inner(turn->probe->mutex_);
+            *turn->ran = true;
+            turn->probe->changed_.notify_all();
+            return G_SOURCE_REMOVE;
+          },
+          new Turn{this, ran}, [](gpointer data) { delete static_cast<Turn*>(data); });
+      if (!changed_.wait_until(lock, bound, [&] { return *ran; })) break;
+    }
+    changed_.wait_until(lock, bound, [&] { return bridge_calls_ > calls_before; });
+    std::cout << "CBN-TEST large-save thread=" << (on_main ? "main" : "worker") << " main_loop_turns=" << turns
+              << " bridge_calls=" << (bridge_calls_ - calls_before) << std::endl;
+  }
+
+ private:
+  static bool is_large_blob(const CommandRequest& request) {
+    const auto* args = std::get_if<nlohmann::json>(&request.payload);
+    if (!args || !args->is_object() || !args->contains("blob")) return false;
+    const nlohmann::json& blob = (*args)["blob"];
+    const std::size_t size = blob.is_binary() ? blob.get_binary().size() : blob.is_array() ? blob.size() : 0;
+    return size >= (1u << 20);
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int bridge_calls_ = 0;
+};
+
+// What the page handed to the export command, for comparison with the file
+// the dialog wrote.
+void report_export_body(const CommandRequest& request) {
+  if (request.name != "save_export_file") return;
+  const auto* body = std::get_if<std::vector<std::uint8_t>>(&request.payload);
+  if (!body) return;
+  gchar* sha256 = g_compute_checksum_for_data(G_CHECKSUM_SHA256, body->data(), body->size());
+  std::cout << "CBN-TEST export-body bytes=" << body->size() << " sha256=" << sha256 << std::endl;
+  g_free(sha256);
+}
+
+// Tells the test when a real dialog is on the screen, so that it types into
+// it only then.
+void report_mapped_dialogs() {
+  g_signal_add_emission_hook(
+      g_signal_lookup("map-event", GTK_TYPE_WIDGET), 0,
+      [](GSignalInvocationHint*, guint, const GValue* params, gpointer) -> gboolean {
+        GObject* widget = G_OBJECT(g_value_get_object(&params[0]));
+        const char* kind = GTK_IS_FILE_CHOOSER_DIALOG(widget) ? "file-chooser"
+                           : GTK_IS_MESSAGE_DIALOG(widget)    ? "message"
+                                                              : nullptr;
+        if (!kind) return TRUE;
+        std::cout << "CBN-TEST dialog-mapped kind=" << kind;
+        GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(widget));
+        if (window && GDK_IS_X11_WINDOW(window)) std::cout << " xid=" << gdk_x11_window_get_xid(window);
+        std::cout << std::endl;
+        return TRUE;
+      },
+      nullptr, nullptr);
+}
+
+// Wall-clock milliseconds, comparable with the page's performance.timeOrigin.
+double now_ms() {
+  return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// Where the start-up time goes, for the desktop benchmark: when the host got
+// to start the toolkit, when the app's
+// page started loading and was committed, and when the window was mapped.
+void report_start_up_phases() {
+  std::cout << "CBN-TEST phase host-ready=" << static_cast<long long>(now_ms()) << std::endl;
+  const auto hook = [](const char* signal, GType type, GSignalEmissionHook callback) {
+    g_type_class_unref(g_type_class_ref(type));
+    g_signal_add_emission_hook(g_signal_lookup(signal, type), 0, callback, nullptr, nullptr);
+  };
+  hook("map-event", GTK_TYPE_WIDGET, [](GSignalInvocationHint*, guint, const GValue* params, gpointer) -> gboolean {
+    if (!GTK_IS_APPLICATION_WINDOW(g_value_get_object(&params[0]))) return TRUE;
+    std::cout << "CBN-TEST phase window-mapped=" << static_cast<long long>(now_ms()) << std::endl;
+    return FALSE;
+  });
+  hook("load-changed", WEBKIT_TYPE_WEB_VIEW, [](GSignalInvocationHint*, guint, const GValue* params, gpointer) {
+    const auto event = static_cast<WebKitLoadEvent>(g_value_get_enum(&params[1]));
+    const char* name = event == WEBKIT_LOAD_STARTED     ? "load-started"
+                       : event == WEBKIT_LOAD_COMMITTED ? "load-committed"
+                                                        : nullptr;
+    if (name) std::cout << "CBN-TEST phase " << name << "=" << static_cast<long long>(now_ms()) << std::endl;
+    return event != WEBKIT_LOAD_FINISHED ? TRUE : FALSE;
+  });
+}
+
 }  // namespace
 
 void install_test_mode_if_requested(Application& app) {
@@ -77,10 +200,22 @@ void install_test_mode_if_requested(Application& app) {
   if (script_path == nullptr) return;
   std::ifstream in(script_path);
   std::string source{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  report_start_up_phases();
+  static MainLoopProbe probe;
+  g_type_class_unref(g_type_class_ref(GTK_TYPE_WIDGET));
+  report_mapped_dialogs();
   app.set_test_hooks(TestHooks{[source](Application& loaded) {
-    webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(loaded.web_view()), TRUE);
-    run_script(loaded, source);
-  }});
+                                 webkit_settings_set_enable_write_console_messages_to_stdout(
+                                     webkit_web_view_get_settings(loaded.web_view()), TRUE);
+                                 run_script(loaded, source);
+                               },
+                               [](const CommandRequest& request) {
+                                 report_export_body(request);
+                                 probe.before_command(request);
+                               },
+                               [] {
+                                 probe.bridge_call_answered();
+                               }});
 
   if (const char* answer = std::getenv("CBN_DESKTOP_TEST_SAVE_ANSWER")) {
     std::string chosen = answer;

@@ -21,6 +21,9 @@ inline constexpr std::string_view kFileTooSmall = "file too small";
 inline constexpr std::string_view kTruncatedFile = "truncated file";
 // Texts of our own for checks the store adds around files it is handed.
 inline constexpr std::string_view kPathNotAbsolute = "path must be absolute";
+// A relative folder would follow whatever directory the program was started
+// from, so the vaults would seem to vanish on the next start.
+inline constexpr std::string_view kStorageFolderNotAbsolute = "Storage folder path must be absolute";
 inline constexpr std::string_view kNotRegularFile = "not a regular file";
 inline constexpr std::string_view kFileTooLarge = "file too large";
 inline constexpr std::string_view kPendingRotation =

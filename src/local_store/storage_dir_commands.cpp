@@ -23,6 +23,7 @@ Result<LocalStorageDirInfo> get_local_storage_dir(const AppHandle& app) {
 Result<LocalStorageDirInfo> set_local_storage_dir(const AppHandle& app, const std::string& path) {
   const std::string trimmed = trim_unicode_whitespace(path);
   if (trimmed.empty()) return LocalStoreError::io_text(texts::kStorageFolderEmpty);
+  if (!std::filesystem::path(trimmed).is_absolute()) return LocalStoreError::io_text(texts::kStorageFolderNotAbsolute);
   CBN_TRY(create_dirs(app.fs(), trimmed));
   CBN_ASSIGN_OR_RETURN(auto config, read_config(app));
   config.storage_dir_override = trimmed;

@@ -43,6 +43,12 @@ TEST_F(StorageDirTest, BlankPathsAndBlankOverrides) {
   for (const char* blank : {"", "   ", "\t\n", "\xe3\x80\x80"}) {
     EXPECT_EQ(set_local_storage_dir(app_, blank).error().display(), "IO error: Storage folder path cannot be empty");
   }
+  // Relative texts are refused before anything is created.
+  for (const char* relative : {"vaults", " ./vaults ", "../x", "~/vaults"}) {
+    EXPECT_EQ(set_local_storage_dir(app_, relative).error().display(), "IO error: Storage folder path must be absolute")
+        << relative;
+  }
+  EXPECT_FALSE(std::filesystem::exists("vaults"));
   EXPECT_FALSE(std::filesystem::exists(config_dir() / "local_store_config.json"));
   ASSERT_TRUE(write_config(app_, {"  ", std::nullopt}).ok());
   auto info = get_local_storage_dir(app_);
@@ -93,9 +99,9 @@ TEST(ArgumentReaderTest, ProfileArgument) {
       R"({"username":"a","argon2_salt":"s","argon2_params":[1,2,3],"classical_public_key":"c","pq_public_key":"p",)"
       R"("classical_priv_encrypted":"cs","pq_priv_encrypted":"ps","key_version":4294967295,"created_at":"t","x":1})");
   auto read = read_local_profile_argument(ok);
-  ASSERT_TRUE(std::holds_alternative<LocalProfile>(read));
-  EXPECT_EQ(std::get<LocalProfile>(read).key_version, 4294967295u);
-  EXPECT_EQ(std::get<LocalProfile>(read).argon2_params, (Argon2Params{1, 2, 3}));
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(read.value().key_version, 4294967295u);
+  EXPECT_EQ(read.value().argon2_params, (Argon2Params{1, 2, 3}));
 
   const std::pair<std::string, std::string> bad[] = {
       {R"(null)", "invalid type: unit value, expected struct LocalProfile"},
@@ -110,16 +116,16 @@ TEST(ArgumentReaderTest, ProfileArgument) {
   };
   for (const auto& [text, detail] : bad) {
     auto result = read_local_profile_argument(nlohmann::json::parse(text));
-    ASSERT_TRUE(std::holds_alternative<std::string>(result)) << text;
-    EXPECT_EQ(std::get<std::string>(result), detail);
+    ASSERT_FALSE(result.ok()) << text;
+    EXPECT_EQ(result.error(), detail);
   }
 }
 
 TEST(ArgumentReaderTest, RotatedVaultsArgument) {
   auto ok = read_rotated_vaults_argument(
       nlohmann::json::parse(R"([{"id":"a","title_encrypted":"t"},["b","u",null],["c","v","n"]])"));
-  ASSERT_TRUE(std::holds_alternative<std::vector<RotatedVaultEntry>>(ok));
-  const auto& entries = std::get<std::vector<RotatedVaultEntry>>(ok);
+  ASSERT_TRUE(ok.ok()) << ok.error();
+  const auto& entries = ok.value();
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_FALSE(entries[1].vault_note_encrypted.has_value());
   EXPECT_EQ(entries[2].vault_note_encrypted, "n");
@@ -132,8 +138,8 @@ TEST(ArgumentReaderTest, RotatedVaultsArgument) {
   };
   for (const auto& [text, detail] : bad) {
     auto result = read_rotated_vaults_argument(nlohmann::json::parse(text));
-    ASSERT_TRUE(std::holds_alternative<std::string>(result)) << text;
-    EXPECT_EQ(std::get<std::string>(result), detail);
+    ASSERT_FALSE(result.ok()) << text;
+    EXPECT_EQ(result.error(), detail);
   }
 }
 

@@ -144,7 +144,7 @@ void respond(int connection, std::string_view status, std::string_view message, 
 WaitResult wait_for_callback(UniqueFd listener, CancelFlag cancel, const SsoTimings& timings, Clock::time_point began) {
   const auto deadline = began + timings.flow_deadline;
   while (true) {
-    if (cancel->load()) return WaitResult::ok(SsoOutcome::cancellation());
+    if (cancel->load()) return WaitResult(SsoOutcome::cancellation());
     // Checked before every accept, not only when idle, so that a stream of
     // connections cannot keep a flow alive past its deadline.
     if (timings.now() >= deadline) return WaitResult::fail(std::string(messages::kTimedOut));
@@ -165,8 +165,8 @@ WaitResult wait_for_callback(UniqueFd listener, CancelFlag cancel, const SsoTimi
     if (!is_loopback_peer(peer)) continue;  // dropped unread and unanswered
 
     Handled handled = handle_connection(connection, *cancel, deadline, timings);
-    if (handled.cancelled) return WaitResult::ok(SsoOutcome::cancellation());
-    if (handled.outcome) return WaitResult::ok(std::move(*handled.outcome));
+    if (handled.cancelled) return WaitResult(SsoOutcome::cancellation());
+    if (handled.outcome) return WaitResult(std::move(*handled.outcome));
   }
 }
 

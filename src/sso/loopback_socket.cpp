@@ -48,7 +48,7 @@ SsoResult<LoopbackListener> open_loopback_listener() {
     return SsoResult<LoopbackListener>::fail(with_detail(messages::kCannotConfigurePrefix, system_error_text(errno)));
   }
 
-  return SsoResult<LoopbackListener>::ok(LoopbackListener{std::move(fd), ntohs(bound.sin_port)});
+  return SsoResult<LoopbackListener>(LoopbackListener{std::move(fd), ntohs(bound.sin_port)});
 }
 
 }  // namespace cbn::sso

@@ -20,9 +20,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 
 #include <nlohmann/json.hpp>
+
+#include "common/result.h"
 
 namespace cbn::sso {
 
@@ -52,22 +53,7 @@ struct SsoOutcome {
 
 // A value or one plain error text (the texts are in sso_messages.h).
 template <class T>
-class SsoResult {
- public:
-  static SsoResult ok(T value) { return SsoResult(std::in_place_index<0>, std::move(value)); }
-  static SsoResult fail(std::string error) { return SsoResult(std::in_place_index<1>, std::move(error)); }
-
-  bool has_value() const { return state_.index() == 0; }
-  explicit operator bool() const { return has_value(); }
-  const T& value() const { return std::get<0>(state_); }
-  T& value() { return std::get<0>(state_); }
-  const std::string& error() const { return std::get<1>(state_); }
-
- private:
-  template <std::size_t I, class V>
-  SsoResult(std::in_place_index_t<I> tag, V&& v) : state_(tag, std::forward<V>(v)) {}
-  std::variant<T, std::string> state_;
-};
+using SsoResult = cbn::Result<T, std::string>;
 
 using PrepareResult = SsoResult<SsoPrepared>;
 using WaitResult = SsoResult<SsoOutcome>;

@@ -194,7 +194,7 @@ PrepareResult SsoBridge::sso_prepare(std::string_view start_url) {
       opened = false;  // a launcher that throws has not launched anything
     }
   }
-  return PrepareResult::ok(SsoPrepared{std::move(url), port, opened});
+  return PrepareResult(SsoPrepared{std::move(url), port, opened});
 }
 
 void SsoBridge::sso_wait(std::uint16_t port, std::function<void(WaitResult)> done) {

@@ -24,24 +24,43 @@ out.trailingBlank = await settle(bridge.invoke('list_local_vaults ', {}));
 out.blobSaved = await settle(bridge.invoke('save_local_vault_blob', { id: out.created.value, blob: [0, 1, 255] }));
 out.blobRead = await settle(bridge.invoke('get_local_vault_blob', { id: out.created.value }));
 
-// A 20 MiB save runs off the host's main loop: the page's timer keeps
-// ticking, and a bridge call the main loop answers (zoom) made after the
-// save was sent is answered before the save is.
+// A 20 MiB save runs off the host's main loop. While it is under way the
+// page keeps calling the host with a call only its main loop answers (zoom)
+// and counts its own timer ticks and animation frames. The host holds the
+// save until its main loop has turned and answered one of these calls
+// (CBN-TEST large-save). Run on the main loop instead, the same save gets
+// no answered call at all and a few frames in twenty seconds; the page's
+// timer ticks either way (it runs in the web process), so it alone proves
+// nothing.
 {
   const big = new Array(20 * 1024 * 1024).fill(7);
-  const answered = [];
   let ticks = 0;
+  let frames = 0;
+  let pings = 0;
+  let saving = true;
   const timer = setInterval(() => { ticks += 1; }, 1);
-  const saving = settle(bridge.invoke('save_local_vault_blob', { id: out.created.value, blob: big })).then((r) => {
-    answered.push('save');
-    return { result: r, ticks };
-  });
-  const sentAt = ticks;
-  const zooming = bridge.setZoom(1).then(() => answered.push('zoom'));
-  const saved = await saving;
-  await zooming;
+  const frame = () => {
+    if (!saving) return;
+    frames += 1;
+    requestAnimationFrame(frame);
+  };
+  // invoke() has written the body by the time it returns: count from there.
+  const save = settle(bridge.invoke('save_local_vault_blob', { id: out.created.value, blob: big }));
+  requestAnimationFrame(frame);
+  const pinging = (async () => {
+    while (saving) {
+      await bridge.setZoom(1);
+      if (saving) pings += 1;
+    }
+  })();
+  const saved = await save;
+  saving = false;
+  const during = { ticks, frames, pings };
   clearInterval(timer);
-  out.bigSave = { ok: saved.result.ok, answered, ticksWhileSaving: saved.ticks - sentAt };
+  await pinging;
+  out.bigSave = { ok: saved.ok, error: saved.error, ...during };
+  out.bigBlobBack = await settle(bridge.invoke('get_local_vault_blob', { id: out.created.value }))
+    .then((r) => (r.ok ? { ok: true, length: r.value.length, sevens: r.value.every((b) => b === 7) } : r));
 }
 
 // The export dialog spins a nested loop; a call made meanwhile must wait.

@@ -111,6 +111,11 @@ check "save dialog proposed the decoded name and filter" \
   grep -qx "CBN-TEST save-dialog name=Roadmap – Q3.json filter=JSON|json" "$out"
 check "exported bytes written where the dialog said" \
   test "$(cat "$work/out/picked.json" 2>/dev/null)" = '{"root":"Roadmap – Q3"}'
+# The host's probe held the large save until its main loop had turned and
+# answered the page's calls; a save run on the main loop waits for them in
+# vain and shows zero.
+check "the 20 MiB save ran off the main loop, which kept answering" \
+  grep -qE "^CBN-TEST large-save thread=worker main_loop_turns=3 bridge_calls=[1-9]" "$out"
 check "store wrote under XDG_DATA_HOME" test -d "$XDG_DATA_HOME/com.cobaltnest.desktop/local"
 
 result="$(grep "^CBN-TEST result " "$out" | head -1 | cut -d' ' -f3-)"
@@ -135,8 +140,10 @@ expect("number id refused", r["numberId"] == {"ok": False, "error":
 expect("unknown command", r["unknown"] == {"ok": False, "error": "Command no_such_command not found"})
 expect("trailing blank is another name", r["trailingBlank"] == {"ok": False, "error": "Command list_local_vaults  not found"})
 expect("blob round trip", r["blobSaved"] == {"ok": True, "value": None} and r["blobRead"] == {"ok": True, "value": [0, 1, 255]})
-expect("a 20 MiB save leaves the host's main loop free", r["bigSave"]["ok"] is True
-       and r["bigSave"]["answered"] == ["zoom", "save"] and r["bigSave"]["ticksWhileSaving"] > 0)
+big = r["bigSave"]
+expect("a 20 MiB save: the page's timer, frames and host calls went on meanwhile", big["ok"] is True
+       and big["ticks"] > 0 and big["frames"] > 0 and big["pings"] > 0)
+expect("the 20 MiB blob reads back", r["bigBlobBack"] == {"ok": True, "length": 20 * 1024 * 1024, "sevens": True})
 expect("export answered the path", r["exported"] == {"ok": True, "value": picked})
 expect("a call during the dialog waits for it", r["order"] == ["export", "list"])
 expect("export body as JSON refused", r["exportAsJson"] == {"ok": False, "error": "export payload must be raw bytes"})

@@ -40,7 +40,7 @@ class SsoCallbackListener : public ::testing::Test {
 
   Flow start() {
     const PrepareResult prepared = bridge_.sso_prepare("https://cobaltnest.example/sso/start");
-    EXPECT_TRUE(prepared.has_value());
+    EXPECT_TRUE(prepared.ok());
     const std::uint16_t port = prepared.value().port;
     return {port, bridge_.sso_wait(port)};
   }
@@ -50,8 +50,8 @@ class SsoCallbackListener : public ::testing::Test {
   static SsoOutcome outcome_of(Flow& flow) {
     EXPECT_EQ(flow.result.wait_for(60s), std::future_status::ready);
     const WaitResult result = flow.result.get();
-    EXPECT_TRUE(result.has_value()) << result.error();
-    return result.has_value() ? result.value() : SsoOutcome{};
+    EXPECT_TRUE(result.ok()) << result.error();
+    return result.ok() ? result.value() : SsoOutcome{};
   }
 
   // Finishes a flow that should still be waiting, proving it was not ended.

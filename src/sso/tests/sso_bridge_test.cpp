@@ -26,7 +26,7 @@ constexpr const char* kStart = "https://cobaltnest.example/api/auth/oidc/google/
 std::string error_of(std::future<WaitResult>& result) {
   if (result.wait_for(5s) != std::future_status::ready) return "<still waiting>";
   const WaitResult r = result.get();
-  return r.has_value() ? "<no error>" : r.error();
+  return r.ok() ? "<no error>" : r.error();
 }
 
 void send_code(std::uint16_t port, const std::string& code) {
