@@ -109,10 +109,4 @@ void Api::list_shares(const Req& req, Res& res) {
   send_json(res, json::array());
 }
 
-void Api::get_publication(const Req& req, Res& res) {
-  const Principal p = auth(req);
-  vaults_.get(p.user_id, req.matches[1]);
-  send_error(res, 404, "This vault is not published", "not_published");
-}
-
 }  // namespace cbn::svc::http
