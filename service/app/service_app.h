@@ -7,6 +7,7 @@
 #include "domain/accounts.h"
 #include "domain/attachments.h"
 #include "domain/publications.h"
+#include "domain/shares.h"
 #include "domain/unlock_methods.h"
 #include "domain/vaults.h"
 #include "http/api.h"
@@ -44,6 +45,7 @@ class ServiceApp {
   std::unique_ptr<Vaults> vaults_;
   std::unique_ptr<Attachments> attachments_;
   std::unique_ptr<Publications> publications_;
+  std::unique_ptr<Shares> shares_;
   std::unique_ptr<http::Api> api_;
   std::unique_ptr<http::Server> server_;
   std::unique_ptr<PeriodicTask> sweeper_;

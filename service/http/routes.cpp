@@ -98,11 +98,13 @@ std::vector<Route> api_routes(Api& api) {
 
       // Share exports.
       {"GET", p("/api/mindmaps/{id}/shares"), h(&Api::list_shares), {}},
-      {"POST", p("/api/mindmaps/{id}/shares"), later, {}},
-      {"POST", p("/api/mindmaps/{id}/shares/{sid}/complete"), later, {}},
-      {"POST", p("/api/mindmaps/{id}/shares/{sid}/revoke"), later, {}},
-      {"POST", p("/api/mindmaps/{id}/shares/{sid}/attachments"), later, {}},
-      {"POST", p("/api/mindmaps/{id}/shares/{sid}/attachments/{aid}/complete"), later, {}},
+      {"POST", p("/api/mindmaps/{id}/shares"), h(&Api::create_share), {}},
+      {"POST", p("/api/mindmaps/{id}/shares/{sid}/upload"), {}, s(&Api::upload_share)},
+      {"POST", p("/api/mindmaps/{id}/shares/{sid}/complete"), h(&Api::complete_share), {}},
+      {"POST", p("/api/mindmaps/{id}/shares/{sid}/revoke"), h(&Api::revoke_share), {}},
+      {"POST", p("/api/mindmaps/{id}/shares/{sid}/attachments"), h(&Api::init_share_attachment), {}},
+      {"POST", p("/api/mindmaps/{id}/shares/{sid}/attachments/{aid}/upload"), {}, s(&Api::upload_share_attachment)},
+      {"POST", p("/api/mindmaps/{id}/shares/{sid}/attachments/{aid}/complete"), h(&Api::complete_share_attachment), {}},
 
       // Publication.
       {"GET", p("/api/mindmaps/{id}/publication"), h(&Api::get_publication), {}},
@@ -111,10 +113,14 @@ std::vector<Route> api_routes(Api& api) {
       {"DELETE", p("/api/mindmaps/{id}/publication"), h(&Api::delete_publication), {}},
       {"POST", p("/api/mindmaps/{id}/publication/complete"), h(&Api::complete_publication), {}},
       {"POST", p("/api/mindmaps/{id}/publication/attachments"), h(&Api::init_publication_attachment), {}},
-      {"POST", p("/api/mindmaps/{id}/publication/attachments/{aid}/upload"), {},
+      {"POST",
+       p("/api/mindmaps/{id}/publication/attachments/{aid}/upload"),
+       {},
        s(&Api::upload_publication_attachment)},
-      {"POST", p("/api/mindmaps/{id}/publication/attachments/{aid}/complete"),
-       h(&Api::complete_publication_attachment), {}},
+      {"POST",
+       p("/api/mindmaps/{id}/publication/attachments/{aid}/complete"),
+       h(&Api::complete_publication_attachment),
+       {}},
 
       // Support messages and notifications.
       {"GET", p("/api/messages"), later, {}},
@@ -133,8 +139,10 @@ std::vector<Route> api_routes(Api& api) {
       {"PATCH", p("/api/notifications/{notification}/done"), later, {}},
 
       // Public reads, outside the API root and without a token.
-      {"GET", p("/share/{share}"), later, {}},
-      {"GET", p("/share/{share}/attachments/{aid}/download"), later, {}},
+      {"GET", p("/share/{share}"), h(&Api::public_share), {}},
+      {"GET", p("/share/{share}/content"), h(&Api::public_share_content), {}},
+      {"GET", p("/share/{share}/attachments/{aid}/download"), h(&Api::public_share_attachment_download), {}},
+      {"GET", p("/share/{share}/attachments/{aid}/content"), h(&Api::public_share_attachment_content), {}},
       {"GET", p("/publish/{publication}"), h(&Api::public_publication), {}},
       {"GET", p("/publish/{publication}/payload"), h(&Api::public_publication_payload), {}},
       {"GET", p("/publish/{publication}/files/{file}"), h(&Api::public_publication_file), {}},

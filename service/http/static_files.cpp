@@ -62,10 +62,7 @@ StaticFiles::StaticFiles(std::optional<fs::path> root) {
 void StaticFiles::serve(const httplib::Request& req, httplib::Response& res) const {
   const std::string& path = req.path;
   if (under(path, "/api")) return send_error(res, 404, "Not found", "not_found");
-  if (under(path, "/publish")) return send_error(res, 404, "Not found", "not_found");
-  if (under(path, "/share")) {
-    return send_error(res, 501, "This feature is not available on this server yet", "not_implemented");
-  }
+  if (under(path, "/publish") || under(path, "/share")) return send_error(res, 404, "Not found", "not_found");
   if (!root_) return send_error(res, 404, "Not found", "not_found");
 
   // Only plain segments: no "..", no hidden files, nothing outside the root.

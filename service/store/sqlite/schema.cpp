@@ -283,7 +283,15 @@ CREATE TABLE publication_files (
 CREATE INDEX publication_files_generation ON publication_files(generation_id);
 )sql";
 
-constexpr std::array kMigrations{kSchemaV1, kSchemaV2};
+// Share packages and their files remember which upload their completion
+// verified, so a late upload cannot replace checked bytes.
+constexpr const char* kSchemaV3 = R"sql(
+ALTER TABLE shares ADD COLUMN upload_version TEXT;
+ALTER TABLE share_attachments ADD COLUMN upload_version TEXT;
+CREATE INDEX share_attachments_share ON share_attachments(share_id);
+)sql";
+
+constexpr std::array kMigrations{kSchemaV1, kSchemaV2, kSchemaV3};
 
 }  // namespace
 

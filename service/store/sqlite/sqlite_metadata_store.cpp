@@ -193,6 +193,13 @@ std::vector<std::string> object_keys_of_vault(Connection& c, const std::string& 
     st.bind(1, vault_id).bind(2, vault_id);
     while (st.step()) keys.push_back(st.text(0));
   }
+  {
+    auto st = c.prepare(
+        "SELECT object_key FROM shares WHERE vault_id = ? UNION ALL SELECT a.object_key FROM share_attachments a "
+        "JOIN shares s ON s.id = a.share_id WHERE s.vault_id = ?");
+    st.bind(1, vault_id).bind(2, vault_id);
+    while (st.step()) keys.push_back(st.text(0));
+  }
   return keys;
 }
 

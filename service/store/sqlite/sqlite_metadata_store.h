@@ -3,11 +3,12 @@
 
 #include "store/metadata_store.h"
 #include "store/publishing_store.h"
+#include "store/sharing_store.h"
 #include "store/sqlite/database.h"
 
 namespace cbn::svc {
 
-class SqliteMetadataStore final : public MetadataStore, public PublishingStore {
+class SqliteMetadataStore final : public MetadataStore, public PublishingStore, public SharingStore {
  public:
   SqliteMetadataStore(const std::filesystem::path& db_path, std::size_t connections);
 
@@ -94,6 +95,23 @@ class SqliteMetadataStore final : public MetadataStore, public PublishingStore {
   std::optional<std::string> set_logo(const std::string& user_id, const std::string& key,
                                       const std::string& content_type) override;
   std::optional<std::string> clear_logo(const std::string& user_id) override;
+
+  // Share exports (sqlite_sharing_store.cpp).
+  bool create_share(const std::string& owner_id, const ShareRecord& share) override;
+  std::optional<std::vector<ShareRecord>> list_shares(const std::string& owner_id,
+                                                      const std::string& vault_id) override;
+  std::optional<ShareRecord> get_share(const std::string& owner_id, const std::string& vault_id,
+                                       const std::string& share_id) override;
+  std::optional<ShareRecord> share_by_id(const std::string& share_id) override;
+  std::optional<std::string> set_share_upload(const std::string& owner_id, const std::string& vault_id,
+                                              const std::string& share_id, const std::string& file_id,
+                                              const std::string& version, const std::string& sha256,
+                                              const std::string& key) override;
+  bool mark_share_complete(const std::string& owner_id, const std::string& vault_id, const std::string& share_id,
+                           const std::string& file_id, const std::string& version) override;
+  bool add_share_file(const std::string& owner_id, const std::string& vault_id, const ShareFileRecord& file) override;
+  std::optional<std::vector<std::string>> revoke_share(const std::string& owner_id, const std::string& vault_id,
+                                                       const std::string& share_id) override;
 
  private:
   // Runs fn on a connection inside one write transaction.
