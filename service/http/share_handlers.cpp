@@ -145,6 +145,8 @@ void Api::public_share(const Req& req, Res& res) {
                      {"name", f.name},
                      {"content_type", f.content_type},
                      {"node_id", f.node_id ? json(*f.node_id) : json(nullptr)},
+                     // The id the shared map names the file by, so an import can move it.
+                     {"source_attachment_id", f.source_attachment_id ? json(*f.source_attachment_id) : json(nullptr)},
                      {"size_bytes", f.size_bytes}});
   }
   send_json(res, {{"id", s.id},

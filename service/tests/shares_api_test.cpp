@@ -86,6 +86,7 @@ TEST_F(SharesTest, OwnerRoadAndRecipientReads) {
   EXPECT_EQ(m["name"], "Plans.cbnshare");
   ASSERT_EQ(m["attachments"].size(), 1u);
   EXPECT_EQ(m["attachments"][0]["node_id"], "n1");
+  EXPECT_EQ(m["attachments"][0]["source_attachment_id"], "a1");
   for (const char* key : {"vault_id", "owner_id", "source_vault_id", "owner"}) EXPECT_FALSE(m.contains(key)) << key;
   EXPECT_EQ(meta->body.find(vault), std::string::npos);
   EXPECT_EQ(meta->body.find(other_vault), std::string::npos);

@@ -117,7 +117,11 @@ export async function createEncryptedShare(input: CreateShareInput): Promise<str
       const ticket = await attachmentsApi.getAttachmentDownload(vaultId, file.id);
       const stored = await downloadUrl(ticket.download_url);
       const plain = ticket.encrypted
-        ? await decryptAttachment(stored, (ticket.encryption_meta ?? file.encryption_meta) as Record<string, unknown>, input.masterKey)
+        ? await decryptAttachment(
+            stored,
+            (ticket.encryption_meta ?? file.encryption_meta) as Record<string, unknown>,
+            input.masterKey,
+          )
         : stored;
       const sealed = await encryptShareAttachment(plain, made.shareKey);
       const contentType = ticket.content_type || file.content_type || 'application/octet-stream';
