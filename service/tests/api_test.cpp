@@ -592,7 +592,8 @@ TEST_F(WebAppTest, ServesTheAppWithFallbackForItsRoutesOnly) {
       {"/%2e%2e/outside.txt", 404, "application/json", "{"},
       {"/.hidden", 404, "application/json", "{"},
       {"/api/unknown", 404, "application/json", "{"},
-      {"/share/xyz", 501, "application/json", "{"},
+      {"/share/xyz", 404, "application/json", "{"},
+      {"/share/a/b/c", 404, "application/json", "{"},
   };
   for (const auto& c : cases) {
     auto r = client().Get(c.path.c_str());
