@@ -64,7 +64,7 @@ describe('routes in a browser', () => {
     ['/mindmap', {}, '/login', 'Sign in'],
     ['/mindmap/vaults/v1', {}, '/mindmap/vaults/v1', 'Unlock Vault'],
     ['/register', {}, '/register', 'Create account'],
-    ['/shared/s1', {}, '/shared/s1', 'Shared vault'],
+    ['/shared/s1', {}, '/shared/s1', 'Open encrypted vault export'],
   ])('%s (seed %o) ends at %s', async (path, seed, finalPath, heading) => {
     const result = await visit(path, seed);
     expect(result.path).toBe(finalPath);
@@ -116,8 +116,8 @@ describe('the public map page road', () => {
       history.pushState(null, '', '/embed/xyz');
       dispatchEvent(new PopStateEvent('popstate'));
     });
-    await page.waitForSelector('main[data-embed="true"]');
-    expect(await page.textContent('h1')).toBe('Published map');
+    // No such publication here: the route's page says so.
+    await page.getByRole('heading', { name: 'Map unavailable' }).waitFor();
     await page.close();
   });
 });

@@ -62,7 +62,10 @@ ServiceApp::ServiceApp(Settings settings, ServiceTuning tuning) : settings_(std:
   unlock_methods_ = std::make_unique<UnlockMethods>(*meta_, clock);
   vaults_ = std::make_unique<Vaults>(*meta_, *objects_, clock, settings_.max_upload_bytes);
   attachments_ = std::make_unique<Attachments>(*meta_, *objects_, clock, settings_.max_upload_bytes);
-  api_ = std::make_unique<http::Api>(*accounts_, *unlock_methods_, *vaults_, *attachments_, settings_.max_json_bytes);
+  publications_ = std::make_unique<Publications>(*meta_, *meta_, *objects_, clock, settings_.max_upload_bytes);
+  shares_ = std::make_unique<Shares>(*meta_, *meta_, *objects_, clock, settings_.max_upload_bytes);
+  api_ = std::make_unique<http::Api>(*accounts_, *unlock_methods_, *vaults_, *attachments_, *publications_, *shares_,
+                                     settings_.max_json_bytes);
   server_ = std::make_unique<http::Server>(settings_, http::api_routes(*api_));
 
   sweep_objects();

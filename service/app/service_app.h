@@ -6,6 +6,8 @@
 #include "config/settings.h"
 #include "domain/accounts.h"
 #include "domain/attachments.h"
+#include "domain/publications.h"
+#include "domain/shares.h"
 #include "domain/unlock_methods.h"
 #include "domain/vaults.h"
 #include "http/api.h"
@@ -42,6 +44,8 @@ class ServiceApp {
   std::unique_ptr<UnlockMethods> unlock_methods_;
   std::unique_ptr<Vaults> vaults_;
   std::unique_ptr<Attachments> attachments_;
+  std::unique_ptr<Publications> publications_;
+  std::unique_ptr<Shares> shares_;
   std::unique_ptr<http::Api> api_;
   std::unique_ptr<http::Server> server_;
   std::unique_ptr<PeriodicTask> sweeper_;

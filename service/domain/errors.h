@@ -10,6 +10,7 @@ enum class ErrorKind {
   bad_request,
   unauthorized,
   not_found,
+  gone,  // existed, and no longer does (a revoked or expired share)
   conflict,
   too_large,
   too_many,

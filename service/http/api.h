@@ -4,6 +4,8 @@
 
 #include "domain/accounts.h"
 #include "domain/attachments.h"
+#include "domain/publications.h"
+#include "domain/shares.h"
 #include "domain/unlock_methods.h"
 #include "domain/vaults.h"
 #include "http/list_cache.h"
@@ -17,11 +19,13 @@ using Body = httplib::ContentReader;
 class Api {
  public:
   Api(Accounts& accounts, UnlockMethods& unlock_methods, Vaults& vaults, Attachments& attachments,
-      std::size_t max_json_bytes)
+      Publications& publications, Shares& shares, std::size_t max_json_bytes)
       : accounts_(accounts),
         unlock_methods_(unlock_methods),
         vaults_(vaults),
         attachments_(attachments),
+        publications_(publications),
+        shares_(shares),
         max_json_(max_json_bytes) {}
 
   // Account and session.
@@ -66,10 +70,38 @@ class Api {
   void update_attachment_node(const Req&, Res&);
   void delete_attachment(const Req&, Res&);
 
-  // Reads of features that come later: what exists so far is nothing, and
-  // the editor loads these beside the vault's files.
+  // Share exports.
   void list_shares(const Req&, Res&);
+  void create_share(const Req&, Res&);
+  void upload_share(const Req&, Res&, const Body&);
+  void complete_share(const Req&, Res&);
+  void revoke_share(const Req&, Res&);
+  void init_share_attachment(const Req&, Res&);
+  void upload_share_attachment(const Req&, Res&, const Body&);
+  void complete_share_attachment(const Req&, Res&);
+  void public_share(const Req&, Res&);
+  void public_share_content(const Req&, Res&);
+  void public_share_attachment_download(const Req&, Res&);
+  void public_share_attachment_content(const Req&, Res&);
+
+  // Publication and brand.
   void get_publication(const Req&, Res&);
+  void create_publication(const Req&, Res&);
+  void upload_publication(const Req&, Res&, const Body&);
+  void complete_publication(const Req&, Res&);
+  void delete_publication(const Req&, Res&);
+  void init_publication_attachment(const Req&, Res&);
+  void upload_publication_attachment(const Req&, Res&, const Body&);
+  void complete_publication_attachment(const Req&, Res&);
+  void public_publication(const Req&, Res&);
+  void public_publication_payload(const Req&, Res&);
+  void public_publication_file(const Req&, Res&);
+  void public_publication_logo(const Req&, Res&);
+  void get_brand(const Req&, Res&);
+  void patch_brand(const Req&, Res&);
+  void get_brand_logo(const Req&, Res&);
+  void upload_brand_logo(const Req&, Res&, const Body&);
+  void delete_brand_logo(const Req&, Res&);
 
  private:
   Principal auth(const Req& req);
@@ -79,6 +111,8 @@ class Api {
   UnlockMethods& unlock_methods_;
   Vaults& vaults_;
   Attachments& attachments_;
+  Publications& publications_;
+  Shares& shares_;
   std::size_t max_json_;
   ListCache list_cache_;
 };

@@ -103,16 +103,4 @@ void Api::delete_attachment(const Req& req, Res& res) {
   send_no_content(res);
 }
 
-void Api::list_shares(const Req& req, Res& res) {
-  const Principal p = auth(req);
-  vaults_.get(p.user_id, req.matches[1]);
-  send_json(res, json::array());
-}
-
-void Api::get_publication(const Req& req, Res& res) {
-  const Principal p = auth(req);
-  vaults_.get(p.user_id, req.matches[1]);
-  send_error(res, 404, "This vault is not published", "not_published");
-}
-
 }  // namespace cbn::svc::http

@@ -40,6 +40,7 @@ void send_domain_error(httplib::Response& res, const DomainError& e) {
     case ErrorKind::bad_request: status = 400; break;
     case ErrorKind::unauthorized: status = 401; break;
     case ErrorKind::not_found: status = 404; break;
+    case ErrorKind::gone: status = 410; break;
     case ErrorKind::conflict: status = 409; break;
     case ErrorKind::too_large: status = 413; break;
     case ErrorKind::too_many: status = 429; break;

@@ -64,11 +64,11 @@ std::vector<Route> api_routes(Api& api) {
       {"GET", p("/api/oidc/{provider}/start"), later, {}},
       {"POST", p("/api/oidc/handoff"), later, {}},
       {"POST", p("/api/oidc/enrol"), later, {}},
-      {"GET", p("/api/auth/brand"), later, {}},
-      {"PATCH", p("/api/auth/brand"), later, {}},
-      {"GET", p("/api/auth/brand/logo"), later, {}},
-      {"POST", p("/api/auth/brand/logo"), later, {}},
-      {"DELETE", p("/api/auth/brand/logo"), later, {}},
+      {"GET", p("/api/auth/brand"), h(&Api::get_brand), {}},
+      {"PATCH", p("/api/auth/brand"), h(&Api::patch_brand), {}},
+      {"GET", p("/api/auth/brand/logo"), h(&Api::get_brand_logo), {}},
+      {"POST", p("/api/auth/brand/logo"), {}, s(&Api::upload_brand_logo)},
+      {"DELETE", p("/api/auth/brand/logo"), h(&Api::delete_brand_logo), {}},
       {"POST", p("/api/auth/feedback"), later, {}},
       {"POST", p("/api/public/marketing/feedback"), later, {}},
 
@@ -98,19 +98,29 @@ std::vector<Route> api_routes(Api& api) {
 
       // Share exports.
       {"GET", p("/api/mindmaps/{id}/shares"), h(&Api::list_shares), {}},
-      {"POST", p("/api/mindmaps/{id}/shares"), later, {}},
-      {"POST", p("/api/mindmaps/{id}/shares/{sid}/complete"), later, {}},
-      {"POST", p("/api/mindmaps/{id}/shares/{sid}/revoke"), later, {}},
-      {"POST", p("/api/mindmaps/{id}/shares/{sid}/attachments"), later, {}},
-      {"POST", p("/api/mindmaps/{id}/shares/{sid}/attachments/{aid}/complete"), later, {}},
+      {"POST", p("/api/mindmaps/{id}/shares"), h(&Api::create_share), {}},
+      {"POST", p("/api/mindmaps/{id}/shares/{sid}/upload"), {}, s(&Api::upload_share)},
+      {"POST", p("/api/mindmaps/{id}/shares/{sid}/complete"), h(&Api::complete_share), {}},
+      {"POST", p("/api/mindmaps/{id}/shares/{sid}/revoke"), h(&Api::revoke_share), {}},
+      {"POST", p("/api/mindmaps/{id}/shares/{sid}/attachments"), h(&Api::init_share_attachment), {}},
+      {"POST", p("/api/mindmaps/{id}/shares/{sid}/attachments/{aid}/upload"), {}, s(&Api::upload_share_attachment)},
+      {"POST", p("/api/mindmaps/{id}/shares/{sid}/attachments/{aid}/complete"), h(&Api::complete_share_attachment), {}},
 
       // Publication.
       {"GET", p("/api/mindmaps/{id}/publication"), h(&Api::get_publication), {}},
-      {"POST", p("/api/mindmaps/{id}/publication"), later, {}},
-      {"DELETE", p("/api/mindmaps/{id}/publication"), later, {}},
-      {"POST", p("/api/mindmaps/{id}/publication/complete"), later, {}},
-      {"POST", p("/api/mindmaps/{id}/publication/attachments"), later, {}},
-      {"POST", p("/api/mindmaps/{id}/publication/attachments/{aid}/complete"), later, {}},
+      {"POST", p("/api/mindmaps/{id}/publication"), h(&Api::create_publication), {}},
+      {"POST", p("/api/mindmaps/{id}/publication/upload"), {}, s(&Api::upload_publication)},
+      {"DELETE", p("/api/mindmaps/{id}/publication"), h(&Api::delete_publication), {}},
+      {"POST", p("/api/mindmaps/{id}/publication/complete"), h(&Api::complete_publication), {}},
+      {"POST", p("/api/mindmaps/{id}/publication/attachments"), h(&Api::init_publication_attachment), {}},
+      {"POST",
+       p("/api/mindmaps/{id}/publication/attachments/{aid}/upload"),
+       {},
+       s(&Api::upload_publication_attachment)},
+      {"POST",
+       p("/api/mindmaps/{id}/publication/attachments/{aid}/complete"),
+       h(&Api::complete_publication_attachment),
+       {}},
 
       // Support messages and notifications.
       {"GET", p("/api/messages"), later, {}},
@@ -129,9 +139,14 @@ std::vector<Route> api_routes(Api& api) {
       {"PATCH", p("/api/notifications/{notification}/done"), later, {}},
 
       // Public reads, outside the API root and without a token.
-      {"GET", p("/share/{share}"), later, {}},
-      {"GET", p("/share/{share}/attachments/{aid}/download"), later, {}},
-      {"GET", p("/publish/{publication}"), later, {}},
+      {"GET", p("/share/{share}"), h(&Api::public_share), {}},
+      {"GET", p("/share/{share}/content"), h(&Api::public_share_content), {}},
+      {"GET", p("/share/{share}/attachments/{aid}/download"), h(&Api::public_share_attachment_download), {}},
+      {"GET", p("/share/{share}/attachments/{aid}/content"), h(&Api::public_share_attachment_content), {}},
+      {"GET", p("/publish/{publication}"), h(&Api::public_publication), {}},
+      {"GET", p("/publish/{publication}/payload"), h(&Api::public_publication_payload), {}},
+      {"GET", p("/publish/{publication}/files/{file}"), h(&Api::public_publication_file), {}},
+      {"GET", p("/publish/{publication}/logo"), h(&Api::public_publication_logo), {}},
   };
 }
 

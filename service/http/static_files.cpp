@@ -62,9 +62,7 @@ StaticFiles::StaticFiles(std::optional<fs::path> root) {
 void StaticFiles::serve(const httplib::Request& req, httplib::Response& res) const {
   const std::string& path = req.path;
   if (under(path, "/api")) return send_error(res, 404, "Not found", "not_found");
-  if (under(path, "/share") || under(path, "/publish")) {
-    return send_error(res, 501, "This feature is not available on this server yet", "not_implemented");
-  }
+  if (under(path, "/publish") || under(path, "/share")) return send_error(res, 404, "Not found", "not_found");
   if (!root_) return send_error(res, 404, "Not found", "not_found");
 
   // Only plain segments: no "..", no hidden files, nothing outside the root.
@@ -96,6 +94,8 @@ void StaticFiles::serve(const httplib::Request& req, httplib::Response& res) con
   if (!body) return send_error(res, 404, "Not found", "not_found");
   const bool hashed_asset = under(path, "/assets");
   res.set_header("Cache-Control", hashed_asset ? "public, max-age=31536000, immutable" : "no-cache");
+  // Only the embeddable map page may sit in another site's frame.
+  if (!under(path, "/embed")) res.set_header("Content-Security-Policy", "frame-ancestors 'none'");
   res.status = 200;
   res.set_content(std::move(*body), content_type(file));
 }

@@ -515,8 +515,7 @@ TEST_F(ApiTest, CrossOriginCallsOnlyFromAllowedOrigins) {
 TEST_F(ApiTest, RoutesOfLaterFeaturesAnswerNotImplementedAndUnknownOnesNotFound) {
   Account alice = sign_up("alice");
   const std::string id = create_vault(alice);
-  const std::vector<std::string> later = {"/api/notifications/summary", "/api/auth/rotation-manifest", "/share/abc",
-                                          "/publish/abc"};
+  const std::vector<std::string> later = {"/api/notifications/summary", "/api/auth/rotation-manifest"};
   for (const auto& path : later) {
     auto r = get(path, alice.access_token);
     EXPECT_EQ(r->status, 501) << path;
@@ -528,7 +527,7 @@ TEST_F(ApiTest, RoutesOfLaterFeaturesAnswerNotImplementedAndUnknownOnesNotFound)
   EXPECT_EQ(get("/api/mindmaps/" + id + "/publication", alice.access_token)->status, 404);
   Account bob = sign_up("bob");
   EXPECT_EQ(get("/api/mindmaps/" + id + "/shares", bob.access_token)->status, 404);
-  EXPECT_EQ(post("/api/mindmaps/" + id + "/shares", json::object(), alice.access_token)->status, 501);
+  EXPECT_EQ(post("/api/mindmaps/" + id + "/notifications/summary", json::object(), alice.access_token)->status, 404);
   auto unknown = get("/api/nothing/here", alice.access_token);
   EXPECT_EQ(unknown->status, 404);
   EXPECT_EQ(parse(unknown)["error"], "Not found");
@@ -593,7 +592,8 @@ TEST_F(WebAppTest, ServesTheAppWithFallbackForItsRoutesOnly) {
       {"/%2e%2e/outside.txt", 404, "application/json", "{"},
       {"/.hidden", 404, "application/json", "{"},
       {"/api/unknown", 404, "application/json", "{"},
-      {"/share/xyz", 501, "application/json", "{"},
+      {"/share/xyz", 404, "application/json", "{"},
+      {"/share/a/b/c", 404, "application/json", "{"},
   };
   for (const auto& c : cases) {
     auto r = client().Get(c.path.c_str());

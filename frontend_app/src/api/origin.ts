@@ -1,4 +1,5 @@
-import { isDesktopShell } from '../shell';
+// Straight from its module: the public map page reads the origin without the shell's stores.
+import { isDesktopShell } from '../shell/platform';
 import { DEFAULT_API_ORIGIN, hostedWebHosts } from './hostedWebHosts';
 
 export const SERVER_URL_KEY = 'cobaltnest-server-url';

@@ -21,7 +21,12 @@ describe('entry decision', () => {
     expect(publicRouteFromPath(path)).toEqual(route);
   });
 
-  it('answers no route for an id that is not valid percent-encoding', () => {
-    expect(publicRouteFromPath('/p/%E0%A4%A')).toBeNull();
+  it.each([
+    ['/p/%E0%A4%A', false],
+    ['/p/%E0', false],
+    ['/embed/%zz', true],
+  ])('starts the page with no id for the malformed escape in %s, so it says unavailable', (path, embed) => {
+    expect(isPublicPagePath(path)).toBe(true);
+    expect(publicRouteFromPath(path)).toEqual({ publishId: '', embed });
   });
 });

@@ -1,7 +1,7 @@
+import { useParams } from 'react-router-dom';
+import { PublishedMapPage } from './PublishedMapPage';
+
 export default function PublishedMapRoute({ embed = false }: { embed?: boolean }) {
-  return (
-    <main className="cbn-placeholder-page" data-embed={embed ? 'true' : 'false'}>
-      <h1>Published map</h1>
-    </main>
-  );
+  const { publishId = '' } = useParams();
+  return <PublishedMapPage publishId={publishId} embed={embed} />;
 }

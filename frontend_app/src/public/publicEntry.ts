@@ -1,28 +1,17 @@
 // The public map page's own entry: it runs without the application shell,
 // its stores or its service worker.
+import { createElement } from 'react';
+import { createRoot } from 'react-dom/client';
+import { PublishedMapPage } from './PublishedMapPage';
+import { applyReaderTheme, initialReaderTheme } from './readerTheme';
+import type { PublicRoute } from './publicRoute';
 
-export interface PublicRoute {
-  publishId: string;
-  embed: boolean;
-}
-
-const PUBLIC_ROUTE = /^\/(p|embed)\/([^/?#]+)\/?$/;
-
-export function publicRouteFromPath(path: string): PublicRoute | null {
-  const match = PUBLIC_ROUTE.exec(path);
-  if (!match) return null;
-  try {
-    return { publishId: decodeURIComponent(match[2] as string), embed: match[1] === 'embed' };
-  } catch {
-    return null;
-  }
-}
+export { publicRouteFromPath, type PublicRoute } from './publicRoute';
 
 export function mountPublic(route: PublicRoute): void {
+  applyReaderTheme(initialReaderTheme());
   const root = document.getElementById('root');
   if (!root) return;
   root.setAttribute('data-public-page', route.embed ? 'embed' : 'page');
-  const heading = document.createElement('h1');
-  heading.textContent = 'Published map';
-  root.replaceChildren(heading);
+  createRoot(root).render(createElement(PublishedMapPage, { publishId: route.publishId, embed: route.embed }));
 }

@@ -237,7 +237,61 @@ CREATE TABLE feedback (
 );
 )sql";
 
-constexpr std::array kMigrations{kSchemaV1};
+// Publications keep a live generation and at most one draft, so a publish
+// that stops part way never shows readers a mix of old and new files. The
+// first release's publication tables were never written.
+constexpr const char* kSchemaV2 = R"sql(
+DROP TABLE publication_attachments;
+DROP TABLE publications;
+
+CREATE TABLE publications (
+  id TEXT PRIMARY KEY,                 -- the public id; it stays across republishing
+  vault_id TEXT NOT NULL UNIQUE REFERENCES vaults(id) ON DELETE CASCADE,
+  live_generation TEXT,                -- NULL while nothing is public
+  draft_generation TEXT
+);
+
+CREATE TABLE publication_generations (
+  id TEXT PRIMARY KEY,
+  publication_id TEXT NOT NULL REFERENCES publications(id) ON DELETE CASCADE,
+  title TEXT NOT NULL,
+  include_attachments INTEGER NOT NULL,
+  branding_mode TEXT NOT NULL,
+  payload_key TEXT,
+  payload_version TEXT,
+  payload_size INTEGER NOT NULL DEFAULT 0,
+  payload_sha256 TEXT,
+  created_at INTEGER NOT NULL,
+  published_at INTEGER
+);
+CREATE INDEX publication_generations_publication ON publication_generations(publication_id);
+
+CREATE TABLE publication_files (
+  id TEXT PRIMARY KEY,
+  generation_id TEXT NOT NULL REFERENCES publication_generations(id) ON DELETE CASCADE,
+  source_attachment_id TEXT,
+  node_id TEXT,
+  name TEXT NOT NULL,
+  content_type TEXT NOT NULL,
+  size_bytes INTEGER NOT NULL,
+  object_key TEXT,
+  upload_version TEXT,
+  sha256 TEXT,
+  complete INTEGER NOT NULL DEFAULT 0,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX publication_files_generation ON publication_files(generation_id);
+)sql";
+
+// Share packages and their files remember which upload their completion
+// verified, so a late upload cannot replace checked bytes.
+constexpr const char* kSchemaV3 = R"sql(
+ALTER TABLE shares ADD COLUMN upload_version TEXT;
+ALTER TABLE share_attachments ADD COLUMN upload_version TEXT;
+CREATE INDEX share_attachments_share ON share_attachments(share_id);
+)sql";
+
+constexpr std::array kMigrations{kSchemaV1, kSchemaV2, kSchemaV3};
 
 }  // namespace
 

@@ -183,6 +183,23 @@ std::vector<std::string> object_keys_of_vault(Connection& c, const std::string& 
     st.bind(1, vault_id);
     while (st.step()) keys.push_back(st.text(0));
   }
+  {
+    auto st = c.prepare(
+        "SELECT g.payload_key FROM publication_generations g JOIN publications p ON p.id = g.publication_id "
+        "WHERE p.vault_id = ? AND g.payload_key IS NOT NULL "
+        "UNION ALL SELECT f.object_key FROM publication_files f JOIN publication_generations g "
+        "ON g.id = f.generation_id JOIN publications p ON p.id = g.publication_id "
+        "WHERE p.vault_id = ? AND f.object_key IS NOT NULL");
+    st.bind(1, vault_id).bind(2, vault_id);
+    while (st.step()) keys.push_back(st.text(0));
+  }
+  {
+    auto st = c.prepare(
+        "SELECT object_key FROM shares WHERE vault_id = ? UNION ALL SELECT a.object_key FROM share_attachments a "
+        "JOIN shares s ON s.id = a.share_id WHERE s.vault_id = ?");
+    st.bind(1, vault_id).bind(2, vault_id);
+    while (st.step()) keys.push_back(st.text(0));
+  }
   return keys;
 }
 
@@ -264,6 +281,11 @@ std::optional<std::vector<std::string>> SqliteMetadataStore::delete_user(const s
     for (const auto& v : vault_ids) {
       auto k = object_keys_of_vault(c, v);
       keys.insert(keys.end(), k.begin(), k.end());
+    }
+    {
+      auto st = c.prepare("SELECT logo_object_key FROM brands WHERE user_id = ? AND logo_object_key IS NOT NULL");
+      st.bind(1, user_id);
+      while (st.step()) keys.push_back(st.text(0));
     }
     auto st = c.prepare("DELETE FROM users WHERE id = ?");
     st.bind(1, user_id).run();
@@ -516,8 +538,9 @@ std::vector<std::string> SqliteMetadataStore::referenced_object_keys() {
   auto c = pool_.acquire();
   auto st = c->prepare(
       "SELECT object_key FROM versions UNION SELECT object_key FROM attachments "
-      "UNION SELECT object_key FROM share_attachments UNION SELECT object_key FROM publications "
-      "UNION SELECT object_key FROM publication_attachments "
+      "UNION SELECT object_key FROM shares UNION SELECT object_key FROM share_attachments "
+      "UNION SELECT payload_key FROM publication_generations WHERE payload_key IS NOT NULL "
+      "UNION SELECT object_key FROM publication_files WHERE object_key IS NOT NULL "
       "UNION SELECT logo_object_key FROM brands WHERE logo_object_key IS NOT NULL");
   std::vector<std::string> out;
   while (st.step()) out.push_back(st.text(0));

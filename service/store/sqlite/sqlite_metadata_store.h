@@ -2,11 +2,13 @@
 #include <filesystem>
 
 #include "store/metadata_store.h"
+#include "store/publishing_store.h"
+#include "store/sharing_store.h"
 #include "store/sqlite/database.h"
 
 namespace cbn::svc {
 
-class SqliteMetadataStore final : public MetadataStore {
+class SqliteMetadataStore final : public MetadataStore, public PublishingStore, public SharingStore {
  public:
   SqliteMetadataStore(const std::filesystem::path& db_path, std::size_t connections);
 
@@ -67,6 +69,48 @@ class SqliteMetadataStore final : public MetadataStore {
                            const std::optional<std::string>& node_id) override;
   std::optional<std::string> delete_attachment(const std::string& owner_id, const std::string& vault_id,
                                                const std::string& attachment_id) override;
+
+  // Publications and brand (sqlite_publishing_store.cpp).
+  std::optional<PublicationState> publication_of(const std::string& owner_id, const std::string& vault_id) override;
+  std::optional<PublicationState> publication_by_id(const std::string& publication_id) override;
+  std::optional<StartedDraft> start_draft(const std::string& owner_id, const std::string& vault_id,
+                                          const std::string& new_publication_id,
+                                          const PublicationGeneration& draft) override;
+  bool add_draft_file(const std::string& owner_id, const std::string& vault_id,
+                      const PublicationFileRecord& file) override;
+  std::optional<std::string> set_draft_upload(const std::string& owner_id, const std::string& vault_id,
+                                              const std::string& generation_id, const std::string& file_id,
+                                              const std::string& version, const std::string& sha256,
+                                              const std::string& key, std::int64_t size) override;
+  bool mark_draft_file_complete(const std::string& owner_id, const std::string& vault_id,
+                                const std::string& generation_id, const std::string& file_id,
+                                const std::string& version) override;
+  std::optional<std::vector<std::string>> publish_draft(const std::string& owner_id, const std::string& vault_id,
+                                                        const std::string& generation_id, std::int64_t now_us) override;
+  std::optional<std::vector<std::string>> delete_publication(const std::string& owner_id,
+                                                             const std::string& vault_id) override;
+  BrandRecord brand(const std::string& user_id) override;
+  void set_tagline(const std::string& user_id, const std::string& tagline) override;
+  std::optional<std::string> set_logo(const std::string& user_id, const std::string& key,
+                                      const std::string& content_type) override;
+  std::optional<std::string> clear_logo(const std::string& user_id) override;
+
+  // Share exports (sqlite_sharing_store.cpp).
+  bool create_share(const std::string& owner_id, const ShareRecord& share) override;
+  std::optional<std::vector<ShareRecord>> list_shares(const std::string& owner_id,
+                                                      const std::string& vault_id) override;
+  std::optional<ShareRecord> get_share(const std::string& owner_id, const std::string& vault_id,
+                                       const std::string& share_id) override;
+  std::optional<ShareRecord> share_by_id(const std::string& share_id) override;
+  std::optional<std::string> set_share_upload(const std::string& owner_id, const std::string& vault_id,
+                                              const std::string& share_id, const std::string& file_id,
+                                              const std::string& version, const std::string& sha256,
+                                              const std::string& key) override;
+  bool mark_share_complete(const std::string& owner_id, const std::string& vault_id, const std::string& share_id,
+                           const std::string& file_id, const std::string& version) override;
+  bool add_share_file(const std::string& owner_id, const std::string& vault_id, const ShareFileRecord& file) override;
+  std::optional<std::vector<std::string>> revoke_share(const std::string& owner_id, const std::string& vault_id,
+                                                       const std::string& share_id) override;
 
  private:
   // Runs fn on a connection inside one write transaction.

@@ -1,0 +1,7 @@
+// The read-only viewer and the public map page.
+export { PublicMindMapViewer, type PublicMindMapViewerProps } from './PublicMindMapViewer';
+export { PublishedMapPage } from './PublishedMapPage';
+export { publicRouteFromPath, type PublicRoute } from './publicRoute';
+export { embedSnippet, embedAddress, pageAddress, escapeAttribute } from './embedSnippet';
+export { copyText } from './copyText';
+export { applyReaderTheme, initialReaderTheme, useReaderTheme, type ReaderTheme } from './readerTheme';

@@ -1,0 +1,71 @@
+import { describe, expect, it } from 'vitest';
+import { acceptPayload, countNodes, MAX_PUBLIC_DEPTH } from './publicPayload';
+import { embedAddress, embedSnippet, pageAddress } from './embedSnippet';
+
+const tree = (root: unknown, extra: Record<string, unknown> = {}) => ({
+  format: 'cobaltnest-publication-v1',
+  title: 'Plans',
+  exported_at: '2026-01-01T00:00:00.000Z',
+  tree: { version: 'tree', root, ...extra },
+  attachments: [],
+});
+
+describe('accepting a published payload', () => {
+  it.each([
+    ['another format', { ...tree({ id: 'root', text: 'x' }), format: 'cobaltnest-publication-v2' }],
+    ['no tree', { format: 'cobaltnest-publication-v1' }],
+    ['a tree without root', { format: 'cobaltnest-publication-v1', tree: { version: 'tree' } }],
+    ['a list', []],
+    ['text', 'hello'],
+  ])('refuses %s', (_what, raw) => {
+    expect(acceptPayload(raw)).toBeNull();
+  });
+
+  it('fills title, time and files when they are missing', () => {
+    const p = acceptPayload({ format: 'cobaltnest-publication-v1', tree: { root: { id: 'root' } } });
+    expect(p).toMatchObject({ title: 'Untitled map', exported_at: '', attachments: [] });
+    expect(p?.tree.root.children).toEqual([]);
+  });
+
+  it.each([
+    ['a data picture', 'data:image/webp;base64,AAAA', true],
+    ['a remote picture', 'https://tracker.example/p.png', false],
+    ['a script address', 'javascript:alert(1)', false],
+    ['an SVG document', 'data:text/html,<svg onload=alert(1)>', false],
+  ])('keeps only data pictures: %s', (_what, thumb, kept) => {
+    const p = acceptPayload(tree({ id: 'root', children: [{ id: 'a', image: { thumb, w: 9000, h: -4 } }] }));
+    const image = p?.tree.root.children[0]?.image;
+    expect(Boolean(image)).toBe(kept);
+    if (image) expect([image.w, image.h]).toEqual([512, 64]);
+  });
+
+  it('clamps picture sizes and cuts branches below the depth limit', () => {
+    let deep: Record<string, unknown> = { id: 'leaf' };
+    for (let i = 0; i < MAX_PUBLIC_DEPTH + 50; i += 1) deep = { id: `n${i}`, children: [deep] };
+    const p = acceptPayload(tree({ id: 'root', children: [deep] }, { image_sizes: { S: 1e9, M: -5, L: 'x' } }));
+    expect(p?.tree.image_sizes).toEqual({ S: 512, M: 32, L: 32 });
+    expect(countNodes(p!.tree.root)).toBe(MAX_PUBLIC_DEPTH + 1);
+  });
+});
+
+describe('embed snippet', () => {
+  it('has the fixed attributes in order', () => {
+    expect(embedSnippet('https://x.example/embed/abc')).toBe(
+      '<iframe src="https://x.example/embed/abc" width="800" height="600" style="border:0" loading="lazy" allowfullscreen></iframe>',
+    );
+  });
+
+  it.each([
+    ['an address with quotes', 'https://x.example/embed/a"><script>alert(1)</script>', '&quot;&gt;&lt;script&gt;'],
+    ['an address with an ampersand', 'https://x.example/embed/a?b=1&c=2', 'b=1&amp;c=2'],
+  ])('escapes %s', (_what, src, expected) => {
+    const snippet = embedSnippet(src);
+    expect(snippet).toContain(expected);
+    expect(snippet.match(/"/g)?.length).toBe(10);
+  });
+
+  it('encodes the id as one path segment', () => {
+    expect(embedAddress('https://x.example', 'a/b"c')).toBe('https://x.example/embed/a%2Fb%22c');
+    expect(pageAddress('https://x.example', 'a b')).toBe('https://x.example/p/a%20b');
+  });
+});

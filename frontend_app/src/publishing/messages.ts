@@ -1,0 +1,72 @@
+export const PUBLISH_TEXTS = {
+  warningHeading: 'Publishing makes an unencrypted public copy',
+  warning:
+    'This map — and the files you include — are copied to our servers in plain text and served to anyone who has the link. This is the one exception to end-to-end encryption, and it lasts until you unpublish. Your vault itself stays encrypted and unchanged.',
+  notPublished: 'This map is not published. Nothing is public until you press Publish below.',
+  published: 'Published',
+  publishing: 'Publishing…',
+  publicBadge: 'public',
+  copyLink: 'Copy link',
+  copyEmbed: 'Copy embed code',
+  open: 'Open',
+  linkCopied: 'Public link copied',
+  embedCopied: 'Embed code copied',
+  copyFailed: 'Could not copy to the clipboard.',
+  whatGetsPublished: 'What gets published',
+  includeFiles: (n: number) => `Include attached files (${n})`,
+  branding: 'Branding',
+  brandCobaltnest: 'Made with Cobaltnest badge',
+  brandCobaltnestHint: 'The default. Always available.',
+  brandNone: 'No badge',
+  brandNoneHint: 'A clean page with nothing in the corner.',
+  brandCustom: 'My own logo and tagline',
+  brandCustomHint: 'Your brand instead of ours.',
+  brandCustomDisabled: 'Set one in Settings → Brand first.',
+  brandNote:
+    'Your logo and tagline live in Settings → Brand, and apply to every map you publish with your own branding.',
+  consent: 'I understand this map and its files become publicly readable and are stored unencrypted.',
+  publish: 'Publish',
+  republish: 'Republish — overwrites the public copy',
+  working: 'Working…',
+  unpublish: 'Unpublish',
+  unpublishTitle: 'Unpublish this map',
+  unpublishMessage:
+    'The public page and its files are deleted, and the link stops working — including anywhere it is embedded. Copies people already downloaded cannot be retracted.',
+  mapPublished: 'Map published',
+  mapRepublished: 'Map republished',
+  mapUnpublished: 'Map unpublished',
+  publishFailed: 'Failed to publish this map',
+  unpublishFailed: 'Failed to unpublish this map',
+} as const;
+
+export const BRAND_TEXTS = {
+  heading: 'Your brand',
+  intro:
+    'Shown in the corner of every map you publish with your own branding. Change it here and the maps you have already published follow — no need to republish.',
+  logo: 'Logo',
+  yourLogo: 'Your logo',
+  noLogo: 'No logo',
+  upload: 'Upload logo',
+  replace: 'Replace logo',
+  remove: 'Remove',
+  logoNote: 'PNG, JPEG or WebP. Resized to 512px in your browser before upload.',
+  tagline: 'Tagline',
+  taglinePlaceholder: 'Acme Corp — clarity, mapped',
+  save: 'Save',
+  preview: 'Preview',
+  previewPill: 'Your mind map',
+  previewEmpty: 'Add a logo or a tagline to see it here.',
+  previewNote: 'How the corner of a published map looks to a reader.',
+  logoUpdated: 'Logo updated',
+  logoRemoved: 'Logo removed',
+  taglineSaved: 'Tagline saved',
+  failed: 'Something went wrong',
+  notImage: 'That file could not be read as an image.',
+  noCanvas: 'The logo could not be processed in this browser.',
+  notEncoded: 'The logo could not be encoded.',
+  tooLarge: 'That logo is still over 256 KB after resizing. Try a simpler image.',
+} as const;
+
+export const TAGLINE_MAX = 80;
+export const LOGO_MAX_BYTES = 262144;
+export const LOGO_MAX_SIDE = 512;
