@@ -8,6 +8,7 @@ import {
   mindmapsApi,
   publicationApi,
   type AttachmentRecord,
+  type BrandRecord,
   type PublicationRecord,
   type ShareRecord,
   type VersionRecord,
@@ -18,6 +19,8 @@ import type { MapDocument } from '../map';
 import { UnlockModal } from '../auth';
 import { isInstalledApp, useAuthStore, useModeStore, useThemeStore, useUnsavedWork } from '../shell';
 import { PageTour } from '../onboarding';
+import { PublishTab } from '../publishing';
+import { ShareTab } from '../sharing';
 import { SettingsDialog } from '../settings';
 import { ConfirmDialog } from '../ui';
 import {
@@ -145,6 +148,20 @@ export default function EditorPage() {
   const [secureTab, setSecureTab] = useState<VaultFilesTab | null>(() =>
     VAULT_FILES_TABS.includes(secureQuery as VaultFilesTab) ? (secureQuery as VaultFilesTab) : null,
   );
+  const [brand, setBrand] = useState<BrandRecord | null>(null);
+  // The account brand is read once the dialog opens, for the publish tab's choice.
+  const dialogOpen = secureTab !== null;
+  useEffect(() => {
+    if (!dialogOpen || localMode || brand) return;
+    let live = true;
+    publicationApi
+      .getBrand()
+      .then((record) => live && setBrand(record))
+      .catch(() => undefined);
+    return () => {
+      live = false;
+    };
+  }, [dialogOpen, localMode, brand]);
   const [vaultDataLoading, setVaultDataLoading] = useState(false);
 
   // Short messages clear themselves; a newer message is not cleared by an older timer.
@@ -581,6 +598,37 @@ export default function EditorPage() {
           onDeleteAttachment={(record) => void operations.deleteVaultAttachment(record)}
           onAssignAttachmentNode={(record, nodeId) => void operations.assignAttachmentNode(record, nodeId)}
           onPreviewAttachment={(record) => void dialogPreview.openAttachment(recordAsNodeAttachment(record))}
+          sharesTab={
+            <ShareTab
+              vaultId={vaultId}
+              document={currentDoc as MapDocument | null}
+              titleField={titleDraft}
+              savedTitle={savedTitle || null}
+              attachments={dialogFiles}
+              shares={vaultData.vaultId === vaultId ? vaultData.shares : []}
+              masterKey={keys?.masterKey ?? null}
+              localMode={localMode}
+              loading={vaultDataLoading}
+              onReload={() => loadVaultData()}
+              onStatus={(message) => showToast(message)}
+            />
+          }
+          publishTab={
+            <PublishTab
+              vaultId={vaultId}
+              document={currentDoc as MapDocument | null}
+              titleField={titleDraft}
+              savedTitle={savedTitle || null}
+              attachments={dialogFiles}
+              publication={vaultData.vaultId === vaultId ? vaultData.publication : null}
+              brand={brand}
+              masterKey={keys?.masterKey ?? null}
+              localMode={localMode}
+              loading={vaultDataLoading}
+              onReload={() => loadVaultData()}
+              onStatus={(message) => showToast(message)}
+            />
+          }
         />
       )}
       <AttachmentPreviewDialog

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { AttachmentRecord, DownloadTicket, ShareRecord } from '../api';
 import { Limiter } from './runLimited';
-import { startPreviewRun, startShareRun, type PreviewRunDeps } from './previewRun';
+import { isActiveShare, startPreviewRun, startShareRun, type PreviewRunDeps } from './previewRun';
 
 function deferred<T>() {
   let resolve!: (value: T) => void;
@@ -126,5 +126,18 @@ describe('preview runs', () => {
       s1: [expect.objectContaining({ id: 'x' })],
       s2: [expect.objectContaining({ id: 'x' })],
     });
+  });
+});
+
+describe('live shares', () => {
+  const now = Date.parse('2026-12-16T00:00:00Z');
+  it.each([
+    [{ revoked: false, status: 'available', expires_at: '2026-12-17T00:00:00Z' }, true],
+    [{ revoked: false, status: 'available', expires_at: '2026-12-15T00:00:00Z' }, false],
+    [{ revoked: false, status: 'available', expires_at: null }, true],
+    [{ revoked: true, status: 'available', expires_at: null }, false],
+    [{ revoked: false, status: 'revoked', expires_at: null }, false],
+  ])('%o counts as live: %s', (share, live) => {
+    expect(isActiveShare(share, now)).toBe(live);
   });
 });

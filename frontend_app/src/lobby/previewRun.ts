@@ -97,8 +97,14 @@ export function startPreviewRun(
 }
 
 /** Active share records: not revoked by flag nor by status. */
-export function isActiveShare(share: Pick<ShareRecord, 'revoked' | 'status'>): boolean {
-  return share.revoked !== true && share.status !== 'revoked';
+export function isActiveShare(
+  share: Pick<ShareRecord, 'revoked' | 'status'> & { expires_at?: string | null },
+  now: number = Date.now(),
+): boolean {
+  if (share.revoked === true || share.status === 'revoked') return false;
+  // An expired share is no longer served, so it is not counted as live.
+  const expires = share.expires_at ? Date.parse(share.expires_at) : NaN;
+  return Number.isNaN(expires) || expires > now;
 }
 
 export interface ShareRun {
@@ -118,7 +124,8 @@ export function startShareRun(
     const out: Record<string, ShareRecord[]> = {};
     vaultIds.forEach((id, i) => {
       const r = settled[i];
-      const active = r?.status === 'fulfilled' && Array.isArray(r.value) ? r.value.filter(isActiveShare) : [];
+      const active =
+        r?.status === 'fulfilled' && Array.isArray(r.value) ? r.value.filter((share) => isActiveShare(share)) : [];
       if (active.length > 0) out[id] = active;
     });
     return out;

@@ -1,6 +1,7 @@
-import { useEffect, useState, type ComponentType, type ReactNode } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
 import { Bell, CircleHelp, Palette, PanelLeft, Star, Tag, User, X, type LucideIcon } from 'lucide-react';
 import { useAuthStore, useModeStore, useThemeStore } from '../shell';
+import { BrandTab } from '../publishing';
 import { VaultLogo } from '../ui';
 import { AccountTab } from './AccountTab';
 import { AppearanceTab } from './AppearanceTab';
@@ -25,8 +26,6 @@ export interface SettingsDialogProps {
   open: boolean;
   onClose: () => void;
   initialTab?: SettingsTabId;
-  /** The brand tab comes from publishing; without it the tab is not listed. */
-  BrandTab?: ComponentType;
 }
 
 function useServiceAccount(): boolean {
@@ -39,12 +38,10 @@ function ActiveTab({
   id,
   serviceAccount,
   onClose,
-  BrandTab,
 }: {
   id: SettingsTabId;
   serviceAccount: boolean;
   onClose: () => void;
-  BrandTab?: ComponentType;
 }) {
   const theme = useThemeStore();
   const mode = useModeStore((s) => s.mode);
@@ -54,7 +51,7 @@ function ActiveTab({
     case 'notifications':
       return <NotificationsTab />;
     case 'brand':
-      return BrandTab ? <BrandTab /> : null;
+      return <BrandTab />;
     case 'appearance':
       return (
         <AppearanceTab
@@ -79,7 +76,7 @@ function ActiveTab({
   }
 }
 
-export function SettingsDialog({ open, onClose, initialTab = 'account', BrandTab }: SettingsDialogProps) {
+export function SettingsDialog({ open, onClose, initialTab = 'account' }: SettingsDialogProps) {
   const serviceAccount = useServiceAccount();
   const [active, setActive] = useState<SettingsTabId>(() => openingTab(initialTab, serviceAccount));
 
@@ -97,21 +94,10 @@ export function SettingsDialog({ open, onClose, initialTab = 'account', BrandTab
   }, [open, onClose]);
 
   if (!open) return null;
-  const tabs = TABS.filter(
-    (tab) => (serviceAccount || !SERVICE_ONLY_TABS.includes(tab.id)) && (tab.id !== 'brand' || BrandTab !== undefined),
-  );
+  const tabs = TABS.filter((tab) => serviceAccount || !SERVICE_ONLY_TABS.includes(tab.id));
   const current = tabs.find((tab) => tab.id === active) ?? tabs[0];
   let body: ReactNode = null;
-  if (current)
-    body = (
-      <ActiveTab
-        key={current.id}
-        id={current.id}
-        serviceAccount={serviceAccount}
-        onClose={onClose}
-        BrandTab={BrandTab}
-      />
-    );
+  if (current) body = <ActiveTab key={current.id} id={current.id} serviceAccount={serviceAccount} onClose={onClose} />;
 
   return (
     <div className="cbn-settings-overlay" onClick={onClose}>
