@@ -10,6 +10,7 @@ import { attachmentsApi, publicationApi } from '../src/api';
 import { serviceAttachmentClient, uploadAttachment } from '../src/attachments';
 import type { MapNode } from '../src/map';
 import { publishMap, servicePublishDeps } from '../src/publishing';
+import { AUTH_STORE_KEY } from '../src/shell';
 import {
   builtApp,
   createVault,
@@ -126,6 +127,55 @@ describe('a published map', () => {
     await page.getByText('This map is not published, or the link is no longer valid.').waitFor();
     if (shots) await page.screenshot({ path: `${shots}/unavailable-light.png` });
     expect((await reader.request.get(fileUrl)).status()).toBe(404);
+    await reader.close();
+  });
+
+  it('is published from the vault dialog of the editor, after the consent is ticked', async () => {
+    const vaultId = await createVault(
+      account.keys,
+      'Dialog plan',
+      mapDocument(node('root', 'Dialog plan', [node('a', 'Step one')])),
+    );
+    const owner = await browser.newContext({ serviceWorkers: 'block', viewport: { width: 1280, height: 860 } });
+    const auth = JSON.stringify({
+      state: { accessToken: account.accessToken, refreshToken: account.refreshToken, username: account.username },
+      version: 0,
+    });
+    await owner.addInitScript(
+      ([key, value]) => {
+        if (!localStorage.getItem(key)) localStorage.setItem(key, value);
+      },
+      [AUTH_STORE_KEY, auth] as const,
+    );
+    const page = await owner.newPage();
+    page.on('pageerror', (error) => console.error('page error:', error.message));
+    await page.goto(`${service.origin}/vaults/${vaultId}`);
+    await page.getByPlaceholder('Enter your passphrase').fill(account.password);
+    await page.getByRole('button', { name: 'Unlock', exact: true }).click();
+    await page.locator('.mm-root').waitFor();
+    await page
+      .locator('.mm-canvas-wrap svg')
+      .first()
+      .click({ position: { x: 5, y: 5 } });
+    await page.keyboard.press('F7');
+    const dialog = page.getByRole('dialog', { name: 'Vault files' });
+    await dialog.waitFor();
+    await dialog.getByRole('tab', { name: 'Publish' }).click();
+    const publish = dialog.getByRole('button', { name: 'Publish', exact: true });
+    expect(await publish.isDisabled()).toBe(true);
+    await dialog.getByRole('checkbox', { name: /I understand this map/ }).check();
+    await publish.click();
+    await expect
+      .poll(async () => (await publicationApi.get(vaultId).catch(() => null))?.status ?? 'none')
+      .toBe('available');
+    const record = await publicationApi.get(vaultId);
+    await dialog.getByRole('button', { name: /^Republish/ }).waitFor();
+    await owner.close();
+
+    const reader = await browser.newContext();
+    const readerPage = await reader.newPage();
+    await readerPage.goto(record.public_url.replace(/^https?:\/\/[^/]+/, service.origin));
+    await readerPage.locator('[data-node-id="a"]').waitFor();
     await reader.close();
   });
 
