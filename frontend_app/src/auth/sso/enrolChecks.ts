@@ -1,6 +1,6 @@
 import { USERNAME_MESSAGES } from '../messages';
 import { MIN_PASSWORD_LENGTH } from '../registrationChecks';
-import { MAX_USERNAME_BYTES } from '../usernameRule';
+import { MAX_USERNAME_BYTES, USERNAME_PATTERN } from '../usernameRule';
 import { ENROL_MESSAGES } from './ssoMessages';
 
 export interface EnrolForm {
@@ -13,7 +13,7 @@ export interface EnrolForm {
 export function enrolmentError(form: EnrolForm): string | null {
   const name = form.username.trim();
   if (name.length < 3) return ENROL_MESSAGES.usernameShort;
-  if (!/^[A-Za-z0-9._-]+$/.test(name)) return ENROL_MESSAGES.usernameChars;
+  if (!USERNAME_PATTERN.test(name)) return ENROL_MESSAGES.usernameChars;
   if (new TextEncoder().encode(name).length > MAX_USERNAME_BYTES) return USERNAME_MESSAGES.tooLong;
   if (form.passphrase.length < MIN_PASSWORD_LENGTH) return ENROL_MESSAGES.passphraseShort;
   if (form.passphrase !== form.confirm) return ENROL_MESSAGES.mismatch;
