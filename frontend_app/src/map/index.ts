@@ -41,6 +41,7 @@ export { Connections, renderConnections, type ConnectionsProps } from './render/
 export {
   Nodes,
   renderNodes,
+  NODE_CURSOR,
   type MapRect,
   type NodesProps,
   type NodeDrawState,

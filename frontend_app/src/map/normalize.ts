@@ -59,6 +59,12 @@ function isRecord(value: unknown): value is Record<string, unknown> {
  * repeats (in pre-order) get fresh ids. Other fields are left as found.
  */
 export function normalizeNode(node: MapNode): MapNode {
+  normalizedIds(node);
+  return node;
+}
+
+/** `normalizeNode`'s work; answers the tree's ids, which the view check needs too. */
+function normalizedIds(node: MapNode): Set<string> {
   const seen = new Set<string>();
   const stack: MapNode[] = [node];
   while (stack.length > 0) {
@@ -80,7 +86,7 @@ export function normalizeNode(node: MapNode): MapNode {
       : [];
     for (let i = current.children.length - 1; i >= 0; i -= 1) stack.push(current.children[i] as MapNode);
   }
-  return node;
+  return seen;
 }
 
 function finiteOr(value: unknown, fallback: number): number {
@@ -88,9 +94,12 @@ function finiteOr(value: unknown, fallback: number): number {
 }
 
 /** The saved view, with every field checked against the tree it belongs to. */
-export function readViewState(raw: unknown, root: MapNode): MapViewState {
+export function readViewState(
+  raw: unknown,
+  root: MapNode,
+  ids: ReadonlySet<string> = new Set(allNodes(root).map((n) => n.id)),
+): MapViewState {
   const v = isRecord(raw) ? raw : {};
-  const ids = new Set(allNodes(root).map((n) => n.id));
   const zoom = Math.min(MAX_ZOOM, Math.max(MIN_ZOOM, finiteOr(v.zoom, DEFAULT_VIEW_STATE.zoom)));
   const anchor = typeof v.focus_anchor_id === 'string' && ids.has(v.focus_anchor_id) ? v.focus_anchor_id : null;
   const selected = typeof v.selected_node_id === 'string' && ids.has(v.selected_node_id) ? v.selected_node_id : ROOT_ID;
@@ -125,6 +134,6 @@ export function openMapDocument(raw: unknown): OpenedDocument {
   const doc = isRecord(raw) ? raw : {};
   const root = isRecord(doc.root) ? (doc.root as unknown as MapNode) : defaultRootNode();
   if (typeof root.id !== 'string') root.id = ROOT_ID;
-  normalizeNode(root);
-  return { root, view: readViewState(doc.view_state, root), imageSizes: readImageSizes(doc.image_sizes) };
+  const ids = normalizedIds(root);
+  return { root, view: readViewState(doc.view_state, root, ids), imageSizes: readImageSizes(doc.image_sizes) };
 }

@@ -64,6 +64,18 @@ export function visibleNodes(root: MapNode): VisibleNode[] {
   return out;
 }
 
+/** How many nodes `visibleNodes` would list, without building the list (large maps count at every edit). */
+export function countVisibleNodes(root: MapNode): number {
+  let count = 0;
+  const stack: MapNode[] = [root];
+  while (stack.length > 0) {
+    const node = stack.pop() as MapNode;
+    count += 1;
+    if (!node.collapsed) for (const child of node.children ?? []) stack.push(child);
+  }
+  return count;
+}
+
 export function isInSubtree(root: MapNode, ancestorId: string, id: string): boolean {
   if (ancestorId === id) return true;
   const found = findNode(root, ancestorId);

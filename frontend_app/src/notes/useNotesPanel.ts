@@ -69,6 +69,8 @@ function editorImageUrl(previews: ReadonlyMap<string, string>) {
   };
 }
 
+const NO_FILES: ReadonlyMap<string, NodeAttachment> = new Map();
+
 export function useNotesPanel(deps: NotesPanelDeps): NotesPanelControl {
   const latest = useRef(deps);
   latest.current = deps;
@@ -92,7 +94,8 @@ export function useNotesPanel(deps: NotesPanelDeps): NotesPanelControl {
 
   const { session, external, previews, labels } = deps;
   const tree = session.tree;
-  const known = useMemo(() => knownAttachments(tree, external), [tree, external]);
+  // Walking every node for its files is only worth it while the panel shows them.
+  const known = useMemo(() => (state.open ? knownAttachments(tree, external) : NO_FILES), [state.open, tree, external]);
   const knownList = useMemo(() => [...known.values()], [known]);
   const node = findNode(tree, state.nodeId)?.node;
 

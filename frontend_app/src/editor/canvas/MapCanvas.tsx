@@ -164,10 +164,15 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
     const r = rect();
     return r ? { width: r.width, height: r.height } : { width: 0, height: 0 };
   };
+  // The size the resize observer last reported: effects that run after every
+  // edit read it, so an edit never forces a layout of the page.
+  const stageRef = useRef<StageSize | null>(null);
+  const knownSize = () => stageRef.current ?? size();
+  const [measured, setMeasured] = useState(false);
 
   // ---- drag (useNodeDrag) ---------------------------------------------------
 
-  const { dragging, liftedId, setLiftedId, moveDragTo, resetDrag, finishDrag } = useNodeDrag({
+  const { liftedId, setLiftedId, moveDragTo, resetDrag, finishDrag } = useNodeDrag({
     svgRef,
     gesture,
     propsRef,
@@ -196,7 +201,7 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
 
   const bringSelectionIntoView = useCallback(() => {
     const p = propsRef.current;
-    const { width, height } = size();
+    const { width, height } = knownSize();
     if (!(width > 0 && height > 0)) return;
     setView(bringBoxIntoView(viewRef.current, p.layout.get(p.selectedId), width, height));
   }, [setView]);
@@ -204,9 +209,15 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
   // A stored view that shows no node at all (a pan saved on a bigger screen,
   // or a map edited elsewhere) would open on an empty canvas: fit instead.
   const skipBringIntoView = useRef(true);
+  const checkedDocument = useRef<{ key: unknown } | null>(null);
   useEffect(() => {
     skipBringIntoView.current = true;
-    const { width, height } = size();
+  }, [props.documentKey]);
+  // Checked once the canvas's real size is known.
+  useEffect(() => {
+    if (!measured || (checkedDocument.current && checkedDocument.current.key === props.documentKey)) return;
+    checkedDocument.current = { key: props.documentKey };
+    const { width, height } = knownSize();
     if (!(width > 0 && height > 0)) return;
     const boxes = reachableRef.current;
     if (viewShowsAnyBox(boxes, viewRef.current, width, height)) return;
@@ -214,7 +225,7 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
     if (next) setView(next);
     // Only when a document is opened.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [props.documentKey]);
+  }, [props.documentKey, measured]);
   useEffect(() => {
     if (skipBringIntoView.current) {
       skipBringIntoView.current = false;
@@ -409,13 +420,26 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
   useLayoutEffect(() => {
     const svg = svgRef.current;
     if (!svg) return;
-    const measure = () => {
-      const r = svg.getBoundingClientRect();
-      setStage((s) => (s && s.width === r.width && s.height === r.height ? s : { width: r.width, height: r.height }));
+    const keep = (width: number, height: number) => {
+      stageRef.current = { width, height };
+      setStage((s) => (s && s.width === width && s.height === height ? s : { width, height }));
+      setMeasured(true);
     };
-    measure();
-    if (typeof ResizeObserver === 'undefined') return;
-    const observer = new ResizeObserver(measure);
+    if (typeof ResizeObserver === 'undefined') {
+      const r = svg.getBoundingClientRect();
+      keep(r.width, r.height);
+      return;
+    }
+    // The observer's first report comes with the first layout, so opening a
+    // map forces no extra layout of the page just to learn the canvas size.
+    const observer = new ResizeObserver((entries) => {
+      const box = entries[entries.length - 1]?.borderBoxSize?.[0];
+      if (box) keep(box.inlineSize, box.blockSize);
+      else {
+        const r = svg.getBoundingClientRect();
+        keep(r.width, r.height);
+      }
+    });
     observer.observe(svg);
     return () => observer.disconnect();
   }, []);
@@ -541,7 +565,9 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
     ) : null;
 
   const classes = ['mm-canvas'];
-  if (grabbing || dragging) classes.push('mm-canvas--grabbing');
+  // Only a pan switches the canvas's cursor class (every drawn node restyles
+  // with it); a node drag sets the cursor on the dragged groups alone.
+  if (grabbing) classes.push('mm-canvas--grabbing');
   if (props.className) classes.push(props.className);
 
   return (

@@ -3,6 +3,7 @@
 // marks the drop target, the release commits the move or the reparenting.
 // Mouse, pen and the touch lift all drive it.
 import { useRef, useState, type MutableRefObject, type RefObject } from 'react';
+import { NODE_CURSOR } from '../../map';
 import type { BoxMap } from './boxes';
 import { dragDelta, dragDropTarget, draggedIds, dropCommit, moveDrag, releaseDrag } from './dragMachine';
 import type { Gesture } from './gesture';
@@ -19,8 +20,6 @@ export interface NodeDragDeps {
 }
 
 export interface NodeDrag {
-  /** A drag has moved past its threshold. */
-  dragging: boolean;
   /** The node lifted by a long press, drawn raised. */
   liftedId: string | null;
   setLiftedId: (id: string | null) => void;
@@ -30,11 +29,13 @@ export interface NodeDrag {
 }
 
 export function useNodeDrag({ svgRef, gesture, propsRef, viewRef, reachableRef }: NodeDragDeps): NodeDrag {
-  const [dragging, setDragging] = useState(false);
   const [liftedId, setLiftedId] = useState<string | null>(null);
 
   const clearDragTransforms = () => {
-    for (const g of gesture.current.dragGroups) g.removeAttribute('transform');
+    for (const g of gesture.current.dragGroups) {
+      g.removeAttribute('transform');
+      g.style.cursor = NODE_CURSOR.cursor;
+    }
     gesture.current.dragGroups = [];
   };
 
@@ -67,7 +68,9 @@ export function useNodeDrag({ svgRef, gesture, propsRef, viewRef, reachableRef }
     const multi = propsRef.current.multiSelection;
     if (!wasMoved) {
       g.dragGroups = groupsFor(draggedIds(g.drag, multi));
-      setDragging(true);
+      // The pointer stays over what it drags; switching a class on the canvas
+      // instead would restyle every drawn node when the drag starts and ends.
+      for (const group of g.dragGroups) group.style.cursor = 'grabbing';
     }
     const { dx, dy } = dragDelta(g.drag);
     const transform = `translate(${dx} ${dy})`;
@@ -88,7 +91,6 @@ export function useNodeDrag({ svgRef, gesture, propsRef, viewRef, reachableRef }
     g.dropTargetId = null;
     g.lifted = false;
     markDropTarget(null);
-    setDragging(false);
     setLiftedId(null);
   };
 
@@ -103,5 +105,5 @@ export function useNodeDrag({ svgRef, gesture, propsRef, viewRef, reachableRef }
     if (commit) p.onCommit(commit);
   };
 
-  return { dragging, liftedId, setLiftedId, moveDragTo, resetDrag, finishDrag };
+  return { liftedId, setLiftedId, moveDragTo, resetDrag, finishDrag };
 }

@@ -1,8 +1,8 @@
-import { findNode, visibleNodes, type MapNode } from '../../map';
+import { countVisibleNodes, findNode, type MapNode } from '../../map';
 
 /** "3 nodes · 2 selected": nodes not hidden in a folded branch, and the multi-selection's size. */
 export function nodeCountText(tree: MapNode, multiCount: number): string {
-  const n = visibleNodes(tree).length;
+  const n = countVisibleNodes(tree);
   const count = `${n} ${n === 1 ? 'node' : 'nodes'}`;
   return multiCount > 0 ? `${count} · ${multiCount} selected` : count;
 }

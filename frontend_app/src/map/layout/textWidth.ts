@@ -55,8 +55,11 @@ const COMPOSABLE = /^[\u0020-\u007e\u00a0-\u024f]*$/;
 // composable character is one UTF-16 unit below 0x250).
 interface Pieces {
   chars: Float64Array;
+  /** Kerning of pairs of ASCII characters, the common case, in a flat table (NaN: not measured yet). */
+  asciiPairs: Float64Array;
   pairs: Map<number, number>;
 }
+const ASCII = 0x80;
 const CHAR_LIMIT = 0x250;
 const pieces = new Map<string, Pieces>();
 let pieceCount = 0;
@@ -64,10 +67,14 @@ let pieceCount = 0;
 function composedWidth(ctx: MeasureContext, font: string, text: string): number {
   let known = pieces.get(font);
   if (!known) {
-    known = { chars: new Float64Array(CHAR_LIMIT).fill(Number.NaN), pairs: new Map() };
+    known = {
+      chars: new Float64Array(CHAR_LIMIT).fill(Number.NaN),
+      asciiPairs: new Float64Array(ASCII * ASCII).fill(Number.NaN),
+      pairs: new Map(),
+    };
     pieces.set(font, known);
   }
-  const { chars, pairs } = known;
+  const { chars, asciiPairs, pairs } = known;
   let width = 0;
   let previous = -1;
   let previousWidth = 0;
@@ -79,7 +86,15 @@ function composedWidth(ctx: MeasureContext, font: string, text: string): number 
       chars[code] = own;
     }
     width += own;
-    if (previous >= 0) {
+    if (previous >= 0 && previous < ASCII && code < ASCII) {
+      const slot = previous * ASCII + code;
+      let kern = asciiPairs[slot] as number;
+      if (Number.isNaN(kern)) {
+        kern = ctx.measureText(text.slice(i - 1, i + 1)).width - previousWidth - own;
+        asciiPairs[slot] = kern;
+      }
+      width += kern;
+    } else if (previous >= 0) {
       // The pair's kerning: what the pair measures beyond its two characters.
       const key = previous * CHAR_LIMIT + code;
       let kern = pairs.get(key);

@@ -32,8 +32,6 @@ export interface NodeDrawState {
   multiSelection?: ReadonlySet<string>;
   dropTargetId?: string | null;
   liftedId?: string | null;
-  /** A node is being dragged: every node shows the grabbing cursor. */
-  dragging?: boolean;
   /** The focused branch while focus mode is on; nodes outside it fade. */
   focusSet?: ReadonlySet<string> | null;
   hiddenSides?: Partial<Record<RootSide, boolean>>;
@@ -532,7 +530,6 @@ interface NodeGroupProps {
   faded: boolean;
   searchHit: boolean;
   editing: boolean;
-  dragging: boolean;
   /** Only the root's drawing reads the hidden sides. */
   hiddenSides: NodeDrawState['hiddenSides'];
   handlers: NodeDrawHandlers;
@@ -540,6 +537,9 @@ interface NodeGroupProps {
   labelColour: NodeDrawState['labelColour'];
   sharperPicture: NodeDrawState['sharperPicture'];
 }
+
+/** A drawn node's cursor (a drag sets its own on the dragged groups and puts this back). */
+export const NODE_CURSOR = { cursor: 'pointer' } as const;
 
 // Memoised per node: selecting a node or moving the drop target redraws the
 // two nodes whose look changed, not every node of the map.
@@ -565,7 +565,7 @@ const NodeGroup = memo(function NodeGroup(props: NodeGroupProps): ReactElement {
   const handlers = props.handlers;
 
   return (
-    <g data-node={node.id} className={classes.join(' ')} style={{ cursor: props.dragging ? 'grabbing' : 'pointer' }}>
+    <g data-node={node.id} className={classes.join(' ')} style={NODE_CURSOR}>
       <rect
         className={selected ? 'mm-node-box mm-node-selected' : 'mm-node-box'}
         x={box.x}
@@ -731,7 +731,6 @@ export function Nodes(props: NodesProps): ReactElement {
         faded={focus !== null && !focus.has(node.id)}
         searchHit={props.searchHits?.has(node.id) ?? false}
         editing={editing}
-        dragging={props.dragging ?? false}
         hiddenSides={isRoot ? hiddenSides : undefined}
         handlers={handlers}
         renderEditor={editing ? props.renderEditor : undefined}
