@@ -47,7 +47,7 @@ function serviceWorker(): Plugin {
           'index.html',
           'manifest.webmanifest',
           'early-theme.js',
-          'assets/**/*.{js,css}',
+          'assets/**/*.{js,css,wasm}',
           'apple-touch-icon.png',
           'icon-512.svg',
         ],
@@ -104,6 +104,9 @@ export default defineConfig({
   build: {
     outDir: 'dist',
     sourcemap: false,
+    // WebAssembly modules stay files: the pages' content policies allow
+    // fetching the app's own files, not data: addresses.
+    assetsInlineLimit: (file) => (file.endsWith('.wasm') ? false : undefined),
     chunkSizeWarningLimit: 2048,
     rolldownOptions: {
       output: {

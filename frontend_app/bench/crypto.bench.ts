@@ -124,7 +124,7 @@ describe('crypto core', () => {
     rows.push(['argon2 command (native, 4 threads)', ms(native), 'reference']);
     rows.push(['deriveMasterKey in Node (in-thread WASM)', ms(nodeMs), `${(nodeMs / native).toFixed(2)}x native`]);
     rows.push([
-      'deriveMasterKey in Chromium (worker + WASM)',
+      'deriveMasterKey in Chromium (worker, SIMD WASM)',
       ms(browserMs),
       `${(browserMs / native).toFixed(2)}x native (goal <= 2x)`,
     ]);

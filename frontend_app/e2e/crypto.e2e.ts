@@ -2,6 +2,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 import argon2Vectors from '../src/crypto/fixtures/argon2idVectors.json';
 import golden from '../src/crypto/fixtures/goldenVectors.json';
+import * as nodeCrypto from '../src/crypto/index';
 import { launchBrowser } from './harness/browser';
 import { startViteServer, type RunningViteServer } from './harness/viteServer';
 
@@ -46,6 +47,34 @@ describe('crypto core in Chromium', () => {
     expect(result.workers).toBe(1);
     // The page's own timer kept firing during the 64 MiB derivation.
     expect(result.ticks).toBeGreaterThan(3);
+  });
+
+  it('derives with the vector build in the page, byte-equal to the portable build, short passwords included', async () => {
+    const wasm: string[] = [];
+    const seen = (request: { url(): string }) => {
+      if (request.url().endsWith('.wasm')) wasm.push(request.url());
+    };
+    page.context().on('request', seen);
+    const cases = [
+      ...argon2Vectors.vectors.map((v) => ({ password: v.password, saltBase64: v.saltBase64, params: v.params })),
+      // under the vector build's 8-byte floor: the portable build answers
+      {
+        password: 'abc',
+        saltBase64: argon2Vectors.vectors[0]!.saltBase64,
+        params: { m_cost: 1024, t_cost: 1, p_cost: 2 },
+      },
+    ];
+    for (const v of cases) {
+      const inPage = await page.evaluate(
+        async (x) =>
+          window.cbnCrypto.bytesToHex(await window.cbnCrypto.deriveMasterKey(x.password, x.saltBase64, x.params)),
+        v,
+      );
+      const portable = nodeCrypto.bytesToHex(await nodeCrypto.deriveMasterKey(v.password, v.saltBase64, v.params));
+      expect(inPage, v.password).toBe(portable);
+    }
+    page.context().off('request', seen);
+    expect(wasm.some((url) => /simd/.test(url))).toBe(true);
   });
 
   it('wraps and unwraps a document key and round-trips a sealed map with Web Crypto', async () => {
