@@ -3,6 +3,8 @@
 const ATTACHMENT_LINE = /^\[Attachment:\s*(.+?)\]\(attachment:\/\/([^)]+)\)$/;
 
 export function visibleTextLines(text: unknown): string[] {
+  // Most nodes hold one plain line: no split, no filter, one small array.
+  if (typeof text === 'string' && !text.includes('\n') && !text.includes('attachment://')) return [text];
   return (typeof text === 'string' ? text : '')
     .split('\n')
     .filter((line) => !line.includes('attachment://') || !ATTACHMENT_LINE.test(line.trim()));

@@ -678,8 +678,12 @@ function drawOrder(root: MapNode, layout: LayoutMap, hiddenSides: NodeDrawState[
     if (!layout.has(node.id)) continue;
     out.push(node);
     if (node.collapsed) continue;
-    const children = (node.children ?? []).filter((c) => node !== root || !hiddenSides?.[rootSideOf(c)]);
-    for (let i = children.length - 1; i >= 0; i -= 1) stack.push(children[i] as MapNode);
+    const children = node.children ?? [];
+    for (let i = children.length - 1; i >= 0; i -= 1) {
+      const child = children[i] as MapNode;
+      if (node === root && hiddenSides?.[rootSideOf(child)]) continue;
+      stack.push(child);
+    }
   }
   return out;
 }

@@ -42,21 +42,25 @@ export function connectionSegments(
   const focus = options.focusSet && options.focusSet.size > 0 ? options.focusSet : null;
   const area = options.visibleArea ?? null;
   const out: ConnectionSegment[] = [];
-  const stack: Array<[MapNode, string | null]> = [[root, safeColour(root.color)]];
-  while (stack.length > 0) {
-    const [parent, inherited] = stack.pop() as [MapNode, string | null];
+  // Two parallel stacks instead of a pair per node: a large map walks every node at each change.
+  const nodes: MapNode[] = [root];
+  const colours: (string | null)[] = [safeColour(root.color)];
+  while (nodes.length > 0) {
+    const parent = nodes.pop() as MapNode;
+    const inherited = colours.pop() as string | null;
     if (parent.collapsed) continue;
     const p = layout.get(parent.id);
     if (!p) continue;
     const children = parent.children ?? [];
-    const next: Array<[MapNode, string | null]> = [];
+    const first = nodes.length;
     for (const child of children) {
       if (parent === root && options.hiddenSides?.[rootSideOf(child)]) continue;
       const c = layout.get(child.id);
       if (!c) continue;
       const own = safeColour(child.color);
       const colour = own ?? inherited;
-      next.push([child, colour]);
+      nodes.push(child);
+      colours.push(colour);
       // The walk goes on below a curve out of view (colours are inherited); only its path is skipped.
       if (area && !spanMeets(p, c, area)) continue;
       const left = c.x + c.w / 2 < p.x + p.w / 2;
@@ -71,7 +75,15 @@ export function connectionSegments(
         faded: focus !== null && !focus.has(parent.id) && !focus.has(child.id),
       });
     }
-    for (let i = next.length - 1; i >= 0; i -= 1) stack.push(next[i] as [MapNode, string | null]);
+    // Children were pushed in list order; reversed, they pop in list order.
+    for (let i = first, j = nodes.length - 1; i < j; i += 1, j -= 1) {
+      const n = nodes[i] as MapNode;
+      nodes[i] = nodes[j] as MapNode;
+      nodes[j] = n;
+      const k = colours[i] as string | null;
+      colours[i] = colours[j] as string | null;
+      colours[j] = k;
+    }
   }
   return out;
 }
