@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "domain/credential_rotation.h"
 #include "domain/login_limiter.h"
 #include "store/metadata_store.h"
 #include "store/object_store.h"
@@ -60,6 +61,11 @@ class Accounts {
 
   nlohmann::json settings(const std::string& user_id);
   nlohmann::json update_settings(const std::string& user_id, const nlohmann::json& patch);
+
+  // Password change (credential_rotation.cpp). The commit answers the new
+  // tokens of the calling session; every other session ends.
+  RotationManifestRecord rotation_manifest(const std::string& user_id);
+  SessionTokens rotate_credentials(const std::string& user_id, const RotationInput& input);
 
  private:
   std::string hash_auth_token(const std::string& auth_token) const;

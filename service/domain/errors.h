@@ -9,6 +9,7 @@ namespace cbn::svc {
 enum class ErrorKind {
   bad_request,
   unauthorized,
+  forbidden,  // signed in, but the proof given for this step is wrong
   not_found,
   gone,  // existed, and no longer does (a revoked or expired share)
   conflict,

@@ -46,6 +46,10 @@ class Api {
   void get_unlock_method(const Req&, Res&);
   void revoke_unlock_method(const Req&, Res&);
 
+  // Password change (rotation_handlers.cpp).
+  void rotation_manifest(const Req&, Res&);
+  void rotate_credentials(const Req&, Res&);
+
   // Vaults and versions.
   void list_vaults(const Req&, Res&);
   void get_vault(const Req&, Res&);

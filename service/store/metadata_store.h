@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "store/records.h"
+#include "store/rotation_records.h"
 
 namespace cbn::svc {
 
@@ -106,6 +107,13 @@ class MetadataStore {
   // Answers the object key of the removed record.
   virtual std::optional<std::string> delete_attachment(const std::string& owner_id, const std::string& vault_id,
                                                        const std::string& attachment_id) = 0;
+
+  // Password change. The manifest is nothing for an unknown user. The
+  // rotation replaces keys, titles, notes and file keys, ends every session
+  // for the new tokens and forgets the remembered devices, all at once or
+  // not at all.
+  virtual std::optional<RotationManifestRecord> rotation_manifest(const std::string& user_id) = 0;
+  virtual RotationResult rotate_credentials(const CredentialRotationRecord& rotation) = 0;
 };
 
 }  // namespace cbn::svc

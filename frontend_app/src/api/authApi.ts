@@ -39,9 +39,8 @@ export const authApi = {
   revokeUnlockMethod: (methodId: string) =>
     apiClient.delete<void>(`/auth/unlock-methods/${pathSegment(methodId, 'method id')}`),
   getRotationManifest: () => apiClient.get<RotationManifest>('/auth/rotation-manifest'),
-  // The current password is checked here: a 401 is a wrong password.
-  rotateCredentials: (input: RotateCredentialsInput) =>
-    postWithoutRenewal<TokenPair>('/auth/rotate-credentials', input),
+  // A wrong current password is a 403 with its own code; a 401 is an expired session, renewed as anywhere.
+  rotateCredentials: (input: RotateCredentialsInput) => apiClient.post<TokenPair>('/auth/rotate-credentials', input),
   listOidcProviders: () => apiClient.get<OidcProvider[]>('/oidc/providers'),
   /** The federated sign-in start address of one provider (a navigation, not a request). */
   // The desktop road carries its handoff challenge as a path segment: the sign-in bridge refuses a query string.

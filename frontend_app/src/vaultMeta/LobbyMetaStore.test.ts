@@ -275,6 +275,27 @@ describe('LobbyMetaStore sealed in browser storage', () => {
     expect(record.userLabels).toEqual([{ name: 'x', color: '#7c3aed' }]);
   });
 
+  it('rotateKey fails, leaving the old record, when the record cannot be read or the re-seal cannot be written', async () => {
+    const oldKey = randomBytes(32);
+    const stored = await sealedRecord(oldKey, { userLabels: [{ name: 'x' }] });
+    const key = `${LOBBY_META_KEY_PREFIX}ann`;
+
+    const unreadable = new MemoryStorage();
+    unreadable.setItem(key, stored);
+    const wrongKey = createLobbyMetaStore({ storage: () => unreadable, ...service() });
+    await expect(wrongKey.rotateKey(randomBytes(32), randomBytes(32), 'ann')).rejects.toThrow();
+    expect(unreadable.getItem(key)).toBe(stored);
+
+    const full = new MemoryStorage();
+    full.setItem(key, stored);
+    full.setItem = () => {
+      throw new Error('QuotaExceededError');
+    };
+    const meta = createLobbyMetaStore({ storage: () => full, ...service() });
+    await expect(meta.rotateKey(oldKey, randomBytes(32), 'ann')).rejects.toThrow('QuotaExceededError');
+    expect(full.getItem(key)).toBe(stored);
+  });
+
   it('reset forgets everything, and a hydration started before it lands nowhere', async () => {
     const storage = new MemoryStorage();
     const meta = createLobbyMetaStore({ storage: () => storage, ...service() });

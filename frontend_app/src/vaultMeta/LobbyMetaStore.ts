@@ -337,11 +337,15 @@ export function createLobbyMetaStore(deps: LobbyMetaDeps): LobbyMetaStore {
         await api.hydrateEncrypted(oldMasterKey, username);
       }
       const after = store.getState();
-      if (after.source === 'encrypted' && after.username === username) {
-        metaKey = await deriveLobbyMetaKey(newMasterKey);
-        void scheduleWrite();
+      // A record that could not be read stays sealed under the old key: the caller must hear of it.
+      if (after.source !== 'encrypted' || after.username !== username) {
+        throw new Error(after.hydrationError ?? LOBBY_META_TEXTS.recordUnreadable);
       }
+      metaKey = await deriveLobbyMetaKey(newMasterKey);
+      await scheduleWrite();
       await chain;
+      const failed = store.getState().writeError;
+      if (failed) throw new Error(failed);
     },
 
     reset() {

@@ -70,6 +70,10 @@ class SqliteMetadataStore final : public MetadataStore, public PublishingStore, 
   std::optional<std::string> delete_attachment(const std::string& owner_id, const std::string& vault_id,
                                                const std::string& attachment_id) override;
 
+  // Password change (sqlite_credential_rotation.cpp).
+  std::optional<RotationManifestRecord> rotation_manifest(const std::string& user_id) override;
+  RotationResult rotate_credentials(const CredentialRotationRecord& rotation) override;
+
   // Publications and brand (sqlite_publishing_store.cpp).
   std::optional<PublicationState> publication_of(const std::string& owner_id, const std::string& vault_id) override;
   std::optional<PublicationState> publication_by_id(const std::string& publication_id) override;

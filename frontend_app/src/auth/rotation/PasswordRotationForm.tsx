@@ -6,6 +6,7 @@ import { lobbyMetaStore } from '../../vaultMeta';
 import { ErrorBox, Field } from '../AuthChrome';
 import { PasswordInput } from '../PasswordInput';
 import { MIN_PASSWORD_LENGTH } from '../registrationChecks';
+import { tokenSubject } from '../tokenSubject';
 import {
   changePasswordLocally,
   changePasswordOnService,
@@ -13,9 +14,20 @@ import {
   type Outcome,
   type SessionView,
 } from './changePassword';
+import { forgetStaleDevice, rememberAgain } from './rememberAgain';
 import { ROTATION_MESSAGES as M } from './rotationMessages';
 
-type View = { kind: 'form' } | { kind: 'done'; warnings: string[] } | { kind: 'committed' };
+type RememberState = 'offer' | 'busy' | 'remembered' | 'failed';
+type View =
+  { kind: 'form' } | { kind: 'done'; warnings: string[]; remember: RememberState | null } | { kind: 'committed' };
+
+/** The signed-in user's remembered-device subject and master key, when both are known. */
+function rememberTarget(): { subject: string; masterKey: Uint8Array } | null {
+  const auth = useAuthStore.getState();
+  const subject = tokenSubject(auth.accessToken);
+  const masterKey = auth.sessionKeys?.masterKey;
+  return subject && masterKey ? { subject, masterKey } : null;
+}
 
 export function PasswordRotationForm({ onDone }: { onDone?: () => void }) {
   const mode = useModeStore((s) => s.mode);
@@ -43,7 +55,8 @@ export function PasswordRotationForm({ onDone }: { onDone?: () => void }) {
       takeUp: (newMasterKey, tokens) => {
         const now = useAuthStore.getState();
         if (now.sessionKeys) now.setSessionKeys({ ...now.sessionKeys, masterKey: newMasterKey });
-        if (tokens) now.setTokens(tokens.access_token, tokens.refresh_token, now.username ?? '');
+        // Stored even when no user name is known: the old tokens no longer work.
+        if (tokens) now.setTokens(tokens.access_token, tokens.refresh_token, now.username);
       },
     };
     let outcome: Outcome;
@@ -80,8 +93,21 @@ export function PasswordRotationForm({ onDone }: { onDone?: () => void }) {
     setNext('');
     setRepeat('');
     if (outcome.kind === 'committed') return setView({ kind: 'committed' });
-    setView({ kind: 'done', warnings: outcome.warnings });
+    let remember: RememberState | null = null;
+    if (outcome.rememberAgain) {
+      await forgetStaleDevice(tokenSubject(useAuthStore.getState().accessToken));
+      if (rememberTarget()) remember = 'offer';
+    }
+    setView({ kind: 'done', warnings: outcome.warnings, remember });
     onDone?.();
+  };
+
+  const rememberDevice = async () => {
+    const target = rememberTarget();
+    if (!target || view.kind !== 'done') return;
+    setView({ ...view, remember: 'busy' });
+    const ok = await rememberAgain(target.subject, target.masterKey);
+    setView({ ...view, remember: ok ? 'remembered' : 'failed' });
   };
 
   if (view.kind === 'done') {
@@ -95,6 +121,22 @@ export function PasswordRotationForm({ onDone }: { onDone?: () => void }) {
             {line}
           </p>
         ))}
+        {view.remember === 'offer' || view.remember === 'busy' ? (
+          <button
+            type="button"
+            className="cbn-auth-secondary"
+            disabled={view.remember === 'busy'}
+            onClick={() => void rememberDevice()}
+          >
+            {view.remember === 'busy' ? M.remembering : M.rememberAgain}
+          </button>
+        ) : null}
+        {view.remember === 'remembered' ? (
+          <p className="cbn-auth-hint" role="status">
+            {M.remembered}
+          </p>
+        ) : null}
+        {view.remember === 'failed' ? <ErrorBox>{M.notRemembered}</ErrorBox> : null}
         <button type="button" className="cbn-auth-secondary" onClick={() => setView({ kind: 'form' })}>
           {M.changeAgain}
         </button>

@@ -92,60 +92,117 @@ describe('password rotation', () => {
     expect(await openSealed(key, base64ToBytes(r.updatedAttachments[1]?.wrapped_key_b64 ?? ''))).toEqual(legacyKey);
   });
 
-  // Each case: how the service behaves, and what the user is told.
-  const cases: [string, Partial<Record<keyof ServiceRoads, () => Promise<unknown>>>, string, string][] = [
+  type Fixture = Awaited<ReturnType<typeof fixture>>;
+  type Fake = (f: Fixture) => Promise<unknown>;
+  const lost = async () => Promise.reject(new TypeError('Failed to fetch'));
+  // Each case: where the fake service fails, what the user is told, and whether the commit was sent.
+  const cases: [string, Partial<Record<keyof ServiceRoads, Fake>>, string, string, boolean][] = [
     [
       'the manifest cannot be read (nothing sent)',
-      { getRotationManifest: async () => Promise.reject(new TypeError('Failed to fetch')) },
+      { getRotationManifest: lost },
       'failed',
       M.nothingChanged('Failed to fetch'),
+      false,
+    ],
+    [
+      'a title does not open (nothing sent)',
+      {
+        getRotationManifest: async ({ manifest }) => ({
+          ...manifest,
+          vaults: [{ ...manifest.vaults[0], title_encrypted: bytesToBase64(randomBytes(40)) }],
+        }),
+      },
+      'failed',
+      M.nothingChanged('Failed to re-encrypt title for vault v1'),
+      false,
+    ],
+    [
+      'a file has no key to re-seal (nothing sent)',
+      {
+        getRotationManifest: async ({ manifest }) => ({
+          ...manifest,
+          attachments: [{ id: 'a9', encryption_meta: {} as never }],
+        }),
+      },
+      'failed',
+      M.nothingChanged('Attachment a9 has no wrapped key to rotate'),
+      false,
+    ],
+    [
+      'the service refuses the old password by its code',
+      {
+        rotateCredentials: async () =>
+          Promise.reject(new ApiError(403, 'Current password is incorrect', 'wrong_password')),
+      },
+      'failed',
+      M.wrongPassword,
+      true,
     ],
     [
       'the service refuses the commit',
       { rotateCredentials: async () => Promise.reject(new ApiError(409, 'stale key version')) },
       'failed',
       M.nothingChanged('stale key version'),
+      true,
     ],
     [
       'the answer is lost but the salt is the new one',
-      { rotateCredentials: async () => Promise.reject(new TypeError('Failed to fetch')), getSalt: async () => 'NEW' },
+      { rotateCredentials: lost, getSalt: async () => 'NEW' },
       'committed',
       '',
+      true,
+    ],
+    [
+      'a gateway fails but the salt is the new one',
+      { rotateCredentials: async () => Promise.reject(new ApiError(502, 'Bad Gateway')), getSalt: async () => 'NEW' },
+      'committed',
+      '',
+      true,
     ],
     [
       'the answer is lost and the salt is the old one',
-      { rotateCredentials: async () => Promise.reject(new TypeError('Failed to fetch')), getSalt: async () => 'OLD' },
+      { rotateCredentials: lost, getSalt: async () => 'OLD' },
       'failed',
       M.nothingChanged('Failed to fetch'),
+      true,
     ],
     [
       'the answer is lost and the salt cannot be read',
-      {
-        rotateCredentials: async () => Promise.reject(new TypeError('Failed to fetch')),
-        getSalt: async () => Promise.reject(new Error('down')),
-      },
+      { rotateCredentials: lost, getSalt: async () => Promise.reject(new Error('down')) },
       'failed',
       M.unknown,
+      true,
     ],
-    ['the commit succeeds', {}, 'done', ''],
+    [
+      'the answer is lost and the salt is neither',
+      { rotateCredentials: lost, getSalt: async () => 'OTHER' },
+      'failed',
+      M.unknown,
+      true,
+    ],
+    ['the commit succeeds', {}, 'done', '', true],
   ];
 
-  it.each(cases)('service: %s', async (_what, overrides, kind, message) => {
-    const { manifest } = await fixture();
+  it.each(cases)('service: %s', async (_what, overrides, kind, message, sent) => {
+    const f = await fixture();
+    const { manifest } = f;
     let sentSalt = '';
+    const rotate = vi.fn(async (body: { new_argon2_salt: string }) => {
+      sentSalt = body.new_argon2_salt;
+      if (overrides.rotateCredentials) await overrides.rotateCredentials(f);
+      return { access_token: 'A2', refresh_token: 'R2' };
+    });
     const roads: ServiceRoads = {
-      getRotationManifest: async () => manifest,
-      rotateCredentials: async (body) => {
-        sentSalt = body.new_argon2_salt;
-        if (overrides.rotateCredentials) await overrides.rotateCredentials();
-        return { access_token: 'A2', refresh_token: 'R2' };
-      },
+      getRotationManifest: async () =>
+        (overrides.getRotationManifest ? overrides.getRotationManifest(f) : manifest) as Promise<RotationManifest>,
+      rotateCredentials: rotate,
       getSalt: async () => {
-        const which = await (overrides.getSalt ?? (async () => 'OLD'))();
-        return { argon2_salt: which === 'NEW' ? sentSalt : manifest.argon2_salt };
+        const which = await (overrides.getSalt ?? (async () => 'OLD'))(f);
+        const salt =
+          which === 'NEW' ? sentSalt : which === 'OLD' ? manifest.argon2_salt : bytesToBase64(randomBytes(32));
+        return { argon2_salt: salt };
       },
     };
-    if (overrides.getRotationManifest) roads.getRotationManifest = overrides.getRotationManifest as never;
     const takeUp = vi.fn();
     const session: SessionView = { username: 'alice', masterKey: null, takeUp };
     const lines: string[] = [];
@@ -154,10 +211,34 @@ describe('password rotation', () => {
     );
     expect(outcome.kind).toBe(kind);
     if (kind === 'failed') expect(outcome).toMatchObject({ message });
+    expect(rotate).toHaveBeenCalledTimes(sent ? 1 : 0);
     expect(takeUp).toHaveBeenCalledTimes(kind === 'done' ? 1 : 0);
-    if (kind === 'done') expect(takeUp.mock.calls[0]?.[1]).toEqual({ access_token: 'A2', refresh_token: 'R2' });
+    if (kind === 'done') {
+      expect(takeUp.mock.calls[0]?.[1]).toEqual({ access_token: 'A2', refresh_token: 'R2' });
+      expect(outcome).toEqual({ kind: 'done', warnings: [M.devicesForgotten], rememberAgain: true });
+    }
     if (!overrides.getRotationManifest)
       expect(lines[1]).toBe('Verifying the current password and re-encrypting 2 titles and 2 attachment keys…');
+  });
+
+  it('service without a user name: tokens are still taken up, and a lost answer stays unknown', async () => {
+    const { manifest } = await fixture();
+    const takeUp = vi.fn();
+    const getSalt = vi.fn();
+    const base = { getRotationManifest: async () => manifest, getSalt };
+    const form = { current: OLD, next: NEW, repeat: NEW };
+    const session: SessionView = { username: null, masterKey: null, takeUp };
+    const done = await changePasswordOnService(
+      form,
+      { ...base, rotateCredentials: async () => ({ access_token: 'A2', refresh_token: 'R2' }) },
+      session,
+      () => undefined,
+    );
+    expect(done.kind).toBe('done');
+    expect(takeUp.mock.calls[0]?.[1]).toEqual({ access_token: 'A2', refresh_token: 'R2' });
+    const unknown = await changePasswordOnService(form, { ...base, rotateCredentials: lost }, session, () => undefined);
+    expect(unknown).toEqual({ kind: 'failed', message: M.unknown });
+    expect(getSalt).not.toHaveBeenCalled();
   });
 
   it('a wrong current password is told as such and nothing is committed', async () => {
@@ -171,6 +252,99 @@ describe('password rotation', () => {
     );
     expect(outcome).toEqual({ kind: 'failed', message: M.wrongPassword });
     expect(rotate).not.toHaveBeenCalled();
+  });
+
+  // Local mode: where the fake store fails, and what the user is told.
+  const localCases: [
+    string,
+    Partial<Record<'profile' | 'list' | 'apply' | 'lobby', () => Promise<unknown>>>,
+    string,
+    boolean,
+    string[],
+  ][] = [
+    ['no active profile', { profile: async () => null }, M.nothingChanged(M.noProfile), false, []],
+    [
+      'the index cannot be read',
+      { list: async () => Promise.reject('IO error: denied') },
+      M.nothingChanged('IO error: denied'),
+      false,
+      [],
+    ],
+    [
+      'the commit command fails',
+      { apply: async () => Promise.reject('Invalid username: bob') },
+      M.nothingChanged('Invalid username: bob'),
+      true,
+      [],
+    ],
+    [
+      'the lobby re-seal fails once, then lands',
+      { lobby: vi.fn().mockRejectedValueOnce(new Error('busy')).mockResolvedValue(undefined) },
+      '',
+      true,
+      [],
+    ],
+  ];
+
+  it.each(localCases)('local: %s', async (_what, fail, message, applied, warnings) => {
+    const { manifest, master } = await fixture();
+    const profile: LocalProfile = {
+      ...manifest,
+      username: 'u',
+      classical_public_key: 'c',
+      pq_public_key: 'p',
+      key_version: 1,
+      created_at: 't',
+    };
+    const apply = vi.fn(async () => (fail.apply ? fail.apply() : null));
+    const takeUp = vi.fn();
+    const outcome = await changePasswordLocally(
+      { current: OLD, next: NEW, repeat: NEW },
+      {
+        getLocalProfile: async () => (fail.profile ? ((await fail.profile()) as LocalProfile | null) : profile),
+        listLocalVaults: async () => (fail.list ? fail.list() : manifest.vaults) as never,
+        applyLocalPasswordRotation: apply,
+        rotateLobbyKey: async () => {
+          if (fail.lobby) await fail.lobby();
+        },
+      },
+      { username: 'u', masterKey: master, takeUp },
+      () => undefined,
+    );
+    expect(apply).toHaveBeenCalledTimes(applied ? 1 : 0);
+    if (message) {
+      expect(outcome).toEqual({ kind: 'failed', message });
+      expect(takeUp).not.toHaveBeenCalled();
+    } else {
+      expect(outcome).toEqual({ kind: 'done', warnings });
+      expect(takeUp).toHaveBeenCalledTimes(1);
+    }
+  });
+
+  it('local: a wrong current password never reaches the store', async () => {
+    const { manifest } = await fixture();
+    const profile: LocalProfile = {
+      ...manifest,
+      username: 'u',
+      classical_public_key: 'c',
+      pq_public_key: 'p',
+      key_version: 1,
+      created_at: 't',
+    };
+    const apply = vi.fn();
+    const outcome = await changePasswordLocally(
+      { current: 'not the password', next: NEW, repeat: NEW },
+      {
+        getLocalProfile: async () => profile,
+        listLocalVaults: async () => [],
+        applyLocalPasswordRotation: apply,
+        rotateLobbyKey: vi.fn(),
+      },
+      { username: 'u', masterKey: null, takeUp: vi.fn() },
+      () => undefined,
+    );
+    expect(outcome).toEqual({ kind: 'failed', message: M.wrongPassword });
+    expect(apply).not.toHaveBeenCalled();
   });
 
   it('local: a committed change is done even when the lobby re-seal keeps failing, which is said', async () => {

@@ -42,7 +42,10 @@ export interface SessionView {
 }
 
 export type Outcome =
-  { kind: 'done'; warnings: string[] } | { kind: 'committed' } | { kind: 'failed'; message: string };
+  /** rememberAgain: the service forgot every remembered device, so this one may be offered again. */
+  | { kind: 'done'; warnings: string[]; rememberAgain?: boolean }
+  | { kind: 'committed' }
+  | { kind: 'failed'; message: string };
 
 export function commitBody(rotation: PasswordRotation) {
   return {
@@ -61,8 +64,13 @@ export function commitBody(rotation: PasswordRotation) {
 const messageOf = (error: unknown) =>
   typeof error === 'string' ? error : error instanceof Error && error.message ? error.message : String(error);
 
+/** The service's own refusal of the old password's proof, told by its code. */
+export const WRONG_PASSWORD_CODE = 'wrong_password';
+
 function nothingChanged(error: unknown): Outcome {
   if (error instanceof WrongPasswordError) return { kind: 'failed', message: M.wrongPassword };
+  if (error instanceof ApiError && error.code === WRONG_PASSWORD_CODE)
+    return { kind: 'failed', message: M.wrongPassword };
   return { kind: 'failed', message: M.nothingChanged(messageOf(error)) };
 }
 
@@ -126,8 +134,9 @@ export async function changePasswordOnService(
     }
     return { kind: 'failed', message: M.unknown };
   }
+  // Committed: from here on the change is done whatever else fails.
   session.takeUp(rotation.newMasterKey, tokens);
-  return { kind: 'done', warnings: [M.devicesForgotten] };
+  return { kind: 'done', warnings: [M.devicesForgotten], rememberAgain: true };
 }
 
 const LOBBY_ATTEMPTS = 3;

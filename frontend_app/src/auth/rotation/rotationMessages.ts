@@ -20,8 +20,11 @@ export const ROTATION_MESSAGES = {
   done: 'Password changed. Titles, notes and attachment keys were all re-encrypted; other devices were signed out.',
   lobbyNotResealed: (message: string) =>
     `Your vault colours and labels could not be re-encrypted with the new password (${message}). Open the lobby and change a label to store them again.`,
-  devicesForgotten:
-    'Remembered devices were forgotten with the old password. Tick “Remember this device” at the next unlock to add this one again.',
+  devicesForgotten: 'Remembered devices were forgotten with the old password.',
+  rememberAgain: 'Remember this device',
+  remembering: 'Remembering…',
+  remembered: 'This device is remembered again.',
+  notRemembered: 'This device could not be remembered. Tick “Remember this device” at the next unlock to try again.',
   changeAgain: 'Change again',
   committedTitle: 'Your password was changed.',
   committedLine:
