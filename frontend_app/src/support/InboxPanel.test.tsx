@@ -77,17 +77,14 @@ describe('sending to support', () => {
     expect(counts).toHaveBeenCalled();
   });
 
-  it.each([['not configured', { ...supportRecord, configured: false }, SUPPORT_TEXTS.errors.unavailable]])(
-    'fails with a clear message when the support key is %s',
-    async (_what, record, text) => {
-      vi.spyOn(supportMessagesApi, 'getAdminPublicKey').mockResolvedValue(record);
-      const create = vi.spyOn(supportMessagesApi, 'createThread').mockResolvedValue(undefined);
-      render(<InboxPanel onCountsChanged={vi.fn()} />);
-      await writeMessage('Help', 'Body');
-      expect(await screen.findByText(text)).toBeTruthy();
-      expect(create).not.toHaveBeenCalled();
-    },
-  );
+  it('fails with the unavailable message when the service has no support key', async () => {
+    vi.spyOn(supportMessagesApi, 'getAdminPublicKey').mockResolvedValue({ ...supportRecord, configured: false });
+    const create = vi.spyOn(supportMessagesApi, 'createThread').mockResolvedValue(undefined);
+    render(<InboxPanel onCountsChanged={vi.fn()} />);
+    await writeMessage('Help', 'Body');
+    expect(await screen.findByText(SUPPORT_TEXTS.errors.unavailable)).toBeTruthy();
+    expect(create).not.toHaveBeenCalled();
+  });
 
   it('without a pinned key does not claim end-to-end encryption, and asks for both texts', async () => {
     render(<InboxPanel onCountsChanged={vi.fn()} />);
