@@ -129,6 +129,8 @@ class Api {
   SupportMessages& support();
   Notifications& notifications();
   void set_notification_flag(const Req&, Res&, NotificationFlag flag);
+  void note_share_event(const std::string& user_id, const std::string& vault_id, const std::string& share_id,
+                        const char* event_type);
   Principal auth(const Req& req);
   nlohmann::json body(const Req& req) const;
 
