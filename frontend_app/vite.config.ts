@@ -24,6 +24,26 @@ function hostPageSettings(): Plugin {
   };
 }
 
+// A build with a bot-check site key pulls one outside script onto the
+// sign-in pages; its page then carries a policy that lets scripts and frames
+// come from the app itself and that one host only. Without a key the bot
+// check is off and nothing is added.
+const captchaHost = 'https://challenges.cloudflare.com';
+function captchaPolicy(): Plugin {
+  const siteKey = (process.env.VITE_CBN_TURNSTILE_SITE_KEY ?? '').trim();
+  return {
+    name: 'cbn-captcha-policy',
+    apply: 'build',
+    transformIndexHtml: (html) =>
+      siteKey === ''
+        ? html
+        : html.replace(
+            '<meta charset="UTF-8" />',
+            `<meta charset="UTF-8" />\n    <meta http-equiv="Content-Security-Policy" content="script-src 'self' 'wasm-unsafe-eval' ${captchaHost}; frame-src ${captchaHost}" />`,
+          ),
+  };
+}
+
 /** Writes sw.js (and the worker toolkit's runtime beside it) once the bundle is on disk. */
 function serviceWorker(): Plugin {
   let config: ResolvedConfig;
@@ -94,7 +114,7 @@ function serviceWorker(): Plugin {
 }
 
 export default defineConfig({
-  plugins: [react(), hostPageSettings(), serviceWorker()],
+  plugins: [react(), hostPageSettings(), captchaPolicy(), serviceWorker()],
   define: {
     __CBN_DEFAULT_API_ORIGIN__: JSON.stringify(defaultApiOrigin),
     __CBN_APP_VERSION__: JSON.stringify(appVersion),

@@ -66,6 +66,15 @@ ServiceApp::ServiceApp(Settings settings, ServiceTuning tuning) : settings_(std:
   shares_ = std::make_unique<Shares>(*meta_, *meta_, *objects_, clock, settings_.max_upload_bytes);
   api_ = std::make_unique<http::Api>(*accounts_, *unlock_methods_, *vaults_, *attachments_, *publications_, *shares_,
                                      settings_.max_json_bytes);
+  support_store_ = std::make_unique<SqliteSupportStore>(settings_.data_dir / "cobaltnest.db", threads + 2);
+  SupportConfig support;
+  if (settings_.support_public_key_file) {
+    support.public_key = read_support_public_key(settings_.support_public_key_file->string());
+  }
+  support.admin_token_sha256 = settings_.support_admin_token_sha256;
+  support_ = std::make_unique<SupportMessages>(*support_store_, clock, std::move(support));
+  notifications_ = std::make_unique<Notifications>(*support_store_, *support_store_, clock);
+  api_->attach_support(*support_, *notifications_);
   server_ = std::make_unique<http::Server>(settings_, http::api_routes(*api_));
 
   sweep_objects();

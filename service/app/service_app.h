@@ -14,6 +14,7 @@
 #include "http/server.h"
 #include "store/files/file_object_store.h"
 #include "store/sqlite/sqlite_metadata_store.h"
+#include "store/sqlite/sqlite_support_store.h"
 #include "util/clock.h"
 
 namespace cbn::svc {
@@ -46,6 +47,9 @@ class ServiceApp {
   std::unique_ptr<Attachments> attachments_;
   std::unique_ptr<Publications> publications_;
   std::unique_ptr<Shares> shares_;
+  std::unique_ptr<SqliteSupportStore> support_store_;
+  std::unique_ptr<SupportMessages> support_;
+  std::unique_ptr<Notifications> notifications_;
   std::unique_ptr<http::Api> api_;
   std::unique_ptr<http::Server> server_;
   std::unique_ptr<PeriodicTask> sweeper_;

@@ -22,6 +22,10 @@ constexpr Flag kFlags[] = {
     {"--access-token-ttl", "CBN_ACCESS_TOKEN_TTL", "SECONDS", "lifetime of access tokens (default 900)"},
     {"--refresh-token-ttl", "CBN_REFRESH_TOKEN_TTL", "SECONDS", "lifetime of refresh tokens (default 2592000)"},
     {"--max-upload-bytes", "CBN_MAX_UPLOAD_BYTES", "BYTES", "largest vault or file upload (default 268435456)"},
+    {"--support-public-key", "CBN_SUPPORT_PUBLIC_KEY", "FILE",
+     "the support team's public key file (made by the support tool); support messaging is off without it"},
+    {"--support-admin-token-sha256", "CBN_SUPPORT_ADMIN_TOKEN_SHA256", "HEX",
+     "SHA-256 (lower-case hex) of the support tool's access token; the support side's rows are off without it"},
 };
 
 bool parse_u64(const std::string& s, std::uint64_t& out) {
@@ -73,6 +77,14 @@ std::string apply(Settings& st, const std::string& flag, const std::string& valu
       if (value.empty()) return "--allow-origin needs an origin";
       st.allowed_origins.push_back(value);
     }
+  } else if (flag == "--support-public-key") {
+    if (value.empty()) return "--support-public-key needs a file";
+    st.support_public_key_file = value;
+  } else if (flag == "--support-admin-token-sha256") {
+    bool hex = value.size() == 64;
+    for (char c : value) hex = hex && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
+    if (!hex) return "--support-admin-token-sha256 needs 64 lower-case hexadecimal characters";
+    st.support_admin_token_sha256 = value;
   } else {
     std::uint64_t n = 0;
     if (!parse_u64(value, n) || n == 0) return flag + " needs a positive whole number";

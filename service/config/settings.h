@@ -33,6 +33,11 @@ struct Settings {
   std::chrono::seconds orphan_min_age{60 * 60};
   std::chrono::seconds orphan_sweep_interval{10 * 60};
   bool log_requests = true;
+  // The support team's public keys (the file the support tool writes) and
+  // the SHA-256 of the token its tool signs in with; without them support
+  // messaging and the support side's rows stay closed.
+  std::optional<std::filesystem::path> support_public_key_file;
+  std::string support_admin_token_sha256;
 };
 
 struct ParsedSettings {

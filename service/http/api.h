@@ -4,8 +4,10 @@
 
 #include "domain/accounts.h"
 #include "domain/attachments.h"
+#include "domain/notifications.h"
 #include "domain/publications.h"
 #include "domain/shares.h"
+#include "domain/support_messages.h"
 #include "domain/unlock_methods.h"
 #include "domain/vaults.h"
 #include "http/list_cache.h"
@@ -107,7 +109,32 @@ class Api {
   void upload_brand_logo(const Req&, Res&, const Body&);
   void delete_brand_logo(const Req&, Res&);
 
+  // Support messages and notifications (rows answer 501 until attached).
+  void attach_support(SupportMessages& support, Notifications& notifications);
+  void admin_public_key(const Req&, Res&);
+  void list_threads(const Req&, Res&);
+  void create_thread(const Req&, Res&);
+  void get_thread(const Req&, Res&);
+  void delete_thread(const Req&, Res&);
+  void reply_thread(const Req&, Res&);
+  void admin_list_threads(const Req&, Res&);
+  void admin_get_thread(const Req&, Res&);
+  void admin_reply_thread(const Req&, Res&);
+  void notification_summary(const Req&, Res&);
+  void list_notifications(const Req&, Res&);
+  void mark_notification_read(const Req&, Res&);
+  void mark_notification_saved(const Req&, Res&);
+  void mark_notification_done(const Req&, Res&);
+  void mark_all_notifications_read(const Req&, Res&);
+  void get_notification_settings(const Req&, Res&);
+  void patch_notification_settings(const Req&, Res&);
+
  private:
+  SupportMessages& support();
+  Notifications& notifications();
+  void set_notification_flag(const Req&, Res&, NotificationFlag flag);
+  void note_share_event(const std::string& user_id, const std::string& vault_id, const std::string& share_id,
+                        const char* event_type);
   Principal auth(const Req& req);
   nlohmann::json body(const Req& req) const;
 
@@ -119,6 +146,8 @@ class Api {
   Shares& shares_;
   std::size_t max_json_;
   ListCache list_cache_;
+  SupportMessages* support_ = nullptr;
+  Notifications* notifications_ = nullptr;
 };
 
 }  // namespace cbn::svc::http

@@ -1,5 +1,7 @@
 // Share exports: the owner's road under /api and the recipient's reads under
 // /share, which need no token and say nothing of the owner's other vaults.
+#include <cstdio>
+
 #include "domain/errors.h"
 #include "http/api.h"
 #include "http/body_source.h"
@@ -87,17 +89,35 @@ void Api::upload_share(const Req& req, Res& res, const Body& reader) {
   send_json(res, {{"version_id", shares_.upload(p.user_id, req.matches[1], req.matches[2], "", body_source(reader))}});
 }
 
+// The owner's activity feed names the share as the owner named it. A
+// notification that cannot be written never fails the share itself.
+void Api::note_share_event(const std::string& user_id, const std::string& vault_id, const std::string& share_id,
+                           const char* event_type) {
+  if (!notifications_) return;
+  try {
+    std::string name;
+    for (const auto& s : shares_.list(user_id, vault_id)) {
+      if (s.id == share_id) name = s.name;
+    }
+    notifications_->record(user_id, event_type, "sharing", name);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "error: recording a share notification: %s\n", e.what());
+  }
+}
+
 void Api::complete_share(const Req& req, Res& res) {
   const Principal p = auth(req);
   const json b = body(req);
   shares_.complete(p.user_id, req.matches[1], req.matches[2], "", optional_string(b, "version_id").value_or(""),
                    required_string(b, "checksum_sha256"));
+  note_share_event(p.user_id, req.matches[1], req.matches[2], "share_created");
   send_no_content(res);
 }
 
 void Api::revoke_share(const Req& req, Res& res) {
   const Principal p = auth(req);
   shares_.revoke(p.user_id, req.matches[1], req.matches[2]);
+  note_share_event(p.user_id, req.matches[1], req.matches[2], "share_revoked");
   send_no_content(res);
 }
 

@@ -515,7 +515,7 @@ TEST_F(ApiTest, CrossOriginCallsOnlyFromAllowedOrigins) {
 TEST_F(ApiTest, RoutesOfLaterFeaturesAnswerNotImplementedAndUnknownOnesNotFound) {
   Account alice = sign_up("alice");
   const std::string id = create_vault(alice);
-  const std::vector<std::string> later = {"/api/notifications/summary"};
+  const std::vector<std::string> later = {};
   for (const auto& path : later) {
     auto r = get(path, alice.access_token);
     EXPECT_EQ(r->status, 501) << path;

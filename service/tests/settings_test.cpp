@@ -83,5 +83,19 @@ TEST(SettingsTest, MistakesAreReported) {
   }
 }
 
+TEST(SettingsTest, SupportKeyFileAndAdminTokenHash) {
+  const std::string hash(64, 'a');
+  auto parsed = parse_settings({"--support-public-key", "/etc/cbn/support-public.json"},
+                               env_of({{"CBN_SUPPORT_ADMIN_TOKEN_SHA256", hash}}));
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.settings.support_public_key_file, "/etc/cbn/support-public.json");
+  EXPECT_EQ(parsed.settings.support_admin_token_sha256, hash);
+  EXPECT_FALSE(parse_settings({}, env_of({})).settings.support_public_key_file.has_value());
+  // The hash, never the token itself: anything else is refused.
+  for (const std::string& bad : {std::string("secret-token"), std::string(64, 'A'), std::string(63, 'a')}) {
+    EXPECT_NE(parse_settings({"--support-admin-token-sha256", bad}, env_of({})).error, "") << bad;
+  }
+}
+
 }  // namespace
 }  // namespace cbn::svc

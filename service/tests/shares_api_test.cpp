@@ -105,6 +105,12 @@ TEST_F(SharesTest, RevokedAndExpiredSharesAreGoneWithTheirBytes) {
   const std::string vault = create_vault(owner);
   const auto [sid, fid] = share(owner, vault, "pkg", "file");
   ASSERT_EQ(post(base(vault) + "/" + sid + "/revoke", json::object(), owner.access_token)->status, 204);
+  // The owner's activity names the share when it went live and when it was withdrawn.
+  const json activity = parse(get("/api/notifications?state=unread&limit=25", owner.access_token));
+  ASSERT_EQ(activity.size(), 2u) << activity.dump();
+  EXPECT_EQ(activity[0]["event_type"], "share_revoked");
+  EXPECT_EQ(activity[1]["event_type"], "share_created");
+  EXPECT_EQ(activity[1]["object_label_safe"], "Plans.cbnshare");
   for (const std::string& path :
        {"/share/" + sid, "/share/" + sid + "/content", "/share/" + sid + "/attachments/" + fid + "/download",
         "/share/" + sid + "/attachments/" + fid + "/content"}) {

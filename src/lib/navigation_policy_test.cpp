@@ -21,6 +21,10 @@ TEST(NavigationPolicy, TheWindowShowsOnlyTheAppAndHandsWebAddressesToTheBrowser)
       {"cbn://app/vault/7", false, true, Allow},
       // The app's own pages never open a second window.
       {"cbn://app/index.html", true, true, Ignore},
+      // A relative link in a rendered message or note resolves to the app's own scheme.
+      {"cbn://app/vaults", true, true, Ignore},
+      {"cbn://app", true, false, Ignore},
+      {"CBN://app/vaults", true, true, Ignore},
       {"cbn://apps/index.html", false, false, Ignore},
       {"cbn://other/", false, false, Ignore},
       {"about:blank", false, false, Allow},

@@ -1,8 +1,16 @@
-import { afterEach, describe, expect, it } from 'vitest';
-import { captchaApplies, loadCaptchaScript, TURNSTILE_SCRIPT_URL, type TurnstileApi } from './captchaLoader';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import {
+  captchaApplies,
+  isCaptchaPage,
+  loadCaptchaScript,
+  TURNSTILE_SCRIPT_URL,
+  type TurnstileApi,
+} from './captchaLoader';
 import { CAPTCHA_MESSAGES } from './messages';
 
 const scripts = () => Array.from(document.querySelectorAll<HTMLScriptElement>('script[data-turnstile-script="true"]'));
+
+beforeEach(() => history.replaceState(null, '', '/login'));
 
 afterEach(() => {
   for (const s of scripts()) s.remove();
@@ -12,6 +20,14 @@ afterEach(() => {
 });
 
 describe('loadCaptchaScript', () => {
+  it('loads nothing outside the sign-in pages', async () => {
+    expect(['/login', '/register', '/register/'].map(isCaptchaPage)).toEqual([true, true, true]);
+    expect(['/vaults', '/vaults/1', '/shared/x', '/'].map(isCaptchaPage)).toEqual([false, false, false, false]);
+    history.replaceState(null, '', '/vaults');
+    await expect(loadCaptchaScript()).rejects.toThrow();
+    expect(scripts()).toHaveLength(0);
+  });
+
   it('adds one marked, asynchronous script for every caller and settles them all on load', async () => {
     const first = loadCaptchaScript();
     const second = loadCaptchaScript();

@@ -3,6 +3,14 @@ import { isDesktopShell } from '../shell';
 import { CAPTCHA_MESSAGES } from './messages';
 
 export const TURNSTILE_SCRIPT_URL = 'https://challenges.cloudflare.com/turnstile/v0/api.js?render=explicit';
+/** The pages whose forms carry the bot check: a third-party script never runs beside a user's vaults. */
+export const CAPTCHA_PAGES: readonly string[] = Object.freeze(['/login', '/register']);
+
+/** Whether the page at this path may load the bot check's script. */
+export function isCaptchaPage(pathname: string): boolean {
+  const path = pathname.replace(/\/+$/, '') || '/';
+  return CAPTCHA_PAGES.includes(path);
+}
 const SCRIPT_MARK = 'data-turnstile-script';
 
 export interface TurnstileOptions {
@@ -56,6 +64,7 @@ export function loadCaptchaScript(): Promise<void> {
   if (typeof window === 'undefined' || typeof document === 'undefined') {
     return Promise.reject(new Error(CAPTCHA_MESSAGES.notBrowser));
   }
+  if (!isCaptchaPage(window.location.pathname)) return Promise.reject(new Error(CAPTCHA_MESSAGES.scriptFailed));
   if (window.turnstile) return Promise.resolve();
   if (window.__cbnTurnstileLoading) return window.__cbnTurnstileLoading;
 

@@ -1,4 +1,5 @@
-import { Inbox, Lock, LogOut, Settings } from 'lucide-react';
+import { Lock, LogOut, Settings } from 'lucide-react';
+import { SupportInbox } from '../support';
 import { LOBBY_TEXTS } from './messages';
 
 function Wordmark() {
@@ -24,12 +25,11 @@ function Wordmark() {
 export interface LobbyHeaderProps {
   username: string | null;
   localMode: boolean;
-  onInbox: () => void;
   onSettings: () => void;
   onLogout: () => void;
 }
 
-export function LobbyHeader({ username, localMode, onInbox, onSettings, onLogout }: LobbyHeaderProps) {
+export function LobbyHeader({ username, localMode, onSettings, onLogout }: LobbyHeaderProps) {
   const logoutLabel = localMode ? LOBBY_TEXTS.lockLocal : LOBBY_TEXTS.logout;
   return (
     <header className="cbn-lobby-header">
@@ -37,17 +37,7 @@ export function LobbyHeader({ username, localMode, onInbox, onSettings, onLogout
         <Wordmark />
         <div className="cbn-lobby-header__right">
           {username ? <span className="cbn-lobby-header__user">{username}</span> : null}
-          {!localMode ? (
-            <button
-              type="button"
-              className="cbn-icon-btn"
-              title={LOBBY_TEXTS.inbox}
-              aria-label={LOBBY_TEXTS.inbox}
-              onClick={onInbox}
-            >
-              <Inbox size={18} />
-            </button>
-          ) : null}
+          <SupportInbox enabled={!localMode} />
           <button
             type="button"
             className="cbn-icon-btn"

@@ -617,7 +617,6 @@ function Lobby() {
       <LobbyHeader
         username={username}
         localMode={localMode}
-        onInbox={() => navigate('/inbox')}
         onSettings={() => setSettingsOpen(true)}
         onLogout={signOut}
       />

@@ -5,7 +5,6 @@ export const LOBBY_TEXTS = {
   settings: 'Settings',
   logout: 'Log out',
   lockLocal: 'Lock this local profile',
-  inbox: 'Support inbox',
   importTitle: 'Import a vault from a file',
   importLabel: 'Import',
   importing: 'Importing…',

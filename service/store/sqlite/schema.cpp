@@ -291,7 +291,64 @@ ALTER TABLE share_attachments ADD COLUMN upload_version TEXT;
 CREATE INDEX share_attachments_share ON share_attachments(share_id);
 )sql";
 
-constexpr std::array kMigrations{kSchemaV1, kSchemaV2, kSchemaV3};
+// Support conversations and activity notifications. The first release's
+// tables for them were never written; these keep who has seen which message
+// and let a user drop a conversation while the support side keeps its copy.
+constexpr const char* kSchemaSupport = R"sql(
+DROP TABLE support_messages;
+DROP TABLE support_threads;
+DROP TABLE notifications;
+DROP TABLE notification_settings;
+
+CREATE TABLE support_threads (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  kind TEXT NOT NULL DEFAULT 'conversation',
+  topic TEXT NOT NULL,
+  status TEXT NOT NULL DEFAULT 'open',
+  subject TEXT NOT NULL,               -- sealed under the thread key
+  user_envelope_json TEXT NOT NULL,    -- the thread key for the user
+  admin_envelope_json TEXT NOT NULL,   -- the thread key for the support side
+  user_deleted INTEGER NOT NULL DEFAULT 0,
+  created_at INTEGER NOT NULL,
+  last_message_at INTEGER NOT NULL
+);
+CREATE INDEX support_threads_user ON support_threads(user_id, last_message_at);
+CREATE INDEX support_threads_activity ON support_threads(last_message_at);
+
+CREATE TABLE support_messages (
+  id TEXT PRIMARY KEY,
+  thread_id TEXT NOT NULL REFERENCES support_threads(id) ON DELETE CASCADE,
+  sender TEXT NOT NULL CHECK (sender IN ('user', 'admin')),
+  sender_label TEXT NOT NULL DEFAULT '',
+  body_md TEXT NOT NULL,               -- sealed under the thread key
+  seen_by_user INTEGER NOT NULL DEFAULT 0,
+  seen_by_admin INTEGER NOT NULL DEFAULT 0,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX support_messages_thread ON support_messages(thread_id, created_at);
+
+CREATE TABLE notifications (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  event_type TEXT NOT NULL,
+  category TEXT NOT NULL,
+  object_label_safe TEXT NOT NULL DEFAULT '',
+  priority TEXT NOT NULL DEFAULT 'normal',
+  is_read INTEGER NOT NULL DEFAULT 0,
+  is_saved INTEGER NOT NULL DEFAULT 0,
+  is_done INTEGER NOT NULL DEFAULT 0,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX notifications_user ON notifications(user_id, created_at);
+
+CREATE TABLE notification_settings (
+  user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+  settings_json TEXT NOT NULL
+);
+)sql";
+
+constexpr std::array kMigrations{kSchemaV1, kSchemaV2, kSchemaV3, kSchemaSupport};
 
 }  // namespace
 
