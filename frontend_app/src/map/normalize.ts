@@ -8,7 +8,9 @@ import {
   type ImageSizes,
   type MapNode,
   type MapViewState,
+  type WebLink,
 } from './document';
+import { isBlockedLink } from '../links';
 import { newNodeId } from './nodeIds';
 import { allNodes } from './treeQueries';
 
@@ -56,7 +58,8 @@ function isRecord(value: unknown): value is Record<string, unknown> {
  * Fills the list and null defaults of a tree read from storage, in place.
  * Documents from outside (imports, shares, publications) may repeat node ids;
  * a repeat would make every edit hit the first node of that id, so later
- * repeats (in pre-order) get fresh ids. Other fields are left as found.
+ * repeats (in pre-order) get fresh ids. Web links whose scheme may not open
+ * are dropped. Other fields are left as found.
  */
 export function normalizeNode(node: MapNode): MapNode {
   const seen = new Set<string>();
@@ -67,7 +70,12 @@ export function normalizeNode(node: MapNode): MapNode {
     if (typeof raw.id !== 'string' || seen.has(raw.id)) current.id = newNodeId();
     seen.add(current.id);
     if (!Array.isArray(raw.icons)) current.icons = [];
-    if (!Array.isArray(raw.urls)) current.urls = [];
+    // A link that may not open is not kept either: whatever stored it, it never reaches a click.
+    current.urls = Array.isArray(raw.urls)
+      ? (raw.urls as unknown[]).filter(
+          (u): u is WebLink => isRecord(u) && typeof u.url === 'string' && !isBlockedLink(u.url),
+        )
+      : [];
     if (!Array.isArray(raw.attachments)) current.attachments = [];
     if (!Array.isArray(raw.tags)) current.tags = [];
     if (raw.checked === undefined) current.checked = null;
