@@ -23,7 +23,14 @@ export interface LabelsDialogProps extends Omit<LabelEditorProps, 'onEscape' | '
   onClose: () => void;
 }
 
-const DEFAULT_PLACE = { right: 12, top: 60 };
+const DEFAULT_RIGHT = 12;
+const DEFAULT_TOP = 60;
+
+/** 12 px from the right and 60 px from the top, but never over a toolbar that takes two rows. */
+function defaultPlace(area: HTMLElement | null): { right: number; top: number } {
+  const canvasTop = area?.querySelector<HTMLElement>('.mm-canvas-area')?.offsetTop ?? 0;
+  return { right: DEFAULT_RIGHT, top: Math.max(DEFAULT_TOP, canvasTop + DEFAULT_RIGHT) };
+}
 
 /** Presses on these inside the title row are theirs, not the start of a drag. */
 const NOT_A_HANDLE = 'button, label, input, [role="switch"]';
@@ -50,7 +57,7 @@ export function LabelsDialog(props: LabelsDialogProps) {
     const within = area();
     if (panel && within) dragFloatingPanel(e, panel, within, onPositionChange);
   };
-  const place = phone ? undefined : position ? { left: position.x, top: position.y } : DEFAULT_PLACE;
+  const place = phone ? undefined : position ? { left: position.x, top: position.y } : defaultPlace(area());
   const dialog = (
     <div
       ref={card}

@@ -1,3 +1,4 @@
+import { createElement } from 'react';
 import { lookupIcon } from '../../map';
 
 export interface NodeIconProps {
@@ -9,7 +10,7 @@ export interface NodeIconProps {
 
 /** The registry's drawing of an icon; a name the registry does not know draws nothing. */
 export function NodeIcon({ name, size = 16, color, className }: NodeIconProps) {
-  const Drawing = lookupIcon(name);
-  if (!Drawing) return null;
-  return <Drawing size={size} color={color} className={className} aria-hidden />;
+  // The registry's drawings are fixed components, looked up, never made here.
+  const drawing = lookupIcon(name);
+  return drawing ? createElement(drawing, { size, color, className, 'aria-hidden': true }) : null;
 }
