@@ -54,6 +54,10 @@ function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
+function isKeptLink(u: unknown): u is WebLink {
+  return isRecord(u) && typeof u.url === 'string' && !isBlockedLink(u.url);
+}
+
 /**
  * Fills the list and null defaults of a tree read from storage, in place.
  * Documents from outside (imports, shares, publications) may repeat node ids;
@@ -71,11 +75,9 @@ export function normalizeNode(node: MapNode): MapNode {
     seen.add(current.id);
     if (!Array.isArray(raw.icons)) current.icons = [];
     // A link that may not open is not kept either: whatever stored it, it never reaches a click.
-    current.urls = Array.isArray(raw.urls)
-      ? (raw.urls as unknown[]).filter(
-          (u): u is WebLink => isRecord(u) && typeof u.url === 'string' && !isBlockedLink(u.url),
-        )
-      : [];
+    if (!Array.isArray(raw.urls)) current.urls = [];
+    else if ((raw.urls as unknown[]).some((u) => !isKeptLink(u)))
+      current.urls = (raw.urls as unknown[]).filter(isKeptLink);
     if (!Array.isArray(raw.attachments)) current.attachments = [];
     if (!Array.isArray(raw.tags)) current.tags = [];
     if (raw.checked === undefined) current.checked = null;

@@ -6,14 +6,14 @@ import { normalizeNode } from './normalize';
 import { deepFreeze, node } from './test/fixtures';
 import { findNode } from './treeQueries';
 
-const tree = () =>
-  deepFreeze(
-    node('root', {}, [
-      node('a', { color: '#ef4444', icons: ['Star'], progress: 25 }),
-      node('b', { icons: [] }),
-      node('c', { icons: ['Star', 'Flag'], progress: 50 }),
-    ]),
-  );
+const plainTree = () =>
+  node('root', {}, [
+    node('a', { color: '#ef4444', icons: ['Star'], progress: 25 }),
+    node('b', { icons: [] }),
+    node('c', { icons: ['Star', 'Flag'], progress: 50 }),
+  ]);
+// Frozen: an edit that touched its input would throw.
+const tree = () => deepFreeze(plainTree());
 const field = (root: MapNode | null, id: string, key: keyof MapNode) =>
   root ? (findNode(root, id)?.node[key] ?? null) : 'unchanged';
 
@@ -66,7 +66,7 @@ describe('edits of a multi-selection', () => {
   });
 
   it('applies to the multi-selection and the selected node as one undo step', () => {
-    const s = new MapEditorSession({ version: 'tree', root: tree() });
+    const s = new MapEditorSession({ version: 'tree', root: plainTree() });
     s.select('c', new Set(['a', 'b']));
     runCommand(s, 'setColorSelection', '#2563eb');
     runCommand(s, 'setProgressSelection', 100);
