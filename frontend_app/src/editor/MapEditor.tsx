@@ -79,6 +79,8 @@ import {
   type FileChoosersHandle,
 } from './toolbar';
 import { useNodeAttachments } from './useNodeAttachments';
+import { TrayFrame, useTrayPickers } from './trays';
+import { useNodeDialogs } from './nodeDialogs';
 import { drawWholeMap, exportPdf, exportPng } from '../mapPicture';
 import { CULL_FROM_NODES } from './canvas/visibleArea';
 
@@ -206,6 +208,16 @@ export function MapEditor(props: MapEditorProps) {
   const [exportMenuOpen, setExportMenuOpen] = useState(false);
   const frame = useRef<HTMLDivElement>(null);
   const choosers = useRef<FileChoosersHandle>(null);
+  const trays = useTrayPickers({ session, phone, showToast, frame: () => frame.current });
+  const dialogs = useNodeDialogs({
+    session,
+    phone,
+    vaultId: props.vaultId,
+    linkableVaults: props.linkableVaults,
+    linkableVaultsLoading: props.linkableVaultsLoading,
+    onRequestLinkableVaults: props.onRequestLinkableVaults,
+    frame: () => frame.current,
+  });
 
   const latest = useRef(props);
   latest.current = props;
@@ -486,6 +498,7 @@ export function MapEditor(props: MapEditorProps) {
     onEscape: () => {
       setExportMenuOpen(false);
       searchBar.hide();
+      dialogs.onEscape();
     },
     onBack: props.onBack,
     onShowHistory: props.onShowHistory,
@@ -499,6 +512,8 @@ export function MapEditor(props: MapEditorProps) {
       openNotes: ({ focusEditor }) => notes.openNotes(session.selectedId, focusEditor),
       saveNotes: () => notes.saveNotes(),
       chooseImage: () => choosers.current?.choosePicture(session.selectedId),
+      ...trays.handlers,
+      ...dialogs.handlers,
       ...props.actionHandlers,
     },
   });
@@ -509,13 +524,13 @@ export function MapEditor(props: MapEditorProps) {
       historyOpen: Boolean(latest.current.historyOpen),
       notesOpen: notes.isOpen(),
       editingText: editingRef.current !== null,
-      iconPickerOpen: false,
-      colourPickerOpen: false,
-      labelsOpen: false,
+      iconPickerOpen: trays.iconPickerOpen,
+      colourPickerOpen: trays.colourPickerOpen,
+      labelsOpen: dialogs.labelsOpen,
       rootSelected: session.selectedId === ROOT_ID,
       multiSelection: session.multiSelection.size > 0,
       focusMode: session.focusMode,
-      vaultLinksOffered: false,
+      vaultLinksOffered: dialogs.vaultLinksOffered,
       vaultDialogOffered: Boolean(latest.current.onOpenSecurePanel),
       published: false,
       republishOffered: false,
@@ -570,13 +585,13 @@ export function MapEditor(props: MapEditorProps) {
             rootSelected: session.selectedId === ROOT_ID,
             multiSelection: session.multiSelection.size > 0,
             focusMode: session.focusMode,
-            selectedColor: null,
+            selectedColor: trays.colour,
             fileCount: 0,
             fileNames: [],
-            vaultLinkLabel: null,
-            labelsOpen: false,
-            webLinksOpen: false,
-            vaultLinksOffered: false,
+            vaultLinkLabel: trays.vaultLinkLabel,
+            labelsOpen: dialogs.labelsOpen,
+            webLinksOpen: dialogs.webLinksOpen,
+            vaultLinksOffered: dialogs.vaultLinksOffered,
             vaultDialogOffered: Boolean(props.onOpenSecurePanel),
             attachmentsAvailable: files.available,
             published: false,
@@ -591,6 +606,8 @@ export function MapEditor(props: MapEditorProps) {
           onExportMenuOpenChange={setExportMenuOpen}
           historyOpen={props.historyOpen}
           onOpenSettings={props.onOpenSettings}
+          colourPicker={trays.anchors.colourPicker}
+          iconPicker={trays.anchors.iconPicker}
         />
       )}
       {searchBar.open && (
@@ -606,6 +623,7 @@ export function MapEditor(props: MapEditorProps) {
         />
       )}
       <div className="mm-canvas-area">
+        <TrayFrame colour={trays.colour} icons={trays.icons} onColour={trays.chooseColour} onIcon={trays.chooseIcon} />
         <div
           className="mm-canvas-wrap"
           onDragOver={files.available ? pictures.onDragOver : files.onDragOver}
@@ -703,6 +721,8 @@ export function MapEditor(props: MapEditorProps) {
         onDownload={() => void preview.download()}
         onClose={preview.close}
       />
+      {trays.pickers}
+      {dialogs.dialogs}
       <NotesPanel {...notes.panelProps} />
       {shortcuts.visible && (
         <ShortcutsPanel scheme={scheme} areaRef={frame} onClose={shortcuts.close} offered={offered} mac={props.mac} />

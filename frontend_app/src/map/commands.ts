@@ -25,6 +25,7 @@ import {
   type NodeChange,
 } from './treeEdits';
 import { findNode } from './treeQueries';
+import { isBlockedLink } from '../links';
 
 export interface CommandContext {
   tree: MapNode;
@@ -61,8 +62,39 @@ const toggleIcon =
 const setColor =
   (color: string | null): NodeChange =>
   (n) => {
+    if ((n.color ?? null) === color) return false;
     n.color = color;
   };
+
+/** The colours the pickers and trays set: "#" and six hex digits, kept in lower case. */
+const HEX_COLOUR = /^#[0-9a-f]{6}$/i;
+const PROGRESS_VALUES = new Set<unknown>([0, 25, 50, 75, 100]);
+
+/**
+ * Sets one colour (null: the theme's) on every listed node; null when no
+ * node changes. A colour that is not "#" and six hex digits sets nothing.
+ */
+export function setNodesColour(root: MapNode, ids: Iterable<string>, colour: string | null): MapNode | null {
+  if (colour !== null && !HEX_COLOUR.test(colour)) return null;
+  return updateNodes(root, ids, setColor(colour === null ? null : colour.toLowerCase()));
+}
+
+/** Sets one progress value (null: none) on every listed node; null when no node changes. */
+export function setNodesProgress(root: MapNode, ids: Iterable<string>, value: ProgressValue | null): MapNode | null {
+  if (value !== null && !PROGRESS_VALUES.has(value)) return null;
+  return updateNodes(root, ids, (n) => {
+    if ((n.progress ?? null) === value) return false;
+    n.progress = value;
+  });
+}
+
+/** Toggles an icon on each listed node on its own (removed where present, added elsewhere); null empties them. */
+export function toggleNodesIcon(root: MapNode, ids: Iterable<string>, name: string | null): MapNode | null {
+  return updateNodes(root, ids, (n) => {
+    if (name === null && (n.icons ?? []).length === 0) return false;
+    n.icons = toggleInList(n.icons ?? [], name);
+  });
+}
 const clearPosition: NodeChange = (n) => {
   delete n.customX;
   delete n.customY;
@@ -101,10 +133,10 @@ export const editorCommands = {
     return treeOnly(updateNodes(ctx.tree, selectionOf(ctx), toggleCollapse));
   },
   setColor(ctx: CommandContext, nodeId: string, color: string | null): CommandOutcome | null {
-    return treeOnly(updateNode(ctx.tree, nodeId, setColor(color)));
+    return treeOnly(setNodesColour(ctx.tree, [nodeId], color));
   },
   setColorSelection(ctx: CommandContext, color: string | null): CommandOutcome | null {
-    return treeOnly(updateNodes(ctx.tree, selectionOf(ctx), setColor(color)));
+    return treeOnly(setNodesColour(ctx.tree, selectionOf(ctx), color));
   },
   toggleCheckbox(ctx: CommandContext, nodeId: string): CommandOutcome | null {
     return treeOnly(updateNode(ctx.tree, nodeId, toggleCheckbox));
@@ -119,7 +151,10 @@ export const editorCommands = {
     return treeOnly(updateNode(ctx.tree, nodeId, (n) => void (n.checked = null)));
   },
   setProgress(ctx: CommandContext, nodeId: string, value: ProgressValue | null): CommandOutcome | null {
-    return treeOnly(updateNode(ctx.tree, nodeId, (n) => void (n.progress = value)));
+    return treeOnly(setNodesProgress(ctx.tree, [nodeId], value));
+  },
+  setProgressSelection(ctx: CommandContext, value: ProgressValue | null): CommandOutcome | null {
+    return treeOnly(setNodesProgress(ctx.tree, selectionOf(ctx), value));
   },
   cycleProgress(ctx: CommandContext, nodeId: string): CommandOutcome | null {
     return treeOnly(updateNode(ctx.tree, nodeId, cycleProgress));
@@ -131,18 +166,24 @@ export const editorCommands = {
     return treeOnly(updateNode(ctx.tree, nodeId, toggleIcon(name)));
   },
   toggleIconSelection(ctx: CommandContext, name: string | null): CommandOutcome | null {
-    return treeOnly(updateNodes(ctx.tree, selectionOf(ctx), toggleIcon(name)));
+    return treeOnly(toggleNodesIcon(ctx.tree, selectionOf(ctx), name));
   },
   setDates(ctx: CommandContext, nodeId: string, start: string | null, end: string | null): CommandOutcome | null {
     return treeOnly(
       updateNode(ctx.tree, nodeId, (n) => {
+        if ((n.startDate ?? null) === (start || null) && (n.endDate ?? null) === (end || null)) return false;
         n.startDate = start || null;
         n.endDate = end || null;
       }),
     );
   },
   addWebLink(ctx: CommandContext, nodeId: string, link: WebLink): CommandOutcome | null {
-    return treeOnly(updateNode(ctx.tree, nodeId, (n) => void (n.urls = [...(n.urls ?? []), { ...link }])));
+    // A script or local address is never stored, whoever asks.
+    const url = link.url.trim();
+    if (url === '' || isBlockedLink(url)) return null;
+    return treeOnly(
+      updateNode(ctx.tree, nodeId, (n) => void (n.urls = [...(n.urls ?? []), { url, label: link.label.trim() }])),
+    );
   },
   removeWebLink(ctx: CommandContext, nodeId: string, index: number): CommandOutcome | null {
     return treeOnly(

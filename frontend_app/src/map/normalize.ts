@@ -8,7 +8,9 @@ import {
   type ImageSizes,
   type MapNode,
   type MapViewState,
+  type WebLink,
 } from './document';
+import { isBlockedLink } from '../links';
 import { newNodeId } from './nodeIds';
 import { allNodes } from './treeQueries';
 
@@ -52,11 +54,16 @@ function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
+function isKeptLink(u: unknown): u is WebLink {
+  return isRecord(u) && typeof u.url === 'string' && !isBlockedLink(u.url);
+}
+
 /**
  * Fills the list and null defaults of a tree read from storage, in place.
  * Documents from outside (imports, shares, publications) may repeat node ids;
  * a repeat would make every edit hit the first node of that id, so later
- * repeats (in pre-order) get fresh ids. Other fields are left as found.
+ * repeats (in pre-order) get fresh ids. Web links whose scheme may not open
+ * are dropped. Other fields are left as found.
  */
 export function normalizeNode(node: MapNode): MapNode {
   normalizedIds(node);
@@ -73,7 +80,10 @@ function normalizedIds(node: MapNode): Set<string> {
     if (typeof raw.id !== 'string' || seen.has(raw.id)) current.id = newNodeId();
     seen.add(current.id);
     if (!Array.isArray(raw.icons)) current.icons = [];
+    // A link that may not open is not kept either: whatever stored it, it never reaches a click.
     if (!Array.isArray(raw.urls)) current.urls = [];
+    else if ((raw.urls as unknown[]).some((u) => !isKeptLink(u)))
+      current.urls = (raw.urls as unknown[]).filter(isKeptLink);
     if (!Array.isArray(raw.attachments)) current.attachments = [];
     if (!Array.isArray(raw.tags)) current.tags = [];
     if (raw.checked === undefined) current.checked = null;

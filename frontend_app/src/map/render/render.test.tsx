@@ -13,21 +13,21 @@ const HOSTILE = '<img src=x onerror=alert(1)>';
 const THUMB = 'data:image/webp;base64,AAAA';
 
 function sampleMap(): MapNode {
-  return node('root', { text: 'Central Topic' }, [
+  const c = node('c', { link: { type: 'vault', id: 'v1', label: 'Plans' }, startDate: '2026-12-15T09:30' });
+  const root = node('root', { text: 'Central Topic' }, [
     node('a', { color: '#3b82f6', checked: true }, [
       node('a1', { checked: true }),
       node('a2', { checked: false, text: HOSTILE, tags: [HOSTILE] }),
     ]),
     node('b', { side: 'left', collapsed: true }, [node('b1'), node('b2')]),
-    node('c', {
-      urls: [
-        { url: 'javascript:alert(1)', label: HOSTILE },
-        { url: ' example.com/x ', label: '' },
-      ],
-      link: { type: 'vault', id: 'v1', label: 'Plans' },
-      startDate: '2026-12-15T09:30',
-    }),
+    c,
   ]);
+  // Set past the normaliser (which drops the first): the drawing judges every link itself too.
+  c.urls = [
+    { url: 'javascript:alert(1)', label: HOSTILE },
+    { url: ' example.com/x ', label: '' },
+  ];
+  return root;
 }
 
 function draw(root: MapNode, props: Partial<NodesProps> = {}) {
