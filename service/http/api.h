@@ -4,6 +4,7 @@
 
 #include "domain/accounts.h"
 #include "domain/attachments.h"
+#include "domain/feedback.h"
 #include "domain/publications.h"
 #include "domain/shares.h"
 #include "domain/unlock_methods.h"
@@ -19,13 +20,14 @@ using Body = httplib::ContentReader;
 class Api {
  public:
   Api(Accounts& accounts, UnlockMethods& unlock_methods, Vaults& vaults, Attachments& attachments,
-      Publications& publications, Shares& shares, std::size_t max_json_bytes)
+      Publications& publications, Shares& shares, Feedback& feedback, std::size_t max_json_bytes)
       : accounts_(accounts),
         unlock_methods_(unlock_methods),
         vaults_(vaults),
         attachments_(attachments),
         publications_(publications),
         shares_(shares),
+        feedback_(feedback),
         max_json_(max_json_bytes) {}
 
   // Account and session.
@@ -103,6 +105,10 @@ class Api {
   void upload_brand_logo(const Req&, Res&, const Body&);
   void delete_brand_logo(const Req&, Res&);
 
+  // Feedback: signed in with files (a multipart form), or public.
+  void submit_feedback(const Req&, Res&, const Body&);
+  void submit_public_feedback(const Req&, Res&);
+
  private:
   Principal auth(const Req& req);
   nlohmann::json body(const Req& req) const;
@@ -113,6 +119,7 @@ class Api {
   Attachments& attachments_;
   Publications& publications_;
   Shares& shares_;
+  Feedback& feedback_;
   std::size_t max_json_;
   ListCache list_cache_;
 };

@@ -39,11 +39,13 @@ void send_domain_error(httplib::Response& res, const DomainError& e) {
   switch (e.kind()) {
     case ErrorKind::bad_request: status = 400; break;
     case ErrorKind::unauthorized: status = 401; break;
+    case ErrorKind::forbidden: status = 403; break;
     case ErrorKind::not_found: status = 404; break;
     case ErrorKind::gone: status = 410; break;
     case ErrorKind::conflict: status = 409; break;
     case ErrorKind::too_large: status = 413; break;
     case ErrorKind::too_many: status = 429; break;
+    case ErrorKind::unsupported_type: status = 415; break;
     case ErrorKind::not_implemented: status = 501; break;
     case ErrorKind::storage: status = 500; break;
   }
