@@ -212,7 +212,6 @@ function DangerZone({ onClose }: { onClose: () => void }) {
       </label>
       <PasswordInput
         id="settings-delete-password"
-        className="cbn-settings-input cbn-password__input"
         autoComplete="current-password"
         value={password}
         onChange={(e) => setPassword(e.target.value)}
