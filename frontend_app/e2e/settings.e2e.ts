@@ -189,6 +189,8 @@ describe('settings hub', () => {
           await page.getByText('Synced defaults').waitFor();
           await page.getByLabel('Locale').waitFor();
           await shot(page, `settings-appearance-${theme}-${width}`);
+          await page.getByLabel('Locale').scrollIntoViewIfNeeded();
+          await shot(page, `settings-synced-${theme}-${width}`);
           await page.getByRole('button', { name: 'Interface' }).click();
           await page.getByText('Keyboard layout').waitFor();
           await shot(page, `settings-interface-${theme}-${width}`);
