@@ -125,7 +125,6 @@ export default defineConfig({
   worker: { format: 'es' },
   test: {
     environment: 'jsdom',
-    include: ['src/**/*.test.{ts,tsx}'],
     setupFiles: ['src/test/setup.ts'],
     env: { TZ: 'UTC' },
     pool: 'threads',
@@ -136,7 +135,14 @@ export default defineConfig({
     hookTimeout: 120_000,
     expect: { poll: { timeout: 60_000 } },
     projects: [
-      { extends: true, test: { name: 'unit', exclude: [...configDefaults.exclude, WEST_OF_UTC_TESTS] } },
+      {
+        extends: true,
+        test: {
+          name: 'unit',
+          include: ['src/**/*.test.{ts,tsx}'],
+          exclude: [...configDefaults.exclude, WEST_OF_UTC_TESTS],
+        },
+      },
       // Texts of dates as a reader west of UTC sees them: a process of its own,
       // since a worker thread cannot change its time zone.
       {
