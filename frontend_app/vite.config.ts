@@ -1,6 +1,6 @@
 import { join, resolve } from 'node:path';
 import type { Plugin, ResolvedConfig } from 'vite';
-import { defineConfig } from 'vitest/config';
+import { configDefaults, defineConfig } from 'vitest/config';
 import { appVersion } from './appVersion';
 import react from '@vitejs/plugin-react';
 
@@ -9,6 +9,9 @@ import react from '@vitejs/plugin-react';
 const defaultApiOrigin = process.env.CBN_DEFAULT_API_ORIGIN ?? 'http://127.0.0.1:8787';
 // Where the hosted web app lives; the host page links it as canonical.
 const hostedWebOrigin = (process.env.CBN_HOSTED_WEB_ORIGIN ?? 'https://app.cobaltnest.com').replace(/\/+$/, '');
+
+// Unit tests that read dates in a zone west of UTC.
+const WEST_OF_UTC_TESTS = 'src/**/*.westOfUtc.test.{ts,tsx}';
 
 // Chunks fetched only when first needed, so the offline precache skips them.
 const LAZY_ONLY_CHUNKS = {
@@ -145,7 +148,6 @@ export default defineConfig({
   worker: { format: 'es' },
   test: {
     environment: 'jsdom',
-    include: ['src/**/*.test.{ts,tsx}'],
     setupFiles: ['src/test/setup.ts'],
     env: { TZ: 'UTC' },
     pool: 'threads',
@@ -155,5 +157,26 @@ export default defineConfig({
     testTimeout: 120_000,
     hookTimeout: 120_000,
     expect: { poll: { timeout: 60_000 } },
+    projects: [
+      {
+        extends: true,
+        test: {
+          name: 'unit',
+          include: ['src/**/*.test.{ts,tsx}'],
+          exclude: [...configDefaults.exclude, WEST_OF_UTC_TESTS],
+        },
+      },
+      // Texts of dates as a reader west of UTC sees them: a process of its own,
+      // since a worker thread cannot change its time zone.
+      {
+        extends: true,
+        test: {
+          name: 'west-of-utc',
+          include: [WEST_OF_UTC_TESTS],
+          pool: 'forks',
+          env: { TZ: 'America/Los_Angeles' },
+        },
+      },
+    ],
   },
 });

@@ -64,8 +64,12 @@ ServiceApp::ServiceApp(Settings settings, ServiceTuning tuning) : settings_(std:
   attachments_ = std::make_unique<Attachments>(*meta_, *objects_, clock, settings_.max_upload_bytes);
   publications_ = std::make_unique<Publications>(*meta_, *meta_, *objects_, clock, settings_.max_upload_bytes);
   shares_ = std::make_unique<Shares>(*meta_, *meta_, *objects_, clock, settings_.max_upload_bytes);
+  // Feedback files stay apart from the vault objects (and their sweep).
+  feedback_files_ = std::make_unique<FileObjectStore>(settings_.data_dir / "feedback");
+  feedback_ = std::make_unique<Feedback>(*meta_, *feedback_files_, clock, tuning.feedback_limits);
+  accounts_->on_account_deleted([this](const std::string& user_id) { feedback_->forget_user(user_id); });
   api_ = std::make_unique<http::Api>(*accounts_, *unlock_methods_, *vaults_, *attachments_, *publications_, *shares_,
-                                     settings_.max_json_bytes);
+                                     *feedback_, settings_.max_json_bytes);
   support_store_ = std::make_unique<SqliteSupportStore>(settings_.data_dir / "cobaltnest.db", threads + 2);
   SupportConfig support;
   if (settings_.support_public_key_file) {

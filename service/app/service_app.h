@@ -6,6 +6,7 @@
 #include "config/settings.h"
 #include "domain/accounts.h"
 #include "domain/attachments.h"
+#include "domain/feedback.h"
 #include "domain/publications.h"
 #include "domain/shares.h"
 #include "domain/unlock_methods.h"
@@ -24,6 +25,7 @@ struct ServiceTuning {
   const Clock* clock = nullptr;  // the system clock when null
   LoginLimits login_limits;
   unsigned hash_iterations = 20000;
+  FeedbackLimits feedback_limits;
 };
 
 class ServiceApp {
@@ -50,6 +52,8 @@ class ServiceApp {
   std::unique_ptr<SqliteSupportStore> support_store_;
   std::unique_ptr<SupportMessages> support_;
   std::unique_ptr<Notifications> notifications_;
+  std::unique_ptr<FileObjectStore> feedback_files_;
+  std::unique_ptr<Feedback> feedback_;
   std::unique_ptr<http::Api> api_;
   std::unique_ptr<http::Server> server_;
   std::unique_ptr<PeriodicTask> sweeper_;

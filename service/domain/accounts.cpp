@@ -15,7 +15,6 @@ namespace cbn::svc {
 namespace {
 
 constexpr std::size_t kMaxSettingsBytes = 512 * 1024;
-constexpr std::size_t kMaxSettingText = 1000;
 constexpr std::size_t kMaxLabelsJson = 256 * 1024;
 
 std::string lower(std::string s) {
@@ -49,33 +48,66 @@ nlohmann::json default_settings() {
   };
 }
 
+// Every key the account settings record holds, with its type and bound.
+// Values are stored as given once they pass; anything else is refused.
+enum class SettingType { text, boolean, days, sealed_text };
+
+struct SettingRule {
+  const char* key;
+  SettingType type;
+  std::size_t max_bytes;  // for the text kinds
+};
+
+constexpr SettingRule kSettingRules[] = {
+    {"locale", SettingType::text, 64},
+    {"timezone", SettingType::text, 64},
+    {"date_format", SettingType::text, 32},
+    {"accessibility_reduce_motion", SettingType::boolean, 0},
+    {"sync_appearance_across_devices", SettingType::boolean, 0},
+    {"default_share_expiry_days", SettingType::days, 0},
+    {"default_include_attachments_on_share", SettingType::boolean, 0},
+    {"default_map_layout", SettingType::text, 32},
+    {"default_map_theme", SettingType::text, 32},
+    {"default_export_format", SettingType::text, 32},
+    {"default_node_style_preset", SettingType::text, 200},
+    // The lobby's label list, sealed by the client: a text of its own size.
+    {"user_labels_json", SettingType::sealed_text, kMaxLabelsJson},
+};
+
+constexpr std::int64_t kMaxShareExpiryDays = 36500;
+
 void check_setting(const std::string& key, const nlohmann::json& v) {
-  static const char* kBooleans[] = {"accessibility_reduce_motion", "sync_appearance_across_devices",
-                                    "default_include_attachments_on_share"};
-  for (const char* b : kBooleans) {
-    if (key == b) {
+  const SettingRule* rule = nullptr;
+  for (const auto& r : kSettingRules) {
+    if (key == r.key) rule = &r;
+  }
+  if (!rule) throw bad_request("Unknown setting: " + key, "unknown_setting");
+  if (v.is_null()) return;  // back to the default
+  switch (rule->type) {
+    case SettingType::boolean:
       if (!v.is_boolean()) throw bad_request(key + " must be true or false");
       return;
-    }
+    case SettingType::days:
+      if (!v.is_number_integer() || v.get<std::int64_t>() < 1 || v.get<std::int64_t>() > kMaxShareExpiryDays) {
+        throw bad_request(key + " must be a whole number of days from 1 to " + std::to_string(kMaxShareExpiryDays));
+      }
+      return;
+    case SettingType::text:
+    case SettingType::sealed_text:
+      if (!v.is_string()) throw bad_request(key + " must be a text");
+      {
+        const auto& text = v.get_ref<const std::string&>();
+        if (text.size() > rule->max_bytes) {
+          throw bad_request(key + " is too long: at most " + std::to_string(rule->max_bytes) + " bytes");
+        }
+        if (rule->type == SettingType::text) {
+          for (unsigned char c : text) {
+            if (c < 0x20 || c == 0x7f) throw bad_request(key + " must not contain control characters");
+          }
+        }
+      }
+      return;
   }
-  if (key == "default_share_expiry_days") {
-    if (!v.is_number_integer() || v.get<std::int64_t>() < 1 || v.get<std::int64_t>() > 1000000) {
-      throw bad_request(key + " must be a whole number of days");
-    }
-    return;
-  }
-  if (key == "user_labels_json") {
-    if (!v.is_string()) throw bad_request("user_labels_json must be a JSON text");
-    if (v.get_ref<const std::string&>().size() > kMaxLabelsJson) throw bad_request("user_labels_json is too long");
-    return;
-  }
-  // The named text settings, and any other scalar the client keeps here.
-  if (v.is_string()) {
-    if (v.get_ref<const std::string&>().size() > kMaxSettingText) throw bad_request(key + " is too long");
-    return;
-  }
-  if (v.is_boolean() || v.is_number() || v.is_null()) return;
-  throw bad_request(key + " must be a text, number or boolean");
 }
 
 }  // namespace
@@ -214,7 +246,33 @@ UserRecord Accounts::update_profile(const std::string& user_id, const ProfileUpd
   return profile(user_id);
 }
 
-void Accounts::delete_account(const std::string& user_id) {
+// The one rule for re-proving an account before it is deleted. An account
+// with a password proves it again (its auth token, compared in constant
+// time); one without a password needs a fresh sign-in with its provider,
+// which the federated sign-in checks through reauth_.
+bool Accounts::proves_account_holder(const UserRecord& user, const DeletionProof& proof) const {
+  if (!user.auth_hash.empty()) {
+    return !proof.auth_token.empty() && verify_auth_token(user.auth_hash, proof.auth_token);
+  }
+  return reauth_ && !proof.reauth_code.empty() && reauth_(user.id, proof.reauth_code);
+}
+
+void Accounts::delete_account(const std::string& user_id, const DeletionProof& proof, const std::string& address) {
+  auto user = meta_.find_user(user_id);
+  if (!user) throw not_found(texts::kAccountGone);
+  const std::string user_key = lower(user->username);
+  const std::int64_t now_s = clock_.now_s();
+  if (auto wait = limiter_.retry_after(user_key, address, now_s); wait > 0) {
+    throw DomainError(ErrorKind::too_many, texts::kTooManyLogins, "rate_limited", static_cast<int>(wait));
+  }
+  if (!proves_account_holder(*user, proof)) {
+    limiter_.record_failure(user_key, address, now_s);
+    if (user->auth_hash.empty()) {
+      throw DomainError(ErrorKind::forbidden, texts::kReauthRequired, "reauth_required");
+    }
+    throw DomainError(ErrorKind::forbidden, texts::kWrongPassword, "invalid_password");
+  }
+  for (const auto& step : deletion_steps_) step(user_id);
   auto keys = meta_.delete_user(user_id);
   if (!keys) throw not_found(texts::kAccountGone);
   for (const auto& k : *keys) objects_.remove(k);

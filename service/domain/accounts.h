@@ -3,7 +3,9 @@
 // bundle and account settings.
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "domain/credential_rotation.h"
 #include "domain/login_limiter.h"
@@ -33,6 +35,17 @@ struct SaltAnswer {
   Argon2Params argon2_params;
 };
 
+// What a deletion carries to show the account holder is at the keyboard:
+// the auth token derived from the typed password, or, for an account that
+// has no password, a proof of a fresh sign-in with its provider.
+struct DeletionProof {
+  std::string auth_token;
+  std::string reauth_code;
+};
+
+// Whether a fresh-sign-in code is valid for that account (and uses it up).
+using ReauthCheck = std::function<bool(const std::string& user_id, const std::string& code)>;
+
 struct SessionTokens {
   std::string access_token;
   std::string refresh_token;
@@ -57,7 +70,16 @@ class Accounts {
 
   UserRecord profile(const std::string& user_id);
   UserRecord update_profile(const std::string& user_id, const ProfileUpdate& update);
-  void delete_account(const std::string& user_id);
+  // Removes the account and everything it owns, once the proof holds.
+  // Failed proofs count against the sign-in limits of the name and address.
+  void delete_account(const std::string& user_id, const DeletionProof& proof, const std::string& address);
+  // Accounts without a password (federated sign-in) are proven through this
+  // check; until one is set their deletion is refused.
+  void set_reauth_check(ReauthCheck check) { reauth_ = std::move(check); }
+  // Runs before the account's records go, for data other stores keep.
+  void on_account_deleted(std::function<void(const std::string& user_id)> step) {
+    deletion_steps_.push_back(std::move(step));
+  }
 
   nlohmann::json settings(const std::string& user_id);
   nlohmann::json update_settings(const std::string& user_id, const nlohmann::json& patch);
@@ -70,6 +92,7 @@ class Accounts {
  private:
   std::string hash_auth_token(const std::string& auth_token) const;
   bool verify_auth_token(const std::string& stored, const std::string& auth_token) const;
+  bool proves_account_holder(const UserRecord& user, const DeletionProof& proof) const;
   // A new random token; its hash goes into `out`.
   std::string make_token(const std::string& user_id, TokenKind kind, std::int64_t ttl_s, std::vector<NewToken>& out);
 
@@ -80,6 +103,8 @@ class Accounts {
   AccountsConfig config_;
   LoginLimiter limiter_;
   std::string dummy_hash_;  // verified against when the name is unknown, so timing matches
+  ReauthCheck reauth_;
+  std::vector<std::function<void(const std::string&)>> deletion_steps_;
 };
 
 }  // namespace cbn::svc

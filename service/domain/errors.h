@@ -9,12 +9,13 @@ namespace cbn::svc {
 enum class ErrorKind {
   bad_request,
   unauthorized,
-  forbidden,  // signed in, but the proof given for this step is wrong
+  forbidden,  // signed in, but the proof this step needs is missing or wrong
   not_found,
   gone,  // existed, and no longer does (a revoked or expired share)
   conflict,
   too_large,
   too_many,
+  unsupported_type,
   not_implemented,
   storage,  // stored bytes that should be there are not
 };
@@ -51,6 +52,8 @@ inline constexpr const char* kBadCredentials = "Invalid username or password";
 inline constexpr const char* kTooManyLogins = "Too many sign-in attempts. Please wait a few minutes and try again.";
 inline constexpr const char* kUsernameTaken = "This username is already taken";
 inline constexpr const char* kAccountGone = "Account not found";
+inline constexpr const char* kWrongPassword = "The password is not correct";
+inline constexpr const char* kReauthRequired = "Sign in again with your provider to delete this account";
 inline constexpr const char* kUnlockMethodNotFound = "Unlock method not found";
 }  // namespace texts
 

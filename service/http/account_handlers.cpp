@@ -98,7 +98,11 @@ void Api::put_profile(const Req& req, Res& res) {
 
 void Api::delete_profile(const Req& req, Res& res) {
   const Principal p = auth(req);
-  accounts_.delete_account(p.user_id);
+  const json b = body(req);
+  DeletionProof proof;
+  proof.auth_token = optional_string(b, "auth_token").value_or("");
+  proof.reauth_code = optional_string(b, "reauth_code").value_or("");
+  accounts_.delete_account(p.user_id, proof, req.remote_addr);
   send_no_content(res);
 }
 

@@ -5,6 +5,7 @@
 #include "domain/accounts.h"
 #include "domain/attachments.h"
 #include "domain/notifications.h"
+#include "domain/feedback.h"
 #include "domain/publications.h"
 #include "domain/shares.h"
 #include "domain/support_messages.h"
@@ -21,13 +22,14 @@ using Body = httplib::ContentReader;
 class Api {
  public:
   Api(Accounts& accounts, UnlockMethods& unlock_methods, Vaults& vaults, Attachments& attachments,
-      Publications& publications, Shares& shares, std::size_t max_json_bytes)
+      Publications& publications, Shares& shares, Feedback& feedback, std::size_t max_json_bytes)
       : accounts_(accounts),
         unlock_methods_(unlock_methods),
         vaults_(vaults),
         attachments_(attachments),
         publications_(publications),
         shares_(shares),
+        feedback_(feedback),
         max_json_(max_json_bytes) {}
 
   // Account and session.
@@ -128,6 +130,9 @@ class Api {
   void mark_all_notifications_read(const Req&, Res&);
   void get_notification_settings(const Req&, Res&);
   void patch_notification_settings(const Req&, Res&);
+  // Feedback: signed in with files (a multipart form), or public.
+  void submit_feedback(const Req&, Res&, const Body&);
+  void submit_public_feedback(const Req&, Res&);
 
  private:
   SupportMessages& support();
@@ -144,6 +149,7 @@ class Api {
   Attachments& attachments_;
   Publications& publications_;
   Shares& shares_;
+  Feedback& feedback_;
   std::size_t max_json_;
   ListCache list_cache_;
   SupportMessages* support_ = nullptr;

@@ -325,7 +325,7 @@ httplib::ContentReader Connection::body_reader() {
       if (piece.end) return true;
     }
   };
-  // No route takes a form; they are refused before any work runs.
+  // The routes that take a form read it as plain bytes and parse it themselves.
   auto multipart = [](httplib::MultipartContentHeader, httplib::ContentReceiver) {
     return false;
   };

@@ -45,6 +45,7 @@ void send_domain_error(httplib::Response& res, const DomainError& e) {
     case ErrorKind::conflict: status = 409; break;
     case ErrorKind::too_large: status = 413; break;
     case ErrorKind::too_many: status = 429; break;
+    case ErrorKind::unsupported_type: status = 415; break;
     case ErrorKind::not_implemented: status = 501; break;
     case ErrorKind::storage: status = 500; break;
   }

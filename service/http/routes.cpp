@@ -69,8 +69,8 @@ std::vector<Route> api_routes(Api& api) {
       {"GET", p("/api/auth/brand/logo"), h(&Api::get_brand_logo), {}},
       {"POST", p("/api/auth/brand/logo"), {}, s(&Api::upload_brand_logo)},
       {"DELETE", p("/api/auth/brand/logo"), h(&Api::delete_brand_logo), {}},
-      {"POST", p("/api/auth/feedback"), later, {}},
-      {"POST", p("/api/public/marketing/feedback"), later, {}},
+      {"POST", p("/api/auth/feedback"), {}, s(&Api::submit_feedback), true},
+      {"POST", p("/api/public/marketing/feedback"), h(&Api::submit_public_feedback), {}},
 
       // Vaults and versions ("my/storage" before the vault id would take it).
       {"GET", p("/api/mindmaps/my/storage"), h(&Api::storage), {}},

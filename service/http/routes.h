@@ -17,6 +17,8 @@ struct Route {
   std::function<void(const Req&, Res&)> handler;
   // Set instead of handler for routes whose body is streamed (uploads).
   std::function<void(const Req&, Res&, const Body&)> streaming;
+  // Whether the route reads a multipart form (every other route refuses one).
+  bool takes_form = false;
 };
 
 std::vector<Route> api_routes(Api& api);

@@ -240,8 +240,8 @@ Plan Server::plan(httplib::Request& req, httplib::Response& res) {
   }
 
   const bool takes_body = method == "POST" || method == "PUT" || method == "PATCH";
-  // No route of ours takes a form.
-  if (takes_body && req.is_multipart_form_data()) {
+  // Only the routes made for a form take one.
+  if (takes_body && req.is_multipart_form_data() && !route->route.takes_form) {
     send_error(res, 415, "This address does not take a form upload", "unsupported_media_type");
     return {};
   }

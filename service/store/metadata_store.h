@@ -29,7 +29,7 @@ class MetadataStore {
 
   virtual std::optional<std::string> settings_json(const std::string& user_id) = 0;
   // Merges the keys of a JSON object into the stored record in one
-  // transaction; refuses (false) when the result would exceed max_bytes.
+  // transaction (a null removes its key); refuses (false) when the result would exceed max_bytes.
   virtual bool patch_settings_json(const std::string& user_id, const std::string& patch_object,
                                    std::size_t max_bytes) = 0;
 

@@ -444,7 +444,7 @@ TEST_F(ApiTest, DeletingTheAccountRevokesTokensAndRemovesItsFiles) {
   const auto objects = data.path() / "objects" / "vaults" / id;
   ASSERT_TRUE(std::filesystem::exists(objects));
 
-  ASSERT_EQ(del("/api/auth/profile", alice.access_token)->status, 204);
+  ASSERT_EQ(del("/api/auth/profile", {{"auth_token", alice.auth_token}}, alice.access_token)->status, 204);
   EXPECT_EQ(get("/api/mindmaps", alice.access_token)->status, 401);
   EXPECT_EQ(post("/api/auth/refresh", {{"refresh_token", alice.refresh_token}})->status, 401);
   EXPECT_FALSE(std::filesystem::exists(objects / "versions") && !std::filesystem::is_empty(objects / "versions"));

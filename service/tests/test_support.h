@@ -247,6 +247,9 @@ class ServiceTest : public ::testing::Test {
   httplib::Result del(const std::string& path, const std::string& token) {
     return client().Delete(path.c_str(), bearer(token));
   }
+  httplib::Result del(const std::string& path, const json& body, const std::string& token) {
+    return client().Delete(path.c_str(), bearer(token), body.dump(), "application/json");
+  }
   httplib::Result post_bytes(const std::string& path, const std::string& bytes, const std::string& token,
                              const std::string& type = "application/octet-stream") {
     return client().Post(path.c_str(), bearer(token), bytes, type.c_str());

@@ -111,7 +111,7 @@ describe('token renewal against the service', () => {
 });
 
 describe('account deletion', () => {
-  it('deletes the account, after which its password no longer signs in', async () => {
+  it('deletes the account only with its password proof, after which the password no longer signs in', async () => {
     const username = uniqueName('cid');
     const token = authToken();
     await authApi.register(registration(username, token));
@@ -119,7 +119,9 @@ describe('account deletion', () => {
     const saved = { access: mine.accessToken!, refresh: mine.refreshToken!, user: mine.username };
     const login = await authApi.login({ username, auth_token: token });
     useAuthStore.getState().setTokens(login.access_token, login.refresh_token, username);
-    await expect(authApi.deleteProfile()).resolves.toBeUndefined();
+    // Without the password proof nothing is deleted.
+    await expect(authApi.deleteProfile({})).rejects.toMatchObject({ status: 403, code: 'invalid_password' });
+    await expect(authApi.deleteProfile({ auth_token: token })).resolves.toBeUndefined();
     await expect(authApi.login({ username, auth_token: token })).rejects.toMatchObject({ status: 401 });
     useAuthStore.getState().setTokens(saved.access, saved.refresh, saved.user);
   });

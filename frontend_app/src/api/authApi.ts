@@ -1,6 +1,7 @@
 import { pathSegment, queryValue } from './pathSegment';
 import { apiClient, apiRequest, refreshAccessToken } from './request';
 import type {
+  AccountDeletionProof,
   DesktopHandoffResult,
   EnrolFederatedInput,
   KeyBundle,
@@ -30,7 +31,9 @@ export const authApi = {
   refreshAccessToken,
   getProfile: () => apiClient.get<Profile>('/auth/profile'),
   updateProfile: (update: ProfileUpdate) => apiClient.put<Profile>('/auth/profile', update),
-  deleteProfile: () => apiClient.delete<void>('/auth/profile'),
+  // The service deletes only with a fresh proof: a stolen session alone cannot end the account.
+  deleteProfile: (proof: AccountDeletionProof) =>
+    apiRequest<void>('/auth/profile', { method: 'DELETE', body: JSON.stringify(proof) }),
   getKeyBundle: () => apiClient.get<KeyBundle>('/auth/keys'),
   listUnlockMethods: () => apiClient.get<UnlockMethod[]>('/auth/unlock-methods'),
   registerUnlockMethod: (input: RegisterUnlockMethodInput) => apiClient.post<void>('/auth/unlock-methods', input),

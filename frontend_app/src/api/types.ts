@@ -240,6 +240,14 @@ export interface ProfileUpdate {
   email: string;
 }
 
+/** What an account deletion carries to show the holder is at the keyboard. */
+export interface AccountDeletionProof {
+  /** The auth token derived from the typed password. */
+  auth_token?: string;
+  /** For an account without a password: the proof of a fresh sign-in with its provider. */
+  reauth_code?: string;
+}
+
 export type KeyBundle = SaltRecord & SealedKeyPairs;
 
 export interface UnlockMethod {

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { MessageSquare, X } from 'lucide-react';
 import { feedbackApi } from '../api';
+import { routePatternOf } from '../shell';
 import { captchaApplies, captchaSiteKey } from './captchaLoader';
 import { useCaptcha } from './useCaptcha';
 import './auth.css';
@@ -60,7 +61,8 @@ export function FeedbackWidget() {
         message: text,
         subject: 'App feedback (pre-login)',
         ...(email.trim() ? { email: email.trim() } : {}),
-        page_url: window.location.href,
+        // The route, never a query that could carry a return path with an id.
+        page_url: `${window.location.origin}${routePatternOf(window.location.pathname)}`,
         ...(captcha.answer ? { turnstile_token: captcha.answer } : {}),
       });
       if (checkActive) captcha.reset();

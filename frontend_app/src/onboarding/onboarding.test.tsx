@@ -161,6 +161,8 @@ describe('legal documents', () => {
 describe('pre-sign-in feedback', () => {
   it('sends nothing for a blank message and no e-mail when the field is empty', async () => {
     const submit = vi.spyOn(feedbackApi, 'submit').mockResolvedValue(undefined);
+    // A return path in the query names a vault; the page sent is the route alone.
+    window.history.pushState({}, '', '/login?next=%2Fvaults%2Fsecret-id');
     render(<FeedbackWidget />);
     fireEvent.click(screen.getByRole('button', { name: 'Leave feedback' }));
     const text = screen.getByPlaceholderText("What's on your mind?");
@@ -171,8 +173,9 @@ describe('pre-sign-in feedback', () => {
     expect(submit).toHaveBeenCalledWith({
       message: 'love it',
       subject: 'App feedback (pre-login)',
-      page_url: window.location.href,
+      page_url: `${window.location.origin}/login`,
     });
     await waitFor(() => expect(screen.getByText('✓ Thank you — genuinely appreciated.')).toBeTruthy());
+    window.history.pushState({}, '', '/');
   });
 });

@@ -1,7 +1,8 @@
 import { useEffect, useState } from 'react';
 import { authApi } from '../api';
-import { PasswordRotationForm, TrustedDevicesList } from '../auth';
+import { PasswordInput, PasswordRotationForm, TrustedDevicesList } from '../auth';
 import { useAuthStore, useThemeStore } from '../shell';
+import { deleteAccount } from './accountDeletion';
 import { autoLogoutFromField, emailValid } from './settingsRules';
 import { ErrorLine, errorText, SettingsSection } from './SettingsSection';
 
@@ -173,6 +174,7 @@ function DangerZone({ onClose }: { onClose: () => void }) {
   const username = useAuthStore((s) => s.username);
   const logout = useAuthStore((s) => s.logout);
   const [typed, setTyped] = useState('');
+  const [password, setPassword] = useState('');
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState('');
   const phrase = username?.trim() || 'DELETE';
@@ -181,7 +183,8 @@ function DangerZone({ onClose }: { onClose: () => void }) {
     setBusy(true);
     setError('');
     try {
-      await authApi.deleteProfile();
+      // The service deletes only after the password is proven again.
+      await deleteAccount(username?.trim() ?? '', password);
       onClose();
       logout();
     } catch (err) {
@@ -204,10 +207,19 @@ function DangerZone({ onClose }: { onClose: () => void }) {
           onChange={(e) => setTyped(e.target.value)}
         />
       </label>
+      <label className="cbn-settings-field" htmlFor="settings-delete-password">
+        <span>Your password</span>
+      </label>
+      <PasswordInput
+        id="settings-delete-password"
+        autoComplete="current-password"
+        value={password}
+        onChange={(e) => setPassword(e.target.value)}
+      />
       <button
         type="button"
         className="cbn-btn cbn-btn--danger cbn-btn--block"
-        disabled={busy || typed.trim() !== phrase}
+        disabled={busy || typed.trim() !== phrase || password.trim() === ''}
         onClick={remove}
       >
         {busy ? 'Deleting cloud data…' : 'Delete cloud account'}

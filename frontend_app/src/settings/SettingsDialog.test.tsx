@@ -1,7 +1,8 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { MemoryRouter } from 'react-router-dom';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { accountSettingsApi, authApi, type NotificationItem, type NotificationSettings } from '../api';
+import { accountSettingsApi, ApiError, authApi, type NotificationItem, type NotificationSettings } from '../api';
+import { deriveAuthToken, deriveMasterKey } from '../crypto';
 import { useAuthStore, useInterfaceStore, useModeStore } from '../shell';
 import { SettingsDialog } from './SettingsDialog';
 import type { SettingsTabId } from './settingsRules';
@@ -65,7 +66,9 @@ describe('the settings dialog', () => {
     expect(onClose).toHaveBeenCalledTimes(2);
   });
 
-  it('deletes the account only after the exact user name, then closes and signs out', async () => {
+  it('deletes the account only after the exact user name and a password, sending the password proof', async () => {
+    const salt = { argon2_salt: 'c2FsdHNhbHRzYWx0c2FsdA==', argon2_params: { m_cost: 65536, t_cost: 3, p_cost: 4 } };
+    vi.spyOn(authApi, 'getSalt').mockResolvedValue(salt);
     const remove = vi.spyOn(authApi, 'deleteProfile').mockResolvedValue(undefined);
     const onClose = openDialog();
     const button = screen.getByRole('button', { name: 'Delete cloud account' });
@@ -75,10 +78,32 @@ describe('the settings dialog', () => {
       expect(button).toHaveProperty('disabled', true);
     }
     fireEvent.change(field, { target: { value: '  alice ' } });
+    expect(button).toHaveProperty('disabled', true);
+    fireEvent.change(screen.getByLabelText('Your password'), { target: { value: 'pass word ' } });
     await act(async () => fireEvent.click(button));
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
+    // The token a sign-in with the typed password would send, password used exactly as typed.
+    const expected = await deriveAuthToken(await deriveMasterKey('pass word ', salt.argon2_salt, salt.argon2_params));
+    expect(authApi.getSalt).toHaveBeenCalledWith('alice');
     expect(remove).toHaveBeenCalledTimes(1);
-    expect(onClose).toHaveBeenCalled();
+    expect(remove).toHaveBeenCalledWith({ auth_token: expected });
     expect(useAuthStore.getState().accessToken).toBeNull();
+  });
+
+  it('keeps the account and shows the answer when the service refuses the proof', async () => {
+    vi.spyOn(authApi, 'getSalt').mockResolvedValue({
+      argon2_salt: 'c2FsdHNhbHRzYWx0c2FsdA==',
+      argon2_params: { m_cost: 65536, t_cost: 3, p_cost: 4 },
+    });
+    vi.spyOn(authApi, 'deleteProfile').mockRejectedValue(new ApiError(403, 'The password is not correct'));
+    const onClose = openDialog();
+    fireEvent.change(screen.getByPlaceholderText('alice'), { target: { value: 'alice' } });
+    fireEvent.change(screen.getByLabelText('Your password'), { target: { value: 'wrong' } });
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Delete cloud account' })));
+    expect(await screen.findByText('The password is not correct')).toBeTruthy();
+    expect(onClose).not.toHaveBeenCalled();
+    expect(useAuthStore.getState().accessToken).toBe('t');
+    expect(screen.getByRole('button', { name: 'Delete cloud account' })).toHaveProperty('disabled', false);
   });
 
   it('saves the profile only with a valid e-mail and shows the saved line until the next keystroke', async () => {
@@ -125,6 +150,63 @@ describe('the settings dialog', () => {
     expect(getPrefs).toHaveBeenCalledTimes(2);
     expect(screen.getByText('No pager items for this filter yet.')).toBeTruthy();
     expect(screen.getByRole('button', { name: 'Mark all read' })).toHaveProperty('disabled', true);
+  });
+
+  it('edits the synced defaults as a draft and saves exactly their eleven keys, never the labels', async () => {
+    const stored = {
+      locale: 'en',
+      timezone: 'UTC',
+      date_format: 'iso',
+      accessibility_reduce_motion: false,
+      sync_appearance_across_devices: false,
+      default_share_expiry_days: 30,
+      default_include_attachments_on_share: true,
+      default_map_layout: 'mindmap',
+      default_map_theme: 'system',
+      default_export_format: 'duskfold',
+      default_node_style_preset: '',
+      user_labels_json: 'c2VhbGVk',
+    };
+    vi.spyOn(accountSettingsApi, 'getSettings').mockResolvedValue(stored);
+    const update = vi
+      .spyOn(accountSettingsApi, 'updateSettings')
+      .mockImplementation(async (changes) => ({ ...stored, ...changes }));
+    openDialog('appearance');
+    const locale = (await screen.findByLabelText('Locale')) as HTMLInputElement;
+    const section = locale.closest('section') as HTMLElement;
+    const save = within(section).getByRole('button', { name: 'Save' });
+    expect(save).toHaveProperty('disabled', true);
+
+    // A change and its undoing leave nothing to save.
+    const motion = within(section).getByRole('checkbox', { name: /Reduce motion/ });
+    fireEvent.click(motion);
+    expect(save).toHaveProperty('disabled', false);
+    fireEvent.click(motion);
+    expect(save).toHaveProperty('disabled', true);
+
+    fireEvent.change(locale, { target: { value: 'de-AT' } });
+    fireEvent.change(within(section).getByLabelText('Share expiry days'), { target: { value: '' } });
+    fireEvent.change(within(section).getByLabelText('Default map layout'), { target: { value: 'outline' } });
+    await act(async () => fireEvent.click(save));
+    expect(update).toHaveBeenCalledTimes(1);
+    const body = update.mock.calls[0]![0];
+    expect(Object.keys(body)).toEqual([
+      'locale',
+      'timezone',
+      'date_format',
+      'accessibility_reduce_motion',
+      'sync_appearance_across_devices',
+      'default_share_expiry_days',
+      'default_include_attachments_on_share',
+      'default_map_layout',
+      'default_map_theme',
+      'default_export_format',
+      'default_node_style_preset',
+    ]);
+    expect(body).toMatchObject({ locale: 'de-AT', default_share_expiry_days: 1, default_map_layout: 'outline' });
+    // The answer is the new saved copy.
+    await waitFor(() => expect(save).toHaveProperty('disabled', true));
+    expect(locale.value).toBe('de-AT');
   });
 
   it('turns both trays on when Large is chosen with both off, and Lean then turns nothing off', () => {

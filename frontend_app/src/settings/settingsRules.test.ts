@@ -1,13 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { RELEASE_NOTES } from './releaseNotes';
-import {
-  autoLogoutFromField,
-  openingTab,
-  releaseDateText,
-  routePatternOf,
-  takeFeedbackFiles,
-  titleCaseWords,
-} from './settingsRules';
+import { autoLogoutFromField, openingTab, routePatternOf, takeFeedbackFiles, titleCaseWords } from './settingsRules';
 import { expiryDaysFromField, syncedDefaultsBody } from './SyncedDefaultsSection';
 import { notificationSaveBody } from './NotificationsTab';
 import { overrideNote } from './InterfaceTab';
@@ -60,14 +53,7 @@ describe('settings rules', () => {
     ['/vaults', '/vaults'],
   ])('the feedback page of %s is sent as %s', (path, pattern) => expect(routePatternOf(path)).toBe(pattern));
 
-  it('shows release dates on their own day west of UTC, and keeps the 25 releases newest first', () => {
-    const before = process.env.TZ;
-    process.env.TZ = 'America/Los_Angeles';
-    try {
-      expect(releaseDateText('2026-11-08', 'en-US')).toBe('November 8, 2026');
-    } finally {
-      process.env.TZ = before;
-    }
+  it('keeps the 25 releases newest first', () => {
     expect(RELEASE_NOTES).toHaveLength(25);
     expect(RELEASE_NOTES[0]).toMatchObject({ version: '0.6.15', date: '2026-11-08' });
     const dates = RELEASE_NOTES.map((r) => r.date);

@@ -52,21 +52,8 @@ export function takeFeedbackFiles(
   return { files, message };
 }
 
-const ID_SEGMENT_ROUTES: readonly [RegExp, string][] = [
-  [/^\/vaults\/[^/]+/, '/vaults/:id'],
-  [/^\/mindmap\/vaults\/[^/]+/, '/mindmap/vaults/:id'],
-  [/^\/boards\/[^/]+/, '/boards/:id'],
-  [/^\/shared\/[^/]+/, '/shared/:shareId'],
-  [/^\/p\/[^/]+/, '/p/:publishId'],
-  [/^\/embed\/[^/]+/, '/embed/:publishId'],
-  [/^\/projects\/[^/]+/, '/projects/:id'],
-];
-
-/** The page a message was sent from, as its route pattern: no vault, share or publication id leaves with it. */
-export function routePatternOf(pathname: string): string {
-  for (const [pattern, route] of ID_SEGMENT_ROUTES) if (pattern.test(pathname)) return route;
-  return pathname;
-}
+/** The page a message was sent from, as its route pattern (kept in the shell for the sign-in pages too). */
+export { routePatternOf } from '../shell';
 
 /** A release date (read as midnight UTC) in the reader's words, in UTC so no release shows a day early. */
 export function releaseDateText(isoDate: string, locale?: string): string {

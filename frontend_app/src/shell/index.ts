@@ -55,3 +55,4 @@ export { darkenHex, canvasPalette, applyCanvasColor, CANVAS_VARIABLES, type Canv
 // Shell
 export { LoadingSpinner } from './LoadingSpinner';
 export { readLocalItem } from './browserStorage';
+export { routePatternOf } from './routePattern';

@@ -348,7 +348,34 @@ CREATE TABLE notification_settings (
 );
 )sql";
 
-constexpr std::array kMigrations{kSchemaV1, kSchemaV2, kSchemaV3, kSchemaSupport};
+// Feedback from the settings hub and the sign-in pages, with up to three
+// files each (kept in the data folder's feedback/ folder). A signed-in
+// sender's messages go with their account.
+constexpr const char* kSchemaFeedback = R"sql(
+CREATE TABLE feedback_messages (
+  id TEXT PRIMARY KEY,
+  user_id TEXT REFERENCES users(id) ON DELETE CASCADE,  -- NULL for the public form
+  name TEXT NOT NULL,
+  email TEXT NOT NULL,
+  subject TEXT NOT NULL,
+  message TEXT NOT NULL,
+  page_url TEXT NOT NULL,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX feedback_messages_user ON feedback_messages(user_id);
+
+CREATE TABLE feedback_files (
+  id TEXT PRIMARY KEY,
+  feedback_id TEXT NOT NULL REFERENCES feedback_messages(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  content_type TEXT NOT NULL,
+  size_bytes INTEGER NOT NULL,
+  object_key TEXT NOT NULL
+);
+CREATE INDEX feedback_files_message ON feedback_files(feedback_id);
+)sql";
+
+constexpr std::array kMigrations{kSchemaV1, kSchemaV2, kSchemaV3, kSchemaSupport, kSchemaFeedback};
 
 }  // namespace
 

@@ -314,7 +314,8 @@ bool SqliteMetadataStore::patch_settings_json(const std::string& user_id, const 
         if (j.is_object()) record = std::move(j);
       }
     }
-    record.update(nlohmann::json::parse(patch_object));
+    // A null value takes the setting back to its default.
+    record.merge_patch(nlohmann::json::parse(patch_object));
     const std::string json = record.dump();
     if (json.size() > max_bytes) return false;
     auto st = c.prepare(

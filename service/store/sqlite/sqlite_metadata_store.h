@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 
+#include "store/feedback_store.h"
 #include "store/metadata_store.h"
 #include "store/publishing_store.h"
 #include "store/sharing_store.h"
@@ -8,7 +9,10 @@
 
 namespace cbn::svc {
 
-class SqliteMetadataStore final : public MetadataStore, public PublishingStore, public SharingStore {
+class SqliteMetadataStore final : public MetadataStore,
+                                  public PublishingStore,
+                                  public SharingStore,
+                                  public FeedbackStore {
  public:
   SqliteMetadataStore(const std::filesystem::path& db_path, std::size_t connections);
 
@@ -115,6 +119,10 @@ class SqliteMetadataStore final : public MetadataStore, public PublishingStore, 
   bool add_share_file(const std::string& owner_id, const std::string& vault_id, const ShareFileRecord& file) override;
   std::optional<std::vector<std::string>> revoke_share(const std::string& owner_id, const std::string& vault_id,
                                                        const std::string& share_id) override;
+
+  // Feedback (sqlite_feedback_store.cpp).
+  void add_feedback(const FeedbackRecord& feedback) override;
+  std::vector<std::string> delete_feedback_of_user(const std::string& user_id) override;
 
  private:
   // Runs fn on a connection inside one write transaction.
