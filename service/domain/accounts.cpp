@@ -183,6 +183,17 @@ SessionTokens Accounts::login(const std::string& username, const std::string& au
   return out;
 }
 
+SessionTokens Accounts::issue_session(const std::string& user_id) {
+  meta_.delete_expired_tokens(clock_.now_us());
+  SessionTokens out;
+  std::vector<NewToken> rows;
+  out.access_token = make_token(user_id, TokenKind::access, config_.access_ttl_s, rows);
+  out.refresh_token = make_token(user_id, TokenKind::refresh, config_.refresh_ttl_s, rows);
+  meta_.insert_tokens(rows);
+  out.expires_in_s = config_.access_ttl_s;
+  return out;
+}
+
 std::pair<std::string, std::int64_t> Accounts::refresh(const std::string& refresh_token) {
   auto principal = meta_.find_token(sha256_hex(refresh_token), TokenKind::refresh, clock_.now_us());
   if (!principal) throw DomainError(ErrorKind::unauthorized, texts::kInvalidToken, "invalid_token");

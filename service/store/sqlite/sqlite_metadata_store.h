@@ -2,13 +2,15 @@
 #include <filesystem>
 
 #include "store/metadata_store.h"
+#include "store/oidc_store.h"
 #include "store/publishing_store.h"
 #include "store/sharing_store.h"
 #include "store/sqlite/database.h"
 
 namespace cbn::svc {
 
-class SqliteMetadataStore final : public MetadataStore, public PublishingStore, public SharingStore {
+class SqliteMetadataStore final : public MetadataStore, public PublishingStore, public SharingStore,
+                                  public OidcStore {
  public:
   SqliteMetadataStore(const std::filesystem::path& db_path, std::size_t connections);
 
@@ -111,6 +113,16 @@ class SqliteMetadataStore final : public MetadataStore, public PublishingStore, 
   bool add_share_file(const std::string& owner_id, const std::string& vault_id, const ShareFileRecord& file) override;
   std::optional<std::vector<std::string>> revoke_share(const std::string& owner_id, const std::string& vault_id,
                                                        const std::string& share_id) override;
+
+  // Federated sign-in (sqlite_oidc_store.cpp).
+  void create_flow(const OidcFlowRecord& flow) override;
+  std::optional<OidcFlowRecord> take_flow(const std::string& state_hash, std::int64_t now_us) override;
+  FederatedAccount sign_in_federated(const std::string& provider, const std::string& subject,
+                                     const UserRecord& placeholder, std::int64_t now_us) override;
+  std::optional<FederatedAccount> federated_account(const std::string& user_id) override;
+  EnrolOutcome enrol(const std::string& user_id, const std::string& username, const KeyBundle& keys) override;
+  void create_handoff(const OidcHandoffRecord& handoff) override;
+  std::optional<OidcHandoffRecord> take_handoff(const std::string& code_hash, std::int64_t now_us) override;
 
  private:
   // Runs fn on a connection inside one write transaction.
