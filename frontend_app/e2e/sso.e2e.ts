@@ -51,7 +51,7 @@ describe('single sign-on through the test provider', () => {
     await page.getByLabel('Username').fill(USERNAME);
     await page.getByPlaceholder('at least 12 characters').fill(PASSPHRASE);
     await page.getByPlaceholder('type it again').fill(PASSPHRASE);
-    await page.getByRole('button', { name: 'Finish' }).click();
+    await page.getByRole('button', { name: 'Finish', exact: true }).click();
     await page.waitForURL(`${service.origin}/vaults`);
     await page.getByText('Welcome — your vault is ready.').waitFor();
     expect(await page.getByRole('heading', { name: 'Unlock Vault' }).count()).toBe(0);
@@ -67,7 +67,9 @@ describe('single sign-on through the test provider', () => {
   });
 
   it('signs out, signs in again through the provider and unlocks the map with the passphrase', async () => {
-    await page.goto(`${service.origin}/vaults`);
+    // Back to the lobby inside the app, so the session keeps its keys.
+    await page.goBack();
+    await page.waitForURL(`${service.origin}/vaults`);
     await page.getByRole('button', { name: 'Log out' }).click();
     await page.waitForURL(`${service.origin}/login`);
 

@@ -130,7 +130,7 @@ class OidcTest : public ServiceTest {
     return location_of(path_of(back, service->origin()));
   }
   std::string desktop_start(const std::string& return_to, const std::string& verifier = kVerifier) {
-    return "/api/oidc/test/start/" + sha256_hex(verifier) + "?return_to=" + httplib::detail::encode_url(return_to);
+    return "/api/oidc/test/start/" + sha256_hex(verifier) + "?return_to=" + url_encode(return_to);
   }
   std::string desktop_sign_in(const std::string& subject, const std::string& return_to) {
     const std::string back = sign_in_at_provider(location_of(desktop_start(return_to)), subject);
@@ -201,7 +201,7 @@ TEST_F(OidcTest, EnrolmentIsRefusedForPasswordAccountsAndTakenNames) {
 TEST_F(OidcTest, AFederatedAccountHasNoPasswordSignIn) {
   const std::string access = query_value(browser_sign_in("hopper"), "access_token");
   ASSERT_EQ(post("/api/oidc/enrol", enrol_body("hopper"), access)->status, 200);
-  for (const std::string token : {"", "0", std::string(64, '0'), "pbkdf2-sha256$1$00$00"}) {
+  for (const std::string& token : std::vector<std::string>{"", "0", std::string(64, '0'), "pbkdf2-sha256$1$00$00"}) {
     auto r = post("/api/auth/login", {{"username", "hopper"}, {"auth_token", token}});
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->status == 401 || r->status == 400) << token << " " << r->status;
@@ -298,7 +298,7 @@ TEST_F(OidcTest, StartsThatCouldNotComeBackSafelyAreRefused) {
       "http://127.0.0.2:40123/auth/callback",     "",
   };
   for (const auto& to : bad_return_to) {
-    auto r = client().Get(("/api/oidc/test/start/" + challenge + "?return_to=" + httplib::detail::encode_url(to)).c_str());
+    auto r = client().Get(("/api/oidc/test/start/" + challenge + "?return_to=" + url_encode(to)).c_str());
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 400) << to;
     EXPECT_FALSE(r->has_header("Location")) << to;
@@ -340,7 +340,7 @@ TEST_F(OidcTest, DesktopHandoffServesOnceForItsVerifierWithinAMinute) {
   ASSERT_TRUE(ok && ok->status == 200) << (ok ? ok->body : "");
   const json tokens = parse(ok);
   EXPECT_EQ(tokens["enrol"], true);
-  EXPECT_EQ(get("/api/auth/profile", tokens["access_token"])->status, 200);
+  EXPECT_EQ(get("/api/auth/profile", tokens["access_token"].get<std::string>())->status, 200);
   EXPECT_EQ(redeem(code, kVerifier)->status, 400) << "replayed";
 
   // A wrong verifier spends the code: no second guess.
@@ -359,7 +359,7 @@ TEST_F(OidcTest, DesktopHandoffServesOnceForItsVerifierWithinAMinute) {
   EXPECT_EQ(post("/api/oidc/handoff", json::object())->status, 400);
 
   // Once enrolled, the desktop road no longer asks for enrolment.
-  ASSERT_EQ(post("/api/oidc/enrol", enrol_body("turing"), tokens["access_token"])->status, 200);
+  ASSERT_EQ(post("/api/oidc/enrol", enrol_body("turing"), tokens["access_token"].get<std::string>())->status, 200);
   auto after = redeem(handoff_code("turing"), kVerifier);
   EXPECT_EQ(parse(after)["enrol"], false);
 }

@@ -294,8 +294,11 @@ CREATE INDEX share_attachments_share ON share_attachments(share_id);
 // Federated sign-in: the provider's subject of an account, sign-ins in
 // flight at a provider (by the hash of their state) and the one-time desktop
 // handoff codes (by their hash). Tokens are minted when a code is redeemed,
-// so none is kept here.
+// so none is kept here. The first schema's placeholders for this were never
+// written to and do not fit the flow, so they make way.
 constexpr const char* kSchemaOidc = R"sql(
+DROP TABLE oidc_handoffs;
+DROP TABLE federated_identities;
 CREATE TABLE oidc_identities (
   provider TEXT NOT NULL,
   subject TEXT NOT NULL,
