@@ -26,7 +26,8 @@ constexpr Flag kFlags[] = {
     {"--oidc-provider", "CBN_OIDC_PROVIDERS", "ID,ISSUER,CLIENT_ID,NAME",
      "single sign-on provider (repeatable; the variable takes a ';'-separated list; the client secret, if any, "
      "comes from CBN_OIDC_CLIENT_SECRET_<ID>)"},
-    {"--public-url", "CBN_PUBLIC_URL", "URL", "this service's origin as browsers reach it (default: the bound address)"},
+    {"--public-url", "CBN_PUBLIC_URL", "URL",
+     "this service's origin as browsers reach it (default: the bound address)"},
 };
 
 std::string trimmed(std::string s) {

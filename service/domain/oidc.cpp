@@ -21,7 +21,9 @@ constexpr const char* kAlreadyEnrolled = "This account is already set up";
 // person can choose or sign in with.
 constexpr const char* kPendingNamePrefix = "~federated-";
 
-std::string cancelled_at(const OidcProviderConfig& p) { return "The sign-in at " + p.display_name + " was not completed."; }
+std::string cancelled_at(const OidcProviderConfig& p) {
+  return "The sign-in at " + p.display_name + " was not completed.";
+}
 std::string not_verified(const OidcProviderConfig& p) {
   return "The sign-in with " + p.display_name + " could not be verified. Please try again.";
 }
@@ -70,7 +72,8 @@ json fetch_json(OidcFetch& fetch, const std::string& url, const char* what) {
 
 std::string required_url(const json& doc, const char* key) {
   const auto it = doc.find(key);
-  if (it == doc.end() || !it->is_string()) throw std::runtime_error(std::string("the discovery document has no ") + key);
+  if (it == doc.end() || !it->is_string())
+    throw std::runtime_error(std::string("the discovery document has no ") + key);
   std::string v = it->get<std::string>();
   if (v.rfind("https://", 0) != 0 && v.rfind("http://", 0) != 0) {
     throw std::runtime_error(std::string("the discovery document's ") + key + " is not an address");
@@ -112,7 +115,7 @@ const OidcProviderConfig& Oidc::provider(const std::string& id) const {
 std::string Oidc::redirect_uri(const OidcProviderConfig& p) const {
   std::string origin;
   {
-    std::lock_guard lock(const_cast<std::mutex&>(mutex_));
+    std::lock_guard lock(mutex_);
     origin = config_.public_origin;
   }
   return origin + "/api/oidc/" + p.id + "/callback";
@@ -193,8 +196,8 @@ std::string Oidc::exchange(const OidcProviderConfig& p, const OidcFlowRecord& fl
                                                            {"redirect_uri", redirect_uri(p)},
                                                            {"code_verifier", flow.code_verifier}};
   if (p.client_secret.empty()) form.emplace_back("client_id", p.client_id);
-  const FetchAnswer a = fetch_.post_form(d.token_endpoint, form, p.client_secret.empty() ? "" : p.client_id,
-                                         p.client_secret);
+  const FetchAnswer a =
+      fetch_.post_form(d.token_endpoint, form, p.client_secret.empty() ? "" : p.client_id, p.client_secret);
   if (a.status != 200) throw std::runtime_error("the token endpoint answered " + std::to_string(a.status));
   const json body = json::parse(a.body, nullptr, false);
   if (!body.is_object() || !body.contains("id_token") || !body["id_token"].is_string()) {
@@ -285,8 +288,7 @@ std::string Oidc::enrol(const std::string& user_id, const EnrolInput& in) {
   validate::base64_exact("pq_priv_encrypted", in.keys.pq_priv_encrypted, 2428);
   switch (store_.enrol(user_id, in.username, in.keys)) {
     case EnrolOutcome::enrolled: return in.username;
-    case EnrolOutcome::username_taken:
-      throw DomainError(ErrorKind::conflict, texts::kUsernameTaken, "username_taken");
+    case EnrolOutcome::username_taken: throw DomainError(ErrorKind::conflict, texts::kUsernameTaken, "username_taken");
     case EnrolOutcome::not_pending: break;
   }
   throw DomainError(ErrorKind::conflict, kAlreadyEnrolled, "already_enrolled");

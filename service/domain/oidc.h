@@ -4,10 +4,10 @@
 // (tokens in the callback fragment for a browser, a one-time handoff code
 // for the desktop's loopback listener) and the enrolment of a new federated
 // account.
-#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -100,7 +100,7 @@ class Oidc {
   const Clock& clock_;
   OidcFetch& fetch_;
   OidcConfig config_;
-  std::mutex mutex_;  // guards discovered_ and the default origin
+  mutable std::mutex mutex_;  // guards discovered_ and the default origin
   std::map<std::string, Discovery> discovered_;
 };
 

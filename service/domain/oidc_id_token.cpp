@@ -161,7 +161,8 @@ IdTokenClaims verify_id_token(std::string_view token, const json& jwks, const Id
   const std::string alg = header->value("alg", "");
   const EVP_MD* md = digest_of(alg);
   if (!md) fail("the ID token is signed with " + (alg.empty() ? std::string("no algorithm") : alg));
-  const std::string kid = header->contains("kid") && (*header)["kid"].is_string() ? (*header)["kid"].get<std::string>() : "";
+  const std::string kid =
+      header->contains("kid") && (*header)["kid"].is_string() ? (*header)["kid"].get<std::string>() : "";
 
   const std::string_view signed_text = token.substr(0, parts->header.size() + 1 + parts->payload.size());
   bool verified = false;

@@ -17,11 +17,10 @@ std::optional<std::string> param(const httplib::Request& req, const char* key) {
 }
 
 // A browser is sent on; the address may carry tokens in its fragment, so it
-// is never cached and never passed on as a referrer.
+// is never passed on as a referrer (API answers are never cached anyway).
 void redirect(httplib::Response& res, const std::string& location) {
   res.status = 302;
   res.set_header("Location", location);
-  res.set_header("Cache-Control", "no-store");
   res.set_header("Referrer-Policy", "no-referrer");
 }
 
@@ -71,9 +70,8 @@ void OidcApi::callback(const httplib::Request& req, httplib::Response& res) {
 
 void OidcApi::handoff(const httplib::Request& req, httplib::Response& res) {
   const json b = parse_object(req.body, max_json_);
-  const HandoffAnswer a = oidc_.redeem_handoff(optional_string(b, "code").value_or(""),
-                                               optional_string(b, "code_verifier").value_or(""));
-  res.set_header("Cache-Control", "no-store");
+  const HandoffAnswer a =
+      oidc_.redeem_handoff(optional_string(b, "code").value_or(""), optional_string(b, "code_verifier").value_or(""));
   send_json(res, {{"access_token", a.tokens.access_token},
                   {"refresh_token", a.tokens.refresh_token},
                   {"token_type", "Bearer"},

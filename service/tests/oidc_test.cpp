@@ -86,9 +86,8 @@ class OidcTest : public ServiceTest {
   }
   // ID tokens carry the provider's real time; the service's clock starts there.
   OidcTest() {
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     clock.advance_s(now - clock.now_s());
   }
 
@@ -107,8 +106,7 @@ class OidcTest : public ServiceTest {
     return r->get_header_value("Location");
   }
   // Signs in at the provider's form; answers where it sends the browser.
-  std::string sign_in_at_provider(const std::string& authorize_url, const std::string& subject,
-                                  bool allow = true) {
+  std::string sign_in_at_provider(const std::string& authorize_url, const std::string& subject, bool allow = true) {
     auto page = provider->client().Get(path_of(authorize_url, provider->origin()).c_str());
     EXPECT_TRUE(page && page->status == 200) << (page ? page->body : "no answer");
     if (!page) return {};
@@ -118,7 +116,8 @@ class OidcTest : public ServiceTest {
     const auto end = page->body.find('"', at + marker.size());
     const std::string request = page->body.substr(at + marker.size(), end - at - marker.size());
     auto r = provider->client().Post(
-        "/authorize", httplib::Params{{"request", request}, {"subject", subject}, {"decision", allow ? "allow" : "deny"}});
+        "/authorize",
+        httplib::Params{{"request", request}, {"subject", subject}, {"decision", allow ? "allow" : "deny"}});
     EXPECT_TRUE(r && r->status == 302);
     return r ? r->get_header_value("Location") : "";
   }
@@ -137,7 +136,9 @@ class OidcTest : public ServiceTest {
     return location_of(path_of(back, service->origin()));
   }
   json enrol_body(const std::string& username) {
-    json b = register_body(Account{username});
+    Account a;
+    a.username = username;
+    json b = register_body(a);
     b.erase("auth_token");
     return b;
   }
@@ -232,10 +233,9 @@ TEST_F(OidcTest, ACallbackWithoutItsSignInIsRefused) {
   }
 
   // A state is good once: the real callback after its first use is refused.
-  const std::string fresh = path_of(sign_in_at_provider(location_of(std::string("/api/oidc/test/start?client_state=") +
-                                                                    kClientState),
-                                                        "eve"),
-                                    service->origin());
+  const std::string fresh =
+      path_of(sign_in_at_provider(location_of(std::string("/api/oidc/test/start?client_state=") + kClientState), "eve"),
+              service->origin());
   EXPECT_EQ(location_of(fresh).rfind("/auth/callback#", 0), 0u);
   EXPECT_EQ(location_of(fresh).rfind("/login?sso_error=", 0), 0u);
 
@@ -267,23 +267,23 @@ TEST_F(OidcTest, RefusesIdTokensThatDoNotHold) {
   for (const auto& c : cases) {
     provider->bend_next_token(c.change);
     const std::string to = browser_sign_in("mallory");
-    EXPECT_EQ(to, "/login?sso_error=" + url_encode("The sign-in with Test ID could not be verified. Please try again."))
-        << c.name;
+    // (The client hands Location over decoded.)
+    EXPECT_EQ(to, "/login?sso_error=The sign-in with Test ID could not be verified. Please try again.") << c.name;
   }
   // The same provider, unbent, signs the user in.
   EXPECT_EQ(browser_sign_in("mallory").rfind("/auth/callback#", 0), 0u);
 }
 
 TEST_F(OidcTest, ARefusalAtTheProviderGoesBackTheRoadItCame) {
-  const std::string browser_back = sign_in_at_provider(
-      location_of(std::string("/api/oidc/test/start?client_state=") + kClientState), "x", false);
+  const std::string browser_back =
+      sign_in_at_provider(location_of(std::string("/api/oidc/test/start?client_state=") + kClientState), "x", false);
   EXPECT_EQ(location_of(path_of(browser_back, service->origin())),
-            "/login?sso_error=" + url_encode("The sign-in at Test ID was not completed."));
+            "/login?sso_error=The sign-in at Test ID was not completed.");
 
   const std::string loopback = "http://127.0.0.1:40123/auth/callback";
   const std::string desktop_back = sign_in_at_provider(location_of(desktop_start(loopback)), "x", false);
   EXPECT_EQ(location_of(path_of(desktop_back, service->origin())),
-            loopback + "?sso_error=" + url_encode("The sign-in at Test ID was not completed."));
+            loopback + "?sso_error=The sign-in at Test ID was not completed.");
 }
 
 TEST_F(OidcTest, StartsThatCouldNotComeBackSafelyAreRefused) {
@@ -309,8 +309,10 @@ TEST_F(OidcTest, StartsThatCouldNotComeBackSafelyAreRefused) {
     int status;
   };
   const std::vector<Case> cases = {
-      {"desktop start without its challenge", "/api/oidc/test/start?return_to=http%3A%2F%2F127.0.0.1%3A40123%2Fauth%2Fcallback", 400},
-      {"challenge that is not a SHA-256", "/api/oidc/test/start/abc?return_to=http%3A%2F%2F127.0.0.1%3A40123%2Fauth%2Fcallback", 400},
+      {"desktop start without its challenge",
+       "/api/oidc/test/start?return_to=http%3A%2F%2F127.0.0.1%3A40123%2Fauth%2Fcallback", 400},
+      {"challenge that is not a SHA-256",
+       "/api/oidc/test/start/abc?return_to=http%3A%2F%2F127.0.0.1%3A40123%2Fauth%2Fcallback", 400},
       {"challenge without return_to", "/api/oidc/test/start/" + challenge, 400},
       {"browser start without its state", "/api/oidc/test/start", 400},
       {"browser start with a short state", "/api/oidc/test/start?client_state=abc", 400},
@@ -383,6 +385,46 @@ TEST(FederatedReproof, AProviderSignInStandsInForTheMissingPasswordForTenMinutes
   EXPECT_TRUE(federated_reproof(store, clock, placeholder.id));
   // A password account keeps its auth-token check.
   EXPECT_FALSE(federated_reproof(store, clock, "00000000-0000-4000-8000-000000000000"));
+}
+
+TEST(OidcSettings, ProvidersComeFromFlagsOrTheEnvironmentAndSecretsOnlyFromTheEnvironment) {
+  auto env = [](const std::string& name) -> std::optional<std::string> {
+    if (name == "HOME") return "/h";
+    if (name == "CBN_OIDC_PROVIDERS") return "corp-id,https://id.corp.test,abc,Corp, Inc.; g,https://g.test,xyz,G";
+    if (name == "CBN_OIDC_CLIENT_SECRET_CORP_ID") return "hush";
+    return std::nullopt;
+  };
+  auto from_env = parse_settings({}, env);
+  ASSERT_EQ(from_env.error, "");
+  ASSERT_EQ(from_env.settings.oidc_providers.size(), 2u);
+  const auto& corp = from_env.settings.oidc_providers[0];
+  EXPECT_EQ(corp.id, "corp-id");
+  EXPECT_EQ(corp.issuer, "https://id.corp.test");
+  EXPECT_EQ(corp.client_id, "abc");
+  EXPECT_EQ(corp.display_name, "Corp, Inc.");
+  EXPECT_EQ(corp.client_secret, "hush");
+  EXPECT_EQ(from_env.settings.oidc_providers[1].client_secret, "");
+  EXPECT_EQ(usage_text().find("hush"), std::string::npos);
+
+  auto from_flags = parse_settings(
+      {"--oidc-provider", "corp-id,https://other.test,def,Other", "--public-url", "https://notes.example/"}, env);
+  ASSERT_EQ(from_flags.error, "");
+  ASSERT_EQ(from_flags.settings.oidc_providers.size(), 1u);
+  EXPECT_EQ(from_flags.settings.oidc_providers[0].issuer, "https://other.test");
+  EXPECT_EQ(from_flags.settings.oidc_providers[0].client_secret, "hush");
+  EXPECT_EQ(from_flags.settings.public_url, "https://notes.example");
+
+  const auto none = [](const std::string&) -> std::optional<std::string> {
+    return std::nullopt;
+  };
+  for (const std::string& bad : {std::string("x,https://i.test,c"), std::string("Upper,https://i.test,c,N"),
+                                 std::string("x,ftp://i.test,c,N"), std::string("x,https://i.test,,N")}) {
+    EXPECT_NE(parse_settings({"--oidc-provider", bad}, none).error, "") << bad;
+  }
+  EXPECT_NE(parse_settings({"--oidc-provider", "x,https://i.test,c,N", "--oidc-provider", "x,https://j.test,c,M"}, none)
+                .error,
+            "");
+  EXPECT_NE(parse_settings({"--public-url", "notes.example"}, none).error, "");
 }
 
 TEST(LoopbackCallback, OnlyTheExactLoopbackFormIsAReturnAddress) {

@@ -9,8 +9,7 @@
 
 namespace cbn::svc {
 
-class SqliteMetadataStore final : public MetadataStore, public PublishingStore, public SharingStore,
-                                  public OidcStore {
+class SqliteMetadataStore final : public MetadataStore, public PublishingStore, public SharingStore, public OidcStore {
  public:
   SqliteMetadataStore(const std::filesystem::path& db_path, std::size_t connections);
 

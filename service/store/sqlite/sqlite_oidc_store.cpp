@@ -20,8 +20,8 @@ auto in_write(sqlite::Pool& pool, Fn&& fn) {
 
 std::optional<FederatedAccount> account_of(Connection& c, const std::string& where, const std::string& a,
                                            const std::string& b = {}) {
-  auto st = c.prepare("SELECT user_id, provider, pending_enrolment, last_sign_in_at FROM oidc_identities WHERE " +
-                      where);
+  auto st =
+      c.prepare("SELECT user_id, provider, pending_enrolment, last_sign_in_at FROM oidc_identities WHERE " + where);
   st.bind(1, a);
   if (!b.empty()) st.bind(2, b);
   if (!st.step()) return std::nullopt;
@@ -105,8 +105,7 @@ std::optional<FederatedAccount> SqliteMetadataStore::federated_account(const std
   return account_of(*c, "user_id = ?", user_id);
 }
 
-EnrolOutcome SqliteMetadataStore::enrol(const std::string& user_id, const std::string& username,
-                                        const KeyBundle& k) {
+EnrolOutcome SqliteMetadataStore::enrol(const std::string& user_id, const std::string& username, const KeyBundle& k) {
   return in_write(pool_, [&](Connection& c) {
     auto account = account_of(c, "user_id = ?", user_id);
     if (!account || !account->pending_enrolment) return EnrolOutcome::not_pending;
@@ -142,12 +141,12 @@ void SqliteMetadataStore::create_handoff(const OidcHandoffRecord& h) {
   });
 }
 
-std::optional<OidcHandoffRecord> SqliteMetadataStore::take_handoff(const std::string& code_hash,
-                                                                   std::int64_t now_us) {
+std::optional<OidcHandoffRecord> SqliteMetadataStore::take_handoff(const std::string& code_hash, std::int64_t now_us) {
   return in_write(pool_, [&](Connection& c) -> std::optional<OidcHandoffRecord> {
     OidcHandoffRecord h;
     {
-      auto st = c.prepare("SELECT code_hash, user_id, challenge, enrol, expires_at FROM oidc_handoffs WHERE code_hash = ?");
+      auto st =
+          c.prepare("SELECT code_hash, user_id, challenge, enrol, expires_at FROM oidc_handoffs WHERE code_hash = ?");
       st.bind(1, code_hash);
       if (!st.step()) return std::nullopt;
       h = {st.text(0), st.text(1), st.text(2), st.integer(3) != 0, st.integer(4)};
