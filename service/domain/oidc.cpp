@@ -28,6 +28,10 @@ std::string not_verified(const OidcProviderConfig& p) {
   return "The sign-in with " + p.display_name + " could not be verified. Please try again.";
 }
 
+std::string unreachable(const OidcProviderConfig& p) {
+  return p.display_name + " cannot be reached right now. Please try again later.";
+}
+
 bool is_hex64(const std::string& s) {
   if (s.size() != 64) return false;
   for (char c : s) {
@@ -170,8 +174,10 @@ std::string Oidc::start(const std::string& provider_id, const OidcStartRequest& 
   try {
     d = discovery(p, false);
   } catch (const std::exception& e) {
+    // The browser is on its way: it goes back the road it came with the reason.
     std::fprintf(stderr, "oidc: %s is unreachable: %s\n", p.id.c_str(), e.what());
-    throw DomainError(ErrorKind::storage, "The sign-in provider cannot be reached right now", "provider_unavailable");
+    const std::string why = "sso_error=" + url_encode(unreachable(p));
+    return flow.return_to ? with_query(*flow.return_to, why) : "/login?" + why;
   }
   const std::string state = random_hex(32);
   flow.state_hash = sha256_hex(state);

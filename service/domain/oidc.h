@@ -64,7 +64,8 @@ class Oidc {
   // Used when no public origin is configured: the address the service bound.
   void set_default_public_origin(const std::string& origin);
 
-  // The provider's authorization address for a new sign-in. Throws
+  // The provider's authorization address for a new sign-in (or, when the
+  // provider cannot be reached, the way back with the reason). Throws
   // bad_request for a start that could not come back safely (no client
   // state, a return address other than the loopback callback, a desktop
   // start without its challenge) and not_found for an unknown provider.

@@ -93,7 +93,8 @@ class OidcTest : public ServiceTest {
 
   Settings settings() const override {
     Settings s = ServiceTest::settings();
-    s.oidc_providers = {{"test", provider->origin(), "cbn-client", "Test ID", "s3cret-of-the-client"}};
+    s.oidc_providers = {{"test", provider->origin(), "cbn-client", "Test ID", "s3cret-of-the-client"},
+                        {"down", "http://127.0.0.1:9", "cbn-client", "Down ID", ""}};
     return s;
   }
 
@@ -147,7 +148,8 @@ class OidcTest : public ServiceTest {
 TEST_F(OidcTest, ListsTheConfiguredProvidersWithoutTheirSecrets) {
   auto r = client().Get("/api/oidc/providers");
   ASSERT_TRUE(r && r->status == 200);
-  EXPECT_EQ(parse(r), json::parse(R"([{"id":"test","display_name":"Test ID"}])"));
+  EXPECT_EQ(parse(r),
+            json::parse(R"([{"id":"test","display_name":"Test ID"},{"id":"down","display_name":"Down ID"}])"));
   EXPECT_EQ(r->body.find("s3cret"), std::string::npos);
 }
 
@@ -284,6 +286,12 @@ TEST_F(OidcTest, ARefusalAtTheProviderGoesBackTheRoadItCame) {
   const std::string desktop_back = sign_in_at_provider(location_of(desktop_start(loopback)), "x", false);
   EXPECT_EQ(location_of(path_of(desktop_back, service->origin())),
             loopback + "?sso_error=The sign-in at Test ID was not completed.");
+
+  // A provider that cannot be reached sends the browser back at once.
+  EXPECT_EQ(location_of(std::string("/api/oidc/down/start?client_state=") + kClientState),
+            "/login?sso_error=Down ID cannot be reached right now. Please try again later.");
+  EXPECT_EQ(location_of("/api/oidc/down/start/" + sha256_hex(kVerifier) + "?return_to=" + url_encode(loopback)),
+            loopback + "?sso_error=Down ID cannot be reached right now. Please try again later.");
 }
 
 TEST_F(OidcTest, StartsThatCouldNotComeBackSafelyAreRefused) {
