@@ -36,17 +36,17 @@ std::string trimmed(std::string s) {
   return s;
 }
 
-std::string add_provider(Settings& st, const std::string& spec) {
+std::string add_provider(Settings& st, const std::string& entry) {
   const char* kForm = "--oidc-provider needs ID,ISSUER,CLIENT_ID,NAME";
-  const auto a = spec.find(',');
-  const auto b = a == std::string::npos ? a : spec.find(',', a + 1);
-  const auto c = b == std::string::npos ? b : spec.find(',', b + 1);
+  const auto a = entry.find(',');
+  const auto b = a == std::string::npos ? a : entry.find(',', a + 1);
+  const auto c = b == std::string::npos ? b : entry.find(',', b + 1);
   if (c == std::string::npos) return kForm;
   OidcProviderSetting p;
-  p.id = trimmed(spec.substr(0, a));
-  p.issuer = trimmed(spec.substr(a + 1, b - a - 1));
-  p.client_id = trimmed(spec.substr(b + 1, c - b - 1));
-  p.display_name = trimmed(spec.substr(c + 1));
+  p.id = trimmed(entry.substr(0, a));
+  p.issuer = trimmed(entry.substr(a + 1, b - a - 1));
+  p.client_id = trimmed(entry.substr(b + 1, c - b - 1));
+  p.display_name = trimmed(entry.substr(c + 1));
   if (p.id.empty() || p.id.size() > 32 || p.client_id.empty() || p.display_name.empty()) return kForm;
   for (char ch : p.id) {
     if (!((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-')) {
