@@ -79,7 +79,22 @@ ServiceApp::ServiceApp(Settings settings, ServiceTuning tuning) : settings_(std:
   support_ = std::make_unique<SupportMessages>(*support_store_, clock, std::move(support));
   notifications_ = std::make_unique<Notifications>(*support_store_, *support_store_, clock);
   api_->attach_support(*support_, *notifications_);
-  server_ = std::make_unique<http::Server>(settings_, http::api_routes(*api_));
+  OidcConfig oc;
+  oc.public_origin = settings_.public_url;
+  for (const auto& p : settings_.oidc_providers) {
+    oc.providers.push_back({p.id, p.display_name, p.issuer, p.client_id, p.client_secret});
+  }
+  oidc_ = std::make_unique<Oidc>(*meta_, *accounts_, clock, oidc_fetch_, std::move(oc));
+  // An account without a password proves itself by a recent sign-in with its provider.
+  accounts_->set_reauth_check([this, c = &clock](const std::string& user_id, const std::string&) {
+    try {
+      return federated_reproof(*meta_, *c, user_id);
+    } catch (const DomainError&) {
+      return false;
+    }
+  });
+  oidc_api_ = std::make_unique<http::OidcApi>(*oidc_, *accounts_, settings_.max_json_bytes);
+  server_ = std::make_unique<http::Server>(settings_, http::api_routes(*api_, *oidc_api_));
 
   sweep_objects();
   sweeper_ = std::make_unique<PeriodicTask>(settings_.orphan_sweep_interval, [this] { sweep_objects(); });
@@ -96,7 +111,15 @@ void ServiceApp::sweep_objects() {
 
 ServiceApp::~ServiceApp() = default;
 
-int ServiceApp::bind() { return server_->bind(); }
+int ServiceApp::bind() {
+  const int port = server_->bind();
+  if (port > 0) {
+    const bool v6 = settings_.host.find(':') != std::string::npos;
+    oidc_->set_default_public_origin("http://" + (v6 ? "[" + settings_.host + "]" : settings_.host) + ":" +
+                                     std::to_string(port));
+  }
+  return port;
+}
 void ServiceApp::run() { server_->run(); }
 void ServiceApp::stop() { server_->stop(); }
 

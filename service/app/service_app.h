@@ -7,11 +7,14 @@
 #include "domain/accounts.h"
 #include "domain/attachments.h"
 #include "domain/feedback.h"
+#include "domain/oidc.h"
+#include "domain/oidc_fetch.h"
 #include "domain/publications.h"
 #include "domain/shares.h"
 #include "domain/unlock_methods.h"
 #include "domain/vaults.h"
 #include "http/api.h"
+#include "http/oidc_api.h"
 #include "http/server.h"
 #include "store/files/file_object_store.h"
 #include "store/sqlite/sqlite_metadata_store.h"
@@ -54,7 +57,10 @@ class ServiceApp {
   std::unique_ptr<Notifications> notifications_;
   std::unique_ptr<FileObjectStore> feedback_files_;
   std::unique_ptr<Feedback> feedback_;
+  HttpOidcFetch oidc_fetch_;
+  std::unique_ptr<Oidc> oidc_;
   std::unique_ptr<http::Api> api_;
+  std::unique_ptr<http::OidcApi> oidc_api_;
   std::unique_ptr<http::Server> server_;
   std::unique_ptr<PeriodicTask> sweeper_;
 };

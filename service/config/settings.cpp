@@ -1,5 +1,6 @@
 #include "config/settings.h"
 
+#include <cctype>
 #include <charconv>
 
 namespace cbn::svc {
@@ -26,7 +27,45 @@ constexpr Flag kFlags[] = {
      "the support team's public key file (made by the support tool); support messaging is off without it"},
     {"--support-admin-token-sha256", "CBN_SUPPORT_ADMIN_TOKEN_SHA256", "HEX",
      "SHA-256 (lower-case hex) of the support tool's access token; the support side's rows are off without it"},
+    {"--oidc-provider", "CBN_OIDC_PROVIDERS", "ID,ISSUER,CLIENT_ID,NAME",
+     "single sign-on provider (repeatable; the variable takes a ';'-separated list; the client secret, if any, "
+     "comes from CBN_OIDC_CLIENT_SECRET_<ID>)"},
+    {"--public-url", "CBN_PUBLIC_URL", "URL",
+     "this service's origin as browsers reach it (default: the bound address)"},
 };
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::string add_provider(Settings& st, const std::string& entry) {
+  const char* kForm = "--oidc-provider needs ID,ISSUER,CLIENT_ID,NAME";
+  const auto a = entry.find(',');
+  const auto b = a == std::string::npos ? a : entry.find(',', a + 1);
+  const auto c = b == std::string::npos ? b : entry.find(',', b + 1);
+  if (c == std::string::npos) return kForm;
+  OidcProviderSetting p;
+  p.id = trimmed(entry.substr(0, a));
+  p.issuer = trimmed(entry.substr(a + 1, b - a - 1));
+  p.client_id = trimmed(entry.substr(b + 1, c - b - 1));
+  p.display_name = trimmed(entry.substr(c + 1));
+  if (p.id.empty() || p.id.size() > 32 || p.client_id.empty() || p.display_name.empty()) return kForm;
+  for (char ch : p.id) {
+    if (!((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-')) {
+      return "--oidc-provider: the id takes lower-case letters, digits and '-'";
+    }
+  }
+  if (p.issuer.rfind("https://", 0) != 0 && p.issuer.rfind("http://", 0) != 0) {
+    return "--oidc-provider: the issuer must be an http(s) address";
+  }
+  for (const auto& known : st.oidc_providers) {
+    if (known.id == p.id) return "--oidc-provider: the id " + p.id + " is given twice";
+  }
+  st.oidc_providers.push_back(std::move(p));
+  return {};
+}
 
 bool parse_u64(const std::string& s, std::uint64_t& out) {
   if (s.empty()) return false;
@@ -85,6 +124,22 @@ std::string apply(Settings& st, const std::string& flag, const std::string& valu
     for (char c : value) hex = hex && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
     if (!hex) return "--support-admin-token-sha256 needs 64 lower-case hexadecimal characters";
     st.support_admin_token_sha256 = value;
+  } else if (flag == "--oidc-provider") {
+    std::size_t start = 0;
+    while (start <= value.size()) {
+      auto end = from_env ? value.find(';', start) : std::string::npos;
+      if (end == std::string::npos) end = value.size();
+      const std::string item = trimmed(value.substr(start, end - start));
+      if (!item.empty()) {
+        if (auto err = add_provider(st, item); !err.empty()) return err;
+      }
+      start = end + 1;
+    }
+  } else if (flag == "--public-url") {
+    std::string v = value;
+    while (!v.empty() && v.back() == '/') v.pop_back();
+    if (v.rfind("https://", 0) != 0 && v.rfind("http://", 0) != 0) return "--public-url needs an http(s) origin";
+    st.public_url = v;
   } else {
     std::uint64_t n = 0;
     if (!parse_u64(value, n) || n == 0) return flag + " needs a positive whole number";
@@ -122,6 +177,7 @@ ParsedSettings parse_settings(const std::vector<std::string>& args, const EnvLoo
   }
   // Origins given as flags replace those of the environment.
   bool origins_from_flags = false;
+  bool providers_from_flags = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
     if (arg == "--help" || arg == "-h") {
@@ -154,10 +210,19 @@ ParsedSettings parse_settings(const std::vector<std::string>& args, const EnvLoo
       out.settings.allowed_origins.clear();
       origins_from_flags = true;
     }
+    if (arg == "--oidc-provider" && !providers_from_flags) {
+      out.settings.oidc_providers.clear();
+      providers_from_flags = true;
+    }
     if (auto err = apply(out.settings, arg, value, false); !err.empty()) {
       out.error = err;
       return out;
     }
+  }
+  for (auto& p : out.settings.oidc_providers) {
+    std::string name = "CBN_OIDC_CLIENT_SECRET_";
+    for (char ch : p.id) name += ch == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (auto secret = env(name)) p.client_secret = *secret;
   }
   return out;
 }

@@ -11,6 +11,17 @@
 
 namespace cbn::svc {
 
+// One identity provider for single sign-on. The secret comes from the
+// environment only (CBN_OIDC_CLIENT_SECRET_<ID>), so it never shows in a
+// process list, and is never logged.
+struct OidcProviderSetting {
+  std::string id;
+  std::string issuer;
+  std::string client_id;
+  std::string display_name;
+  std::string client_secret;
+};
+
 struct Settings {
   std::string host = "127.0.0.1";
   int port = 8787;
@@ -38,6 +49,10 @@ struct Settings {
   // messaging and the support side's rows stay closed.
   std::optional<std::filesystem::path> support_public_key_file;
   std::string support_admin_token_sha256;
+  std::vector<OidcProviderSetting> oidc_providers;
+  // The service's origin as browsers reach it (for the providers' return
+  // address); the bound address when empty.
+  std::string public_url;
 };
 
 struct ParsedSettings {

@@ -215,6 +215,17 @@ SessionTokens Accounts::login(const std::string& username, const std::string& au
   return out;
 }
 
+SessionTokens Accounts::issue_session(const std::string& user_id) {
+  meta_.delete_expired_tokens(clock_.now_us());
+  SessionTokens out;
+  std::vector<NewToken> rows;
+  out.access_token = make_token(user_id, TokenKind::access, config_.access_ttl_s, rows);
+  out.refresh_token = make_token(user_id, TokenKind::refresh, config_.refresh_ttl_s, rows);
+  meta_.insert_tokens(rows);
+  out.expires_in_s = config_.access_ttl_s;
+  return out;
+}
+
 std::pair<std::string, std::int64_t> Accounts::refresh(const std::string& refresh_token) {
   auto principal = meta_.find_token(sha256_hex(refresh_token), TokenKind::refresh, clock_.now_us());
   if (!principal) throw DomainError(ErrorKind::unauthorized, texts::kInvalidToken, "invalid_token");
@@ -254,7 +265,8 @@ bool Accounts::proves_account_holder(const UserRecord& user, const DeletionProof
   if (!user.auth_hash.empty()) {
     return !proof.auth_token.empty() && verify_auth_token(user.auth_hash, proof.auth_token);
   }
-  return reauth_ && !proof.reauth_code.empty() && reauth_(user.id, proof.reauth_code);
+  // The check decides what stands in for the password (a recent sign-in with the provider).
+  return reauth_ && reauth_(user.id, proof.reauth_code);
 }
 
 void Accounts::delete_account(const std::string& user_id, const DeletionProof& proof, const std::string& address) {

@@ -65,6 +65,9 @@ class Accounts {
   SessionTokens login(const std::string& username, const std::string& auth_token, const std::string& address);
   // A new access token; the refresh token itself stays.
   std::pair<std::string, std::int64_t> refresh(const std::string& refresh_token);
+  // A new session for an account whose owner has proved themselves another
+  // way (a federated sign-in).
+  SessionTokens issue_session(const std::string& user_id);
   // Throws unauthorized for a missing, unknown or expired token.
   Principal authenticate(const std::string& access_token);
 

@@ -22,13 +22,9 @@ std::string p(std::string path) {
   return out;
 }
 
-void not_implemented(const Req&, Res& res) {
-  send_error(res, 501, "This feature is not available on this server yet", "not_implemented");
-}
-
 }  // namespace
 
-std::vector<Route> api_routes(Api& api) {
+std::vector<Route> api_routes(Api& api, OidcApi& oidc) {
   using namespace std::placeholders;
   auto h = [&api](void (Api::*fn)(const Req&, Res&)) {
     return [&api, fn](const Req& req, Res& res) {
@@ -40,7 +36,11 @@ std::vector<Route> api_routes(Api& api) {
       (api.*fn)(req, res, body);
     };
   };
-  const auto later = std::function<void(const Req&, Res&)>(not_implemented);
+  auto o = [&oidc](void (OidcApi::*fn)(const Req&, Res&)) {
+    return [&oidc, fn](const Req& req, Res& res) {
+      (oidc.*fn)(req, res);
+    };
+  };
 
   return {
       // Account and session.
@@ -60,10 +60,14 @@ std::vector<Route> api_routes(Api& api) {
       {"DELETE", p("/api/auth/unlock-methods/{method}"), h(&Api::revoke_unlock_method), {}},
       {"GET", p("/api/auth/rotation-manifest"), h(&Api::rotation_manifest), {}},
       {"POST", p("/api/auth/rotate-credentials"), h(&Api::rotate_credentials), {}},
-      {"GET", p("/api/oidc/providers"), [](const Req&, Res& res) { send_json(res, nlohmann::json::array()); }, {}},
-      {"GET", p("/api/oidc/{provider}/start"), later, {}},
-      {"POST", p("/api/oidc/handoff"), later, {}},
-      {"POST", p("/api/oidc/enrol"), later, {}},
+      {"GET", p("/api/oidc/providers"), o(&OidcApi::providers), {}},
+      {"GET", p("/api/oidc/{provider}/start"), o(&OidcApi::start), {}, false, true},
+      // The desktop road carries the hash of the page's handoff verifier here:
+      // the sign-in bridge adds return_to and takes no other query.
+      {"GET", p("/api/oidc/{provider}/start/{challenge}"), o(&OidcApi::start), {}, false, true},
+      {"GET", p("/api/oidc/{provider}/callback"), o(&OidcApi::callback), {}, false, true},
+      {"POST", p("/api/oidc/handoff"), o(&OidcApi::handoff), {}},
+      {"POST", p("/api/oidc/enrol"), o(&OidcApi::enrol), {}},
       {"GET", p("/api/auth/brand"), h(&Api::get_brand), {}},
       {"PATCH", p("/api/auth/brand"), h(&Api::patch_brand), {}},
       {"GET", p("/api/auth/brand/logo"), h(&Api::get_brand_logo), {}},

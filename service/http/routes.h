@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "http/api.h"
+#include "http/oidc_api.h"
 
 namespace cbn::svc::http {
 
@@ -19,8 +20,11 @@ struct Route {
   std::function<void(const Req&, Res&, const Body&)> streaming;
   // Whether the route reads a multipart form (every other route refuses one).
   bool takes_form = false;
+  // A read that waits on another server (an identity provider) runs on a
+  // worker like a write, never on the connection's loop.
+  bool waits_on_network = false;
 };
 
-std::vector<Route> api_routes(Api& api);
+std::vector<Route> api_routes(Api& api, OidcApi& oidc);
 
 }  // namespace cbn::svc::http

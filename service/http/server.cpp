@@ -265,7 +265,7 @@ Plan Server::plan(httplib::Request& req, httplib::Response& res) {
   // back costs more than running it, and on a busy machine much more. What
   // writes (and waits for the disk) or hashes a password goes to a worker
   // so that it never holds up the loop's other connections.
-  WorkerPool* pool = method == "GET" ? nullptr : &handlers_;
+  WorkerPool* pool = method == "GET" && !route->route.waits_on_network ? nullptr : &handlers_;
   return {Plan::Body::collect, json_limit, pool,
           [fn = route->route.handler](httplib::Request& rq, httplib::Response& rs, const httplib::ContentReader&) {
             run_guarded(rq, rs, [&] { fn(rq, rs); });

@@ -512,15 +512,9 @@ TEST_F(ApiTest, CrossOriginCallsOnlyFromAllowedOrigins) {
   EXPECT_FALSE(preflight->has_header("Access-Control-Allow-Credentials"));
 }
 
-TEST_F(ApiTest, RoutesOfLaterFeaturesAnswerNotImplementedAndUnknownOnesNotFound) {
+TEST_F(ApiTest, EmptyListsAndUnknownRoutesAnswerAsTheClientExpects) {
   Account alice = sign_up("alice");
   const std::string id = create_vault(alice);
-  const std::vector<std::string> later = {};
-  for (const auto& path : later) {
-    auto r = get(path, alice.access_token);
-    EXPECT_EQ(r->status, 501) << path;
-    EXPECT_EQ(parse(r)["code"], "not_implemented") << path;
-  }
   EXPECT_EQ(parse(get("/api/oidc/providers", "")), json::array());
   // Lists the editor reads beside the files: nothing exists yet.
   EXPECT_EQ(parse(get("/api/mindmaps/" + id + "/shares", alice.access_token)), json::array());

@@ -375,7 +375,45 @@ CREATE TABLE feedback_files (
 CREATE INDEX feedback_files_message ON feedback_files(feedback_id);
 )sql";
 
-constexpr std::array kMigrations{kSchemaV1, kSchemaV2, kSchemaV3, kSchemaSupport, kSchemaFeedback};
+// Federated sign-in: the provider's subject of an account, sign-ins in
+// flight at a provider (by the hash of their state) and the one-time desktop
+// handoff codes (by their hash). Tokens are minted when a code is redeemed,
+// so none is kept here. The first schema's placeholders for this were never
+// written to and do not fit the flow, so they make way.
+constexpr const char* kSchemaOidc = R"sql(
+DROP TABLE oidc_handoffs;
+DROP TABLE federated_identities;
+CREATE TABLE oidc_identities (
+  provider TEXT NOT NULL,
+  subject TEXT NOT NULL,
+  user_id TEXT NOT NULL UNIQUE REFERENCES users(id) ON DELETE CASCADE,
+  pending_enrolment INTEGER NOT NULL DEFAULT 1,
+  last_sign_in_at INTEGER NOT NULL,
+  created_at INTEGER NOT NULL,
+  PRIMARY KEY (provider, subject)
+);
+CREATE TABLE oidc_flows (
+  state_hash TEXT PRIMARY KEY,
+  provider TEXT NOT NULL,
+  nonce TEXT NOT NULL,
+  code_verifier TEXT NOT NULL,
+  client_state TEXT,
+  return_to TEXT,
+  handoff_challenge TEXT,
+  expires_at INTEGER NOT NULL
+);
+CREATE INDEX oidc_flows_expiry ON oidc_flows(expires_at);
+CREATE TABLE oidc_handoffs (
+  code_hash TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  challenge TEXT NOT NULL,
+  enrol INTEGER NOT NULL,
+  expires_at INTEGER NOT NULL
+);
+CREATE INDEX oidc_handoffs_expiry ON oidc_handoffs(expires_at);
+)sql";
+
+constexpr std::array kMigrations{kSchemaV1, kSchemaV2, kSchemaV3, kSchemaSupport, kSchemaFeedback, kSchemaOidc};
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 
 #include "store/feedback_store.h"
 #include "store/metadata_store.h"
+#include "store/oidc_store.h"
 #include "store/publishing_store.h"
 #include "store/sharing_store.h"
 #include "store/sqlite/database.h"
@@ -12,7 +13,8 @@ namespace cbn::svc {
 class SqliteMetadataStore final : public MetadataStore,
                                   public PublishingStore,
                                   public SharingStore,
-                                  public FeedbackStore {
+                                  public FeedbackStore,
+                                  public OidcStore {
  public:
   SqliteMetadataStore(const std::filesystem::path& db_path, std::size_t connections);
 
@@ -123,6 +125,15 @@ class SqliteMetadataStore final : public MetadataStore,
   // Feedback (sqlite_feedback_store.cpp).
   void add_feedback(const FeedbackRecord& feedback) override;
   std::vector<std::string> delete_feedback_of_user(const std::string& user_id) override;
+  // Federated sign-in (sqlite_oidc_store.cpp).
+  void create_flow(const OidcFlowRecord& flow) override;
+  std::optional<OidcFlowRecord> take_flow(const std::string& state_hash, std::int64_t now_us) override;
+  FederatedAccount sign_in_federated(const std::string& provider, const std::string& subject,
+                                     const UserRecord& placeholder, std::int64_t now_us) override;
+  std::optional<FederatedAccount> federated_account(const std::string& user_id) override;
+  EnrolOutcome enrol(const std::string& user_id, const std::string& username, const KeyBundle& keys) override;
+  void create_handoff(const OidcHandoffRecord& handoff) override;
+  std::optional<OidcHandoffRecord> take_handoff(const std::string& code_hash, std::int64_t now_us) override;
 
  private:
   // Runs fn on a connection inside one write transaction.
