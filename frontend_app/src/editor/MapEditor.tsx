@@ -21,6 +21,7 @@ import {
   MapEditorSession,
   ROOT_ID,
   type CommandOutcome,
+  findNode,
   type MapDocument,
   type NodeAttachment,
   type RootSide,
@@ -30,13 +31,7 @@ import { NotesPanel, useNotesPanel } from '../notes';
 import { PictureSizesDialog, usePictures } from '../pictures';
 import { isMacPlatform, useDensityFlags, useInterfaceStore, useKeyboardLayout, useThemeStore } from '../shell';
 import { useLobbyMeta } from '../vaultMeta';
-import {
-  AttachmentPreviewDialog,
-  PhoneFileBar,
-  UploadSheet,
-  useAttachmentPreview,
-  type VaultFilesTab,
-} from '../vaultFiles';
+import { AttachmentPreviewDialog, UploadSheet, useAttachmentPreview, type VaultFilesTab } from '../vaultFiles';
 import { browserRecorderEnvironment, RecordingSheet, VoiceRecorder } from '../voice';
 import type { VaultRecord } from '../vaults';
 import {
@@ -66,7 +61,17 @@ import { SAVED_MESSAGE_MS } from './page/messages';
 import { AutosaveScheduler } from './page/autosaveScheduler';
 import './styles/editor.css';
 import './page/editorFrame.css';
-import { actionOffered, statusHint } from './actions';
+import { actionOffered, findEditorAction, runEditorAction, statusHint, type ActionView } from './actions';
+import { useNodeContextMenu } from './contextMenu';
+import {
+  colourSelection,
+  EditSheet,
+  NodePropertiesSheet,
+  PhoneBottomBar,
+  PhoneTopBar,
+  progressSelection,
+  usePhoneSheets,
+} from './phone';
 import {
   CanvasBadges,
   EditorToolbar,
@@ -202,6 +207,7 @@ export function MapEditor(props: MapEditorProps) {
   const flags = useDensityFlags();
   const scheme = useKeyboardLayout();
   const phone = usePhoneLayout();
+  const phoneSheets = usePhoneSheets();
   const shortcuts = useShortcutsPanel(props.initialShowShortcuts);
   const [exportMenuOpen, setExportMenuOpen] = useState(false);
   const frame = useRef<HTMLDivElement>(null);
@@ -486,6 +492,7 @@ export function MapEditor(props: MapEditorProps) {
     onEscape: () => {
       setExportMenuOpen(false);
       searchBar.hide();
+      menu.close();
     },
     onBack: props.onBack,
     onShowHistory: props.onShowHistory,
@@ -495,7 +502,8 @@ export function MapEditor(props: MapEditorProps) {
     openVaultFiles: props.onOpenSecurePanel,
     extra: {
       // The chooser opens in every case; files chosen for the root or without an uploader are dropped.
-      chooseAttachments: () => choosers.current?.chooseAttachments(),
+      // The phone offers its attach sheet instead (camera, library, files, voice).
+      chooseAttachments: () => (phone ? setSheet('attach') : choosers.current?.chooseAttachments()),
       openNotes: ({ focusEditor }) => notes.openNotes(session.selectedId, focusEditor),
       saveNotes: () => notes.saveNotes(),
       chooseImage: () => choosers.current?.choosePicture(session.selectedId),
@@ -527,6 +535,49 @@ export function MapEditor(props: MapEditorProps) {
   // Keys of features this editor does not have yet are advertised nowhere.
   const offered = (id: string) => actionOffered(id, handlers);
 
+  const selectedNode = findNode(tree, session.selectedId)?.node;
+  const actionView: ActionView = {
+    mac: Boolean(props.mac ?? isMacPlatform),
+    canUndo: session.history.canUndo(),
+    canRedo: session.history.canRedo(),
+    canPaste: clipboard.hasContent,
+    rootSelected: session.selectedId === ROOT_ID,
+    multiSelection: session.multiSelection.size > 0,
+    focusMode: session.focusMode,
+    selectedColor: null,
+    fileCount: 0,
+    fileNames: [],
+    vaultLinkLabel: null,
+    labelsOpen: false,
+    webLinksOpen: false,
+    vaultLinksOffered: false,
+    vaultDialogOffered: Boolean(props.onOpenSecurePanel),
+    attachmentsAvailable: files.available,
+    published: false,
+    publishBusy: false,
+    republishOffered: false,
+    historyOpen: Boolean(props.historyOpen),
+    selectedChecked: selectedNode?.checked ?? null,
+  };
+  const runAction = (id: string) => {
+    const action = findEditorAction(id)?.perform(actionView);
+    if (action) runEditorAction(handlers, action);
+  };
+  const menu = useNodeContextMenu({
+    session,
+    handlers,
+    state: actionView,
+    canPaste: clipboard.hasContent,
+    select,
+    setPictureSize: pictures.setPictureSize,
+    removePicture: pictures.removePicture,
+    openPictureSizes: () => setSizesOpen(true),
+    duplicate: {
+      copyAttachment: async (file, nodeId) => (await latest.current.onCopyNodeAttachment?.(file, nodeId)) ?? null,
+      notify: (text) => showToast(text),
+    },
+  });
+
   const onViewChange = useCallback((next: View) => session.setView(next.pan.x, next.pan.y, next.zoom), [session]);
   const onToggleRootSide = useCallback((side: RootSide) => session.toggleRootSide(side), [session]);
   const onCommit = useCallback((outcome: CommandOutcome) => void session.apply(outcome), [session]);
@@ -545,6 +596,21 @@ export function MapEditor(props: MapEditorProps) {
 
   return (
     <div className="mm-root" ref={frame} {...frameAttributes(density, flags)}>
+      {phone && (
+        <PhoneTopBar
+          title={props.title}
+          versionLabel={props.versionLabel}
+          versionTooltip={props.versionTooltip}
+          save={{
+            saving: props.saving,
+            error: props.error,
+            dirty,
+            saveMsg: props.saveMsg,
+            retryable,
+            onSave: () => void saveNow(),
+          }}
+        />
+      )}
       {!phone && (
         <EditorToolbar
           title={props.title}
@@ -563,26 +629,7 @@ export function MapEditor(props: MapEditorProps) {
             retryable,
             onSave: () => void saveNow(),
           }}
-          state={{
-            canUndo: session.history.canUndo(),
-            canRedo: session.history.canRedo(),
-            canPaste: clipboard.hasContent,
-            rootSelected: session.selectedId === ROOT_ID,
-            multiSelection: session.multiSelection.size > 0,
-            focusMode: session.focusMode,
-            selectedColor: null,
-            fileCount: 0,
-            fileNames: [],
-            vaultLinkLabel: null,
-            labelsOpen: false,
-            webLinksOpen: false,
-            vaultLinksOffered: false,
-            vaultDialogOffered: Boolean(props.onOpenSecurePanel),
-            attachmentsAvailable: files.available,
-            published: false,
-            publishBusy: false,
-            republishOffered: false,
-          }}
+          state={actionView}
           handlers={handlers}
           scheme={scheme}
           mac={props.mac}
@@ -633,6 +680,9 @@ export function MapEditor(props: MapEditorProps) {
             editing={editing}
             onEditingChange={onEditingChange}
             onEditFieldFocus={releaseTyping}
+            onNodeContextMenu={menu.open}
+            onCloseMenus={menu.close}
+            onOpenPropertySheet={phoneSheets.openProps}
             focusSet={focusSet}
             hiddenSides={session.hiddenSides}
             onToggleRootSide={onToggleRootSide}
@@ -667,13 +717,46 @@ export function MapEditor(props: MapEditorProps) {
         />
       )}
       {phone && (
-        <PhoneFileBar
-          rootSelected={session.selectedId === ROOT_ID}
-          attachmentsAvailable={files.available}
+        <PhoneBottomBar
+          view={actionView}
+          offered={offered}
+          onAction={runAction}
+          deleting={phoneSheets.deleting}
+          onDeletingChange={phoneSheets.setDeleting}
+          recordDisabled={session.selectedId === ROOT_ID}
           onRecord={() => setSheet('record')}
-          onAttach={() => setSheet('attach')}
+          propsOpen={phoneSheets.propsOpen}
+          onToggleProps={phoneSheets.toggleProps}
         />
       )}
+      {phone && phoneSheets.propsOpen && selectedNode && (
+        <NodePropertiesSheet
+          node={selectedNode}
+          view={actionView}
+          offered={offered}
+          onAction={(id, closes) => {
+            runAction(id);
+            if (closes) phoneSheets.closeProps();
+          }}
+          page={phoneSheets.page}
+          onPageChange={phoneSheets.setPage}
+          onClose={phoneSheets.closeProps}
+          onEditText={() => {
+            phoneSheets.closeProps();
+            canvas.current?.beginTextEdit(session.selectedId);
+          }}
+          onColour={(colour) => colourSelection(session, colour)}
+          onProgress={(value) => progressSelection(session, value)}
+        />
+      )}
+      {phone && editing && (
+        <EditSheet
+          editing={editing}
+          onChange={setEditing}
+          onEnd={(how) => canvas.current?.endTextEdit(how, editingRef.current?.text ?? editing.text)}
+        />
+      )}
+      {menu.element}
       <FileChoosers
         ref={choosers}
         onAttachmentFiles={(picked) => void files.attachFilesToNode(session.selectedId, picked)}

@@ -190,6 +190,25 @@ export const editorCommands = {
   },
 };
 
+/** The progress presets of the context menu and the phone's property sheet. */
+export const PROGRESS_STEPS: readonly ProgressValue[] = [0, 25, 50, 75, 100];
+
+/** One colour (null: none) on every node of `ids`; null when none of them changes. */
+export function setNodesColour(root: MapNode, ids: Iterable<string>, colour: string | null): MapNode | null {
+  return updateNodes(root, ids, (n) => {
+    if ((n.color ?? null) === colour) return false;
+    n.color = colour;
+  });
+}
+
+/** One progress value (null: none) on every node of `ids`; null when none of them changes. */
+export function setNodesProgress(root: MapNode, ids: Iterable<string>, value: ProgressValue | null): MapNode | null {
+  return updateNodes(root, ids, (n) => {
+    if ((n.progress ?? null) === value) return false;
+    n.progress = value;
+  });
+}
+
 export type EditorCommandName = keyof typeof editorCommands;
 type ArgsOf<K extends EditorCommandName> = (typeof editorCommands)[K] extends (
   ctx: CommandContext,

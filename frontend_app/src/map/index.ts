@@ -22,6 +22,9 @@ export {
   commandContext,
   duplicateNode,
   PROGRESS_CYCLE,
+  PROGRESS_STEPS,
+  setNodesColour,
+  setNodesProgress,
   type CommandContext,
   type EditorCommandName,
 } from './commands';
