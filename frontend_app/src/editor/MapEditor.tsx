@@ -550,7 +550,8 @@ export function MapEditor(props: MapEditorProps) {
     vaultLinkLabel: null,
     labelsOpen: false,
     webLinksOpen: false,
-    vaultLinksOffered: false,
+    // The page offers vault links when it can list the vaults to link to.
+    vaultLinksOffered: Boolean(props.onRequestLinkableVaults),
     vaultDialogOffered: Boolean(props.onOpenSecurePanel),
     attachmentsAvailable: files.available,
     published: false,
