@@ -529,9 +529,11 @@ describe('phone layout on the editor page at 390x844', () => {
       expect(await props.getByRole('button', { name: '50%' }).getAttribute('aria-pressed')).toBe('true');
       await shot(page, 'phone-props-dark');
       await props.getByRole('tab', { name: 'More' }).click();
-      await page.waitForFunction(
-        () => document.querySelector('[role="tab"][aria-selected="true"]')?.textContent === 'More',
-      );
+      await page.waitForFunction(() => {
+        const pager = document.querySelector('.mm-mobile-props__pager');
+        const tab = document.querySelector('[role="tab"][aria-selected="true"]');
+        return tab?.textContent === 'More' && pager !== null && pager.scrollLeft === pager.clientWidth;
+      });
       await shot(page, 'phone-props-more-dark');
       await props.getByRole('button', { name: 'Close' }).click();
       await bar.locator('[data-label="Props"]').click();

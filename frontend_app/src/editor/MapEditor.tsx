@@ -63,15 +63,7 @@ import './styles/editor.css';
 import './page/editorFrame.css';
 import { actionOffered, findEditorAction, runEditorAction, statusHint, type ActionView } from './actions';
 import { useNodeContextMenu } from './contextMenu';
-import {
-  colourSelection,
-  EditSheet,
-  NodePropertiesSheet,
-  PhoneBottomBar,
-  PhoneTopBar,
-  progressSelection,
-  usePhoneSheets,
-} from './phone';
+import { PhoneBottom, PhoneTopBar, usePhoneSheets } from './phone';
 import {
   CanvasBadges,
   EditorToolbar,
@@ -535,7 +527,6 @@ export function MapEditor(props: MapEditorProps) {
   // Keys of features this editor does not have yet are advertised nowhere.
   const offered = (id: string) => actionOffered(id, handlers);
 
-  const selectedNode = findNode(tree, session.selectedId)?.node;
   const actionView: ActionView = {
     mac: Boolean(props.mac ?? isMacPlatform),
     canUndo: session.history.canUndo(),
@@ -558,7 +549,7 @@ export function MapEditor(props: MapEditorProps) {
     publishBusy: false,
     republishOffered: false,
     historyOpen: Boolean(props.historyOpen),
-    selectedChecked: selectedNode?.checked ?? null,
+    selectedChecked: findNode(tree, session.selectedId)?.node.checked ?? null,
   };
   const runAction = (id: string) => {
     const action = findEditorAction(id)?.perform(actionView);
@@ -718,43 +709,17 @@ export function MapEditor(props: MapEditorProps) {
         />
       )}
       {phone && (
-        <PhoneBottomBar
+        <PhoneBottom
+          session={session}
           view={actionView}
           offered={offered}
           onAction={runAction}
-          deleting={phoneSheets.deleting}
-          onDeletingChange={phoneSheets.setDeleting}
-          recordDisabled={session.selectedId === ROOT_ID}
+          sheets={phoneSheets}
           onRecord={() => setSheet('record')}
-          propsOpen={phoneSheets.propsOpen}
-          onToggleProps={phoneSheets.toggleProps}
-        />
-      )}
-      {phone && phoneSheets.propsOpen && selectedNode && (
-        <NodePropertiesSheet
-          node={selectedNode}
-          view={actionView}
-          offered={offered}
-          onAction={(id, closes) => {
-            runAction(id);
-            if (closes) phoneSheets.closeProps();
-          }}
-          page={phoneSheets.page}
-          onPageChange={phoneSheets.setPage}
-          onClose={phoneSheets.closeProps}
-          onEditText={() => {
-            phoneSheets.closeProps();
-            canvas.current?.beginTextEdit(session.selectedId);
-          }}
-          onColour={(colour) => colourSelection(session, colour)}
-          onProgress={(value) => progressSelection(session, value)}
-        />
-      )}
-      {phone && editing && (
-        <EditSheet
           editing={editing}
-          onChange={setEditing}
-          onEnd={(how) => canvas.current?.endTextEdit(how, editingRef.current?.text ?? editing.text)}
+          onEditingChange={setEditing}
+          beginTextEdit={(id) => canvas.current?.beginTextEdit(id)}
+          endTextEdit={(how, text) => canvas.current?.endTextEdit(how, text)}
         />
       )}
       {menu.element}

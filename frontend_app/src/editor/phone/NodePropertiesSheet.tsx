@@ -46,10 +46,10 @@ export function NodePropertiesSheet(props: NodePropertiesSheetProps): ReactEleme
     const page = Math.round(el.scrollLeft / el.clientWidth) === 1 ? 1 : 0;
     if (page !== pageRef.current) props.onPageChange(page);
   };
+  // The page follows the scroll position; the tabs only scroll.
   const showPage = (page: 0 | 1) => {
     const el = pager.current;
     if (el) el.scrollTo({ left: page * el.clientWidth, behavior: 'smooth' });
-    props.onPageChange(page);
   };
 
   const actionButton = (action: EditorAction) => {

@@ -3,6 +3,7 @@ export { PhoneTopBar, type PhoneTopBarProps } from './PhoneTopBar';
 export { PhoneBottomBar, type PhoneBottomBarProps } from './PhoneBottomBar';
 export { NodePropertiesSheet, type NodePropertiesSheetProps } from './NodePropertiesSheet';
 export { EditSheet, type EditSheetProps } from './EditSheet';
+export { PhoneBottom, type PhoneBottomProps } from './PhoneBottom';
 export { usePhoneSheets, type PhoneSheets } from './usePhoneSheets';
 export { colourSelection, progressSelection } from './selectionEdits';
 export { NODE_COLOURS } from './nodeColours';
