@@ -21,6 +21,7 @@ import {
   MapEditorSession,
   ROOT_ID,
   type CommandOutcome,
+  findNode,
   type MapDocument,
   type NodeAttachment,
   type RootSide,
@@ -30,13 +31,7 @@ import { NotesPanel, useNotesPanel } from '../notes';
 import { PictureSizesDialog, usePictures } from '../pictures';
 import { isMacPlatform, useDensityFlags, useInterfaceStore, useKeyboardLayout, useThemeStore } from '../shell';
 import { useLobbyMeta } from '../vaultMeta';
-import {
-  AttachmentPreviewDialog,
-  PhoneFileBar,
-  UploadSheet,
-  useAttachmentPreview,
-  type VaultFilesTab,
-} from '../vaultFiles';
+import { AttachmentPreviewDialog, UploadSheet, useAttachmentPreview, type VaultFilesTab } from '../vaultFiles';
 import { browserRecorderEnvironment, RecordingSheet, VoiceRecorder } from '../voice';
 import type { VaultRecord } from '../vaults';
 import {
@@ -66,7 +61,9 @@ import { SAVED_MESSAGE_MS } from './page/messages';
 import { AutosaveScheduler } from './page/autosaveScheduler';
 import './styles/editor.css';
 import './page/editorFrame.css';
-import { actionOffered, statusHint } from './actions';
+import { actionOffered, findEditorAction, runEditorAction, statusHint, type ActionView } from './actions';
+import { useNodeContextMenu } from './contextMenu';
+import { PhoneBottom, PhoneTopBar, usePhoneSheets } from './phone';
 import {
   CanvasBadges,
   EditorToolbar,
@@ -204,6 +201,7 @@ export function MapEditor(props: MapEditorProps) {
   const flags = useDensityFlags();
   const scheme = useKeyboardLayout();
   const phone = usePhoneLayout();
+  const phoneSheets = usePhoneSheets();
   const shortcuts = useShortcutsPanel(props.initialShowShortcuts);
   const [exportMenuOpen, setExportMenuOpen] = useState(false);
   const frame = useRef<HTMLDivElement>(null);
@@ -499,6 +497,7 @@ export function MapEditor(props: MapEditorProps) {
       setExportMenuOpen(false);
       searchBar.hide();
       dialogs.onEscape();
+      menu.close();
     },
     onBack: props.onBack,
     onShowHistory: props.onShowHistory,
@@ -508,7 +507,8 @@ export function MapEditor(props: MapEditorProps) {
     openVaultFiles: props.onOpenSecurePanel,
     extra: {
       // The chooser opens in every case; files chosen for the root or without an uploader are dropped.
-      chooseAttachments: () => choosers.current?.chooseAttachments(),
+      // The phone offers its attach sheet instead (camera, library, files, voice).
+      chooseAttachments: () => (phone ? setSheet('attach') : choosers.current?.chooseAttachments()),
       openNotes: ({ focusEditor }) => notes.openNotes(session.selectedId, focusEditor),
       saveNotes: () => notes.saveNotes(),
       chooseImage: () => choosers.current?.choosePicture(session.selectedId),
@@ -542,6 +542,48 @@ export function MapEditor(props: MapEditorProps) {
   // Keys of features this editor does not have yet are advertised nowhere.
   const offered = (id: string) => actionOffered(id, handlers);
 
+  const actionView: ActionView = {
+    mac: Boolean(props.mac ?? isMacPlatform),
+    canUndo: session.history.canUndo(),
+    canRedo: session.history.canRedo(),
+    canPaste: clipboard.hasContent,
+    rootSelected: session.selectedId === ROOT_ID,
+    multiSelection: session.multiSelection.size > 0,
+    focusMode: session.focusMode,
+    selectedColor: trays.colour,
+    fileCount: 0,
+    fileNames: [],
+    vaultLinkLabel: trays.vaultLinkLabel,
+    labelsOpen: dialogs.labelsOpen,
+    webLinksOpen: dialogs.webLinksOpen,
+    vaultLinksOffered: dialogs.vaultLinksOffered,
+    vaultDialogOffered: Boolean(props.onOpenSecurePanel),
+    attachmentsAvailable: files.available,
+    published: false,
+    publishBusy: false,
+    republishOffered: false,
+    historyOpen: Boolean(props.historyOpen),
+    selectedChecked: findNode(tree, session.selectedId)?.node.checked ?? null,
+  };
+  const runAction = (id: string) => {
+    const action = findEditorAction(id)?.perform(actionView);
+    if (action) runEditorAction(handlers, action);
+  };
+  const menu = useNodeContextMenu({
+    session,
+    handlers,
+    state: actionView,
+    canPaste: clipboard.hasContent,
+    select,
+    setPictureSize: pictures.setPictureSize,
+    removePicture: pictures.removePicture,
+    openPictureSizes: () => setSizesOpen(true),
+    duplicate: {
+      copyAttachment: async (file, nodeId) => (await latest.current.onCopyNodeAttachment?.(file, nodeId)) ?? null,
+      notify: (text) => showToast(text),
+    },
+  });
+
   const onViewChange = useCallback((next: View) => session.setView(next.pan.x, next.pan.y, next.zoom), [session]);
   const onToggleRootSide = useCallback((side: RootSide) => session.toggleRootSide(side), [session]);
   const onCommit = useCallback((outcome: CommandOutcome) => void session.apply(outcome), [session]);
@@ -560,6 +602,21 @@ export function MapEditor(props: MapEditorProps) {
 
   return (
     <div className="mm-root" ref={frame} {...frameAttributes(density, flags)}>
+      {phone && (
+        <PhoneTopBar
+          title={props.title}
+          versionLabel={props.versionLabel}
+          versionTooltip={props.versionTooltip}
+          save={{
+            saving: props.saving,
+            error: props.error,
+            dirty,
+            saveMsg: props.saveMsg,
+            retryable,
+            onSave: () => void saveNow(),
+          }}
+        />
+      )}
       {!phone && (
         <EditorToolbar
           title={props.title}
@@ -578,26 +635,7 @@ export function MapEditor(props: MapEditorProps) {
             retryable,
             onSave: () => void saveNow(),
           }}
-          state={{
-            canUndo: session.history.canUndo(),
-            canRedo: session.history.canRedo(),
-            canPaste: clipboard.hasContent,
-            rootSelected: session.selectedId === ROOT_ID,
-            multiSelection: session.multiSelection.size > 0,
-            focusMode: session.focusMode,
-            selectedColor: trays.colour,
-            fileCount: 0,
-            fileNames: [],
-            vaultLinkLabel: trays.vaultLinkLabel,
-            labelsOpen: dialogs.labelsOpen,
-            webLinksOpen: dialogs.webLinksOpen,
-            vaultLinksOffered: dialogs.vaultLinksOffered,
-            vaultDialogOffered: Boolean(props.onOpenSecurePanel),
-            attachmentsAvailable: files.available,
-            published: false,
-            publishBusy: false,
-            republishOffered: false,
-          }}
+          state={actionView}
           handlers={handlers}
           scheme={scheme}
           mac={props.mac}
@@ -651,6 +689,9 @@ export function MapEditor(props: MapEditorProps) {
             editing={editing}
             onEditingChange={onEditingChange}
             onEditFieldFocus={releaseTyping}
+            onNodeContextMenu={menu.open}
+            onCloseMenus={menu.close}
+            onOpenPropertySheet={phoneSheets.openProps}
             focusSet={focusSet}
             hiddenSides={session.hiddenSides}
             onToggleRootSide={onToggleRootSide}
@@ -685,13 +726,20 @@ export function MapEditor(props: MapEditorProps) {
         />
       )}
       {phone && (
-        <PhoneFileBar
-          rootSelected={session.selectedId === ROOT_ID}
-          attachmentsAvailable={files.available}
+        <PhoneBottom
+          session={session}
+          view={actionView}
+          offered={offered}
+          onAction={runAction}
+          sheets={phoneSheets}
           onRecord={() => setSheet('record')}
-          onAttach={() => setSheet('attach')}
+          editing={editing}
+          onEditingChange={setEditing}
+          beginTextEdit={(id) => canvas.current?.beginTextEdit(id)}
+          endTextEdit={(how, text) => canvas.current?.endTextEdit(how, text)}
         />
       )}
+      {menu.element}
       <FileChoosers
         ref={choosers}
         onAttachmentFiles={(picked) => void files.attachFilesToNode(session.selectedId, picked)}

@@ -231,6 +231,9 @@ export const editorCommands = {
   },
 };
 
+/** The progress presets of the context menu and the phone's property sheet. */
+export const PROGRESS_STEPS: readonly ProgressValue[] = [0, 25, 50, 75, 100];
+
 export type EditorCommandName = keyof typeof editorCommands;
 type ArgsOf<K extends EditorCommandName> = (typeof editorCommands)[K] extends (
   ctx: CommandContext,

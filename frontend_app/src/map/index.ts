@@ -25,6 +25,7 @@ export {
   setNodesProgress,
   toggleNodesIcon,
   PROGRESS_CYCLE,
+  PROGRESS_STEPS,
   type CommandContext,
   type EditorCommandName,
 } from './commands';

@@ -70,31 +70,3 @@ export function UploadSheet(props: UploadSheetProps) {
     </>
   );
 }
-
-export interface PhoneFileBarProps {
-  rootSelected: boolean;
-  attachmentsAvailable: boolean;
-  onRecord: () => void;
-  onAttach: () => void;
-}
-
-/** The file buttons of the phone layout's bottom bar (Record, and Files as the property sheet offers it). */
-export function PhoneFileBar(props: PhoneFileBarProps) {
-  return (
-    <div className="mm-mobile-filebar">
-      <button type="button" title={T.recordTip} disabled={props.rootSelected} onClick={props.onRecord}>
-        <Mic size={20} aria-hidden />
-        {T.recordButton}
-      </button>
-      <button
-        type="button"
-        title={T.filesTip}
-        disabled={props.rootSelected || !props.attachmentsAvailable}
-        onClick={props.onAttach}
-      >
-        <FolderOpen size={20} aria-hidden />
-        {T.filesButton}
-      </button>
-    </div>
-  );
-}

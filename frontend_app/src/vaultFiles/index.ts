@@ -13,7 +13,7 @@ export {
   type AttachmentPreviewDeps,
 } from './useAttachmentPreview';
 export { classifyAttachment, previewBlob, PDF_TYPE, type PreviewKind } from './classifyAttachment';
-export { UploadSheet, PhoneFileBar, type UploadSheetProps, type PhoneFileBarProps } from './UploadSheet';
+export { UploadSheet, type UploadSheetProps } from './UploadSheet';
 export {
   activeShareCount,
   availableCount,

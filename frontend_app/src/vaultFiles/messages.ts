@@ -69,8 +69,4 @@ export const ATTACH_SHEET_TEXTS = {
   library: ['Photo Library', 'Choose from your gallery'],
   browse: ['Browse Files', 'Select any file from storage'],
   record: ['Record Audio', 'Record a voice note'],
-  recordButton: 'Record',
-  recordTip: 'Record voice note',
-  filesButton: 'Files',
-  filesTip: 'Attach files to node',
 } as const;

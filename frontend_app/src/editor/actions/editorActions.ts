@@ -55,7 +55,17 @@ import {
 import { ZOOM_STEP } from '../canvas/constants';
 import type { EditorActionHandlers, EditorKeyAction } from './editorKeyAction';
 import { copyMod, ctrlLike, letter, lower, mod, named, plain, row } from './keyRows';
-import { ACTION_TIP, copyKey, cutKey, focusToast, notesTip, pasteKey, TOAST } from './messages';
+import {
+  ACTION_TIP,
+  copyKey,
+  cutKey,
+  focusToast,
+  MENU_TEXT as T,
+  notesTip,
+  pasteKey,
+  PHONE_TEXT as P,
+  TOAST,
+} from './messages';
 import type { ActionGroup, ActionState, ActionView, EditorAction } from './placement';
 
 export const ACTION_GROUPS: readonly ActionGroup[] = ['Nodes', 'Format', 'View', 'Edit', 'Find', 'File'];
@@ -86,6 +96,8 @@ export const editorActions: readonly EditorAction[] = Object.freeze(
         keys: [row((e) => e.key === 'Tab' && !e.shiftKey, TOAST.addChild), named('Insert', TOAST.insertChild)],
         hint: 'Tab=child',
         surfaces: {
+          contextMenu: { order: 110, label: T.addChild, keyHint: 'Tab' },
+          phoneBar: { order: 20, label: P.add, title: P.addTip, tour: 'add-child' },
           toolbar: {
             group: 'Node',
             order: 10,
@@ -110,6 +122,7 @@ export const editorActions: readonly EditorAction[] = Object.freeze(
             (c) => (c.rootSelected ? TOAST.addLeftChild : TOAST.addChild),
           ),
         ],
+        surfaces: { contextMenu: { order: 120, label: T.addLeftChild, keyHint: '⇧Tab', shown: (n) => n.root } },
       },
       {
         id: 'node.addSibling',
@@ -123,6 +136,7 @@ export const editorActions: readonly EditorAction[] = Object.freeze(
         keys: [row((e) => e.key === 'Enter' && plain(e), TOAST.addSibling)],
         hint: 'Enter=sibling',
         surfaces: {
+          contextMenu: { order: 130, label: T.addSibling, keyHint: 'Enter', shown: (n) => !n.root },
           toolbar: { group: 'Node', order: 20, label: 'Sibling', title: ACTION_TIP.sibling, essential: true },
         },
       },
@@ -137,6 +151,8 @@ export const editorActions: readonly EditorAction[] = Object.freeze(
         enabled: (v) => !rootAlone(v),
         keys: [row((e) => e.key === 'Delete' || e.key === 'Backspace', TOAST.deleteNode)],
         surfaces: {
+          contextMenu: { order: 500, label: T.delete, keyHint: 'Del', shown: (n) => !n.root, danger: true },
+          phoneBar: { order: 30, label: P.delete, title: P.deleteTip, danger: true },
           toolbar: {
             group: 'Node',
             order: 30,
@@ -157,6 +173,7 @@ export const editorActions: readonly EditorAction[] = Object.freeze(
         perform: always({ type: 'beginTextEdit' }),
         keys: [named('F2', TOAST.rename)],
         hint: 'F2=rename',
+        surfaces: { contextMenu: { order: 100, label: T.rename, keyHint: 'F2' } },
       },
       {
         id: 'node.notesToggle',
@@ -168,6 +185,8 @@ export const editorActions: readonly EditorAction[] = Object.freeze(
         perform: always({ type: 'openNotes', focusEditor: false }),
         keys: [named('F3', TOAST.notes)],
         surfaces: {
+          contextMenu: { order: 210, label: T.note, keyHint: 'F3', testId: 'context-notes' },
+          phoneSheet: { page: 0, order: 10, label: P.notes, title: P.notesTip, closes: true },
           toolbar: {
             group: 'Content',
             order: 10,
@@ -200,6 +219,12 @@ export const editorActions: readonly EditorAction[] = Object.freeze(
         keys: [row((e) => e.altKey && e.code === 'KeyK', TOAST.addImage)],
         hint: 'Alt+K=image',
         surfaces: {
+          contextMenu: {
+            order: 250,
+            label: (n) => (n.hasPicture ? T.replaceImage : T.addImage),
+            keyHint: 'Alt+K',
+            testId: 'context-add-image',
+          },
           toolbar: { group: 'Files', order: 10, label: 'Image', title: (v) => ACTION_TIP.image(v.mac) },
           overflow: { label: 'Image', order: 140 },
         },
@@ -216,6 +241,7 @@ export const editorActions: readonly EditorAction[] = Object.freeze(
         keys: [named('F6', TOAST.attachFile)],
         hint: 'F6=attach file',
         surfaces: {
+          phoneSheet: { page: 0, order: 30, label: P.files, title: P.filesTip, closes: true },
           toolbar: { group: 'Files', order: 20, label: 'Attach', title: ACTION_TIP.attach },
           overflow: { label: 'Attach file', order: 150 },
         },
@@ -232,6 +258,12 @@ export const editorActions: readonly EditorAction[] = Object.freeze(
         // On a Mac, Command+Shift+K is the notes key the panel shows; the Command fallback serves it.
         keys: [row((e, c) => mod(e) && lower(e) === 'k' && !(c.isMac && e.metaKey && e.shiftKey))],
         surfaces: {
+          contextMenu: {
+            order: 220,
+            label: (n) => (n.vaultLinked ? T.changeVaultLink : T.linkVault),
+            keyHint: 'Ctrl+K',
+            testId: 'context-link-vault',
+          },
           toolbar: {
             group: 'Links',
             order: 10,
@@ -251,6 +283,14 @@ export const editorActions: readonly EditorAction[] = Object.freeze(
         perform: (s) => ({ type: 'toggleFold', selection: s.multiSelection }),
         keys: [named(' ', TOAST.fold)],
         hint: 'Space=fold',
+        surfaces: {
+          contextMenu: {
+            order: 200,
+            label: (n) => (n.collapsed ? T.expand : T.collapse),
+            keyHint: 'Space',
+            shown: (n) => n.hasChildren,
+          },
+        },
       },
       {
         id: 'node.resetPosition',
@@ -261,6 +301,7 @@ export const editorActions: readonly EditorAction[] = Object.freeze(
         icon: LocateFixed,
         perform: (s) => ({ type: 'resetPosition', selection: s.multiSelection }),
         keys: [letter('r', TOAST.resetPosition)],
+        surfaces: { contextMenu: { order: 460, label: T.resetPosition, keyHint: 'R' } },
       },
       {
         id: 'node.resetAllPositions',
@@ -282,6 +323,7 @@ export const editorActions: readonly EditorAction[] = Object.freeze(
         perform: always({ type: 'autoAlign' }),
         keys: [letter('a', (c) => (c.rootSelected ? TOAST.autoAlignAll : TOAST.autoAlignSubtree))],
         surfaces: {
+          contextMenu: { order: 470, label: T.autoAlign, keyHint: 'A' },
           toolbar: {
             group: 'View',
             order: 40,
@@ -323,6 +365,8 @@ export const editorActions: readonly EditorAction[] = Object.freeze(
         keys: [letter('i', TOAST.icons)],
         hint: 'I=icon',
         surfaces: {
+          contextMenu: { order: 300, label: T.icon, keyHint: 'I' },
+          phoneSheet: { page: 1, order: 30, label: P.icons, title: P.iconsTip, closes: true },
           toolbar: { group: 'Format', order: 40, label: 'Icons', title: ACTION_TIP.icons, slot: 'iconPicker' },
           overflow: { label: 'Icons', order: 40 },
         },
@@ -338,6 +382,17 @@ export const editorActions: readonly EditorAction[] = Object.freeze(
         keys: [letter('c', TOAST.checkbox)],
         hint: 'C=check',
         surfaces: {
+          contextMenu: {
+            order: 310,
+            label: (n) => (n.checked === null ? T.addCheckbox : n.checked ? T.uncheck : T.check),
+            keyHint: 'C',
+          },
+          phoneSheet: {
+            page: 1,
+            order: 20,
+            label: (v) => (v.selectedChecked ? P.checked : P.unchecked),
+            title: P.checkboxTip,
+          },
           toolbar: { group: 'Format', order: 10, label: 'Checkbox', title: ACTION_TIP.checkbox },
           overflow: { label: 'Checkbox', order: 10 },
         },
@@ -368,6 +423,8 @@ export const editorActions: readonly EditorAction[] = Object.freeze(
         keys: [letter('d', TOAST.dates)],
         hint: 'D=date',
         surfaces: {
+          contextMenu: { order: 340, label: T.datePlanning, keyHint: 'D' },
+          phoneSheet: { page: 1, order: 10, label: P.date, title: P.dateTip, closes: true },
           toolbar: { group: 'Content', order: 20, label: 'Dates', title: ACTION_TIP.dates },
           overflow: { label: 'Dates', order: 50 },
         },
@@ -383,6 +440,7 @@ export const editorActions: readonly EditorAction[] = Object.freeze(
         active: (v) => v.webLinksOpen,
         keys: [letter('u', TOAST.url)],
         surfaces: {
+          contextMenu: { order: 240, label: T.addUrl, keyHint: 'U', testId: 'context-add-url' },
           toolbar: { group: 'Links', order: 20, label: 'URL', title: ACTION_TIP.url },
           overflow: { label: 'URL', order: 130 },
         },
@@ -398,6 +456,8 @@ export const editorActions: readonly EditorAction[] = Object.freeze(
         active: (v) => v.labelsOpen,
         keys: [letter('t', TOAST.labels)],
         surfaces: {
+          contextMenu: { order: 350, label: T.labels, keyHint: 'T' },
+          phoneSheet: { page: 0, order: 20, label: P.labels, title: P.labelsTip, closes: true },
           toolbar: { group: 'Content', order: 30, label: 'Tags', title: ACTION_TIP.tags },
           overflow: { label: 'Tags', order: 60 },
         },
@@ -464,6 +524,7 @@ export const editorActions: readonly EditorAction[] = Object.freeze(
         icon: Maximize,
         perform: always({ type: 'fitView' }),
         surfaces: {
+          phoneBar: { order: 50, label: P.fit, title: P.fitTip },
           toolbar: { group: 'View', order: 30, label: 'Fit', title: ACTION_TIP.fit },
           overflow: { label: 'Fit view', order: 90 },
         },
@@ -534,6 +595,7 @@ export const editorActions: readonly EditorAction[] = Object.freeze(
         // A text selection on the page keeps the browser's copy; the clipboard code shows its own toasts.
         keys: [row((e, c) => copyMod(e, c) && !e.shiftKey && !e.altKey && lower(e) === 'c' && !c.textSelected)],
         surfaces: {
+          contextMenu: { order: 430, label: T.copy },
           toolbar: {
             group: 'Edit',
             order: 30,
@@ -554,6 +616,7 @@ export const editorActions: readonly EditorAction[] = Object.freeze(
         enabled: (v) => !rootAlone(v),
         keys: [row((e, c) => copyMod(e, c) && !e.shiftKey && !e.altKey && lower(e) === 'x' && !c.textSelected)],
         surfaces: {
+          contextMenu: { order: 440, label: T.cut, shown: (n) => !n.root },
           toolbar: {
             group: 'Edit',
             order: 40,
@@ -574,6 +637,7 @@ export const editorActions: readonly EditorAction[] = Object.freeze(
         perform: always({ type: 'paste' }),
         enabled: (v) => v.canPaste,
         surfaces: {
+          contextMenu: { order: 450, label: T.paste, shown: (n) => n.canPaste },
           toolbar: {
             group: 'Edit',
             order: 50,
@@ -641,7 +705,10 @@ export const editorActions: readonly EditorAction[] = Object.freeze(
         icon: Share2,
         perform: (s) => (s.vaultDialogOffered ? { type: 'openVaultFiles', tab: 'shares' } : null),
         keys: [row((e) => e.key === 'F8' && !e.shiftKey, TOAST.shareExports)],
-        surfaces: { toolbar: { group: 'Vault', order: 20, label: 'Share', title: ACTION_TIP.share } },
+        surfaces: {
+          phoneSheet: { page: 1, order: 40, label: P.share, title: P.shareTip, closes: true },
+          toolbar: { group: 'Vault', order: 20, label: 'Share', title: ACTION_TIP.share },
+        },
       },
       {
         id: 'vault.history',
@@ -674,6 +741,13 @@ export const editorActions: readonly EditorAction[] = Object.freeze(
           ),
         ],
         surfaces: {
+          phoneSheet: {
+            page: 1,
+            order: 50,
+            label: (v) => (v.published ? P.republish : P.publish),
+            title: (v) => (v.published ? P.republishTip : P.publishTip),
+            closes: true,
+          },
           toolbar: {
             group: 'Vault',
             order: 30,
@@ -692,6 +766,7 @@ export const editorActions: readonly EditorAction[] = Object.freeze(
         mac: ['Mod+['],
         icon: ArrowLeft,
         perform: always({ type: 'back' }),
+        surfaces: { phoneBar: { order: 10, label: P.back, title: P.backTip } },
       },
     ] satisfies EditorAction[]
   ).map(freeze),
@@ -707,6 +782,25 @@ export function findEditorAction(id: string): EditorAction | undefined {
 export const toolbarActions: readonly EditorAction[] = editorActions
   .filter((a) => a.surfaces?.toolbar)
   .sort((x, y) => (x.surfaces?.toolbar?.order ?? 0) - (y.surfaces?.toolbar?.order ?? 0));
+
+/** The node context menu's entries that run an action, in menu order. */
+export const contextMenuActions: readonly EditorAction[] = editorActions
+  .filter((a) => a.surfaces?.contextMenu)
+  .sort((x, y) => (x.surfaces?.contextMenu?.order ?? 0) - (y.surfaces?.contextMenu?.order ?? 0));
+
+/** The phone bottom bar's buttons that run an action, in bar order. */
+export const phoneBarActions: readonly EditorAction[] = editorActions
+  .filter((a) => a.surfaces?.phoneBar)
+  .sort((x, y) => (x.surfaces?.phoneBar?.order ?? 0) - (y.surfaces?.phoneBar?.order ?? 0));
+
+/** The phone property sheet's buttons, in page and button order. */
+export const phoneSheetActions: readonly EditorAction[] = editorActions
+  .filter((a) => a.surfaces?.phoneSheet)
+  .sort((x, y) => {
+    const a = x.surfaces?.phoneSheet;
+    const b = y.surfaces?.phoneSheet;
+    return (a?.page ?? 0) - (b?.page ?? 0) || (a?.order ?? 0) - (b?.order ?? 0);
+  });
 
 /** The lean toolbar's "More" menu, in order. */
 export const overflowActions: readonly EditorAction[] = editorActions

@@ -3,6 +3,9 @@
 export {
   ACTION_GROUPS,
   actionOffered,
+  contextMenuActions,
+  phoneBarActions,
+  phoneSheetActions,
   editorActions,
   findEditorAction,
   overflowActions,
@@ -15,6 +18,10 @@ export {
   type ActionState,
   type ActionSurfaces,
   type ActionView,
+  type ContextMenuPlacement,
+  type MenuNodeFacts,
+  type PhoneBarPlacement,
+  type PhoneSheetPlacement,
   type EditorAction,
   type MenuPlacement,
   type RibbonTab,
@@ -22,7 +29,7 @@ export {
   type ToolbarPlacement,
 } from './placement';
 export { type KeyContext, type KeyPress, type KeyRow } from './keyRows';
-export { ACTION_TIP, TOAST, copyKey, cutKey, focusToast, notesTip, pasteKey } from './messages';
+export { ACTION_TIP, MENU_TEXT, PHONE_TEXT, TOAST, copyKey, cutKey, focusToast, notesTip, pasteKey } from './messages';
 export {
   runEditorAction,
   type EditorActionHandlers,

@@ -89,3 +89,62 @@ export const TOAST = {
 export function focusToast(key: 'F5' | 'F', wasOn: boolean): string {
   return `${key} — Focus ${wasOn ? 'off' : 'on'}`;
 }
+
+/** The node context menu's entry labels; its key hints are fixed texts beside them. */
+export const MENU_TEXT = {
+  rename: 'Rename',
+  addChild: 'Add Child',
+  addLeftChild: 'Add Left Child',
+  addSibling: 'Add Sibling',
+  expand: 'Expand',
+  collapse: 'Collapse',
+  note: 'Note',
+  linkVault: 'Link to Vault…',
+  changeVaultLink: 'Change Vault Link…',
+  addUrl: 'Add URL…',
+  addImage: 'Add Image…',
+  replaceImage: 'Replace Image…',
+  icon: 'Icon',
+  addCheckbox: 'Add Checkbox',
+  check: 'Check',
+  uncheck: 'Uncheck',
+  datePlanning: 'Date Planning',
+  labels: 'Labels',
+  copy: 'Copy',
+  cut: 'Cut',
+  paste: 'Paste as child',
+  resetPosition: 'Reset Position',
+  autoAlign: 'Auto-align subtree',
+  delete: 'Delete',
+} as const;
+
+/** Captions and hover texts of the phone's bottom bar and property sheet buttons. */
+export const PHONE_TEXT = {
+  back: 'Back',
+  backTip: 'Back to vaults',
+  add: 'Add',
+  addTip: 'Add child node',
+  delete: 'Delete',
+  deleteTip: 'Delete node',
+  fit: 'Fit',
+  fitTip: 'Fit all nodes in view',
+  notes: 'Notes',
+  notesTip: 'Node notes',
+  labels: 'Labels',
+  labelsTip: 'Node labels',
+  files: 'Files',
+  filesTip: 'Attach files to node',
+  date: 'Date',
+  dateTip: 'Node dates',
+  checked: 'Checked',
+  unchecked: 'Unchecked',
+  checkboxTip: 'Toggle checkbox',
+  icons: 'Icons',
+  iconsTip: 'Set icon',
+  share: 'Share',
+  shareTip: 'Share exports',
+  publish: 'Publish',
+  publishTip: 'Publish this map publicly',
+  republish: 'Republish',
+  republishTip: 'Republish the public copy',
+} as const;

@@ -39,6 +39,8 @@ export interface ActionView extends ActionState {
   attachmentsAvailable: boolean;
   publishBusy: boolean;
   historyOpen: boolean;
+  /** The selected node's checkbox (the phone sheet's caption); absent or null: none. */
+  selectedChecked?: boolean | null;
 }
 
 export type RibbonTab = 'home' | 'insert' | 'view' | 'export';
@@ -89,15 +91,62 @@ export interface MenuPlacement {
   order: number;
 }
 
-/**
- * Where an action shows besides the shortcuts panel and the keys. Later
- * surfaces (the node context menu, the phone's top and bottom bars) add a
- * field each here.
- */
+/** What the node context menu knows of the right-clicked node. */
+export interface MenuNodeFacts {
+  root: boolean;
+  hasChildren: boolean;
+  collapsed: boolean;
+  firstChild: boolean;
+  lastChild: boolean;
+  /** null: no checkbox. */
+  checked: boolean | null;
+  hasPicture: boolean;
+  vaultLinked: boolean;
+  /** A branch was copied or cut in this editor. */
+  canPaste: boolean;
+}
+
+/** An action's entry in the node context menu. */
+export interface ContextMenuPlacement {
+  /** Place in the menu, smallest first; the hundreds are its section (a divider between sections). */
+  order: number;
+  label: string | ((node: MenuNodeFacts) => string);
+  /** A fixed text at the right; it does not follow the keyboard scheme. */
+  keyHint?: string;
+  /** Shown only while it holds. */
+  shown?: (node: MenuNodeFacts) => boolean;
+  testId?: string;
+  danger?: boolean;
+}
+
+/** An action's button on the phone's bottom bar. */
+export interface PhoneBarPlacement {
+  order: number;
+  label: string;
+  title: string;
+  danger?: boolean;
+  tour?: string;
+}
+
+/** An action's button on a page of the phone's property sheet. */
+export interface PhoneSheetPlacement {
+  /** 0: "Content", 1: "More". */
+  page: 0 | 1;
+  order: number;
+  label: string | ((view: ActionView) => string);
+  title: string | ((view: ActionView) => string);
+  /** The sheet closes once the action has run. */
+  closes?: boolean;
+}
+
+/** Where an action shows besides the shortcuts panel and the keys. */
 export interface ActionSurfaces {
   toolbar?: ToolbarPlacement;
   /** The lean toolbar's "More" menu; the entry shows the action's keys. */
   overflow?: MenuPlacement;
+  contextMenu?: ContextMenuPlacement;
+  phoneBar?: PhoneBarPlacement;
+  phoneSheet?: PhoneSheetPlacement;
 }
 
 export interface EditorAction {

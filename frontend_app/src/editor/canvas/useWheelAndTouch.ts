@@ -1,7 +1,8 @@
 // The canvas's wheel and touch handling: native listeners, because they
 // must be able to cancel the browser's own scrolling and zooming. Pinch,
-// one-finger pan, long press (lift a node, or open its sheet on a phone)
-// and the drag that follows a lift.
+// one-finger pan, long press (lift a node; released unmoved, it opens the
+// node's sheet on a phone and its context menu elsewhere) and the drag that
+// follows a lift.
 import { useEffect, type MutableRefObject, type RefObject } from 'react';
 import { LONG_PRESS_VIBRATE_MS, WHEEL_ZOOM_FACTOR } from './constants';
 import { pressDrag } from './dragMachine';
@@ -156,6 +157,15 @@ export function useWheelAndTouch(deps: WheelAndTouchDeps): void {
         if (!drag.moved && phoneRef.current) {
           select(drag.nodeId, propsRef.current.multiSelection);
           propsRef.current.onOpenPropertySheet?.(drag.nodeId);
+          tapMemory.current = null;
+        } else if (!drag.moved) {
+          // A touch screen wider than a phone has no right click: the press opens the node's menu.
+          const at = e.changedTouches[0];
+          propsRef.current.onNodeContextMenu?.(
+            drag.nodeId,
+            at?.clientX ?? drag.startClientX,
+            at?.clientY ?? drag.startClientY,
+          );
           tapMemory.current = null;
         }
         finishDrag();
