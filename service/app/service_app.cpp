@@ -50,20 +50,35 @@ ServiceApp::ServiceApp(Settings settings, ServiceTuning tuning) : settings_(std:
   // One database connection for every thread that may run a handler.
   const std::size_t threads = http::store_users(settings_);
 
-  meta_ = std::make_unique<SqliteMetadataStore>(settings_.data_dir / "cobaltnest.db", threads + 2);
+  std::string secret;
+  AccountsConfig ac;
+  if (!settings_.database_url.empty()) {
+    pg_meta_ = std::make_unique<PostgresMetadataStore>(settings_.database_url, threads + 2);
+    meta_ = pg_meta_.get();
+    publishing_ = pg_meta_.get();
+    sharing_ = pg_meta_.get();
+    // Every instance answers an unknown name with the same made-up salt.
+    secret = pg_meta_->shared_setting("server-secret", random_hex(32));
+    ac.shared_login_failures = pg_meta_.get();
+  } else {
+    sqlite_meta_ = std::make_unique<SqliteMetadataStore>(settings_.data_dir / "cobaltnest.db", threads + 2);
+    meta_ = sqlite_meta_.get();
+    publishing_ = sqlite_meta_.get();
+    sharing_ = sqlite_meta_.get();
+    secret = load_or_create_secret(settings_.data_dir);
+  }
   objects_ = std::make_unique<FileObjectStore>(settings_.data_dir / "objects");
 
-  AccountsConfig ac;
   ac.access_ttl_s = settings_.access_token_ttl_s;
   ac.refresh_ttl_s = settings_.refresh_token_ttl_s;
   ac.hash_iterations = tuning.hash_iterations;
   ac.login_limits = tuning.login_limits;
-  accounts_ = std::make_unique<Accounts>(*meta_, *objects_, clock, load_or_create_secret(settings_.data_dir), ac);
+  accounts_ = std::make_unique<Accounts>(*meta_, *objects_, clock, std::move(secret), ac);
   unlock_methods_ = std::make_unique<UnlockMethods>(*meta_, clock);
   vaults_ = std::make_unique<Vaults>(*meta_, *objects_, clock, settings_.max_upload_bytes);
   attachments_ = std::make_unique<Attachments>(*meta_, *objects_, clock, settings_.max_upload_bytes);
-  publications_ = std::make_unique<Publications>(*meta_, *meta_, *objects_, clock, settings_.max_upload_bytes);
-  shares_ = std::make_unique<Shares>(*meta_, *meta_, *objects_, clock, settings_.max_upload_bytes);
+  publications_ = std::make_unique<Publications>(*meta_, *publishing_, *objects_, clock, settings_.max_upload_bytes);
+  shares_ = std::make_unique<Shares>(*meta_, *sharing_, *objects_, clock, settings_.max_upload_bytes);
   api_ = std::make_unique<http::Api>(*accounts_, *unlock_methods_, *vaults_, *attachments_, *publications_, *shares_,
                                      settings_.max_json_bytes);
   server_ = std::make_unique<http::Server>(settings_, http::api_routes(*api_));

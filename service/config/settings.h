@@ -33,6 +33,11 @@ struct Settings {
   std::chrono::seconds orphan_min_age{60 * 60};
   std::chrono::seconds orphan_sweep_interval{10 * 60};
   bool log_requests = true;
+  // postgresql://... to keep the metadata in a database shared by several
+  // instances; empty: SQLite in the data folder.
+  std::string database_url;
+  // Load balancers whose X-Real-IP header names the client.
+  std::vector<std::string> trusted_proxies;
 };
 
 struct ParsedSettings {

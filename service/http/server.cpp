@@ -122,6 +122,7 @@ ConnectionLimits limits_for(const Settings& s) {
   l.max_fields = 100;
   l.head_deadline = s.head_deadline;
   l.keep_alive_idle = s.keep_alive_idle;
+  l.trusted_proxies = s.trusted_proxies;
   return l;
 }
 
