@@ -30,12 +30,12 @@ class Error : public std::runtime_error {
 // One parameter in text form, or NULL.
 struct Param {
   std::optional<std::string> value;
-  Param(std::nullopt_t) {}  // NOLINT(google-explicit-constructor)
-  Param(const std::string& s) : value(s) {}  // NOLINT(google-explicit-constructor)
-  Param(const char* s) : value(std::string(s)) {}  // NOLINT(google-explicit-constructor)
+  Param(std::nullopt_t) {}                                  // NOLINT(google-explicit-constructor)
+  Param(const std::string& s) : value(s) {}                 // NOLINT(google-explicit-constructor)
+  Param(const char* s) : value(std::string(s)) {}           // NOLINT(google-explicit-constructor)
   Param(const std::optional<std::string>& s) : value(s) {}  // NOLINT(google-explicit-constructor)
-  Param(std::int64_t n) : value(std::to_string(n)) {}  // NOLINT(google-explicit-constructor)
-  Param(const std::optional<std::int64_t>& n) {  // NOLINT(google-explicit-constructor)
+  Param(std::int64_t n) : value(std::to_string(n)) {}       // NOLINT(google-explicit-constructor)
+  Param(const std::optional<std::int64_t>& n) {             // NOLINT(google-explicit-constructor)
     if (n) value = std::to_string(*n);
   }
 };

@@ -141,8 +141,7 @@ std::vector<std::string> prune_versions(Connection& c, const std::string& vault_
   if (vault.empty()) return {};
   const std::int64_t limit = vault.integer(0, 0);
   const auto current = vault.optional_text(0, 1);
-  const std::int64_t count =
-      c.query("SELECT COUNT(*) FROM versions WHERE vault_id = $1", {vault_id}).integer(0, 0);
+  const std::int64_t count = c.query("SELECT COUNT(*) FROM versions WHERE vault_id = $1", {vault_id}).integer(0, 0);
   std::vector<std::string> keys;
   if (count <= limit) return keys;
   auto gone = c.query(
@@ -198,8 +197,8 @@ bool PostgresMetadataStore::create_user(const UserRecord& u) {
 
 std::optional<UserRecord> PostgresMetadataStore::find_user_by_name(const std::string& username) {
   auto c = pool_.acquire();
-  auto r = c->query(std::string("SELECT ") + kUserColumns + " FROM users WHERE lower(username) = lower($1)",
-                    {username});
+  auto r =
+      c->query(std::string("SELECT ") + kUserColumns + " FROM users WHERE lower(username) = lower($1)", {username});
   if (r.empty()) return std::nullopt;
   return read_user(r, 0);
 }
@@ -317,8 +316,7 @@ std::vector<VaultRecord> PostgresMetadataStore::list_vaults(const std::string& o
   return out;
 }
 
-std::optional<VaultRecord> PostgresMetadataStore::get_vault(const std::string& owner_id,
-                                                            const std::string& vault_id) {
+std::optional<VaultRecord> PostgresMetadataStore::get_vault(const std::string& owner_id, const std::string& vault_id) {
   auto c = pool_.acquire();
   auto r = c->query(std::string("SELECT ") + kVaultColumns + " FROM vaults WHERE id = $1 AND owner_id = $2",
                     {vault_id, owner_id});
@@ -383,8 +381,8 @@ std::optional<std::vector<std::string>> PostgresMetadataStore::delete_vault(cons
   });
 }
 
-std::optional<AddedVersion> PostgresMetadataStore::add_version(const std::string& owner_id,
-                                                               const std::string& vault_id, const NewVersion& nv) {
+std::optional<AddedVersion> PostgresMetadataStore::add_version(const std::string& owner_id, const std::string& vault_id,
+                                                               const NewVersion& nv) {
   return write([&](Connection& c) -> std::optional<AddedVersion> {
     // Saves of one vault queue on its row: each reads the counter the last
     // one left, and prunes against the limit as it stands.
@@ -537,9 +535,9 @@ std::optional<std::string> PostgresMetadataStore::mark_attachment_uploaded(
     const std::string& owner_id, const std::string& vault_id, const std::string& attachment_id,
     const std::string& upload_version_id, const std::string& sha256, const std::string& object_key) {
   return write([&](Connection& c) -> std::optional<std::string> {
-    auto r = c.query(std::string("SELECT object_key FROM attachments") + kOwnedAttachment +
-                         " AND status != 'available' FOR UPDATE",
-                     {attachment_id, vault_id, owner_id});
+    auto r = c.query(
+        std::string("SELECT object_key FROM attachments") + kOwnedAttachment + " AND status != 'available' FOR UPDATE",
+        {attachment_id, vault_id, owner_id});
     if (r.empty()) return std::nullopt;
     c.query(
         "UPDATE attachments SET status = 'uploaded', upload_version_id = $1, sha256 = $2, object_key = $3 "

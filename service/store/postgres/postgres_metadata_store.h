@@ -7,9 +7,9 @@
 
 #include "store/login_failure_store.h"
 #include "store/metadata_store.h"
+#include "store/postgres/database.h"
 #include "store/publishing_store.h"
 #include "store/sharing_store.h"
-#include "store/postgres/database.h"
 
 namespace cbn::svc {
 

@@ -56,7 +56,8 @@ std::optional<PublicationGeneration> read_generation(Connection& c, const std::o
   return g;
 }
 
-std::optional<PublicationState> read_state(Connection& c, const std::string& where, const std::vector<pg::Param>& args) {
+std::optional<PublicationState> read_state(Connection& c, const std::string& where,
+                                           const std::vector<pg::Param>& args) {
   auto r = c.query(
       "SELECT p.id, p.vault_id, v.owner_id, p.live_generation, p.draft_generation "
       "FROM publications p JOIN vaults v ON v.id = p.vault_id WHERE " +
@@ -101,15 +102,16 @@ std::optional<std::string> draft_of(Connection& c, const std::string& owner_id, 
 
 std::optional<PublicationState> PostgresMetadataStore::publication_of(const std::string& owner_id,
                                                                       const std::string& vault_id) {
-  return read([&](Connection& c) { return read_state(c, "p.vault_id = $1 AND v.owner_id = $2", {vault_id, owner_id}); });
+  return read([&](Connection& c) {
+    return read_state(c, "p.vault_id = $1 AND v.owner_id = $2", {vault_id, owner_id});
+  });
 }
 
 std::optional<PublicationState> PostgresMetadataStore::publication_by_id(const std::string& publication_id) {
   return read([&](Connection& c) { return read_state(c, "p.id = $1", {publication_id}); });
 }
 
-std::optional<StartedDraft> PostgresMetadataStore::start_draft(const std::string& owner_id,
-                                                               const std::string& vault_id,
+std::optional<StartedDraft> PostgresMetadataStore::start_draft(const std::string& owner_id, const std::string& vault_id,
                                                                const std::string& new_publication_id,
                                                                const PublicationGeneration& g) {
   return write([&](Connection& c) -> std::optional<StartedDraft> {
@@ -146,8 +148,7 @@ bool PostgresMetadataStore::add_draft_file(const std::string& owner_id, const st
     c.query(
         "INSERT INTO publication_files (id, generation_id, source_attachment_id, node_id, name, content_type, "
         "size_bytes, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8)",
-        {f.id, f.generation_id, f.source_attachment_id, f.node_id, f.name, f.content_type, f.size_bytes,
-         f.created_us});
+        {f.id, f.generation_id, f.source_attachment_id, f.node_id, f.name, f.content_type, f.size_bytes, f.created_us});
     return true;
   });
 }
@@ -168,9 +169,8 @@ std::optional<std::string> PostgresMetadataStore::set_draft_upload(
           "payload_sha256 = $4 WHERE id = $5",
           {key, version, size, sha256, generation_id});
     } else {
-      auto r = c.query(
-          "SELECT object_key FROM publication_files WHERE id = $1 AND generation_id = $2 AND complete = 0",
-          {file_id, generation_id});
+      auto r = c.query("SELECT object_key FROM publication_files WHERE id = $1 AND generation_id = $2 AND complete = 0",
+                       {file_id, generation_id});
       if (r.empty()) return std::nullopt;
       previous = r.optional_text(0, 0);
       c.query("UPDATE publication_files SET object_key = $1, upload_version = $2, sha256 = $3 WHERE id = $4",

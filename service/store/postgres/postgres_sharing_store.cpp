@@ -40,9 +40,9 @@ ShareRecord read_share(const Result& r, int i) {
 }
 
 void read_files(Connection& c, ShareRecord& s) {
-  auto r = c.query(std::string("SELECT ") + kFileColumns +
-                       " FROM share_attachments WHERE share_id = $1 ORDER BY created_at, seq",
-                   {s.id});
+  auto r = c.query(
+      std::string("SELECT ") + kFileColumns + " FROM share_attachments WHERE share_id = $1 ORDER BY created_at, seq",
+      {s.id});
   for (int i = 0; i < r.rows(); ++i) {
     ShareFileRecord f;
     f.id = r.text(i, 0);
@@ -117,9 +117,9 @@ std::optional<ShareRecord> PostgresMetadataStore::get_share(const std::string& o
 
 std::optional<ShareRecord> PostgresMetadataStore::share_by_id(const std::string& share_id) {
   return read([&](Connection& c) -> std::optional<ShareRecord> {
-    auto r = c.query(std::string("SELECT ") + kShareColumns +
-                         " FROM shares s JOIN vaults v ON v.id = s.vault_id WHERE s.id = $1",
-                     {share_id});
+    auto r = c.query(
+        std::string("SELECT ") + kShareColumns + " FROM shares s JOIN vaults v ON v.id = s.vault_id WHERE s.id = $1",
+        {share_id});
     if (r.empty()) return std::nullopt;
     ShareRecord s = read_share(r, 0);
     read_files(c, s);
@@ -127,12 +127,9 @@ std::optional<ShareRecord> PostgresMetadataStore::share_by_id(const std::string&
   });
 }
 
-std::optional<std::string> PostgresMetadataStore::set_share_upload(const std::string& owner_id,
-                                                                   const std::string& vault_id,
-                                                                   const std::string& share_id,
-                                                                   const std::string& file_id,
-                                                                   const std::string& version,
-                                                                   const std::string& sha256, const std::string& key) {
+std::optional<std::string> PostgresMetadataStore::set_share_upload(
+    const std::string& owner_id, const std::string& vault_id, const std::string& share_id, const std::string& file_id,
+    const std::string& version, const std::string& sha256, const std::string& key) {
   return write([&](Connection& c) -> std::optional<std::string> {
     auto s = owned_share(c, owner_id, vault_id, share_id, true);
     if (!s || s->revoked) return std::nullopt;
@@ -143,9 +140,9 @@ std::optional<std::string> PostgresMetadataStore::set_share_upload(const std::st
       c.query("UPDATE shares SET object_key = $1, upload_version = $2, sha256 = $3 WHERE id = $4",
               {key, version, sha256, share_id});
     } else {
-      auto r = c.query(
-          "SELECT object_key FROM share_attachments WHERE id = $1 AND share_id = $2 AND status != 'available'",
-          {file_id, share_id});
+      auto r =
+          c.query("SELECT object_key FROM share_attachments WHERE id = $1 AND share_id = $2 AND status != 'available'",
+                  {file_id, share_id});
       if (r.empty()) return std::nullopt;
       previous = r.text(0, 0);
       c.query("UPDATE share_attachments SET object_key = $1, upload_version = $2, sha256 = $3 WHERE id = $4",
