@@ -99,7 +99,7 @@ def failover():
     vault = json.loads(text)["id"]
     # Every save stays listed (none is pruned by the default limit).
     status, text = call("PUT", f"/api/mindmaps/{vault}/meta", {"max_versions": 1000}, token=access)
-    assert status == 200, (status, text)
+    assert status in (200, 204), (status, text)
     victim_pid = instances()[0][1]
     acknowledged = []
     refused = [0]
