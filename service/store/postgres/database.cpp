@@ -125,9 +125,9 @@ Lease Pool::acquire() {
 }
 
 void Pool::release(std::unique_ptr<Connection> conn) {
+  conn->rollback_quietly();
   {
     std::lock_guard lock(mutex_);
-    conn->rollback_quietly();
     if (conn->healthy()) {
       idle_.push_back(std::move(conn));
     } else {
