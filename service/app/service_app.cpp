@@ -50,45 +50,73 @@ ServiceApp::ServiceApp(Settings settings, ServiceTuning tuning) : settings_(std:
   // One database connection for every thread that may run a handler.
   const std::size_t threads = http::store_users(settings_);
 
-  meta_ = std::make_unique<SqliteMetadataStore>(settings_.data_dir / "cobaltnest.db", threads + 2);
+  std::string secret;
+  AccountsConfig ac;
+  if (!settings_.database_url.empty()) {
+    if (!settings_.oidc_providers.empty()) {
+      throw std::runtime_error(
+          "single sign-on keeps its sign-ins in SQLite for now: drop --oidc-provider or --database");
+    }
+    pg_meta_ = std::make_unique<PostgresMetadataStore>(settings_.database_url, threads + 2);
+    meta_ = pg_meta_.get();
+    publishing_ = pg_meta_.get();
+    sharing_ = pg_meta_.get();
+    // Every instance answers an unknown name with the same made-up salt.
+    secret = pg_meta_->shared_setting("server-secret", random_hex(32));
+    ac.shared_login_failures = pg_meta_.get();
+    unavailable_ = std::make_unique<UnavailableSideStores>();
+    feedback_store_ = unavailable_.get();
+    oidc_store_ = unavailable_.get();
+  } else {
+    sqlite_meta_ = std::make_unique<SqliteMetadataStore>(settings_.data_dir / "cobaltnest.db", threads + 2);
+    meta_ = sqlite_meta_.get();
+    publishing_ = sqlite_meta_.get();
+    sharing_ = sqlite_meta_.get();
+    feedback_store_ = sqlite_meta_.get();
+    oidc_store_ = sqlite_meta_.get();
+    secret = load_or_create_secret(settings_.data_dir);
+  }
   objects_ = std::make_unique<FileObjectStore>(settings_.data_dir / "objects");
 
-  AccountsConfig ac;
   ac.access_ttl_s = settings_.access_token_ttl_s;
   ac.refresh_ttl_s = settings_.refresh_token_ttl_s;
   ac.hash_iterations = tuning.hash_iterations;
   ac.login_limits = tuning.login_limits;
-  accounts_ = std::make_unique<Accounts>(*meta_, *objects_, clock, load_or_create_secret(settings_.data_dir), ac);
+  accounts_ = std::make_unique<Accounts>(*meta_, *objects_, clock, std::move(secret), ac);
   unlock_methods_ = std::make_unique<UnlockMethods>(*meta_, clock);
   vaults_ = std::make_unique<Vaults>(*meta_, *objects_, clock, settings_.max_upload_bytes);
   attachments_ = std::make_unique<Attachments>(*meta_, *objects_, clock, settings_.max_upload_bytes);
-  publications_ = std::make_unique<Publications>(*meta_, *meta_, *objects_, clock, settings_.max_upload_bytes);
-  shares_ = std::make_unique<Shares>(*meta_, *meta_, *objects_, clock, settings_.max_upload_bytes);
+  publications_ = std::make_unique<Publications>(*meta_, *publishing_, *objects_, clock, settings_.max_upload_bytes);
+  shares_ = std::make_unique<Shares>(*meta_, *sharing_, *objects_, clock, settings_.max_upload_bytes);
   // Feedback files stay apart from the vault objects (and their sweep).
   feedback_files_ = std::make_unique<FileObjectStore>(settings_.data_dir / "feedback");
-  feedback_ = std::make_unique<Feedback>(*meta_, *feedback_files_, clock, tuning.feedback_limits);
+  feedback_ = std::make_unique<Feedback>(*feedback_store_, *feedback_files_, clock, tuning.feedback_limits);
   accounts_->on_account_deleted([this](const std::string& user_id) { feedback_->forget_user(user_id); });
   api_ = std::make_unique<http::Api>(*accounts_, *unlock_methods_, *vaults_, *attachments_, *publications_, *shares_,
                                      *feedback_, settings_.max_json_bytes);
-  support_store_ = std::make_unique<SqliteSupportStore>(settings_.data_dir / "cobaltnest.db", threads + 2);
-  SupportConfig support;
-  if (settings_.support_public_key_file) {
-    support.public_key = read_support_public_key(settings_.support_public_key_file->string());
+  // Support messages and notifications live beside the SQLite metadata only;
+  // on PostgreSQL their rows answer "not available" until it keeps them.
+  if (sqlite_meta_) {
+    support_store_ = std::make_unique<SqliteSupportStore>(settings_.data_dir / "cobaltnest.db", threads + 2);
+    SupportConfig support;
+    if (settings_.support_public_key_file) {
+      support.public_key = read_support_public_key(settings_.support_public_key_file->string());
+    }
+    support.admin_token_sha256 = settings_.support_admin_token_sha256;
+    support_ = std::make_unique<SupportMessages>(*support_store_, clock, std::move(support));
+    notifications_ = std::make_unique<Notifications>(*support_store_, *support_store_, clock);
+    api_->attach_support(*support_, *notifications_);
   }
-  support.admin_token_sha256 = settings_.support_admin_token_sha256;
-  support_ = std::make_unique<SupportMessages>(*support_store_, clock, std::move(support));
-  notifications_ = std::make_unique<Notifications>(*support_store_, *support_store_, clock);
-  api_->attach_support(*support_, *notifications_);
   OidcConfig oc;
   oc.public_origin = settings_.public_url;
   for (const auto& p : settings_.oidc_providers) {
     oc.providers.push_back({p.id, p.display_name, p.issuer, p.client_id, p.client_secret});
   }
-  oidc_ = std::make_unique<Oidc>(*meta_, *accounts_, clock, oidc_fetch_, std::move(oc));
+  oidc_ = std::make_unique<Oidc>(*oidc_store_, *accounts_, clock, oidc_fetch_, std::move(oc));
   // An account without a password proves itself by a recent sign-in with its provider.
   accounts_->set_reauth_check([this, c = &clock](const std::string& user_id, const std::string&) {
     try {
-      return federated_reproof(*meta_, *c, user_id);
+      return federated_reproof(*oidc_store_, *c, user_id);
     } catch (const DomainError&) {
       return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
-// Puts the service together over one data folder: stores, domain, HTTP.
+// Puts the service together over one data folder (and, when configured, a
+// shared database): stores, domain, HTTP.
 #include <memory>
 
 #include "app/periodic_task.h"
@@ -17,6 +18,8 @@
 #include "http/oidc_api.h"
 #include "http/server.h"
 #include "store/files/file_object_store.h"
+#include "store/postgres/postgres_metadata_store.h"
+#include "store/postgres/unavailable_stores.h"
 #include "store/sqlite/sqlite_metadata_store.h"
 #include "store/sqlite/sqlite_support_store.h"
 #include "util/clock.h"
@@ -44,7 +47,15 @@ class ServiceApp {
   void sweep_objects();
   Settings settings_;
   SystemClock system_clock_;
-  std::unique_ptr<SqliteMetadataStore> meta_;
+  // One of the two holds the metadata; the references below point into it.
+  std::unique_ptr<SqliteMetadataStore> sqlite_meta_;
+  std::unique_ptr<PostgresMetadataStore> pg_meta_;
+  MetadataStore* meta_ = nullptr;
+  PublishingStore* publishing_ = nullptr;
+  SharingStore* sharing_ = nullptr;
+  std::unique_ptr<UnavailableSideStores> unavailable_;
+  FeedbackStore* feedback_store_ = nullptr;
+  OidcStore* oidc_store_ = nullptr;
   std::unique_ptr<FileObjectStore> objects_;
   std::unique_ptr<Accounts> accounts_;
   std::unique_ptr<UnlockMethods> unlock_methods_;

@@ -32,6 +32,11 @@ constexpr Flag kFlags[] = {
      "comes from CBN_OIDC_CLIENT_SECRET_<ID>)"},
     {"--public-url", "CBN_PUBLIC_URL", "URL",
      "this service's origin as browsers reach it (default: the bound address)"},
+    {"--database", "CBN_DATABASE", "URL",
+     "postgresql://... keeps the metadata in PostgreSQL, shared by several instances (default: SQLite in the data "
+     "folder)"},
+    {"--trusted-proxy", "CBN_TRUSTED_PROXY", "ADDRESS",
+     "load balancer whose X-Real-IP header names the client (repeatable; the variable takes a comma-separated list)"},
 };
 
 std::string trimmed(std::string s) {
@@ -100,6 +105,23 @@ std::string apply(Settings& st, const std::string& flag, const std::string& valu
   } else if (flag == "--web") {
     if (value.empty()) return "--web needs a folder";
     st.web_dir = value;
+  } else if (flag == "--database") {
+    if (value.rfind("postgresql://", 0) != 0 && value.rfind("postgres://", 0) != 0) {
+      return "--database needs a postgresql:// address";
+    }
+    st.database_url = value;
+  } else if (flag == "--trusted-proxy") {
+    std::size_t start = 0;
+    while (start <= value.size()) {
+      auto end = value.find(',', start);
+      if (end == std::string::npos) end = value.size();
+      std::string item = value.substr(start, end - start);
+      while (!item.empty() && item.front() == ' ') item.erase(0, 1);
+      while (!item.empty() && item.back() == ' ') item.pop_back();
+      if (!item.empty()) st.trusted_proxies.push_back(item);
+      start = end + 1;
+    }
+    if (st.trusted_proxies.empty()) return "--trusted-proxy needs an address";
   } else if (flag == "--allow-origin") {
     if (from_env) {
       std::size_t start = 0;

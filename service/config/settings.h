@@ -53,6 +53,11 @@ struct Settings {
   // The service's origin as browsers reach it (for the providers' return
   // address); the bound address when empty.
   std::string public_url;
+  // postgresql://... to keep the metadata in a database shared by several
+  // instances; empty: SQLite in the data folder.
+  std::string database_url;
+  // Load balancers whose X-Real-IP header names the client.
+  std::vector<std::string> trusted_proxies;
 };
 
 struct ParsedSettings {

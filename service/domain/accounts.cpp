@@ -119,7 +119,7 @@ Accounts::Accounts(MetadataStore& meta, ObjectStore& objects, const Clock& clock
       clock_(clock),
       secret_(std::move(server_secret)),
       config_(config),
-      limiter_(config.login_limits) {
+      limiter_(config.login_limits, config.shared_login_failures) {
   dummy_hash_ = hash_auth_token(random_hex(32));
 }
 

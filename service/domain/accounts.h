@@ -22,6 +22,8 @@ struct AccountsConfig {
   // database from being a list of working tokens.
   unsigned hash_iterations = 20000;
   LoginLimits login_limits;
+  // Where several instances count failed sign-ins together; null: in memory.
+  LoginFailureStore* shared_login_failures = nullptr;
 };
 
 struct RegisterInput {

@@ -14,6 +14,14 @@ std::int64_t LoginLimiter::wait_for(Window& w, int limit, std::int64_t now_s) co
 }
 
 std::int64_t LoginLimiter::retry_after(const std::string& user_key, const std::string& address, std::int64_t now_s) {
+  if (shared_) {
+    const std::int64_t since = now_s - limits_.window_s;
+    auto by_user = shared_->failures_since("u:" + user_key, since);
+    auto by_address = shared_->failures_since("a:" + address, since);
+    Window u(by_user.begin(), by_user.end());
+    Window a(by_address.begin(), by_address.end());
+    return std::max(wait_for(u, limits_.failures_per_user, now_s), wait_for(a, limits_.failures_per_address, now_s));
+  }
   std::lock_guard lock(mutex_);
   std::int64_t wait = 0;
   if (auto it = by_user_.find(user_key); it != by_user_.end()) {
@@ -40,6 +48,10 @@ void LoginLimiter::forget_old(std::int64_t now_s) {
 }
 
 void LoginLimiter::record_failure(const std::string& user_key, const std::string& address, std::int64_t now_s) {
+  if (shared_) {
+    shared_->add_failures({"u:" + user_key, "a:" + address}, now_s, now_s - limits_.window_s);
+    return;
+  }
   std::lock_guard lock(mutex_);
   if (by_user_.size() + by_address_.size() > kMaxTrackedKeys) forget_old(now_s);
   by_user_[user_key].push_back(now_s);
@@ -47,6 +59,10 @@ void LoginLimiter::record_failure(const std::string& user_key, const std::string
 }
 
 void LoginLimiter::record_success(const std::string& user_key) {
+  if (shared_) {
+    shared_->clear_failures("u:" + user_key);
+    return;
+  }
   std::lock_guard lock(mutex_);
   by_user_.erase(user_key);
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "store/login_failure_store.h"
+
 namespace cbn::svc {
 
 struct LoginLimits {
@@ -17,7 +19,9 @@ struct LoginLimits {
 
 class LoginLimiter {
  public:
-  explicit LoginLimiter(LoginLimits limits) : limits_(limits) {}
+  // With a shared store the failures are counted there (several instances);
+  // without, in this process.
+  explicit LoginLimiter(LoginLimits limits, LoginFailureStore* shared = nullptr) : limits_(limits), shared_(shared) {}
   // Seconds until another attempt is allowed, or 0 when one is allowed now.
   std::int64_t retry_after(const std::string& user_key, const std::string& address, std::int64_t now_s);
   void record_failure(const std::string& user_key, const std::string& address, std::int64_t now_s);
@@ -28,6 +32,7 @@ class LoginLimiter {
   std::int64_t wait_for(Window& w, int limit, std::int64_t now_s) const;
   void forget_old(std::int64_t now_s);
   LoginLimits limits_;
+  LoginFailureStore* shared_;
   std::mutex mutex_;
   std::unordered_map<std::string, Window> by_user_;
   std::unordered_map<std::string, Window> by_address_;

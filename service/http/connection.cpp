@@ -1,5 +1,7 @@
 #include "http/connection.h"
 
+#include <algorithm>
+
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/error.hpp>
@@ -210,6 +212,10 @@ void Connection::on_head() {
   req.path = httplib::detail::decode_url(req.target.substr(0, query), false);
   if (query != std::string::npos) httplib::detail::parse_query_text(req.target.substr(query + 1), req.params);
   req.remote_addr = remote_addr_;
+  if (!limits_.trusted_proxies.empty() && std::find(limits_.trusted_proxies.begin(), limits_.trusted_proxies.end(),
+                                                    remote_addr_) != limits_.trusted_proxies.end()) {
+    if (auto real = req.get_header_value("X-Real-IP"); !real.empty()) req.remote_addr = real;
+  }
   req.remote_port = remote_port_;
   req.local_addr = local_addr_;
   req.local_port = local_port_;

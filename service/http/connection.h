@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "http/request_parser.h"
 #include "http/worker_pool.h"
@@ -29,6 +30,8 @@ struct ConnectionLimits {
   std::chrono::seconds keep_alive_idle{30};
   std::chrono::seconds body_idle{30};   // a body that sends nothing for this long is given up
   std::chrono::seconds write_idle{30};  // an answer the client takes nothing of for this long is dropped
+  // Peers whose X-Real-IP header names the client (a load balancer in front).
+  std::vector<std::string> trusted_proxies;
 };
 
 // Requests the connection answers itself; the handler words the answer.

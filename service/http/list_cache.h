@@ -2,7 +2,8 @@
 // The encoded vault list per user, valid while the user's vault revision is
 // unchanged. The revision comes with the access-token lookup, so a hit costs
 // no further query; every write to a vault moves it on in the same
-// transaction, so a stale list is never answered.
+// transaction, so a stale list is never answered. The revision lives in the
+// database, so instances that share one never answer each other's stale lists.
 #include <memory>
 #include <mutex>
 #include <string>

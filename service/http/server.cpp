@@ -1,4 +1,5 @@
 #include "http/server.h"
+#include "store/metadata_store.h"
 
 #include <algorithm>
 #include <chrono>
@@ -32,6 +33,9 @@ void run_guarded(const httplib::Request& req, httplib::Response& res, const std:
     fn();
   } catch (const DomainError& e) {
     send_domain_error(res, e);
+  } catch (const StoreFeatureMissing& e) {
+    std::fprintf(stderr, "%s %s: %s\n", req.method.c_str(), req.path.c_str(), e.what());
+    send_error(res, 501, "This feature is not available on this server yet", "not_implemented");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "error: %s %s: %s\n", req.method.c_str(), req.path.c_str(), e.what());
     send_error(res, 500, "Internal server error", "internal");
@@ -122,6 +126,7 @@ ConnectionLimits limits_for(const Settings& s) {
   l.max_fields = 100;
   l.head_deadline = s.head_deadline;
   l.keep_alive_idle = s.keep_alive_idle;
+  l.trusted_proxies = s.trusted_proxies;
   return l;
 }
 

@@ -70,6 +70,22 @@ TEST(SettingsTest, ListenAddressForms) {
   }
 }
 
+TEST(SettingsTest, SharedDatabaseAndTrustedProxies) {
+  auto p = parse_settings({"--trusted-proxy", "10.0.0.1"}, env_of({{"CBN_DATABASE", "postgresql://u:p@db:5432/cbn"},
+                                                                   {"CBN_TRUSTED_PROXY", "127.0.0.1, ::1"}}));
+  EXPECT_EQ(p.error, "");
+  EXPECT_EQ(p.settings.database_url, "postgresql://u:p@db:5432/cbn");
+  EXPECT_EQ(p.settings.trusted_proxies, (std::vector<std::string>{"127.0.0.1", "::1", "10.0.0.1"}));
+  EXPECT_EQ(parse_settings({}, env_of({})).settings.database_url, "");
+  for (const std::string bad : {"", "sqlite:///x.db", "mysql://db/x", "db:5432"}) {
+    EXPECT_NE(parse_settings({"--database", bad}, env_of({})).error, "") << bad;
+  }
+  // A mistake names the setting, never the address (it may hold a password).
+  auto wrong = parse_settings({}, env_of({{"CBN_DATABASE", "mysql://u:secret@db/x"}}));
+  EXPECT_NE(wrong.error, "");
+  EXPECT_EQ(wrong.error.find("secret"), std::string::npos);
+}
+
 TEST(SettingsTest, MistakesAreReported) {
   EXPECT_NE(parse_settings({"--bogus"}, env_of({})).error, "");
   EXPECT_NE(parse_settings({"--data"}, env_of({})).error, "");

@@ -11,6 +11,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "app/service_app.h"
 #include "common/base64.h"
+#include "store/postgres/database.h"
 #include "util/clock.h"
 #include "util/crypto.h"
 
@@ -41,6 +43,38 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// With CBN_TEST_DATABASE=postgresql://... every test gets a schema of its
+// own in that database (dropped afterwards), so the service tests run
+// against PostgreSQL; without it url() is empty and they use SQLite.
+class TestDatabase {
+ public:
+  TestDatabase() {
+    const char* base = std::getenv("CBN_TEST_DATABASE");
+    if (!base || !*base) return;
+    base_ = base;
+    schema_ = "t_" + random_hex(8);
+    pg::Connection(base_).exec("CREATE SCHEMA " + schema_);
+    url_ = base_ + (base_.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + schema_;
+  }
+  ~TestDatabase() {
+    if (schema_.empty()) return;
+    try {
+      pg::Connection(base_).exec("DROP SCHEMA " + schema_ + " CASCADE");
+    } catch (...) {
+    }
+  }
+  TestDatabase(const TestDatabase&) = delete;
+  TestDatabase& operator=(const TestDatabase&) = delete;
+  static bool enabled() {
+    const char* base = std::getenv("CBN_TEST_DATABASE");
+    return base && *base;
+  }
+  const std::string& url() const { return url_; }
+
+ private:
+  std::string base_, schema_, url_;
 };
 
 // Base64 of n random bytes: stands for a key or ciphertext of that size.
@@ -216,7 +250,9 @@ class ServiceTest : public ::testing::Test {
     t.clock = &clock;
     t.hash_iterations = 1000;
     t.login_limits = {5, 12, 15 * 60};
-    service = std::make_unique<RunningService>(data.path(), settings(), t);
+    Settings s = settings();
+    s.database_url = database.url();
+    service = std::make_unique<RunningService>(data.path(), s, t);
   }
   void restart() {
     service.reset();
@@ -278,6 +314,7 @@ class ServiceTest : public ::testing::Test {
   }
 
   TempDir data;
+  TestDatabase database;
   std::unique_ptr<RunningService> service;
 };
 

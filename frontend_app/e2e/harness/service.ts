@@ -41,9 +41,13 @@ function waitForExit(child: ChildProcess, ms: number): Promise<boolean> {
 
 /**
  * Starts the Cobaltnest service on a free loopback port over a fresh data
- * folder and resolves once it announces its address.
+ * folder and resolves once it announces its address. With CBN_SERVICE_URL
+ * set, the tests use that running service instead (a cluster started by
+ * deploy/cluster, with the settings the tests need given to it there).
  */
 export async function startService(options: StartServiceOptions = {}): Promise<RunningService> {
+  const running = process.env.CBN_SERVICE_URL;
+  if (running) return { origin: running.replace(/\/+$/, ''), dataDir: '', stop: () => Promise.resolve() };
   const bin = serviceBinary();
   if (!existsSync(bin)) {
     throw new Error(`${bin} does not exist: build the service first (make native)`);

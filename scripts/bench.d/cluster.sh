@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Cluster benchmark: the authenticated vault list (100 vaults) through nginx
+# in front of one and of two service instances on PostgreSQL (deploy/cluster),
+# beside the single process on SQLite. Each instance runs on two CPUs of its
+# own, as on a machine of its own; wrk runs on two others. Goal: two
+# instances give at least 1.6 times the requests per second of one.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+bin="${CBN_SERVICE_BIN:-$root/build/service/cobaltnest-service}"
+duration="${CBN_BENCH_SECONDS:-5}"
+connections=32
+
+for tool in wrk curl taskset; do
+  command -v "$tool" >/dev/null || { echo "cluster bench: $tool is not installed (make deps)"; exit 1; }
+done
+[ -x "$bin" ] || { echo "cluster bench: $bin is missing (make native)"; exit 1; }
+if [ "$(nproc)" -lt 8 ]; then
+  echo "cluster bench: needs 8 CPUs to give each instance, the database and wrk their own (this machine has $(nproc)); skipped"
+  exit 0
+fi
+
+work="$(mktemp -d /tmp/cbn-bench-cluster-XXXXXX)"
+sqlite_pid=""
+cleanup() {
+  [ -n "$sqlite_pid" ] && kill "$sqlite_pid" 2>/dev/null && wait "$sqlite_pid" 2>/dev/null || true
+  for c in one two; do [ -d "$work/$c" ] && "$root/deploy/cluster" down "$work/$c" >/dev/null 2>&1 || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+b64() { head -c "$1" /dev/urandom | base64 -w0; }
+json_field() { sed -n "s/.*\"$1\":\"\([^\"]*\)\".*/\1/p"; }
+
+# Registers a user with 100 vaults at the origin; prints its access token.
+prepare() {
+  local api="$1/api" auth_token token body id i
+  auth_token="$(head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n')"
+  curl -sf -o /dev/null -H 'Content-Type: application/json' "$api/auth/register" --data-binary @- <<JSON
+{"username":"bench","auth_token":"$auth_token","argon2_salt":"$(b64 16)",
+ "argon2_params":{"m_cost":65536,"t_cost":3,"p_cost":4},
+ "classical_public_key":"$(b64 32)","pq_public_key":"$(b64 1184)",
+ "classical_priv_encrypted":"$(b64 60)","pq_priv_encrypted":"$(b64 2428)"}
+JSON
+  token="$(curl -sf -H 'Content-Type: application/json' "$api/auth/login" \
+    -d "{\"username\":\"bench\",\"auth_token\":\"$auth_token\"}" | json_field access_token)"
+  for i in $(seq 100); do
+    body="{\"title_encrypted\":\"$(b64 48)\",\"eph_classical_public\":\"$(b64 32)\",\"eph_pq_ciphertext\":\"$(b64 1088)\",\"wrapped_dek\":\"$(b64 60)\"}"
+    id="$(curl -sf -H 'Content-Type: application/json' -H "Authorization: Bearer $token" "$api/mindmaps" -d "$body" | json_field id)"
+    curl -sf -o /dev/null -X PUT -H 'Content-Type: application/json' -H "Authorization: Bearer $token" \
+      "$api/mindmaps/$id/meta" -d "{\"vault_color\":\"#7c3aed\",\"vault_labels\":[\"work\",\"ideas\"]}"
+  done
+  echo "$token"
+}
+
+run_wrk() { # label, origin, token
+  taskset -c 4-5 wrk --latency -t2 -c"$connections" -d"${duration}s" -H "Authorization: Bearer $3" \
+    "$2/api/mindmaps" >"$work/$1.wrk" 2>&1 || true
+}
+rps() { awk '/Requests\/sec/ {print $2}' "$work/$1.wrk"; }
+pct() { awk -v p="$2%" '$1 == p {print $2}' "$work/$1.wrk"; }
+errors() { awk '/Non-2xx|Socket errors/ {print}' "$work/$1.wrk" | tr '\n' ' '; }
+row() {
+  printf '  %-44s %10s req/s   p50 %-9s p99 %-9s %s\n' "$2" "$(rps "$1")" "$(pct "$1" 50)" "$(pct "$1" 99)" \
+    "$(errors "$1")"
+}
+
+# ---- SQLite, one process on CPUs 0-1 ----
+taskset -c 0-1 "$bin" --listen 127.0.0.1:0 --data "$work/sqlite" 2>"$work/sqlite.log" &
+sqlite_pid=$!
+for _ in $(seq 200); do
+  grep -q "listening on" "$work/sqlite.log" 2>/dev/null && break
+  sleep 0.05
+done
+origin="$(grep -o 'http://[0-9.:]*' "$work/sqlite.log" | head -1)"
+[ -n "$origin" ] || { echo "cluster bench: the service did not start"; exit 1; }
+token="$(prepare "$origin")"
+run_wrk sqlite "$origin" "$token"
+kill "$sqlite_pid"
+wait "$sqlite_pid" 2>/dev/null || true
+sqlite_pid=""
+
+# ---- PostgreSQL behind nginx: one instance, then two ----
+cluster() { # name, instances, cpus
+  CBN_CLUSTER_SKIP_DEPS=1 CBN_CLUSTER_INSTANCES="$2" CBN_CLUSTER_CPUS="$3" \
+    "$root/deploy/cluster" up "$work/$1" >"$work/$1.up" 2>&1 || { cat "$work/$1.up"; exit 1; }
+  cat "$work/$1/url"
+}
+origin="$(cluster one 1 "0-1")"
+token="$(prepare "$origin")"
+run_wrk one "$origin" "$token"
+"$root/deploy/cluster" down "$work/one" >/dev/null
+origin="$(cluster two 2 "0-1 2-3")"
+token="$(prepare "$origin")"
+run_wrk two "$origin" "$token"
+"$root/deploy/cluster" down "$work/two" >/dev/null
+
+echo "vault list: 100 vaults; wrk -t2 -c$connections on CPUs 4-5, ${duration}s per run; instances on 2 CPUs each"
+row sqlite "SQLite, one process (reference)"
+row one "PostgreSQL, one instance behind nginx"
+row two "PostgreSQL, two instances behind nginx"
+awk -v one="$(rps one)" -v two="$(rps two)" 'BEGIN {
+  r = (one > 0) ? two / one : 0
+  printf "  two instances / one: %.2f (goal: at least 1.60) %s\n", r, (r >= 1.6 ? "met" : "NOT MET") }'

@@ -1,0 +1,140 @@
+#include "store/postgres/database.h"
+
+#include <charconv>
+
+namespace cbn::svc::pg {
+
+namespace {
+
+std::string sqlstate_of(const PGresult* r) {
+  const char* s = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+  return s ? s : "";
+}
+
+// Throws unless the result is a success; takes ownership of r.
+Result checked(PGconn* conn, PGresult* r, const char* what) {
+  const auto status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return Result(r);
+  std::string msg = r ? PQresultErrorMessage(r) : PQerrorMessage(conn);
+  const std::string state = sqlstate_of(r);
+  PQclear(r);
+  while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
+  throw Error(std::string(what) + ": " + msg, state);
+}
+
+}  // namespace
+
+std::int64_t Result::affected() const {
+  const char* n = PQcmdTuples(r_);
+  std::int64_t v = 0;
+  if (n && *n) std::from_chars(n, n + std::char_traits<char>::length(n), v);
+  return v;
+}
+
+std::string Result::text(int row, int col) const {
+  return std::string(PQgetvalue(r_, row, col), static_cast<std::size_t>(PQgetlength(r_, row, col)));
+}
+
+std::optional<std::string> Result::optional_text(int row, int col) const {
+  if (is_null(row, col)) return std::nullopt;
+  return text(row, col);
+}
+
+std::int64_t Result::integer(int row, int col) const {
+  const char* p = PQgetvalue(r_, row, col);
+  const int len = PQgetlength(r_, row, col);
+  std::int64_t v = 0;
+  std::from_chars(p, p + len, v);
+  return v;
+}
+
+std::optional<std::int64_t> Result::optional_integer(int row, int col) const {
+  if (is_null(row, col)) return std::nullopt;
+  return integer(row, col);
+}
+
+bool Result::boolean(int row, int col) const {
+  const char* p = PQgetvalue(r_, row, col);
+  return p && (*p == 't' || (*p >= '1' && *p <= '9'));
+}
+
+Connection::Connection(const std::string& url) {
+  conn_ = PQconnectdb(url.c_str());
+  if (PQstatus(conn_) != CONNECTION_OK) {
+    std::string msg = PQerrorMessage(conn_);
+    PQfinish(conn_);
+    conn_ = nullptr;
+    while (!msg.empty() && msg.back() == '\n') msg.pop_back();
+    // The message names host and port only, never the password.
+    throw Error("connect to the database: " + msg, "08001");
+  }
+  // Time stamps are plain integers, so nothing depends on the session's zone.
+  PQclear(PQexec(conn_, "SET client_min_messages = warning"));
+}
+
+Connection::~Connection() {
+  if (conn_) PQfinish(conn_);
+}
+
+Result Connection::query(const std::string& sql, const std::vector<Param>& params) {
+  auto it = prepared_.find(sql);
+  if (it == prepared_.end()) {
+    const std::string name = "s" + std::to_string(prepared_.size());
+    checked(conn_, PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr), "prepare");
+    it = prepared_.emplace(sql, name).first;
+  }
+  std::vector<const char*> values;
+  values.reserve(params.size());
+  for (const auto& p : params) values.push_back(p.value ? p.value->c_str() : nullptr);
+  return checked(
+      conn_,
+      PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0),
+      "query");
+}
+
+void Connection::exec(const std::string& sql) { checked(conn_, PQexec(conn_, sql.c_str()), "exec"); }
+
+void Connection::rollback_quietly() {
+  if (PQtransactionStatus(conn_) != PQTRANS_IDLE) PQclear(PQexec(conn_, "ROLLBACK"));
+}
+
+Lease::~Lease() {
+  if (conn_) pool_->release(std::move(conn_));
+}
+
+Pool::Pool(std::string url, std::size_t size) : url_(std::move(url)), size_(size < 1 ? 1 : size) {}
+
+Lease Pool::acquire() {
+  std::unique_lock lock(mutex_);
+  available_.wait(lock, [&] { return !idle_.empty() || open_ < size_; });
+  if (!idle_.empty()) {
+    auto conn = std::move(idle_.back());
+    idle_.pop_back();
+    return Lease(*this, std::move(conn));
+  }
+  ++open_;
+  lock.unlock();
+  try {
+    return Lease(*this, std::make_unique<Connection>(url_));
+  } catch (...) {
+    lock.lock();
+    --open_;
+    available_.notify_one();
+    throw;
+  }
+}
+
+void Pool::release(std::unique_ptr<Connection> conn) {
+  conn->rollback_quietly();
+  {
+    std::lock_guard lock(mutex_);
+    if (conn->healthy()) {
+      idle_.push_back(std::move(conn));
+    } else {
+      --open_;
+    }
+  }
+  available_.notify_one();
+}
+
+}  // namespace cbn::svc::pg

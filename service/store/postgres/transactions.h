@@ -1,0 +1,53 @@
+#pragma once
+// How every call of the PostgreSQL store runs: writes serializable, retried
+// from the start when the database reports a conflict; reads of several
+// statements in one read-only snapshot.
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "store/postgres/postgres_metadata_store.h"
+
+namespace cbn::svc {
+
+namespace pg_detail {
+// A short random pause before a retried transaction, so two that keep
+// colliding drift apart.
+inline void back_off(int attempt) {
+  thread_local std::minstd_rand rng{std::random_device{}()};
+  const int cap = 1 << std::min(attempt, 6);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1 + static_cast<int>(rng() % static_cast<unsigned>(cap))));
+}
+
+inline constexpr int kMaxAttempts = 30;
+
+}  // namespace pg_detail
+
+template <typename Fn>
+auto PostgresMetadataStore::write(Fn&& fn) {
+  for (int attempt = 1;; ++attempt) {
+    auto c = pool_.acquire();
+    try {
+      c->exec("BEGIN ISOLATION LEVEL SERIALIZABLE");
+      auto result = fn(*c);
+      c->exec("COMMIT");
+      return result;
+    } catch (const pg::Error& e) {
+      c->rollback_quietly();
+      if (!e.retryable() || attempt >= pg_detail::kMaxAttempts) throw;
+    }
+    pg_detail::back_off(attempt);
+  }
+}
+
+template <typename Fn>
+auto PostgresMetadataStore::read(Fn&& fn) {
+  auto c = pool_.acquire();
+  c->exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+  auto result = fn(*c);
+  c->exec("COMMIT");
+  return result;
+}
+
+}  // namespace cbn::svc

@@ -1,0 +1,239 @@
+// The PostgreSQL store under concurrency, and several service instances over
+// one database. Runs when CBN_TEST_DATABASE names a database (the ctest
+// entry service.postgres starts a throw-away one); skipped otherwise.
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "domain/login_limiter.h"
+#include "store/postgres/postgres_metadata_store.h"
+#include "test_support.h"
+#include "util/ids.h"
+
+namespace cbn::svc::testing {
+namespace {
+
+class PostgresStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TestDatabase::enabled()) GTEST_SKIP() << "CBN_TEST_DATABASE is not set";
+    database = std::make_unique<TestDatabase>();
+    meta = std::make_unique<PostgresMetadataStore>(database->url(), 16);
+  }
+
+  std::string add_user(const std::string& name) {
+    UserRecord u;
+    u.id = new_uuid();
+    u.username = name;
+    u.auth_hash = "x";
+    u.keys.argon2_salt = "salt";
+    EXPECT_TRUE(meta->create_user(u));
+    return u.id;
+  }
+
+  std::string add_vault(const std::string& owner, std::uint32_t max_versions) {
+    VaultRecord v;
+    v.id = new_uuid();
+    v.owner_id = owner;
+    v.title_encrypted = "title";
+    v.envelope = {"c", "pq", "dek"};
+    v.max_versions = max_versions;
+    meta->create_vault(v);
+    return v.id;
+  }
+
+  std::unique_ptr<TestDatabase> database;
+  std::unique_ptr<PostgresMetadataStore> meta;
+};
+
+TEST_F(PostgresStoreTest, ConcurrentSavesNumberEveryVersionOnceAndPruneToTheLimit) {
+  const std::string owner = add_user("alice");
+  const std::string vault = add_vault(owner, 5);
+  std::mutex mutex;
+  std::set<std::int64_t> numbers;
+  std::set<std::string> pruned;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 10; ++i) {
+        NewVersion nv{new_uuid(), "", 1, "s", t * 100 + i};
+        nv.object_key = "k/" + nv.id;
+        auto added = meta->add_version(owner, vault, nv);
+        ASSERT_TRUE(added);
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(numbers.insert(added->version_number).second) << added->version_number;
+        for (const auto& k : added->pruned_object_keys) EXPECT_TRUE(pruned.insert(k).second) << k;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(numbers.size(), 80u);
+  EXPECT_EQ(*numbers.rbegin(), 80);
+  EXPECT_EQ(pruned.size(), 75u);
+  auto versions = meta->list_versions(owner, vault);
+  ASSERT_EQ(versions->size(), 5u);
+  EXPECT_EQ((*versions)[0].version_number, 80);
+  EXPECT_TRUE((*versions)[0].is_latest);
+  EXPECT_EQ(meta->get_vault(owner, vault)->total_version_count, 80);
+  // No version still listed had its object handed out for removal.
+  for (const auto& v : *versions) EXPECT_EQ(pruned.count(v.object_key), 0u) << v.object_key;
+}
+
+TEST_F(PostgresStoreTest, ALimitLoweredDuringSavesHolds) {
+  const std::string owner = add_user("alice");
+  const std::string vault = add_vault(owner, 50);
+  std::atomic<bool> done{false};
+  std::thread saver([&] {
+    for (int i = 0; i < 40; ++i) {
+      NewVersion nv{new_uuid(), "", 1, "s", i};
+      nv.object_key = "k/" + nv.id;
+      ASSERT_TRUE(meta->add_version(owner, vault, nv));
+    }
+    done = true;
+  });
+  std::uint32_t limit = 20;
+  while (!done) {
+    VaultMetaUpdate u;
+    u.max_versions = limit;
+    ASSERT_TRUE(meta->update_vault_meta(owner, vault, u, 1));
+    limit = limit == 20 ? 3 : 20;
+  }
+  saver.join();
+  const auto max = meta->get_vault(owner, vault)->max_versions;
+  EXPECT_LE(meta->list_versions(owner, vault)->size(), max);
+}
+
+TEST_F(PostgresStoreTest, InstancesStartingAtOnceMigrateOnce) {
+  std::vector<std::thread> threads;
+  std::atomic<int> ok{0};
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([&] {
+      PostgresMetadataStore other(database->url(), 2);
+      ++ok;
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(ok.load(), 4);
+  // The server secret is the same for every instance.
+  PostgresMetadataStore a(database->url(), 1), b(database->url(), 1);
+  EXPECT_EQ(a.shared_setting("server-secret", "one"), b.shared_setting("server-secret", "two"));
+}
+
+TEST_F(PostgresStoreTest, UserNamesAreUniqueWithoutRegardToCase) {
+  add_user("Alice");
+  UserRecord u;
+  u.id = new_uuid();
+  u.username = "aLICE";
+  u.keys.argon2_salt = "s";
+  EXPECT_FALSE(meta->create_user(u));
+  ASSERT_TRUE(meta->find_user_by_name("ALICE"));
+  EXPECT_EQ(meta->find_user_by_name("ALICE")->username, "Alice");
+}
+
+TEST_F(PostgresStoreTest, LimitersOfTwoInstancesCountTogether) {
+  PostgresMetadataStore other(database->url(), 2);
+  LoginLimiter a({3, 100, 60}, meta.get()), b({3, 100, 60}, &other);
+  a.record_failure("bob", "10.0.0.1", 1000);
+  b.record_failure("bob", "10.0.0.2", 1001);
+  EXPECT_EQ(a.retry_after("bob", "10.0.0.3", 1002), 0);
+  a.record_failure("bob", "10.0.0.1", 1002);
+  EXPECT_EQ(b.retry_after("bob", "10.0.0.9", 1003), 57);  // the first failure leaves the window at 1060
+  EXPECT_EQ(b.retry_after("bob", "10.0.0.9", 1060), 0);
+  b.record_success("bob");
+  EXPECT_EQ(a.retry_after("bob", "10.0.0.1", 1003), 0);
+}
+
+// Two instances over one database and one data folder, as behind a load
+// balancer: whichever answers, the state is the same.
+class TwoInstancesTest : public ServiceTest {
+ protected:
+  void SetUp() override {
+    if (!TestDatabase::enabled()) GTEST_SKIP() << "CBN_TEST_DATABASE is not set";
+    ServiceTest::SetUp();
+    ServiceTuning t;
+    t.clock = &clock;
+    t.hash_iterations = 1000;
+    t.login_limits = {5, 12, 15 * 60};
+    Settings s = settings();
+    s.database_url = database.url();
+    second = std::make_unique<RunningService>(data.path(), s, t);
+  }
+  void TearDown() override { second.reset(); }
+
+  httplib::Client client_b() const {
+    httplib::Client c("127.0.0.1", second->port());
+    c.set_read_timeout(10);
+    return c;
+  }
+  json list_on_b(const Account& a) {
+    auto r = client_b().Get("/api/mindmaps", bearer(a.access_token));
+    EXPECT_TRUE(r && r->status == 200);
+    return parse(r);
+  }
+
+  std::unique_ptr<RunningService> second;
+};
+
+TEST_F(TwoInstancesTest, SessionsListsAndLimitsAreTheSameOnEither) {
+  Account alice = sign_up("alice");  // on the first instance
+  EXPECT_EQ(list_on_b(alice).size(), 0u);
+  const std::string vault = create_vault(alice);
+  // The second instance had the empty list cached; it must not answer it.
+  auto listed = list_on_b(alice);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["id"], vault);
+  ASSERT_EQ(del("/api/mindmaps/" + vault, alice.access_token)->status, 204);
+  EXPECT_EQ(list_on_b(alice).size(), 0u);
+
+  // A made-up salt for an unknown name is the same whichever instance answers.
+  auto salt_a = client().Get("/api/auth/salt?username=nobody");
+  auto salt_b = client_b().Get("/api/auth/salt?username=nobody");
+  ASSERT_TRUE(salt_a && salt_b);
+  EXPECT_EQ(salt_a->body, salt_b->body);
+
+  // Failures on the first instance count on the second.
+  const json wrong = {{"username", "alice"}, {"auth_token", random_hex(32)}};
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(post("/api/auth/login", wrong)->status, 401);
+  auto limited = client_b().Post(
+      "/api/auth/login", json{{"username", "alice"}, {"auth_token", alice.auth_token}}.dump(), "application/json");
+  ASSERT_TRUE(limited);
+  EXPECT_EQ(limited->status, 429);
+
+  // A refresh token made on one instance renews on the other.
+  auto renewed =
+      client_b().Post("/api/auth/refresh", json{{"refresh_token", alice.refresh_token}}.dump(), "application/json");
+  ASSERT_TRUE(renewed);
+  EXPECT_EQ(renewed->status, 200) << renewed->body;
+}
+
+TEST_F(TwoInstancesTest, SavesThroughBothInstancesKeepEveryVersion) {
+  Account alice = sign_up("alice");
+  const std::string vault = create_vault(alice);
+  std::vector<std::thread> threads;
+  std::mutex mutex;
+  std::vector<std::pair<std::string, std::string>> saved;  // version id, bytes
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 5; ++i) {
+        const std::string bytes = random_hex(64 + t * 10 + i);
+        httplib::Client c("127.0.0.1", t % 2 == 0 ? service->port() : second->port());
+        auto r = c.Post(("/api/mindmaps/" + vault + "/upload").c_str(), bearer(alice.access_token), bytes,
+                        "application/octet-stream");
+        ASSERT_TRUE(r && r->status == 200) << (r ? r->body : "no answer");
+        std::lock_guard lock(mutex);
+        saved.emplace_back(parse(r)["version_id"].get<std::string>(), bytes);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (const auto& [id, bytes] : saved) {
+    auto r = client_b().Get(("/api/mindmaps/" + vault + "/blob?version_id=" + id).c_str(), bearer(alice.access_token));
+    ASSERT_TRUE(r && r->status == 200) << id;
+    EXPECT_EQ(r->body, bytes);
+  }
+  auto versions = parse(get("/api/mindmaps/" + vault + "/versions", alice.access_token));
+  EXPECT_EQ(versions.size(), 20u);
+}
+
+}  // namespace
+}  // namespace cbn::svc::testing

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs the service tests against PostgreSQL: starts a throw-away cluster,
+# points CBN_TEST_DATABASE at it (each test makes a schema of its own), runs
+# the test binary in three shards at once, and stops the cluster.
+set -euo pipefail
+tests="$1"
+here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=deploy/lib/postgres.sh
+source "$here/../../deploy/lib/postgres.sh"
+dir="$(mktemp -d "${TMPDIR:-/tmp}/cbn-pg-tests-XXXXXX")"
+cleanup() {
+  pg_down "$dir" || true
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+CBN_PG_FAST=1 pg_up "$dir"
+CBN_TEST_DATABASE="$(cat "$dir/pg/database-url")"
+export CBN_TEST_DATABASE
+# The tests of the SQLite store and the file store on their own say nothing new here.
+# Sign-on, feedback, support messages, notifications and password change are
+# kept by the SQLite back end only so far (on PostgreSQL they answer "not
+# available"); so are the share activity items and the deletion of feedback.
+filter='-StoreTest.*:FileObjectStoreTest.*:OidcTest.*:FeedbackTest.*:SupportTest.*:SupportOffTest.*'
+filter+=':NotificationsTest.*:CredentialRotationTest.*:SharesTest.RevokedAndExpiredSharesAreGoneWithTheirBytes'
+filter+=':AccountDeletionTest.*'
+shards=3
+pids=()
+for ((i = 0; i < shards; i++)); do
+  GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i "$tests" --gtest_filter="$filter" >"$dir/shard-$i.log" 2>&1 &
+  pids+=($!)
+done
+status=0
+for ((i = 0; i < shards; i++)); do
+  if ! wait "${pids[$i]}"; then
+    status=1
+    echo "---- shard $i failed:"
+    grep -E '^\[  FAILED  \]|Failure|error' "$dir/shard-$i.log" | head -50 || true
+    tail -30 "$dir/shard-$i.log"
+  fi
+done
+grep -h '^\[  PASSED  \]\|^\[  FAILED  \]\|tests ran' "$dir"/shard-*.log || true
+exit $status
