@@ -13,6 +13,7 @@ WEB := frontend_app
 export CBN_DEFAULT_API_ORIGIN ?= http://127.0.0.1:8787
 
 .PHONY: deps build web native test test-native test-web test-e2e check-native check-web check-e2e lint run bench clean
+.PHONY: test-objectstore check-objectstore
 
 deps:
 	@bash scripts/install-deps.sh
@@ -48,6 +49,13 @@ check-web:
 check-e2e:
 	cd $(WEB) && npx vitest run --config vitest.e2e.config.ts
 
+# The S3 object store against a throw-away Ceph gateway it starts and stops.
+test-objectstore: native
+	@$(MAKE) --no-print-directory check-objectstore
+
+check-objectstore:
+	@bash scripts/check-objectstore.sh
+
 # ESLint and Prettier over the web app, clang-format over the C++ sources:
 # reports only, never rewrites a file.
 CXX_SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
@@ -62,6 +70,7 @@ test: build
 	$(MAKE) --no-print-directory check-native || status=1; \
 	$(MAKE) --no-print-directory check-web || status=1; \
 	$(MAKE) --no-print-directory check-e2e || status=1; \
+	$(MAKE) --no-print-directory check-objectstore || status=1; \
 	if [ $$status -ne 0 ]; then echo "make test: some suites failed"; fi; \
 	exit $$status
 

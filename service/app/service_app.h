@@ -13,6 +13,7 @@
 #include "http/api.h"
 #include "http/server.h"
 #include "store/files/file_object_store.h"
+#include "store/s3/s3_object_store.h"
 #include "store/sqlite/sqlite_metadata_store.h"
 #include "util/clock.h"
 
@@ -39,7 +40,7 @@ class ServiceApp {
   Settings settings_;
   SystemClock system_clock_;
   std::unique_ptr<SqliteMetadataStore> meta_;
-  std::unique_ptr<FileObjectStore> objects_;
+  std::unique_ptr<ObjectStore> objects_;
   std::unique_ptr<Accounts> accounts_;
   std::unique_ptr<UnlockMethods> unlock_methods_;
   std::unique_ptr<Vaults> vaults_;

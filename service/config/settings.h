@@ -33,6 +33,13 @@ struct Settings {
   std::chrono::seconds orphan_min_age{60 * 60};
   std::chrono::seconds orphan_sweep_interval{10 * 60};
   bool log_requests = true;
+  // "--object-store s3://BUCKET": objects in that bucket instead of the data
+  // folder. The secret key is never logged.
+  std::string s3_bucket;  // empty: files under the data folder
+  std::string s3_endpoint;
+  std::string s3_region = "us-east-1";
+  std::string s3_access_key;
+  std::string s3_secret_key;
 };
 
 struct ParsedSettings {
