@@ -119,8 +119,7 @@ TEST_F(S3StoreTest, SignedUploadIsPinnedToItsVersionAndRemovalTakesEveryVersion)
   ASSERT_EQ(got->status, 200);
   EXPECT_EQ(got->body, "first upload");
   EXPECT_EQ(got->get_header_value("Content-Type"), "application/octet-stream");
-  EXPECT_EQ(got->get_header_value("Content-Disposition"),
-            "attachment; filename=\"report__.pdf\"; filename*=UTF-8''report%20%C3%A9.pdf");
+  EXPECT_EQ(got->get_header_value("Content-Disposition"), "attachment; filename=\"report___.pdf\"");
 
   store->copy(*pinned, prefix + "copied");
   EXPECT_EQ(read_all(prefix + "copied"), "first upload");

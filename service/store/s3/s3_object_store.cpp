@@ -252,13 +252,13 @@ std::optional<std::string> S3ObjectStore::download_address(const std::string& ke
   s3::Pairs q = version_query(at);
   if (!content_type.empty()) q.emplace_back("response-content-type", content_type);
   if (!file_name.empty()) {
-    // An ASCII fallback and the UTF-8 name (RFC 6266); never shown inline.
+    // Never shown inline. ASCII only: gateways differ in how they decode an
+    // encoded UTF-8 name, and the page names saved files itself.
     std::string ascii;
     for (unsigned char c : file_name) {
       ascii += (std::isalnum(c) || c == '.' || c == '-' || c == '_') ? static_cast<char>(c) : '_';
     }
-    q.emplace_back("response-content-disposition", "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" +
-                                                       s3::uri_encode(file_name, false));
+    q.emplace_back("response-content-disposition", "attachment; filename=\"" + ascii + "\"");
   }
   q.emplace_back("response-cache-control", "no-store");
   return client_->presign("GET", at.key, q, {}, clock_.now_s(), settings_.download_expiry_s);
