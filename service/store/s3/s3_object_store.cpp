@@ -169,7 +169,12 @@ S3ObjectStore::S3ObjectStore(const S3Settings& settings, fs::path spool_dir, con
   fs::remove_all(spool_, ec);
   fs::create_directories(spool_);
 
-  const auto state = client_->send("GET", "", {{"versioning", ""}});
+  s3::Response state;
+  try {
+    state = client_->send("GET", "", {{"versioning", ""}});
+  } catch (const std::exception& e) {
+    throw std::runtime_error("cannot reach the object store at " + settings.endpoint + ": " + e.what());
+  }
   if (state.status == 404) throw std::runtime_error("the bucket " + settings.bucket + " does not exist");
   if (state.status != 200) failed("the bucket's versioning", state);
   if (element(state.body, "Status") != "Enabled") {
