@@ -5,9 +5,19 @@ import hashlib
 import http.client
 import json
 import os
+import socket
 import sys
 import time
 import urllib.parse
+
+
+def connect(netloc):
+    # Headers and body go out in two writes; without this, Nagle's algorithm
+    # and delayed ACKs add tens of milliseconds to each upload.
+    conn = http.client.HTTPConnection(netloc, timeout=120)
+    conn.connect()
+    conn.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    return conn
 
 
 def b64(n):
@@ -17,7 +27,7 @@ def b64(n):
 class Api:
     def __init__(self, origin):
         self.origin = urllib.parse.urlsplit(origin)
-        self.conn = http.client.HTTPConnection(self.origin.netloc, timeout=120)
+        self.conn = connect(self.origin.netloc)
         self.token = None
 
     def call(self, method, path, body=None, raw=None, ctype="application/json"):
@@ -35,7 +45,7 @@ class Api:
 
 def put(url, data, headers):
     parts = urllib.parse.urlsplit(url)
-    conn = http.client.HTTPConnection(parts.netloc, timeout=120)
+    conn = connect(parts.netloc)
     conn.request("PUT", parts.path + "?" + parts.query, body=data, headers=headers)
     res = conn.getresponse()
     res.read()

@@ -124,7 +124,8 @@ class S3Writer final : public ObjectWriter {
 // makes few requests and holds little memory.
 class S3Reader final : public ObjectReader {
  public:
-  S3Reader(s3::Client& client, Pinned at, std::uint64_t size) : client_(client), at_(std::move(at)), size_(size) {}
+  S3Reader(s3::Client& client, Pinned at, std::uint64_t size, std::string first_window)
+      : client_(client), at_(std::move(at)), size_(size), window_(std::move(first_window)) {}
   std::uint64_t size() const override { return size_; }
   std::size_t read(std::uint64_t offset, char* out, std::size_t n) override {
     if (offset >= size_ || n == 0) return 0;
@@ -188,14 +189,23 @@ std::unique_ptr<ObjectWriter> S3ObjectStore::create(const std::string& key) {
 }
 
 std::unique_ptr<ObjectReader> S3ObjectStore::open(const std::string& key) {
+  // The first window comes with the answer that tells the size: one request
+  // for most objects.
   Pinned at = split(key);
-  const auto r = client_->send("HEAD", at.key, version_query(at));
+  const auto r = client_->send("GET", at.key, version_query(at),
+                               {{"Range", "bytes=0-" + std::to_string(kReadWindow - 1)}});
   if (r.status == 404) return nullptr;
-  if (r.status != 200) failed("HEAD " + at.key, r);
-  // A key whose latest version is a deletion marker answers 404 above.
-  const std::string length = r.header("Content-Length");
-  const std::uint64_t size = length.empty() ? 0 : std::stoull(length);
-  return std::make_unique<S3Reader>(*client_, std::move(at), size);
+  // An empty object has no byte 0 to range over.
+  if (r.status == 416) return std::make_unique<S3Reader>(*client_, std::move(at), 0, std::string());
+  if (r.status != 206 && r.status != 200) failed("GET " + at.key, r);
+  std::uint64_t size = r.body.size();
+  if (r.status == 206) {
+    const std::string range = r.header("Content-Range");  // "bytes 0-99/1234"
+    const auto slash = range.rfind('/');
+    if (slash == std::string::npos) failed("GET " + at.key + " (no Content-Range)", r);
+    size = std::stoull(range.substr(slash + 1));
+  }
+  return std::make_unique<S3Reader>(*client_, std::move(at), size, r.body);
 }
 
 void S3ObjectStore::copy(const std::string& from_key, const std::string& to_key) {
