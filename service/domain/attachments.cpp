@@ -187,7 +187,7 @@ AttachmentRecord Attachments::complete_direct(const std::string& owner, const At
     throw bad_request("The checksum does not match the uploaded bytes", "checksum_mismatch");
   }
   const std::string version = std::string(pinned->size() > a.object_key.size() ? pinned->substr(a.object_key.size() + 1)
-                                                                                : std::string("latest"));
+                                                                               : std::string("latest"));
   if (!meta_.mark_attachment_uploaded(owner, a.vault_id, a.id, version, stored->sha256, *pinned) ||
       !meta_.mark_attachment_available(owner, a.vault_id, a.id, version, clock_.now_us())) {
     const AttachmentRecord current = find(owner, a.vault_id, a.id);

@@ -126,7 +126,8 @@ std::string Publications::direct_key(const std::string& owner, const std::string
 
 void Publications::pin_direct_upload(const std::string& owner, const std::string& vault_id,
                                      const PublicationGeneration& g, const std::string& file_id,
-                                     const std::string& version_id, std::int64_t declared_size) {
+                                     const std::string& version_id, std::int64_t declared_size,
+                                     const std::string& checksum) {
   const std::string key = direct_key(owner, vault_id, file_id);
   const auto pinned = objects_.pin_upload(key, version_id);
   if (!pinned) {
@@ -138,6 +139,10 @@ void Publications::pin_direct_upload(const std::string& owner, const std::string
   if (!size_ok) {
     objects_.remove(*pinned);
     throw bad_request("The stored upload does not have the size given at init", "size_mismatch");
+  }
+  if (!constant_time_equal(stored->sha256, checksum)) {
+    objects_.remove(*pinned);
+    throw bad_request("The checksum does not match the uploaded bytes", "checksum_mismatch");
   }
   const std::string version = pinned->size() > key.size() ? pinned->substr(key.size() + 1) : std::string("latest");
   if (!store_.set_draft_upload(owner, vault_id, g.id, file_id, version, stored->sha256, *pinned,
@@ -172,8 +177,11 @@ void Publications::complete(const std::string& owner, const std::string& vault_i
                             const std::string& checksum) {
   validate::sha256_hex("checksum_sha256", checksum);
   PublicationGeneration g = draft(owner, vault_id);
-  if (!g.payload_key && objects_.direct_transfers()) {
-    pin_direct_upload(owner, vault_id, g, "", version_id, -1);
+  // A browser's upload straight to the store: pin the one named (or the
+  // latest), also when it replaces one pinned before.
+  if (objects_.direct_transfers() &&
+      (!g.payload_key || (!version_id.empty() && version_id != g.payload_version.value_or("")))) {
+    pin_direct_upload(owner, vault_id, g, "", version_id, -1, checksum);
     g = draft(owner, vault_id);
   }
   if (!g.payload_key || !g.payload_version) {
@@ -272,8 +280,9 @@ void Publications::complete_file(const std::string& owner, const std::string& va
   }
   if (!f) throw file_not_found();
   if (f->complete) return;
-  if (!f->object_key && objects_.direct_transfers()) {
-    pin_direct_upload(owner, vault_id, g, file_id, version_id, f->size_bytes);
+  if (objects_.direct_transfers() &&
+      (!f->object_key || (!version_id.empty() && version_id != f->upload_version.value_or("")))) {
+    pin_direct_upload(owner, vault_id, g, file_id, version_id, f->size_bytes, checksum);
     g = draft(owner, vault_id);
     f = nullptr;
     for (const auto& x : g.files) {

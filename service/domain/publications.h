@@ -84,9 +84,11 @@ class Publications {
   PublicationGeneration draft(const std::string& owner, const std::string& vault_id);
   // Where a browser uploads the draft's payload or file straight to the store.
   std::string direct_key(const std::string& owner, const std::string& vault_id, const std::string& file_id);
-  // Records that upload as the draft's (a negative size: any size up to the limit).
+  // Checks that upload and records it as the draft's (a negative size: any
+  // size up to the limit).
   void pin_direct_upload(const std::string& owner, const std::string& vault_id, const PublicationGeneration& g,
-                         const std::string& file_id, const std::string& version_id, std::int64_t declared_size);
+                         const std::string& file_id, const std::string& version_id, std::int64_t declared_size,
+                         const std::string& checksum);
   // Hashes what is stored under key, when it has the expected size.
   std::optional<std::string> stored_sha(const std::string& key, std::int64_t size);
   void remove_all(const std::vector<std::string>& keys);

@@ -105,11 +105,11 @@ void Api::init_publication_attachment(const Req& req, Res& res) {
   in.source_attachment_id = optional_string(b, "source_attachment_id");
   const std::string vault_id = req.matches[1];
   const std::string id = publications_.init_file(p.user_id, vault_id, in);
-  send_json(res,
-            with_upload_slot({{"attachment_id", id}},
-                             publications_.upload_address(p.user_id, vault_id, id, in.content_type),
-                             publication_api(vault_id) + "/attachments/" + id + "/upload"),
-            201);
+  send_json(
+      res,
+      with_upload_slot({{"attachment_id", id}}, publications_.upload_address(p.user_id, vault_id, id, in.content_type),
+                       publication_api(vault_id) + "/attachments/" + id + "/upload"),
+      201);
 }
 
 void Api::upload_publication_attachment(const Req& req, Res& res, const Body& reader) {

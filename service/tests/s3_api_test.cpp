@@ -16,9 +16,8 @@ class S3ApiTest : public ServiceTest {
     if (!s) GTEST_SKIP() << "no S3 gateway configured: run these through make check-objectstore";
     gateway = *s;
     // Signed addresses carry the service's time; the gateway checks it against its own.
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     clock.advance_s(now - clock.now_s());
     start();
   }
@@ -91,9 +90,9 @@ TEST_F(S3ApiTest, FilesGoStraightToTheStoreAndComeBackBySignedAddresses) {
   ASSERT_EQ(saved->status, 200) << saved->body;
   ASSERT_EQ(post_bytes(blob_path + "/upload", "sealed document two", alice.access_token)->status, 200);
   EXPECT_EQ(get(blob_path + "/blob", alice.access_token)->body, "sealed document two");
-  EXPECT_EQ(get(blob_path + "/blob?version_id=" + parse(saved)["version_id"].get<std::string>(), alice.access_token)
-                ->body,
-            "sealed document");
+  EXPECT_EQ(
+      get(blob_path + "/blob?version_id=" + parse(saved)["version_id"].get<std::string>(), alice.access_token)->body,
+      "sealed document");
   ASSERT_EQ(del(blob_path, alice.access_token)->status, 204);
   EXPECT_EQ(get(files(vault) + copy_id + "/content", alice.access_token)->status, 404);
 }
@@ -183,15 +182,17 @@ TEST_F(S3ApiTest, SharesAndPublicationsUploadAndReadThroughTheStore) {
                 ->status,
             204);
 
-  auto anonymous = [&](const std::string& path) { return client().Get(path); };
+  auto anonymous = [&](const std::string& path) {
+    return client().Get(path);
+  };
   const json view = parse(anonymous("/share/" + sid));
   ASSERT_TRUE(absolute_to_store(view["download_url"])) << view.dump();
   EXPECT_EQ(get_from(view["download_url"])->body, package);
   auto redirected = anonymous("/share/" + sid + "/content");
   ASSERT_EQ(redirected->status, 302);
   EXPECT_EQ(get_from(redirected->get_header_value("Location"))->body, package);
-  const json fticket = parse(anonymous("/share/" + sid + "/attachments/" +
-                                       fslot["attachment_id"].get<std::string>() + "/download"));
+  const json fticket =
+      parse(anonymous("/share/" + sid + "/attachments/" + fslot["attachment_id"].get<std::string>() + "/download"));
   EXPECT_EQ(get_from(fticket["download_url"])->body, "sealed file");
 
   // Publication: the payload and a file, both by signed PUT.
@@ -199,14 +200,23 @@ TEST_F(S3ApiTest, SharesAndPublicationsUploadAndReadThroughTheStore) {
   const json pslot = parse(post(pub, {{"title", "Plan"}, {"include_attachments", true}}, alice.access_token));
   ASSERT_TRUE(absolute_to_store(pslot["upload_url"])) << pslot.dump();
   EXPECT_EQ(pslot["upload_headers"]["Content-Type"], "application/vnd.cobaltnest.publication+json");
-  const json file = parse(post(pub + "/attachments",
-                               {{"name", "plan.txt"}, {"content_type", "text/plain"}, {"size", 10}}, alice.access_token));
+  const json file = parse(post(
+      pub + "/attachments", {{"name", "plan.txt"}, {"content_type", "text/plain"}, {"size", 10}}, alice.access_token));
   ASSERT_EQ(put_to(file["upload_url"], "plain text", {}, "text/plain")->status, 200);
   ASSERT_EQ(post(pub + "/attachments/" + file["attachment_id"].get<std::string>() + "/complete",
                  {{"version_id", ""}, {"checksum_sha256", sha256_hex("plain text")}}, alice.access_token)
                 ->status,
             204);
   const std::string payload = R"({"title":"Plan"})";
+  // Bytes that do not match the checksum are refused, and a new upload may follow.
+  auto wrong = put_to(pslot["upload_url"], "{}", {}, "application/vnd.cobaltnest.publication+json");
+  ASSERT_EQ(wrong->status, 200);
+  auto refused =
+      post(pub + "/complete",
+           {{"version_id", wrong->get_header_value("x-amz-version-id")}, {"checksum_sha256", sha256_hex(payload)}},
+           alice.access_token);
+  EXPECT_EQ(refused->status, 400) << refused->body;
+  EXPECT_EQ(parse(refused)["code"], "checksum_mismatch");
   ASSERT_EQ(put_to(pslot["upload_url"], payload, {}, "application/vnd.cobaltnest.publication+json")->status, 200);
   auto published =
       post(pub + "/complete", {{"version_id", ""}, {"checksum_sha256", sha256_hex(payload)}}, alice.access_token);

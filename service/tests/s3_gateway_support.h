@@ -28,8 +28,8 @@ inline std::optional<S3Settings> gateway_settings() {
   return s;
 }
 
-#define CBN_REQUIRE_GATEWAY(settings)                                                              \
-  auto settings = gateway_settings();                                                              \
+#define CBN_REQUIRE_GATEWAY(settings) \
+  auto settings = gateway_settings(); \
   if (!settings) GTEST_SKIP() << "no S3 gateway configured: run these through make check-objectstore"
 
 // An absolute address split for httplib: the origin and the rest.

@@ -147,11 +147,11 @@ std::string Client::path_of(const std::string& key) const {
 
 Response Client::send(const std::string& method, const std::string& key, const Pairs& query, Pairs headers,
                       const std::string& body) {
-  Request sig{method, endpoint_.authority(), path_of(key), query, std::move(headers),
-              body.empty() ? std::string(kEmptySha256) : sha256_hex(body)};
-  sign_headers(sig, credentials_, std::chrono::duration_cast<std::chrono::seconds>(
-                                      std::chrono::system_clock::now().time_since_epoch())
-                                      .count());
+  Request sig{method, endpoint_.authority(), path_of(key),
+              query,  std::move(headers),    body.empty() ? std::string(kEmptySha256) : sha256_hex(body)};
+  sign_headers(
+      sig, credentials_,
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
   http::request<http::string_body> req(verb_of(method), target_of(sig.path, query), 11);
   req.set(http::field::host, endpoint_.authority());
   for (const auto& [k, v] : sig.headers) req.set(k, v);
@@ -163,9 +163,9 @@ Response Client::send(const std::string& method, const std::string& key, const P
 Response Client::put_file(const std::string& key, const std::filesystem::path& file, std::uint64_t size,
                           const std::string& sha256, Pairs headers) {
   Request sig{"PUT", endpoint_.authority(), path_of(key), {}, std::move(headers), sha256};
-  sign_headers(sig, credentials_, std::chrono::duration_cast<std::chrono::seconds>(
-                                      std::chrono::system_clock::now().time_since_epoch())
-                                      .count());
+  sign_headers(
+      sig, credentials_,
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
   http::request<http::file_body> req(http::verb::put, target_of(sig.path, {}), 11);
   req.set(http::field::host, endpoint_.authority());
   for (const auto& [k, v] : sig.headers) req.set(k, v);
@@ -176,8 +176,8 @@ Response Client::put_file(const std::string& key, const std::filesystem::path& f
   return round_trip(endpoint_, req);
 }
 
-std::string Client::presign(const std::string& method, const std::string& key, const Pairs& query,
-                            const Pairs& headers, std::int64_t now_s, std::int64_t expires_s) const {
+std::string Client::presign(const std::string& method, const std::string& key, const Pairs& query, const Pairs& headers,
+                            std::int64_t now_s, std::int64_t expires_s) const {
   Request sig{method, endpoint_.authority(), path_of(key), query, headers, "UNSIGNED-PAYLOAD"};
   return endpoint_.origin() + uri_encode(sig.path, true) + "?" + presign_query(sig, credentials_, now_s, expires_s);
 }

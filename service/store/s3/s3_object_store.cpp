@@ -192,8 +192,8 @@ std::unique_ptr<ObjectReader> S3ObjectStore::open(const std::string& key) {
   // The first window comes with the answer that tells the size: one request
   // for most objects.
   Pinned at = split(key);
-  const auto r = client_->send("GET", at.key, version_query(at),
-                               {{"Range", "bytes=0-" + std::to_string(kReadWindow - 1)}});
+  const auto r =
+      client_->send("GET", at.key, version_query(at), {{"Range", "bytes=0-" + std::to_string(kReadWindow - 1)}});
   if (r.status == 404) return nullptr;
   // An empty object has no byte 0 to range over.
   if (r.status == 416) return std::make_unique<S3Reader>(*client_, std::move(at), 0, std::string());
