@@ -163,5 +163,23 @@ TEST_F(S3StoreTest, TheGatewayRefusesAlteredOrExpiredAddresses) {
   EXPECT_EQ(ok->status, 200) << ok->body;
 }
 
+TEST_F(S3StoreTest, TheBucketLetsPagesUploadAndReadTheVersion) {
+  // The rules deploy/objectstore puts on the bucket: a page on another
+  // origin may PUT and GET and read the version header.
+  const auto slot = store->upload_address(prefix + "from-a-page", "");
+  const Address a = split_address(slot->url);
+  httplib::Client c(a.origin);
+  auto preflight = c.Options(a.target, {{"Origin", "http://127.0.0.1:5173"},
+                                        {"Access-Control-Request-Method", "PUT"},
+                                        {"Access-Control-Request-Headers", "content-type"}});
+  ASSERT_TRUE(preflight);
+  EXPECT_EQ(preflight->status, 200);
+  EXPECT_EQ(preflight->get_header_value("Access-Control-Allow-Origin"), "http://127.0.0.1:5173");
+  EXPECT_NE(preflight->get_header_value("Access-Control-Allow-Methods").find("PUT"), std::string::npos);
+  auto up = put_to(slot->url, "bytes", {{"Origin", "http://127.0.0.1:5173"}});
+  ASSERT_EQ(up->status, 200);
+  EXPECT_NE(up->get_header_value("Access-Control-Expose-Headers").find("x-amz-version-id"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace cbn::svc::testing
