@@ -2,7 +2,6 @@
 """1 MiB uploads by presigned PUT and through the service; prints MiB/s."""
 import base64
 import hashlib
-import http.client
 import json
 import os
 import socket
@@ -11,13 +10,33 @@ import time
 import urllib.parse
 
 
-def connect(netloc):
-    # Headers and body go out in two writes; without this, Nagle's algorithm
-    # and delayed ACKs add tens of milliseconds to each upload.
-    conn = http.client.HTTPConnection(netloc, timeout=120)
-    conn.connect()
-    conn.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-    return conn
+def http_request(netloc, method, target, headers, body=b""):
+    """One HTTP/1.1 exchange on a fresh connection. Python's http.client adds
+    tens of milliseconds to a 1 MiB upload here, more than the servers
+    spend, so the figures would measure the client."""
+    host, port = netloc.rsplit(":", 1)
+    head = f"{method} {target} HTTP/1.1\r\nHost: {netloc}\r\nContent-Length: {len(body)}\r\nConnection: close\r\n"
+    head += "".join(f"{k}: {v}\r\n" for k, v in headers.items()) + "\r\n"
+    with socket.create_connection((host, int(port)), timeout=120) as sock:
+        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        sock.sendall(head.encode() + body)
+        data = b""
+        while b"\r\n\r\n" not in data:
+            more = sock.recv(65536)
+            if not more:
+                break
+            data += more
+        top, _, rest = data.partition(b"\r\n\r\n")
+        lines = top.decode("latin-1").split("\r\n")
+        status = int(lines[0].split()[1])
+        fields = {k.strip().lower(): v.strip() for k, v in (l.split(":", 1) for l in lines[1:] if ":" in l)}
+        length = int(fields.get("content-length", "0"))
+        while len(rest) < length:
+            more = sock.recv(65536)
+            if not more:
+                break
+            rest += more
+        return status, fields, rest
 
 
 def b64(n):
@@ -26,8 +45,7 @@ def b64(n):
 
 class Api:
     def __init__(self, origin):
-        self.origin = urllib.parse.urlsplit(origin)
-        self.conn = connect(self.origin.netloc)
+        self.netloc = urllib.parse.urlsplit(origin).netloc
         self.token = None
 
     def call(self, method, path, body=None, raw=None, ctype="application/json"):
@@ -35,23 +53,18 @@ class Api:
         if self.token:
             headers["Authorization"] = "Bearer " + self.token
         data = raw if raw is not None else (json.dumps(body).encode() if body is not None else None)
-        self.conn.request(method, "/api" + path, body=data, headers=headers)
-        res = self.conn.getresponse()
-        text = res.read()
-        if res.status >= 300:
-            sys.exit(f"objectstore bench: {method} {path} answered {res.status} {text[:200]!r}")
+        status, _, text = http_request(self.netloc, method, "/api" + path, headers, data or b"")
+        if status >= 300:
+            sys.exit(f"objectstore bench: {method} {path} answered {status} {text[:200]!r}")
         return json.loads(text) if text else None
 
 
 def put(url, data, headers):
     parts = urllib.parse.urlsplit(url)
-    conn = connect(parts.netloc)
-    conn.request("PUT", parts.path + "?" + parts.query, body=data, headers=headers)
-    res = conn.getresponse()
-    res.read()
-    if res.status != 200:
-        sys.exit(f"objectstore bench: presigned PUT answered {res.status}")
-    return res.getheader("x-amz-version-id") or ""
+    status, fields, _ = http_request(parts.netloc, "PUT", parts.path + "?" + parts.query, headers, data)
+    if status != 200:
+        sys.exit(f"objectstore bench: presigned PUT answered {status}")
+    return fields.get("x-amz-version-id", "")
 
 
 def main():
@@ -77,12 +90,25 @@ def main():
         api.call("POST", f"/mindmaps/{vault}/attachments/{slot['attachment_id']}/complete",
                  {"version_id": version, "checksum_sha256": checksum})
 
+    # The same file road with the bytes posted to the API, which writes them
+    # to the store; completion reads them back either way.
     def through_service_once():
+        slot = api.call("POST", f"/mindmaps/{vault}/attachments/init",
+                        {"name": "f.bin", "content_type": "application/octet-stream", "size": len(blob)})
+        aid = slot["attachment_id"]
+        version = api.call("POST", f"/mindmaps/{vault}/attachments/{aid}/upload", raw=blob,
+                           ctype="application/octet-stream")["version_id"]
+        api.call("POST", f"/mindmaps/{vault}/attachments/{aid}/complete",
+                 {"version_id": version, "checksum_sha256": checksum})
+
+    # Vault content, which always arrives at the API (one POST, no completion).
+    def vault_content_once():
         api.call("POST", f"/mindmaps/{vault}/upload", raw=blob, ctype="application/octet-stream")
 
     results = {}
-    for name, once in (("presigned PUT (init, PUT, complete)", presigned_once),
-                       ("through the service (POST to the API)", through_service_once)):
+    for name, once in (("file by presigned PUT (init, PUT to the store, complete)", presigned_once),
+                       ("file through the service (init, POST to the API, complete)", through_service_once),
+                       ("vault content (one POST to the API)", vault_content_once)):
         once()
         start = time.perf_counter()
         for _ in range(count):
@@ -91,7 +117,7 @@ def main():
         results[name] = count / elapsed
     for name, rate in results.items():
         print(f"  1 MiB uploads, {name}: {rate:.1f} MiB/s ({count} uploads)")
-    presigned, service = results.values()
+    presigned, service, _ = results.values()
     verdict = "met" if presigned >= service else "NOT met"
     print(f"  goal: presigned not slower than through the service: {presigned / service:.2f}x ({verdict})")
 
