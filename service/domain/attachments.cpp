@@ -178,20 +178,20 @@ AttachmentRecord Attachments::complete_direct(const std::string& owner, const At
   if (!pinned) {
     throw DomainError(ErrorKind::conflict, "Nothing has been uploaded for this attachment yet", "upload_missing");
   }
-  const auto stored = stored_digest(objects_, *pinned);
+  const auto stored = stored_digest(*pinned->reader);
   const bool size_ok = stored && stored->size == static_cast<std::uint64_t>(a.size_bytes);
   if (!size_ok || !constant_time_equal(stored->sha256, checksum)) {
     // The bad bytes go; the record waits for a new upload.
-    objects_.remove(*pinned);
+    objects_.remove(pinned->key);
     if (!size_ok) throw bad_request("The stored upload does not have the size given at init", "size_mismatch");
     throw bad_request("The checksum does not match the uploaded bytes", "checksum_mismatch");
   }
-  const std::string version = std::string(pinned->size() > a.object_key.size() ? pinned->substr(a.object_key.size() + 1)
-                                                                               : std::string("latest"));
-  if (!meta_.mark_attachment_uploaded(owner, a.vault_id, a.id, version, stored->sha256, *pinned) ||
+  const std::string version = std::string(
+      pinned->key.size() > a.object_key.size() ? pinned->key.substr(a.object_key.size() + 1) : std::string("latest"));
+  if (!meta_.mark_attachment_uploaded(owner, a.vault_id, a.id, version, stored->sha256, pinned->key) ||
       !meta_.mark_attachment_available(owner, a.vault_id, a.id, version, clock_.now_us())) {
     const AttachmentRecord current = find(owner, a.vault_id, a.id);
-    if (current.status == AttachmentStatus::available && current.object_key == *pinned) return current;
+    if (current.status == AttachmentStatus::available && current.object_key == pinned->key) return current;
     throw upload_replaced();
   }
   return find(owner, a.vault_id, a.id);

@@ -40,19 +40,17 @@ class ObjectUpload {
   Sha256 sha_;
 };
 
-// Size and hex SHA-256 of what is stored under key; nothing when absent.
+// Size and hex SHA-256 of a stored object; nothing when it ends early.
 struct StoredDigest {
   std::uint64_t size = 0;
   std::string sha256;
 };
-inline std::optional<StoredDigest> stored_digest(ObjectStore& store, const std::string& key) {
-  auto reader = store.open(key);
-  if (!reader) return std::nullopt;
+inline std::optional<StoredDigest> stored_digest(ObjectReader& reader) {
   Sha256 h;
   std::string buf(1 << 16, '\0');
   StoredDigest d;
-  while (d.size < reader->size()) {
-    const std::size_t n = reader->read(d.size, buf.data(), buf.size());
+  while (d.size < reader.size()) {
+    const std::size_t n = reader.read(d.size, buf.data(), buf.size());
     if (n == 0) return std::nullopt;
     h.update(std::string_view(buf.data(), n));
     d.size += n;

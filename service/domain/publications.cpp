@@ -133,19 +133,20 @@ void Publications::pin_direct_upload(const std::string& owner, const std::string
   if (!pinned) {
     throw DomainError(ErrorKind::conflict, "Nothing has been uploaded for this publication yet", "upload_missing");
   }
-  const auto stored = stored_digest(objects_, *pinned);
+  const auto stored = stored_digest(*pinned->reader);
   const bool size_ok = stored && (declared_size < 0 ? stored->size <= max_upload_
                                                     : stored->size == static_cast<std::uint64_t>(declared_size));
   if (!size_ok) {
-    objects_.remove(*pinned);
+    objects_.remove(pinned->key);
     throw bad_request("The stored upload does not have the size given at init", "size_mismatch");
   }
   if (!constant_time_equal(stored->sha256, checksum)) {
-    objects_.remove(*pinned);
+    objects_.remove(pinned->key);
     throw bad_request("The checksum does not match the uploaded bytes", "checksum_mismatch");
   }
-  const std::string version = pinned->size() > key.size() ? pinned->substr(key.size() + 1) : std::string("latest");
-  if (!store_.set_draft_upload(owner, vault_id, g.id, file_id, version, stored->sha256, *pinned,
+  const std::string version =
+      pinned->key.size() > key.size() ? pinned->key.substr(key.size() + 1) : std::string("latest");
+  if (!store_.set_draft_upload(owner, vault_id, g.id, file_id, version, stored->sha256, pinned->key,
                                static_cast<std::int64_t>(stored->size))) {
     throw no_draft();
   }

@@ -201,17 +201,18 @@ void Shares::complete(const std::string& owner, const std::string& vault_id, con
     // check it like any other.
     const auto pinned = objects_.pin_upload(key, version_id);
     if (!pinned) throw DomainError(ErrorKind::conflict, "Nothing has been uploaded yet", "upload_missing");
-    const auto stored = stored_digest(objects_, *pinned);
+    const auto stored = stored_digest(*pinned->reader);
     if (!stored || stored->size != static_cast<std::uint64_t>(size)) {
-      objects_.remove(*pinned);
+      objects_.remove(pinned->key);
       throw bad_request("The stored upload does not have the size given at creation", "size_mismatch");
     }
     if (!constant_time_equal(stored->sha256, checksum)) {
-      objects_.remove(*pinned);
+      objects_.remove(pinned->key);
       throw bad_request("The checksum does not match the uploaded bytes", "checksum_mismatch");
     }
-    const std::string version = pinned->size() > key.size() ? pinned->substr(key.size() + 1) : std::string("latest");
-    if (!store_.set_share_upload(owner, vault_id, share_id, file_id, version, stored->sha256, *pinned) ||
+    const std::string version =
+        pinned->key.size() > key.size() ? pinned->key.substr(key.size() + 1) : std::string("latest");
+    if (!store_.set_share_upload(owner, vault_id, share_id, file_id, version, stored->sha256, pinned->key) ||
         !store_.mark_share_complete(owner, vault_id, share_id, file_id, version)) {
       throw DomainError(ErrorKind::conflict, "A newer upload replaced this one", "version_mismatch");
     }

@@ -41,6 +41,11 @@ struct StoredObjectInfo {
   std::chrono::system_clock::time_point modified;  // its last write
 };
 
+struct PinnedUpload {
+  std::string key;
+  std::unique_ptr<ObjectReader> reader;
+};
+
 class ObjectStore {
  public:
   virtual ~ObjectStore() = default;
@@ -76,8 +81,8 @@ class ObjectStore {
   // After a browser's upload: the key that names exactly that stored upload
   // (version_id as the store answered it, or the latest when empty), so
   // that a later upload to the same address cannot change what a record
-  // names. Nothing when no such upload exists.
-  virtual std::optional<std::string> pin_upload(const std::string& key, const std::string& version_id) {
+  // names, with a reader of its bytes. Nothing when no such upload exists.
+  virtual std::optional<PinnedUpload> pin_upload(const std::string& key, const std::string& version_id) {
     (void)key;
     (void)version_id;
     return std::nullopt;

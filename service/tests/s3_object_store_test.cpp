@@ -96,22 +96,27 @@ TEST_F(S3StoreTest, SignedUploadIsPinnedToItsVersionAndRemovalTakesEveryVersion)
   const auto slot = store->upload_address(key, "");
   ASSERT_TRUE(slot);
   EXPECT_TRUE(slot->headers.empty());
-  EXPECT_EQ(store->pin_upload(key, ""), std::nullopt) << "nothing uploaded yet";
+  EXPECT_FALSE(store->pin_upload(key, "")) << "nothing uploaded yet";
 
   auto first = put_to(slot->url, "first upload");
   ASSERT_TRUE(first);
   ASSERT_EQ(first->status, 200) << first->body;
   const std::string version = first->get_header_value("x-amz-version-id");
   ASSERT_FALSE(version.empty()) << "the bucket does not keep versions";
-  const auto pinned = store->pin_upload(key, version);
-  ASSERT_TRUE(pinned);
+  auto upload = store->pin_upload(key, version);
+  ASSERT_TRUE(upload);
+  ASSERT_EQ(upload->reader->size(), 12u);
+  const std::optional<std::string> pinned = upload->key;
   EXPECT_EQ(*pinned, key + "#" + version);
+  auto latest = store->pin_upload(key, "");
+  ASSERT_TRUE(latest);
+  EXPECT_EQ(latest->key, *pinned) << "no version given: the latest";
 
   // A second upload to the same address cannot change what the pin names.
   ASSERT_EQ(put_to(slot->url, "a later upload")->status, 200);
   EXPECT_EQ(read_all(*pinned), "first upload");
   EXPECT_EQ(read_all(key), "a later upload");
-  EXPECT_EQ(store->pin_upload(key, "no-such-version"), std::nullopt);
+  EXPECT_FALSE(store->pin_upload(key, "no-such-version"));
 
   const auto ticket = store->download_address(*pinned, "application/octet-stream", "report é.pdf");
   ASSERT_TRUE(ticket);

@@ -188,13 +188,17 @@ std::unique_ptr<ObjectWriter> S3ObjectStore::create(const std::string& key) {
   return std::make_unique<S3Writer>(*client_, split(key).key, spool_);
 }
 
-std::unique_ptr<ObjectReader> S3ObjectStore::open(const std::string& key) {
+std::unique_ptr<ObjectReader> S3ObjectStore::open(const std::string& key) { return open_at(key, nullptr); }
+
+std::unique_ptr<ObjectReader> S3ObjectStore::open_at(const std::string& key, std::string* version) {
   // The first window comes with the answer that tells the size: one request
   // for most objects.
   Pinned at = split(key);
   const auto r =
       client_->send("GET", at.key, version_query(at), {{"Range", "bytes=0-" + std::to_string(kReadWindow - 1)}});
-  if (r.status == 404) return nullptr;
+  // A version id that was never issued answers 400 on some gateways.
+  if (r.status == 404 || (r.status == 400 && !at.version.empty())) return nullptr;
+  if (version) *version = r.header("x-amz-version-id");
   // An empty object has no byte 0 to range over.
   if (r.status == 416) return std::make_unique<S3Reader>(*client_, std::move(at), 0, std::string());
   if (r.status != 206 && r.status != 200) failed("GET " + at.key, r);
@@ -279,14 +283,13 @@ std::optional<std::string> S3ObjectStore::download_address(const std::string& ke
   return client_->presign("GET", at.key, q, {}, clock_.now_s(), settings_.download_expiry_s);
 }
 
-std::optional<std::string> S3ObjectStore::pin_upload(const std::string& key, const std::string& version_id) {
-  const Pinned at{split(key).key, version_id};
-  const auto r = client_->send("HEAD", at.key, version_query(at));
-  if (r.status == 404 || r.status == 400 || r.status == 403) return std::nullopt;
-  if (r.status != 200) failed("HEAD " + at.key, r);
-  const std::string stored = r.header("x-amz-version-id");
-  if (stored.empty() || stored == "null") return at.key;
-  return at.key + "#" + stored;
+std::optional<PinnedUpload> S3ObjectStore::pin_upload(const std::string& key, const std::string& version_id) {
+  const std::string bare = split(key).key;
+  std::string stored;
+  auto reader = open_at(version_id.empty() ? bare : bare + "#" + version_id, &stored);
+  if (!reader) return std::nullopt;
+  if (stored.empty() || stored == "null") return PinnedUpload{bare, std::move(reader)};
+  return PinnedUpload{bare + "#" + stored, std::move(reader)};
 }
 
 }  // namespace cbn::svc

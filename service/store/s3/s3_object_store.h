@@ -39,13 +39,15 @@ class S3ObjectStore final : public ObjectStore {
   std::optional<UploadAddress> upload_address(const std::string& key, const std::string& content_type) override;
   std::optional<std::string> download_address(const std::string& key, const std::string& content_type,
                                               const std::string& file_name) override;
-  std::optional<std::string> pin_upload(const std::string& key, const std::string& version_id) override;
+  std::optional<PinnedUpload> pin_upload(const std::string& key, const std::string& version_id) override;
   bool direct_transfers() const override { return true; }
 
   // The store's origin, for the content policy of pages that reach it.
   std::string origin() const { return client_->endpoint().origin(); }
 
  private:
+  // Also answers the stored version's id when version is given.
+  std::unique_ptr<ObjectReader> open_at(const std::string& key, std::string* version);
   std::unique_ptr<s3::Client> client_;
   std::filesystem::path spool_;
   const Clock& clock_;
