@@ -13,6 +13,7 @@ WEB := frontend_app
 export CBN_DEFAULT_API_ORIGIN ?= http://127.0.0.1:8787
 
 .PHONY: deps build web native test test-native test-web test-e2e check-native check-web check-e2e check-cluster lint run bench clean
+.PHONY: test-objectstore check-objectstore
 
 deps:
 	@bash scripts/install-deps.sh
@@ -48,19 +49,26 @@ check-web:
 check-e2e:
 	cd $(WEB) && npx vitest run --config vitest.e2e.config.ts
 
-# Two service instances on PostgreSQL behind nginx (deploy/cluster): the
+# Two service instances on PostgreSQL and the S3 gateway behind nginx (deploy/cluster): the
 # web app's contract suite against the cluster's address, then failover
 # (an instance killed while clients save). The cluster's state lives under
 # build/ and goes afterwards.
 CLUSTER_DIR = $(BUILD_DIR)/cluster-check
 check-cluster:
 	@rm -rf $(CLUSTER_DIR); status=0; \
-	CBN_CLUSTER_SKIP_DEPS=1 CBN_PG_FAST=1 CBN_MAX_UPLOAD_BYTES=65536 deploy/cluster up $(CLUSTER_DIR) || status=1; \
+	CBN_CLUSTER_SKIP_DEPS=1 CBN_PG_FAST=1 CBN_MAX_UPLOAD_BYTES=65536 CBN_CLUSTER_OBJECT_STORE=radosgw deploy/cluster up $(CLUSTER_DIR) || status=1; \
 	if [ $$status -eq 0 ]; then \
 	  (cd $(WEB) && CBN_SERVICE_URL="$$(cat ../$(CLUSTER_DIR)/url)" npx vitest run --config vitest.e2e.config.ts e2e/contract) || status=1; \
 	  python3 deploy/tests/failover.py $(CLUSTER_DIR) || status=1; \
 	fi; \
 	deploy/cluster down $(CLUSTER_DIR); rm -rf $(CLUSTER_DIR); exit $$status
+
+# The S3 object store against a throw-away Ceph gateway it starts and stops.
+test-objectstore: native
+	@$(MAKE) --no-print-directory check-objectstore
+
+check-objectstore:
+	@bash scripts/check-objectstore.sh
 
 # ESLint and Prettier over the web app, clang-format over the C++ sources:
 # reports only, never rewrites a file.
@@ -77,6 +85,7 @@ test: build
 	$(MAKE) --no-print-directory check-web || status=1; \
 	$(MAKE) --no-print-directory check-e2e || status=1; \
 	$(MAKE) --no-print-directory check-cluster || status=1; \
+	$(MAKE) --no-print-directory check-objectstore || status=1; \
 	if [ $$status -ne 0 ]; then echo "make test: some suites failed"; fi; \
 	exit $$status
 

@@ -27,8 +27,12 @@ done
 address="http://127.0.0.1:$port/"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "Cobaltnest: service at $address; opening the desktop window"
-  # The window talks to the service started here, whatever port it took.
-  CBN_SERVICE_ORIGIN="http://127.0.0.1:$port" "$desktop_bin" || echo "run: the desktop window ended with status $?" >&2
+  # The window talks to the service started here, whatever port it took,
+  # and, when the service keeps its objects in S3 (CBN_OBJECT_STORE and
+  # CBN_S3_ENDPOINT, e.g. from deploy/objectstore's env file), to that store.
+  store_origin=""
+  [[ "${CBN_OBJECT_STORE:-}" == s3://* ]] && store_origin="${CBN_S3_ENDPOINT:-}"
+  CBN_SERVICE_ORIGIN="http://127.0.0.1:$port" CBN_OBJECT_STORE_ORIGINS="$store_origin" "$desktop_bin" || echo "run: the desktop window ended with status $?" >&2
 else
   echo "Cobaltnest: no display for the desktop window."
   echo "Cobaltnest: open $address in a browser (Ctrl+C stops the service)."

@@ -76,7 +76,17 @@ ServiceApp::ServiceApp(Settings settings, ServiceTuning tuning) : settings_(std:
     oidc_store_ = sqlite_meta_.get();
     secret = load_or_create_secret(settings_.data_dir);
   }
-  objects_ = std::make_unique<FileObjectStore>(settings_.data_dir / "objects");
+  if (settings_.s3_bucket.empty()) {
+    objects_ = std::make_unique<FileObjectStore>(settings_.data_dir / "objects");
+  } else {
+    S3Settings s3;
+    s3.endpoint = settings_.s3_endpoint;
+    s3.bucket = settings_.s3_bucket;
+    s3.region = settings_.s3_region;
+    s3.access_key = settings_.s3_access_key;
+    s3.secret_key = settings_.s3_secret_key;
+    objects_ = std::make_unique<S3ObjectStore>(s3, settings_.data_dir / "s3-spool", clock);
+  }
 
   ac.access_ttl_s = settings_.access_token_ttl_s;
   ac.refresh_ttl_s = settings_.refresh_token_ttl_s;

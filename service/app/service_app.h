@@ -20,6 +20,7 @@
 #include "store/files/file_object_store.h"
 #include "store/postgres/postgres_metadata_store.h"
 #include "store/postgres/unavailable_stores.h"
+#include "store/s3/s3_object_store.h"
 #include "store/sqlite/sqlite_metadata_store.h"
 #include "store/sqlite/sqlite_support_store.h"
 #include "util/clock.h"
@@ -56,7 +57,7 @@ class ServiceApp {
   std::unique_ptr<UnavailableSideStores> unavailable_;
   FeedbackStore* feedback_store_ = nullptr;
   OidcStore* oidc_store_ = nullptr;
-  std::unique_ptr<FileObjectStore> objects_;
+  std::unique_ptr<ObjectStore> objects_;
   std::unique_ptr<Accounts> accounts_;
   std::unique_ptr<UnlockMethods> unlock_methods_;
   std::unique_ptr<Vaults> vaults_;

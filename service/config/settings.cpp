@@ -37,6 +37,12 @@ constexpr Flag kFlags[] = {
      "folder)"},
     {"--trusted-proxy", "CBN_TRUSTED_PROXY", "ADDRESS",
      "load balancer whose X-Real-IP header names the client (repeatable; the variable takes a comma-separated list)"},
+    {"--object-store", "CBN_OBJECT_STORE", "s3://BUCKET",
+     "keep objects in this S3 bucket (versioning on) instead of the data folder"},
+    {"--s3-endpoint", "CBN_S3_ENDPOINT", "URL", "origin of the S3 service (http:// or https://)"},
+    {"--s3-region", "CBN_S3_REGION", "REGION", "region the S3 signatures name (default us-east-1)"},
+    {"--s3-access-key", "CBN_S3_ACCESS_KEY", "KEY", "S3 access key id"},
+    {"--s3-secret-key", "CBN_S3_SECRET_KEY", "SECRET", "S3 secret key (prefer the variable: flags are visible to ps)"},
 };
 
 std::string trimmed(std::string s) {
@@ -70,6 +76,14 @@ std::string add_provider(Settings& st, const std::string& entry) {
   }
   st.oidc_providers.push_back(std::move(p));
   return {};
+}
+
+bool valid_bucket(const std::string& b) {
+  if (b.size() < 3 || b.size() > 63) return false;
+  for (char c : b) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.')) return false;
+  }
+  return b.front() != '-' && b.front() != '.' && b.back() != '-' && b.back() != '.';
 }
 
 bool parse_u64(const std::string& s, std::uint64_t& out) {
@@ -162,6 +176,26 @@ std::string apply(Settings& st, const std::string& flag, const std::string& valu
     while (!v.empty() && v.back() == '/') v.pop_back();
     if (v.rfind("https://", 0) != 0 && v.rfind("http://", 0) != 0) return "--public-url needs an http(s) origin";
     st.public_url = v;
+  } else if (flag == "--object-store") {
+    if (value == "files") {
+      st.s3_bucket.clear();
+    } else if (value.rfind("s3://", 0) == 0 && valid_bucket(value.substr(5))) {
+      st.s3_bucket = value.substr(5);
+    } else {
+      return "--object-store needs s3://BUCKET (a valid bucket name) or files";
+    }
+  } else if (flag == "--s3-endpoint") {
+    if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0) {
+      return "--s3-endpoint needs an http:// or https:// origin";
+    }
+    st.s3_endpoint = value;
+  } else if (flag == "--s3-region") {
+    if (value.empty()) return "--s3-region needs a region";
+    st.s3_region = value;
+  } else if (flag == "--s3-access-key") {
+    st.s3_access_key = value;
+  } else if (flag == "--s3-secret-key") {
+    st.s3_secret_key = value;
   } else {
     std::uint64_t n = 0;
     if (!parse_u64(value, n) || n == 0) return flag + " needs a positive whole number";
@@ -245,6 +279,10 @@ ParsedSettings parse_settings(const std::vector<std::string>& args, const EnvLoo
     std::string name = "CBN_OIDC_CLIENT_SECRET_";
     for (char ch : p.id) name += ch == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     if (auto secret = env(name)) p.client_secret = *secret;
+  }
+  if (!out.settings.s3_bucket.empty() &&
+      (out.settings.s3_endpoint.empty() || out.settings.s3_access_key.empty() || out.settings.s3_secret_key.empty())) {
+    out.error = "--object-store s3://... needs --s3-endpoint, --s3-access-key and --s3-secret-key";
   }
   return out;
 }

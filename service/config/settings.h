@@ -58,6 +58,13 @@ struct Settings {
   std::string database_url;
   // Load balancers whose X-Real-IP header names the client.
   std::vector<std::string> trusted_proxies;
+  // "--object-store s3://BUCKET": objects in that bucket instead of the data
+  // folder. The secret key is never logged.
+  std::string s3_bucket;  // empty: files under the data folder
+  std::string s3_endpoint;
+  std::string s3_region = "us-east-1";
+  std::string s3_access_key;
+  std::string s3_secret_key;
 };
 
 struct ParsedSettings {

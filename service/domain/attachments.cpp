@@ -78,7 +78,8 @@ AttachmentRecord Attachments::init(const std::string& owner, const std::string& 
   a.encrypted = in.encrypted;
   a.encryption_meta_json = in.encryption_meta_json;
   a.status = AttachmentStatus::pending;
-  a.object_key = placeholder_key(vault_id, a.id);
+  // A browser uploading straight to the store needs the key now.
+  a.object_key = objects_.direct_transfers() ? upload_key(vault_id, a.id, new_uuid()) : placeholder_key(vault_id, a.id);
   a.created_us = clock_.now_us();
   if (!meta_.create_attachment(owner, a)) throw not_found(texts::kVaultNotFound);
   return a;
@@ -124,6 +125,9 @@ AttachmentRecord Attachments::complete(const std::string& owner, const std::stri
   AttachmentRecord a = find(owner, vault_id, attachment_id);
   validate::sha256_hex("checksum_sha256", checksum);
   if (a.status == AttachmentStatus::available) return a;  // completing twice answers the same record
+  if (objects_.direct_transfers() && a.status != AttachmentStatus::uploaded) {
+    return complete_direct(owner, a, version_id, checksum);
+  }
   if (a.status != AttachmentStatus::uploaded || !a.upload_version_id) {
     throw DomainError(ErrorKind::conflict, "Nothing has been uploaded for this attachment yet", "upload_missing");
   }
@@ -166,6 +170,39 @@ AttachmentRecord Attachments::complete(const std::string& owner, const std::stri
     throw upload_replaced();
   }
   return find(owner, vault_id, attachment_id);
+}
+
+AttachmentRecord Attachments::complete_direct(const std::string& owner, const AttachmentRecord& a,
+                                              const std::string& version_id, const std::string& checksum) {
+  const auto pinned = objects_.pin_upload(a.object_key, version_id);
+  if (!pinned) {
+    throw DomainError(ErrorKind::conflict, "Nothing has been uploaded for this attachment yet", "upload_missing");
+  }
+  const auto stored = stored_digest(*pinned->reader);
+  const bool size_ok = stored && stored->size == static_cast<std::uint64_t>(a.size_bytes);
+  if (!size_ok || !constant_time_equal(stored->sha256, checksum)) {
+    // The bad bytes go; the record waits for a new upload.
+    objects_.remove(pinned->key);
+    if (!size_ok) throw bad_request("The stored upload does not have the size given at init", "size_mismatch");
+    throw bad_request("The checksum does not match the uploaded bytes", "checksum_mismatch");
+  }
+  const std::string version = std::string(
+      pinned->key.size() > a.object_key.size() ? pinned->key.substr(a.object_key.size() + 1) : std::string("latest"));
+  if (!meta_.mark_attachment_uploaded(owner, a.vault_id, a.id, version, stored->sha256, pinned->key) ||
+      !meta_.mark_attachment_available(owner, a.vault_id, a.id, version, clock_.now_us())) {
+    const AttachmentRecord current = find(owner, a.vault_id, a.id);
+    if (current.status == AttachmentStatus::available && current.object_key == pinned->key) return current;
+    throw upload_replaced();
+  }
+  return find(owner, a.vault_id, a.id);
+}
+
+std::optional<UploadAddress> Attachments::upload_address(const AttachmentRecord& a) {
+  return objects_.upload_address(a.object_key, "");
+}
+
+std::optional<std::string> Attachments::download_address(const AttachmentRecord& a) {
+  return objects_.download_address(a.object_key, "application/octet-stream", a.name);
 }
 
 AttachmentRecord Attachments::copy(const std::string& owner, const std::string& vault_id,

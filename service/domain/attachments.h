@@ -42,8 +42,13 @@ class Attachments {
   void set_node(const std::string& owner, const std::string& vault_id, const std::string& attachment_id,
                 const std::optional<std::optional<std::string>>& node_id);
   void remove(const std::string& owner, const std::string& vault_id, const std::string& attachment_id);
+  // Addresses a browser uses itself, when the store gives them.
+  std::optional<UploadAddress> upload_address(const AttachmentRecord& a);
+  std::optional<std::string> download_address(const AttachmentRecord& a);
 
  private:
+  AttachmentRecord complete_direct(const std::string& owner, const AttachmentRecord& a, const std::string& version_id,
+                                   const std::string& checksum);
   AttachmentRecord find(const std::string& owner, const std::string& vault_id, const std::string& attachment_id);
   MetadataStore& meta_;
   ObjectStore& objects_;

@@ -14,7 +14,9 @@ std::size_t sweep_unreferenced_objects(MetadataStore& meta, ObjectStore& objects
   }
   if (candidates.empty()) return 0;
   const auto keys = meta.referenced_object_keys();
-  const std::unordered_set<std::string> named(keys.begin(), keys.end());
+  // A record may name one version of an object ("<key>#<version>").
+  std::unordered_set<std::string> named;
+  for (const auto& k : keys) named.emplace(unpinned_key(k));
   std::size_t removed = 0;
   for (const auto& o : candidates) {
     if (named.count(o.key) != 0) continue;

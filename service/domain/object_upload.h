@@ -2,6 +2,7 @@
 // One body being written to the object store: counts and hashes the bytes
 // as they arrive and refuses more than the limit.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "domain/errors.h"
@@ -38,6 +39,25 @@ class ObjectUpload {
   std::uint64_t size_ = 0;
   Sha256 sha_;
 };
+
+// Size and hex SHA-256 of a stored object; nothing when it ends early.
+struct StoredDigest {
+  std::uint64_t size = 0;
+  std::string sha256;
+};
+inline std::optional<StoredDigest> stored_digest(ObjectReader& reader) {
+  Sha256 h;
+  std::string buf(1 << 16, '\0');
+  StoredDigest d;
+  while (d.size < reader.size()) {
+    const std::size_t n = reader.read(d.size, buf.data(), buf.size());
+    if (n == 0) return std::nullopt;
+    h.update(std::string_view(buf.data(), n));
+    d.size += n;
+  }
+  d.sha256 = h.final_hex();
+  return d;
+}
 
 // The bytes of a stored object, with how to present them.
 struct StoredObject {

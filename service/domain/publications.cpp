@@ -117,10 +117,74 @@ std::optional<std::string> Publications::stored_sha(const std::string& key, std:
   return h.final_hex();
 }
 
+std::string Publications::direct_key(const std::string& owner, const std::string& vault_id,
+                                     const std::string& file_id) {
+  const PublicationGeneration g = draft(owner, vault_id);
+  const auto s = store_.publication_of(owner, vault_id);
+  return generation_prefix(s->id, g.id) + (file_id.empty() ? std::string("/payload") : "/files/" + file_id);
+}
+
+void Publications::pin_direct_upload(const std::string& owner, const std::string& vault_id,
+                                     const PublicationGeneration& g, const std::string& file_id,
+                                     const std::string& version_id, std::int64_t declared_size,
+                                     const std::string& checksum) {
+  const std::string key = direct_key(owner, vault_id, file_id);
+  const auto pinned = objects_.pin_upload(key, version_id);
+  if (!pinned) {
+    throw DomainError(ErrorKind::conflict, "Nothing has been uploaded for this publication yet", "upload_missing");
+  }
+  const auto stored = stored_digest(*pinned->reader);
+  const bool size_ok = stored && (declared_size < 0 ? stored->size <= max_upload_
+                                                    : stored->size == static_cast<std::uint64_t>(declared_size));
+  if (!size_ok) {
+    objects_.remove(pinned->key);
+    throw bad_request("The stored upload does not have the size given at init", "size_mismatch");
+  }
+  if (!constant_time_equal(stored->sha256, checksum)) {
+    objects_.remove(pinned->key);
+    throw bad_request("The checksum does not match the uploaded bytes", "checksum_mismatch");
+  }
+  const std::string version =
+      pinned->key.size() > key.size() ? pinned->key.substr(key.size() + 1) : std::string("latest");
+  if (!store_.set_draft_upload(owner, vault_id, g.id, file_id, version, stored->sha256, pinned->key,
+                               static_cast<std::int64_t>(stored->size))) {
+    throw no_draft();
+  }
+}
+
+std::optional<UploadAddress> Publications::upload_address(const std::string& owner, const std::string& vault_id,
+                                                          const std::string& file_id, const std::string& content_type) {
+  if (!objects_.direct_transfers()) return std::nullopt;
+  return objects_.upload_address(direct_key(owner, vault_id, file_id), content_type);
+}
+
+std::optional<std::string> Publications::public_address(const std::string& publication_id, const std::string& what) {
+  if (!objects_.direct_transfers()) return std::nullopt;
+  const PublicationState s = public_view(publication_id);
+  if (what == "payload") return objects_.download_address(*s.live->payload_key, "application/octet-stream", "");
+  if (what == "logo") {
+    if (s.live->branding_mode != "custom") throw not_found("No logo");
+    const BrandRecord b = store_.brand(s.owner_id);
+    if (!b.logo_key) throw not_found("No logo");
+    return objects_.download_address(*b.logo_key, b.logo_content_type.value_or("application/octet-stream"), "");
+  }
+  for (const auto& f : s.live->files) {
+    if (f.id == what) return objects_.download_address(*f.object_key, "application/octet-stream", f.name);
+  }
+  throw file_not_found();
+}
+
 void Publications::complete(const std::string& owner, const std::string& vault_id, const std::string& version_id,
                             const std::string& checksum) {
   validate::sha256_hex("checksum_sha256", checksum);
-  const PublicationGeneration g = draft(owner, vault_id);
+  PublicationGeneration g = draft(owner, vault_id);
+  // A browser's upload straight to the store: pin the one named (or the
+  // latest), also when it replaces one pinned before.
+  if (objects_.direct_transfers() &&
+      (!g.payload_key || (!version_id.empty() && version_id != g.payload_version.value_or("")))) {
+    pin_direct_upload(owner, vault_id, g, "", version_id, -1, checksum);
+    g = draft(owner, vault_id);
+  }
   if (!g.payload_key || !g.payload_version) {
     throw DomainError(ErrorKind::conflict, "Nothing has been uploaded for this publication yet", "upload_missing");
   }
@@ -210,13 +274,23 @@ void Publications::complete_file(const std::string& owner, const std::string& va
                                  const std::string& version_id, const std::string& checksum) {
   validate::sha256_hex("checksum_sha256", checksum);
   if (!is_uuid(file_id)) throw file_not_found();
-  const PublicationGeneration g = draft(owner, vault_id);
+  PublicationGeneration g = draft(owner, vault_id);
   const PublicationFileRecord* f = nullptr;
   for (const auto& x : g.files) {
     if (x.id == file_id) f = &x;
   }
   if (!f) throw file_not_found();
   if (f->complete) return;
+  if (objects_.direct_transfers() &&
+      (!f->object_key || (!version_id.empty() && version_id != f->upload_version.value_or("")))) {
+    pin_direct_upload(owner, vault_id, g, file_id, version_id, f->size_bytes, checksum);
+    g = draft(owner, vault_id);
+    f = nullptr;
+    for (const auto& x : g.files) {
+      if (x.id == file_id) f = &x;
+    }
+    if (!f) throw file_not_found();
+  }
   if (!f->object_key || !f->upload_version) {
     throw DomainError(ErrorKind::conflict, "Nothing has been uploaded for this file yet", "upload_missing");
   }

@@ -66,6 +66,13 @@ class Publications {
   // The owner's logo, only while the live publication uses custom branding.
   PublicFile public_logo(const std::string& publication_id);
 
+  // Signed addresses of the store, when it gives them: the owner's upload of
+  // the draft's payload (empty file_id) or of one file, and readers' reads
+  // ("payload", "logo" or a file id) of what is live.
+  std::optional<UploadAddress> upload_address(const std::string& owner, const std::string& vault_id,
+                                              const std::string& file_id, const std::string& content_type);
+  std::optional<std::string> public_address(const std::string& publication_id, const std::string& what);
+
   // Brand.
   BrandRecord brand(const std::string& user_id);
   void set_tagline(const std::string& user_id, const std::string& tagline);
@@ -75,6 +82,13 @@ class Publications {
 
  private:
   PublicationGeneration draft(const std::string& owner, const std::string& vault_id);
+  // Where a browser uploads the draft's payload or file straight to the store.
+  std::string direct_key(const std::string& owner, const std::string& vault_id, const std::string& file_id);
+  // Checks that upload and records it as the draft's (a negative size: any
+  // size up to the limit).
+  void pin_direct_upload(const std::string& owner, const std::string& vault_id, const PublicationGeneration& g,
+                         const std::string& file_id, const std::string& version_id, std::int64_t declared_size,
+                         const std::string& checksum);
   // Hashes what is stored under key, when it has the expected size.
   std::optional<std::string> stored_sha(const std::string& key, std::int64_t size);
   void remove_all(const std::vector<std::string>& keys);

@@ -127,7 +127,8 @@ ShareRecord Shares::create(const std::string& owner, const std::string& vault_id
   s.content_type = in.content_type;
   s.size_bytes = in.size_bytes;
   s.encryption_meta_json = in.encryption_meta_json;
-  s.object_key = "shares/" + s.id + "/package";
+  // A browser uploading straight to the store needs the key now.
+  s.object_key = "shares/" + s.id + "/package" + (objects_.direct_transfers() ? "_" + new_uuid() : std::string());
   if (!store_.create_share(owner, s)) throw not_found(texts::kVaultNotFound);
   return s;
 }
@@ -195,6 +196,28 @@ void Shares::complete(const std::string& owner, const std::string& vault_id, con
     done = f->complete;
   }
   if (done) return;
+  if (!upload && objects_.direct_transfers()) {
+    // Uploaded by the browser straight to the store: pin that upload, then
+    // check it like any other.
+    const auto pinned = objects_.pin_upload(key, version_id);
+    if (!pinned) throw DomainError(ErrorKind::conflict, "Nothing has been uploaded yet", "upload_missing");
+    const auto stored = stored_digest(*pinned->reader);
+    if (!stored || stored->size != static_cast<std::uint64_t>(size)) {
+      objects_.remove(pinned->key);
+      throw bad_request("The stored upload does not have the size given at creation", "size_mismatch");
+    }
+    if (!constant_time_equal(stored->sha256, checksum)) {
+      objects_.remove(pinned->key);
+      throw bad_request("The checksum does not match the uploaded bytes", "checksum_mismatch");
+    }
+    const std::string version =
+        pinned->key.size() > key.size() ? pinned->key.substr(key.size() + 1) : std::string("latest");
+    if (!store_.set_share_upload(owner, vault_id, share_id, file_id, version, stored->sha256, pinned->key) ||
+        !store_.mark_share_complete(owner, vault_id, share_id, file_id, version)) {
+      throw DomainError(ErrorKind::conflict, "A newer upload replaced this one", "version_mismatch");
+    }
+    return;
+  }
   if (!upload) throw DomainError(ErrorKind::conflict, "Nothing has been uploaded yet", "upload_missing");
   if (!version_id.empty() && version_id != *upload) {
     throw DomainError(ErrorKind::conflict, "The upload version does not match the stored upload", "version_mismatch");
@@ -232,10 +255,29 @@ std::string Shares::init_file(const std::string& owner, const std::string& vault
   f.content_type = in.content_type;
   f.size_bytes = in.size;
   f.encryption_meta_json = in.encryption_meta_json;
-  f.object_key = "shares/" + share_id + "/files/" + f.id;
+  f.object_key =
+      "shares/" + share_id + "/files/" + f.id + (objects_.direct_transfers() ? "_" + new_uuid() : std::string());
   f.created_us = clock_.now_us();
   if (!store_.add_share_file(owner, vault_id, f)) throw share_gone(s);
   return f.id;
+}
+
+std::optional<UploadAddress> Shares::upload_address(const ShareRecord& s, const std::string& file_id) {
+  if (file_id.empty()) return objects_.upload_address(s.object_key, s.content_type);
+  for (const auto& f : s.files) {
+    if (f.id == file_id) return objects_.upload_address(f.object_key, f.content_type);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> Shares::public_package_address(const std::string& share_id) {
+  const ShareRecord s = public_share(share_id);
+  return objects_.download_address(s.object_key, "application/octet-stream", "");
+}
+
+std::optional<std::string> Shares::public_file_address(const std::string& share_id, const std::string& file_id) {
+  const ShareFileRecord f = public_file_record(share_id, file_id);
+  return objects_.download_address(f.object_key, "application/octet-stream", "");
 }
 
 void Shares::revoke(const std::string& owner, const std::string& vault_id, const std::string& share_id) {

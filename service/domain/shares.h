@@ -52,6 +52,16 @@ class Shares {
   std::string init_file(const std::string& owner, const std::string& vault_id, const std::string& share_id,
                         const ShareFileInput& input);
   void revoke(const std::string& owner, const std::string& vault_id, const std::string& share_id);
+  // Signed addresses of the store, when it gives them: the owner's upload
+  // of the package (empty file_id) or of one file, and the recipients' reads.
+  std::optional<UploadAddress> upload_address(const ShareRecord& share, const std::string& file_id);
+  std::optional<std::string> public_package_address(const std::string& share_id);
+  std::optional<std::string> public_file_address(const std::string& share_id, const std::string& file_id);
+  std::optional<UploadAddress> file_upload_address(const std::string& owner, const std::string& vault_id,
+                                                   const std::string& share_id, const std::string& file_id) {
+    if (!objects_.direct_transfers()) return std::nullopt;
+    return upload_address(owned(owner, vault_id, share_id), file_id);
+  }
 
   // Recipients.
   ShareRecord public_share(const std::string& share_id);

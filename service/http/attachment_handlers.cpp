@@ -4,6 +4,7 @@
 #include "http/json_body.h"
 #include "http/representations.h"
 #include "http/responses.h"
+#include "http/transfer_slots.h"
 
 namespace cbn::svc::http {
 
@@ -41,9 +42,8 @@ void Api::init_attachment(const Req& req, Res& res) {
   const std::string vault_id = req.matches[1];
   const AttachmentRecord a = attachments_.init(p.user_id, vault_id, in);
   send_json(res,
-            {{"attachment_id", a.id},
-             {"upload_url", attachment_path(vault_id, a.id, "upload")},
-             {"upload_headers", json::object()}},
+            with_upload_slot({{"attachment_id", a.id}}, attachments_.upload_address(a),
+                             attachment_path(vault_id, a.id, "upload")),
             201);
 }
 
@@ -77,12 +77,13 @@ void Api::attachment_download(const Req& req, Res& res) {
   const AttachmentRecord a = attachments_.available(p.user_id, vault_id, req.matches[2]);
   json meta = json::parse(a.encryption_meta_json, nullptr, false);
   if (meta.is_discarded()) meta = json::object();
-  send_json(res, {{"download_url", attachment_path(vault_id, a.id, "content")},
-                  {"content_type", a.content_type},
-                  {"name", a.name},
-                  {"size_bytes", a.size_bytes},
-                  {"encrypted", a.encrypted},
-                  {"encryption_meta", meta}});
+  send_json(res,
+            {{"download_url", attachments_.download_address(a).value_or(attachment_path(vault_id, a.id, "content"))},
+             {"content_type", a.content_type},
+             {"name", a.name},
+             {"size_bytes", a.size_bytes},
+             {"encrypted", a.encrypted},
+             {"encryption_meta", meta}});
 }
 
 void Api::attachment_content(const Req& req, Res& res) {

@@ -5,6 +5,7 @@
 #include "http/body_source.h"
 #include "http/json_body.h"
 #include "http/responses.h"
+#include "http/transfer_slots.h"
 #include "util/clock.h"
 
 namespace cbn::svc::http {
@@ -67,9 +68,8 @@ void Api::create_publication(const Req& req, Res& res) {
   const std::string vault_id = req.matches[1];
   const std::string id = publications_.create(p.user_id, vault_id, in);
   send_json(res,
-            {{"id", id},
-             {"upload_url", publication_api(vault_id) + "/upload"},
-             {"upload_headers", {{"Content-Type", kPublicationType}}}},
+            with_upload_slot({{"id", id}}, publications_.upload_address(p.user_id, vault_id, "", kPublicationType),
+                             publication_api(vault_id) + "/upload", {{"Content-Type", kPublicationType}}),
             201);
 }
 
@@ -105,11 +105,11 @@ void Api::init_publication_attachment(const Req& req, Res& res) {
   in.source_attachment_id = optional_string(b, "source_attachment_id");
   const std::string vault_id = req.matches[1];
   const std::string id = publications_.init_file(p.user_id, vault_id, in);
-  send_json(res,
-            {{"attachment_id", id},
-             {"upload_url", publication_api(vault_id) + "/attachments/" + id + "/upload"},
-             {"upload_headers", json::object()}},
-            201);
+  send_json(
+      res,
+      with_upload_slot({{"attachment_id", id}}, publications_.upload_address(p.user_id, vault_id, id, in.content_type),
+                       publication_api(vault_id) + "/attachments/" + id + "/upload"),
+      201);
 }
 
 void Api::upload_publication_attachment(const Req& req, Res& res, const Body& reader) {
@@ -147,21 +147,24 @@ void Api::public_publication(const Req& req, Res& res) {
   }
   send_json(res, {{"id", s.id},
                   {"title", g.title},
-                  {"download_url", base + "/payload"},
+                  {"download_url", publications_.public_address(s.id, "payload").value_or(base + "/payload")},
                   {"published_at", g.published_us ? json(rfc3339(*g.published_us)) : json(nullptr)},
                   {"attachments", files},
                   {"branding", branding}});
 }
 
 void Api::public_publication_payload(const Req& req, Res& res) {
+  if (auto direct = publications_.public_address(req.matches[1], "payload")) return send_redirect(res, *direct);
   send_public(res, {publications_.public_payload(req.matches[1]), kPublicationType}, true);
 }
 
 void Api::public_publication_file(const Req& req, Res& res) {
+  if (auto direct = publications_.public_address(req.matches[1], req.matches[2])) return send_redirect(res, *direct);
   send_public(res, publications_.public_file(req.matches[1], req.matches[2]), false);
 }
 
 void Api::public_publication_logo(const Req& req, Res& res) {
+  if (auto direct = publications_.public_address(req.matches[1], "logo")) return send_redirect(res, *direct);
   send_public(res, publications_.public_logo(req.matches[1]), true);
 }
 

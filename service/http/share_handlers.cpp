@@ -7,6 +7,7 @@
 #include "http/body_source.h"
 #include "http/json_body.h"
 #include "http/responses.h"
+#include "http/transfer_slots.h"
 #include "util/clock.h"
 
 namespace cbn::svc::http {
@@ -78,9 +79,8 @@ void Api::create_share(const Req& req, Res& res) {
   const std::string vault_id = req.matches[1];
   const ShareRecord s = shares_.create(p.user_id, vault_id, in);
   send_json(res,
-            {{"share_id", s.id},
-             {"upload_url", shares_api(vault_id) + "/" + s.id + "/upload"},
-             {"upload_headers", json::object()}},
+            with_upload_slot({{"share_id", s.id}}, shares_.upload_address(s, ""),
+                             shares_api(vault_id) + "/" + s.id + "/upload"),
             201);
 }
 
@@ -134,10 +134,10 @@ void Api::init_share_attachment(const Req& req, Res& res) {
   const std::string vault_id = req.matches[1];
   const std::string share_id = req.matches[2];
   const std::string id = shares_.init_file(p.user_id, vault_id, share_id, in);
+  const auto direct = shares_.file_upload_address(p.user_id, vault_id, share_id, id);
   send_json(res,
-            {{"attachment_id", id},
-             {"upload_url", shares_api(vault_id) + "/" + share_id + "/attachments/" + id + "/upload"},
-             {"upload_headers", json::object()}},
+            with_upload_slot({{"attachment_id", id}}, direct,
+                             shares_api(vault_id) + "/" + share_id + "/attachments/" + id + "/upload"),
             201);
 }
 
@@ -176,21 +176,26 @@ void Api::public_share(const Req& req, Res& res) {
                   {"expires_at", time_or_null(s.expires_us)},
                   {"created_at", rfc3339(s.created_us)},
                   {"size_bytes", s.size_bytes},
-                  {"download_url", base + "/content"},
+                  {"download_url", shares_.public_package_address(s.id).value_or(base + "/content")},
                   {"encryption_meta", meta_of(s.encryption_meta_json)},
                   {"attachments", files}});
 }
 
-void Api::public_share_content(const Req& req, Res& res) { send_sealed(res, shares_.public_package(req.matches[1])); }
+void Api::public_share_content(const Req& req, Res& res) {
+  if (auto direct = shares_.public_package_address(req.matches[1])) return send_redirect(res, *direct);
+  send_sealed(res, shares_.public_package(req.matches[1]));
+}
 
 void Api::public_share_attachment_download(const Req& req, Res& res) {
   const ShareFileRecord f = shares_.public_file_record(req.matches[1], req.matches[2]);
-  send_json(res, {{"download_url", "/share/" + f.share_id + "/attachments/" + f.id + "/content"},
+  const auto direct = shares_.public_file_address(f.share_id, f.id);
+  send_json(res, {{"download_url", direct.value_or("/share/" + f.share_id + "/attachments/" + f.id + "/content")},
                   {"name", f.name},
                   {"content_type", f.content_type}});
 }
 
 void Api::public_share_attachment_content(const Req& req, Res& res) {
+  if (auto direct = shares_.public_file_address(req.matches[1], req.matches[2])) return send_redirect(res, *direct);
   send_sealed(res, shares_.public_file(req.matches[1], req.matches[2]));
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace cbn::svc {
@@ -28,9 +29,21 @@ class ObjectReader {
   virtual std::size_t read(std::uint64_t offset, char* out, std::size_t n) = 0;
 };
 
+// An address a browser sends the bytes to itself, by PUT with exactly these
+// headers.
+struct UploadAddress {
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
 struct StoredObjectInfo {
   std::string key;
   std::chrono::system_clock::time_point modified;  // its last write
+};
+
+struct PinnedUpload {
+  std::string key;
+  std::unique_ptr<ObjectReader> reader;
 };
 
 class ObjectStore {
@@ -44,6 +57,41 @@ class ObjectStore {
   virtual void remove(const std::string& key) = 0;
   // Every finished object (writes under way are not listed).
   virtual std::vector<StoredObjectInfo> list() = 0;
+
+  // Stores that browsers reach themselves (an object store with signed
+  // addresses) answer the three below; the others answer nothing, and the
+  // API carries the bytes.
+  //
+  // A short-lived address to upload the object under key; a non-empty
+  // content_type must then be sent as given.
+  virtual std::optional<UploadAddress> upload_address(const std::string& key, const std::string& content_type) {
+    (void)key;
+    (void)content_type;
+    return std::nullopt;
+  }
+  // A short-lived address to read the object, served as content_type and,
+  // with a file name, as a download.
+  virtual std::optional<std::string> download_address(const std::string& key, const std::string& content_type,
+                                                      const std::string& file_name) {
+    (void)key;
+    (void)content_type;
+    (void)file_name;
+    return std::nullopt;
+  }
+  // After a browser's upload: the key that names exactly that stored upload
+  // (version_id as the store answered it, or the latest when empty), so
+  // that a later upload to the same address cannot change what a record
+  // names, with a reader of its bytes. Nothing when no such upload exists.
+  virtual std::optional<PinnedUpload> pin_upload(const std::string& key, const std::string& version_id) {
+    (void)key;
+    (void)version_id;
+    return std::nullopt;
+  }
+  virtual bool direct_transfers() const { return false; }
 };
+
+// A pinned key is "<key>#<version>"; the sweep and listings compare the
+// part before '#'.
+inline std::string_view unpinned_key(std::string_view key) { return key.substr(0, key.find('#')); }
 
 }  // namespace cbn::svc

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 #include "config/settings.h"
 
@@ -110,6 +111,34 @@ TEST(SettingsTest, SupportKeyFileAndAdminTokenHash) {
   // The hash, never the token itself: anything else is refused.
   for (const std::string& bad : {std::string("secret-token"), std::string(64, 'A'), std::string(63, 'a')}) {
     EXPECT_NE(parse_settings({"--support-admin-token-sha256", bad}, env_of({})).error, "") << bad;
+  }
+}
+
+TEST(SettingsTest, ObjectStoreInAnS3Bucket) {
+  auto env = env_of({{"HOME", "/h"},
+                     {"CBN_OBJECT_STORE", "s3://cobaltnest"},
+                     {"CBN_S3_ENDPOINT", "http://127.0.0.1:7480"},
+                     {"CBN_S3_ACCESS_KEY", "AK"},
+                     {"CBN_S3_SECRET_KEY", "secret"}});
+  auto p = parse_settings({"--s3-region", "default"}, env);
+  EXPECT_EQ(p.error, "");
+  EXPECT_EQ(p.settings.s3_bucket, "cobaltnest");
+  EXPECT_EQ(p.settings.s3_endpoint, "http://127.0.0.1:7480");
+  EXPECT_EQ(p.settings.s3_region, "default");
+  EXPECT_EQ(p.settings.s3_secret_key, "secret");
+  EXPECT_EQ(parse_settings({"--object-store", "files"}, env).settings.s3_bucket, "");
+  EXPECT_EQ(parse_settings({}, env_of({{"HOME", "/h"}})).settings.s3_bucket, "") << "files by default";
+
+  const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+      {{"--object-store", "s3://"}, "--object-store needs s3://BUCKET (a valid bucket name) or files"},
+      {{"--object-store", "s3://Upper_Case"}, "--object-store needs s3://BUCKET (a valid bucket name) or files"},
+      {{"--object-store", "/var/objects"}, "--object-store needs s3://BUCKET (a valid bucket name) or files"},
+      {{"--s3-endpoint", "127.0.0.1:7480"}, "--s3-endpoint needs an http:// or https:// origin"},
+      {{"--object-store", "s3://bucket"},
+       "--object-store s3://... needs --s3-endpoint, --s3-access-key and --s3-secret-key"},
+  };
+  for (const auto& [args, error] : refused) {
+    EXPECT_EQ(parse_settings(args, env_of({{"HOME", "/h"}})).error, error) << args[1];
   }
 }
 
