@@ -4,8 +4,8 @@
 
 #include "domain/accounts.h"
 #include "domain/attachments.h"
-#include "domain/notifications.h"
 #include "domain/feedback.h"
+#include "domain/notifications.h"
 #include "domain/publications.h"
 #include "domain/shares.h"
 #include "domain/support_messages.h"
