@@ -100,26 +100,29 @@ describe('renewal on 401', () => {
     ['local mode', () => apiClient.get('/mindmaps'), () => useModeStore.setState({ mode: 'local' })],
     ['retry false', () => apiRequest('/mindmaps', {}, false), () => {}],
     ['sign-in with a wrong password', () => authApi.login({ username: 'ada', auth_token: 'x' }), () => {}],
-    [
-      'password change with a wrong current password',
-      () =>
-        authApi.rotateCredentials({
-          current_auth_token: 'x',
-          new_auth_token: 'y',
-          new_argon2_salt: 's',
-          new_argon2_params: { m_cost: 1, t_cost: 1, p_cost: 1 },
-          new_classical_priv_encrypted: 'a',
-          new_pq_priv_encrypted: 'b',
-          new_key_version: 2,
-          updated_vaults: [],
-          updated_attachments: [],
-        }),
-      () => {},
-    ],
   ])('no renewal with %s: the service message stands', async (_name, call, arrange) => {
     arrange();
     const { seen } = stubFetch(denied('Invalid username or password'));
     await expect(call()).rejects.toMatchObject({ status: 401, message: 'Invalid username or password' });
+    expect(seen).toHaveLength(1);
+    expect(useAuthStore.getState().accessToken).not.toBeNull();
+  });
+
+  it('a password change refused for a wrong current password (403) asks for no renewal', async () => {
+    const { seen } = stubFetch(json(403, { error: 'Current password is incorrect', code: 'wrong_password' }));
+    await expect(
+      authApi.rotateCredentials({
+        current_auth_token: 'x',
+        new_auth_token: 'y',
+        new_argon2_salt: 's',
+        new_argon2_params: { m_cost: 1, t_cost: 1, p_cost: 1 },
+        new_classical_priv_encrypted: 'a',
+        new_pq_priv_encrypted: 'b',
+        new_key_version: 2,
+        updated_vaults: [],
+        updated_attachments: [],
+      }),
+    ).rejects.toMatchObject({ status: 403, code: 'wrong_password' });
     expect(seen).toHaveLength(1);
     expect(useAuthStore.getState().accessToken).not.toBeNull();
   });
