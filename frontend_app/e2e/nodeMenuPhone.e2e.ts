@@ -163,9 +163,14 @@ describe('node context menu on the editor page', () => {
         'Add Left Child',
         'Collapse',
         'Note',
+        'Link to Vault…',
+        'Add URL…',
         'Add Image…',
+        'Icon',
         'Add Checkbox',
         'Progress',
+        'Date Planning',
+        'Labels',
         'Copy',
         'Reset Position',
         'Auto-align subtree',
@@ -462,6 +467,9 @@ describe('node context menu: the dialogs of other parts and touch', () => {
 
 // ---- the phone layout on the editor page ------------------------------------
 
+const sheetFocused = (page: Page) =>
+  page.waitForFunction(() => document.activeElement?.closest('.mm-mobile-edit-sheet') != null);
+
 describe('phone layout on the editor page at 390x844', () => {
   it('shows the bars, edits a node through the sheet, applies the sheet, and saves', async () => {
     const id = await createVault(account.keys, 'Phone trip', menuTree());
@@ -499,12 +507,15 @@ describe('phone layout on the editor page at 390x844', () => {
       await typeText(sheet.locator('textarea'), 'Snacks');
       await page.locator('g[data-node]', { hasText: 'Snacks' }).waitFor();
       await doubleTap(page, 'n3');
+      // The sheet puts the caret at the end once it has the focus: fill after that, not during it.
+      await sheetFocused(page);
       await sheet.locator('textarea').fill('Never kept');
       await sheet.locator('.mm-mobile-edit-sheet__cancel').click();
       await sheet.waitFor({ state: 'detached' });
       expect(await nodeG(page, 'n3').textContent()).toContain('Budget');
       // A tap on the dim backdrop keeps the text.
       await doubleTap(page, 'n3');
+      await sheetFocused(page);
       await sheet.locator('textarea').fill('Budget plan');
       await page.mouse.click(195, 40);
       await page.locator('g[data-node="n3"]', { hasText: 'Budget plan' }).waitFor();
