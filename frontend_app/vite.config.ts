@@ -70,7 +70,7 @@ function serviceWorker(): Plugin {
           'index.html',
           'manifest.webmanifest',
           'early-theme.js',
-          'assets/**/*.{js,css,wasm}',
+          'assets/**/*.{js,css}',
           'apple-touch-icon.png',
           'icon-512.svg',
         ],
@@ -127,9 +127,9 @@ export default defineConfig({
   build: {
     outDir: 'dist',
     sourcemap: false,
-    // WebAssembly modules stay files: the pages' content policies allow
-    // fetching the app's own files, not data: addresses.
-    assetsInlineLimit: (file) => (file.endsWith('.wasm') ? false : undefined),
+    // The key-derivation worker's WebAssembly modules (a few kilobytes) travel
+    // inside it: a worker on the desktop's own scheme cannot fetch them.
+    assetsInlineLimit: (file) => (file.endsWith('.wasm') ? true : undefined),
     chunkSizeWarningLimit: 2048,
     rolldownOptions: {
       output: {
