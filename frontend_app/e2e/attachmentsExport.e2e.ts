@@ -87,7 +87,7 @@ async function openVault(id: string, desktop = false): Promise<{ context: Browse
 async function unlock(page: Page): Promise<void> {
   await page.getByPlaceholder('Enter your passphrase').fill(account.password);
   await page.getByRole('button', { name: 'Unlock', exact: true }).click();
-  await page.locator('.mm-root').waitFor({ timeout: 30_000 });
+  await page.locator('.mm-root').waitFor();
 }
 
 const REPORT_SIZE = 12_345;
@@ -131,8 +131,8 @@ describe('node files and exports in the browser', () => {
     const { context, page } = await openVault(id);
     try {
       await dropFile(page, 'n1', 'report.pdf', 'application/pdf', reportBytes());
-      await page.getByText('1 encrypted file attached').waitFor({ timeout: 30_000 });
-      await page.locator('.mm-save-status__ok', { hasText: 'Saved' }).waitFor({ timeout: 30_000 });
+      await page.getByText('1 encrypted file attached').waitFor();
+      await page.locator('.mm-save-status__ok', { hasText: 'Saved' }).waitFor();
       // The reference line is kept in the text but not drawn; the node shows its file.
       expect(await page.locator('g[data-node="n1"]').first().textContent()).not.toContain('Attachment:');
       await page.locator('g[data-node="n1"] .mm-node-attachments').waitFor();

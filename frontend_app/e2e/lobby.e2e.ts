@@ -70,9 +70,9 @@ async function openLobby(page: Page, account: EditorAccount): Promise<void> {
   await page.goto(`${service.origin}/vaults`);
   await page.getByPlaceholder('Enter your passphrase').fill(account.password);
   await page.getByRole('button', { name: 'Unlock', exact: true }).click();
-  await page.getByPlaceholder('Enter your passphrase').waitFor({ state: 'detached', timeout: 30_000 });
+  await page.getByPlaceholder('Enter your passphrase').waitFor({ state: 'detached' });
   await page.getByRole('heading', { name: 'Your Vaults' }).waitFor();
-  await page.locator('.cbn-lobby__loading').waitFor({ state: 'detached', timeout: 30_000 });
+  await page.locator('.cbn-lobby__loading').waitFor({ state: 'detached' });
 }
 
 const card = (page: Page, title: string) =>
@@ -137,7 +137,7 @@ describe('the vault lobby against the service', () => {
       await page.getByRole('menuitem', { name: /Mind map/ }).click();
       await page.getByPlaceholder('Vault name...').fill('  Trip plan ');
       await page.getByRole('button', { name: 'Create', exact: true }).click();
-      await page.locator('g[data-node="root"]').first().waitFor({ timeout: 30_000 });
+      await page.locator('g[data-node="root"]').first().waitFor();
       expect(await page.locator('.mm-title-input').inputValue()).toBe('Trip plan');
 
       await page.locator('g[data-node="root"]').first().click();
@@ -159,7 +159,7 @@ describe('the vault lobby against the service', () => {
         });
       });
       await page.keyboard.press('Control+s');
-      await page.locator('.mm-save-status__ok', { hasText: 'Saved' }).waitFor({ timeout: 15_000 });
+      await page.locator('.mm-save-status__ok', { hasText: 'Saved' }).waitFor();
       await bothPictures;
 
       await page.getByTitle('Back to vaults').click();
@@ -183,7 +183,7 @@ describe('the vault lobby against the service', () => {
       await page.reload();
       await page.getByPlaceholder('Enter your passphrase').fill(account.password);
       await page.getByRole('button', { name: 'Unlock', exact: true }).click();
-      await page.locator('.cbn-vault-table .cbn-vault-row', { hasText: 'Road trip' }).waitFor({ timeout: 30_000 });
+      await page.locator('.cbn-vault-table .cbn-vault-row', { hasText: 'Road trip' }).waitFor();
 
       await page.getByRole('button', { name: 'Delete vault' }).click();
       const dialog = page.getByRole('dialog', { name: 'Delete vault' });
@@ -211,7 +211,7 @@ describe('the vault lobby against the service', () => {
         const chooser = page.waitForEvent('filechooser');
         await page.getByRole('menuitem', { name: /Markdown/ }).click();
         await (await chooser).setFiles(file);
-        await page.locator('g[data-node="root"]').first().waitFor({ timeout: 30_000 });
+        await page.locator('g[data-node="root"]').first().waitFor();
         expect(await page.locator('.mm-title-input').inputValue()).toBe('notes');
         await page.getByTitle('Back to vaults').click();
         await page.getByRole('heading', { name: 'Your Vaults' }).waitFor();

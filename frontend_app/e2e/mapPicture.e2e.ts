@@ -89,7 +89,7 @@ async function openEditor(id: string, shownNode = 'c'): Promise<{ context: Brows
   await page.goto(`${service.origin}/vaults/${id}`);
   await page.getByPlaceholder('Enter your passphrase').fill(account.password);
   await page.getByRole('button', { name: 'Unlock', exact: true }).click();
-  await page.locator(`g[data-node="${shownNode}"]`).first().waitFor({ timeout: 60_000 });
+  await page.locator(`g[data-node="${shownNode}"]`).first().waitFor();
   return { context, page };
 }
 

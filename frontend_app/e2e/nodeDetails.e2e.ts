@@ -36,7 +36,7 @@ afterAll(async () => {
 async function unlock(page: Page): Promise<void> {
   await page.getByPlaceholder('Enter your passphrase').fill(account.password);
   await page.getByRole('button', { name: 'Unlock', exact: true }).click();
-  await page.locator('.mm-root').waitFor({ timeout: 30_000 });
+  await page.locator('.mm-root').waitFor();
 }
 
 /** A signed-in tab on the vault, with the theme and the trays as given. */

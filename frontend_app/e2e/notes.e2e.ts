@@ -37,7 +37,7 @@ declare global {
 async function unlock(page: Page): Promise<void> {
   await page.getByPlaceholder('Enter your passphrase').fill(account.password);
   await page.getByRole('button', { name: 'Unlock', exact: true }).click();
-  await page.locator('.mm-root').waitFor({ timeout: 30_000 });
+  await page.locator('.mm-root').waitFor();
 }
 
 async function openVault(id: string): Promise<{ context: BrowserContext; page: Page }> {
@@ -83,7 +83,7 @@ async function openNotesOf(page: Page, nodeId: string): Promise<void> {
 
 /** The map's autosave has stored the latest change. */
 async function mapSaved(page: Page): Promise<void> {
-  await page.locator('.mm-save-status__ok', { hasText: 'Saved' }).waitFor({ timeout: 30_000 });
+  await page.locator('.mm-save-status__ok', { hasText: 'Saved' }).waitFor();
 }
 
 async function storedNote(id: string): Promise<string | undefined> {
@@ -124,7 +124,7 @@ describe('notes against the service', () => {
         mimeType: 'text/plain',
         buffer: Buffer.from('seat 12A'),
       });
-      await page.getByText('1 file added to notes').waitFor({ timeout: 30_000 });
+      await page.getByText('1 file added to notes').waitFor();
       await expect
         .poll(() => page.locator('.mm-notes-modal .cm-content').textContent())
         .toMatch(/^Tickets:\[Attachment: boarding\.txt\]\(attachment:\/\/[0-9a-f-]{36}\)$/);

@@ -1,5 +1,4 @@
-import { useEffect } from 'react';
-import { useNavigate } from 'react-router-dom';
+import { Navigate, useNavigate } from 'react-router-dom';
 import { useAuthStore } from '../shell';
 import { PasswordRotationForm } from './rotation/PasswordRotationForm';
 import './auth.css';
@@ -7,9 +6,8 @@ import './auth.css';
 export default function ChangePasswordPage() {
   const navigate = useNavigate();
   const hasKeys = useAuthStore((s) => s.sessionKeys !== null);
-  useEffect(() => {
-    if (!hasKeys) navigate('/vaults', { replace: true });
-  }, [hasKeys, navigate]);
+  // Without the session's keys the form cannot re-wrap anything; the lobby unlocks first.
+  if (!hasKeys) return <Navigate to="/vaults" replace />;
   return (
     <div className="cbn-auth-page">
       <main className="cbn-auth-column">
