@@ -106,10 +106,7 @@ exit 0
 `;
 
 describe('the desktop clipboard picture', () => {
-  // Skipped while an open fault is found: since the editor's trays, dialogs and
-  // context menu landed, Ctrl+V in the desktop window no longer reaches the
-  // picture paste (the page waits for a picture that never comes).
-  it.skip('is pasted onto the selected node with Ctrl+V through the bridge', async () => {
+  it('is pasted onto the selected node with Ctrl+V through the bridge', async () => {
     const doc = mapDocument({ id: 'root', text: 'Desk', children: [{ id: 'n1', text: 'Board', children: [] }] });
     doc.view_state.selected_node_id = 'n1';
     const id = await createVault(account.keys, 'Desk', doc);

@@ -1,7 +1,7 @@
 // The map editor's pictures: setting one from a file, paste and drop, the
 // size classes, the sharper copies drawn for larger pictures, and opening
 // the full picture.
-import { useCallback, useEffect, useRef, useState, type DragEvent } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type DragEvent } from 'react';
 import { filesAttachedToast, nodeAttachmentsOf, withAttachedFiles, type ExternalNodeAttachments } from '../attachments';
 import {
   findNode,
@@ -193,7 +193,9 @@ export function usePictures(deps: PicturesDeps): PicturesControl {
     }
   }, [session, setPictureFromFile]);
 
-  useEffect(() => {
+  // Subscribed in the commit that draws the map, so a paste pressed as it
+  // appears is not lost before the passive effects run.
+  useLayoutEffect(() => {
     const onPaste = (event: ClipboardEvent) => {
       const d = latest.current;
       if (d.pasteBlocked() || d.isTextTarget(event.target)) return;
