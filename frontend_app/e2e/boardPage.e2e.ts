@@ -7,12 +7,13 @@ import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { attachmentsApi, mindmapsApi } from '../src/api';
 import { downloadAttachment, serviceAttachmentClient } from '../src/attachments';
 import { openBoard } from '../src/boards/page/openBoard';
-import { AUTH_STORE_KEY, THEME_STORE_KEY } from '../src/shell';
+import { THEME_STORE_KEY } from '../src/shell';
 import { getVaultBackend } from '../src/vaults';
 import { solidPdf, solidPng } from './fixtures/boardFiles';
 import { builtApp, registerEditorAccount, type EditorAccount } from './fixtures/editorAccount';
 import { launchBrowser } from './harness/browser';
 import { startService, type RunningService } from './harness/service';
+import { seedStorage, signedInState, storedState, type StoredItem } from './fixtures/signedIn';
 
 let service: RunningService;
 let browser: Browser;
@@ -36,19 +37,8 @@ async function signedInPage(
   theme: 'dark' | 'light' = 'dark',
 ): Promise<{ context: BrowserContext; page: Page; errors: string[] }> {
   const context = await browser.newContext({ serviceWorkers: 'block', viewport });
-  const stored: [string, string][] = [
-    [
-      AUTH_STORE_KEY,
-      JSON.stringify({
-        state: { accessToken: account.accessToken, refreshToken: account.refreshToken, username: account.username },
-        version: 0,
-      }),
-    ],
-    [THEME_STORE_KEY, JSON.stringify({ state: { mode: theme }, version: 0 })],
-  ];
-  await context.addInitScript((items) => {
-    for (const [key, value] of items) if (!localStorage.getItem(key)) localStorage.setItem(key, value);
-  }, stored);
+  const stored: StoredItem[] = [signedInState(account), storedState(THEME_STORE_KEY, { mode: theme })];
+  await seedStorage(context, stored);
   const page = await context.newPage();
   const errors: string[] = [];
   page.on('pageerror', (error) => errors.push(error.message));

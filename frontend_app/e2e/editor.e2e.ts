@@ -2,7 +2,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { mindmapsApi } from '../src/api';
 import { decryptTitle } from '../src/crypto';
-import { AUTH_STORE_KEY, THEME_STORE_KEY } from '../src/shell';
+import { THEME_STORE_KEY } from '../src/shell';
 import {
   builtApp,
   createVault,
@@ -13,6 +13,7 @@ import {
 } from './fixtures/editorAccount';
 import { afterPageTimer, launchBrowser } from './harness/browser';
 import { startService, type RunningService } from './harness/service';
+import { seedStorage, signedInState, storedState, type StoredItem } from './fixtures/signedIn';
 
 let service: RunningService;
 /** Set CBN_E2E_SHOTS to a folder to keep pictures of the page for a look. */
@@ -34,19 +35,9 @@ afterAll(async () => {
 /** A signed-in tab whose keys are gone, as after a reload: the page asks for the passphrase. */
 async function signedInPage(autosaveMode?: string): Promise<{ context: BrowserContext; page: Page }> {
   const context = await browser.newContext({ serviceWorkers: 'block', viewport: { width: 1280, height: 800 } });
-  const stored: [string, string][] = [
-    [
-      AUTH_STORE_KEY,
-      JSON.stringify({
-        state: { accessToken: account.accessToken, refreshToken: account.refreshToken, username: account.username },
-        version: 0,
-      }),
-    ],
-  ];
-  if (autosaveMode) stored.push([THEME_STORE_KEY, JSON.stringify({ state: { autosaveMode }, version: 0 })]);
-  await context.addInitScript((items) => {
-    for (const [key, value] of items) if (!localStorage.getItem(key)) localStorage.setItem(key, value);
-  }, stored);
+  const stored: StoredItem[] = [signedInState(account)];
+  if (autosaveMode) stored.push(storedState(THEME_STORE_KEY, { autosaveMode }));
+  await seedStorage(context, stored);
   const page = await context.newPage();
   page.on('pageerror', (error) => console.error('page error:', error.message));
   return { context, page };

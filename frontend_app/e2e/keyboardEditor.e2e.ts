@@ -3,7 +3,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { mindmapsApi } from '../src/api';
-import { AUTH_STORE_KEY, THEME_STORE_KEY } from '../src/shell';
+import { THEME_STORE_KEY } from '../src/shell';
 import {
   builtApp,
   createVault,
@@ -14,6 +14,7 @@ import {
 } from './fixtures/editorAccount';
 import { launchBrowser } from './harness/browser';
 import { startService, type RunningService } from './harness/service';
+import { seedStorage, signedInState, storedState, type StoredItem } from './fixtures/signedIn';
 
 let service: RunningService;
 let browser: Browser;
@@ -45,19 +46,8 @@ const tree = () =>
 /** The editor with autosave off, so every save below is one a key asked for. */
 async function openEditor(id: string): Promise<{ context: BrowserContext; page: Page }> {
   const context = await browser.newContext({ serviceWorkers: 'block', viewport: { width: 1280, height: 800 } });
-  const stored: [string, string][] = [
-    [
-      AUTH_STORE_KEY,
-      JSON.stringify({
-        state: { accessToken: account.accessToken, refreshToken: account.refreshToken, username: account.username },
-        version: 0,
-      }),
-    ],
-    [THEME_STORE_KEY, JSON.stringify({ state: { autosaveMode: 'never' }, version: 0 })],
-  ];
-  await context.addInitScript((items) => {
-    for (const [key, value] of items) if (!localStorage.getItem(key)) localStorage.setItem(key, value);
-  }, stored);
+  const stored: StoredItem[] = [signedInState(account), storedState(THEME_STORE_KEY, { autosaveMode: 'never' })];
+  await seedStorage(context, stored);
   const page = await context.newPage();
   await page.goto(`${service.origin}/vaults/${id}`);
   await page.getByPlaceholder('Enter your passphrase').fill(account.password);

@@ -3,7 +3,7 @@ import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { mindmapsApi } from '../src/api';
 import { decryptTitle, encryptTitle, textToBytes } from '../src/crypto';
 import type { MapNode } from '../src/map';
-import { AUTH_STORE_KEY, THEME_STORE_KEY } from '../src/shell';
+import { THEME_STORE_KEY } from '../src/shell';
 import { countVaultContent, renderVaultPreviewSvg, uploadVaultPreviews } from '../src/vaultMeta';
 import { attachmentsApi } from '../src/api';
 import {
@@ -15,6 +15,7 @@ import {
 } from './fixtures/editorAccount';
 import { launchBrowser } from './harness/browser';
 import { startService, type RunningService } from './harness/service';
+import { seedStorage, signedInState, storedState, type StoredItem } from './fixtures/signedIn';
 
 let service: RunningService;
 let browser: Browser;
@@ -48,19 +49,9 @@ async function signedInPage(
     serviceWorkers: 'block',
     viewport: { width: options.width ?? 1280, height: options.height ?? 860 },
   });
-  const stored: [string, string][] = [
-    [
-      AUTH_STORE_KEY,
-      JSON.stringify({
-        state: { accessToken: account.accessToken, refreshToken: account.refreshToken, username: account.username },
-        version: 0,
-      }),
-    ],
-  ];
-  if (options.theme) stored.push([THEME_STORE_KEY, JSON.stringify({ state: { mode: options.theme }, version: 0 })]);
-  await context.addInitScript((items) => {
-    for (const [key, value] of items) if (!localStorage.getItem(key)) localStorage.setItem(key, value);
-  }, stored);
+  const stored: StoredItem[] = [signedInState(account)];
+  if (options.theme) stored.push(storedState(THEME_STORE_KEY, { mode: options.theme }));
+  await seedStorage(context, stored);
   const page = await context.newPage();
   page.on('pageerror', (error) => console.error('page error:', error.message));
   return { context, page };

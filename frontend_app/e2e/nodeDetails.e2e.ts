@@ -4,7 +4,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import type { MapNode } from '../src/map';
-import { AUTH_STORE_KEY, INTERFACE_STORE_KEY, THEME_STORE_KEY } from '../src/shell';
+import { INTERFACE_STORE_KEY, THEME_STORE_KEY } from '../src/shell';
 import {
   builtApp,
   createVault,
@@ -15,6 +15,7 @@ import {
 } from './fixtures/editorAccount';
 import { launchBrowser } from './harness/browser';
 import { startService, type RunningService } from './harness/service';
+import { seedStorage, signedInState, storedState, type StoredItem } from './fixtures/signedIn';
 
 let service: RunningService;
 let browser: Browser;
@@ -45,15 +46,9 @@ async function openVault(
   options: { theme: 'light' | 'dark'; trays?: boolean },
 ): Promise<{ context: BrowserContext; page: Page }> {
   const context = await browser.newContext({ serviceWorkers: 'block', viewport: { width: 1280, height: 800 } });
-  const stored: [string, string][] = [
-    [
-      AUTH_STORE_KEY,
-      JSON.stringify({
-        state: { accessToken: account.accessToken, refreshToken: account.refreshToken, username: account.username },
-        version: 0,
-      }),
-    ],
-    [THEME_STORE_KEY, JSON.stringify({ state: { mode: options.theme, autosaveMode: 'change' }, version: 0 })],
+  const stored: StoredItem[] = [
+    signedInState(account),
+    storedState(THEME_STORE_KEY, { mode: options.theme, autosaveMode: 'change' }),
   ];
   if (options.trays) {
     stored.push([
@@ -70,9 +65,7 @@ async function openVault(
       }),
     ]);
   }
-  await context.addInitScript((items) => {
-    for (const [key, value] of items) if (!localStorage.getItem(key)) localStorage.setItem(key, value);
-  }, stored);
+  await seedStorage(context, stored);
   const page = await context.newPage();
   page.on('pageerror', (error) => console.error('page error:', error.message));
   await page.goto(`${service.origin}/vaults/${id}`);

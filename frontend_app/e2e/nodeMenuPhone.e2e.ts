@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, BrowserContext, BrowserContextOptions, CDPSession, Locator, Page } from 'playwright-core';
-import { AUTH_STORE_KEY, THEME_STORE_KEY } from '../src/shell';
+import { THEME_STORE_KEY } from '../src/shell';
 import type { MapNode } from '../src/map';
 import {
   builtApp,
@@ -21,6 +21,7 @@ import { afterPageTimer, launchBrowser } from './harness/browser';
 import { DOUBLE_TAP_MS } from '../src/editor/canvas/constants';
 import { startService, type RunningService } from './harness/service';
 import { startViteServer, type RunningViteServer } from './harness/viteServer';
+import { seedStorage, signedInState, storedState } from './fixtures/signedIn';
 
 let service: RunningService;
 let vite: RunningViteServer;
@@ -57,16 +58,10 @@ const n = (id: string, text: string, extra: Partial<MapNode> = {}, children: Map
 /** A signed-in tab in a theme, saving only when asked; the page asks for the passphrase. */
 async function signedIn(theme: 'dark' | 'light', options: BrowserContextOptions): Promise<BrowserContext> {
   const context = await browser.newContext({ serviceWorkers: 'block', ...options });
-  const auth = { accessToken: account.accessToken, refreshToken: account.refreshToken, username: account.username };
-  await context.addInitScript(
-    (items) => {
-      for (const [key, value] of items) if (!localStorage.getItem(key)) localStorage.setItem(key, value);
-    },
-    [
-      [AUTH_STORE_KEY, JSON.stringify({ state: auth, version: 0 })],
-      [THEME_STORE_KEY, JSON.stringify({ state: { mode: theme, autosaveMode: 'never' }, version: 0 })],
-    ] as [string, string][],
-  );
+  await seedStorage(context, [
+    signedInState(account),
+    storedState(THEME_STORE_KEY, { mode: theme, autosaveMode: 'never' }),
+  ]);
   return context;
 }
 

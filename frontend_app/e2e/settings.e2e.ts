@@ -2,7 +2,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { authApi, setServerUrl } from '../src/api';
 import { registerAccount } from '../src/auth/accountRoads';
-import { AUTH_STORE_KEY, THEME_STORE_KEY } from '../src/shell';
+import { THEME_STORE_KEY } from '../src/shell';
 import { uniqueName } from './contract/material';
 import {
   builtApp,
@@ -13,6 +13,7 @@ import {
 } from './fixtures/editorAccount';
 import { launchBrowser } from './harness/browser';
 import { startService, type RunningService } from './harness/service';
+import { seedStorage, signedInState, storedState, type StoredItem } from './fixtures/signedIn';
 
 let service: RunningService;
 let browser: Browser;
@@ -51,19 +52,11 @@ async function signedIn(
   who: Login = account,
 ): Promise<{ context: BrowserContext; page: Page }> {
   const context = await browser.newContext({ serviceWorkers: 'block', viewport: { width, height } });
-  const stored: [string, string][] = [
-    [
-      AUTH_STORE_KEY,
-      JSON.stringify({
-        state: { accessToken: who.accessToken, refreshToken: who.refreshToken, username: who.username },
-        version: 0,
-      }),
-    ],
-    [THEME_STORE_KEY, JSON.stringify({ state: { mode: theme, autosaveMode: 'never' }, version: 0 })],
+  const stored: StoredItem[] = [
+    signedInState(who),
+    storedState(THEME_STORE_KEY, { mode: theme, autosaveMode: 'never' }),
   ];
-  await context.addInitScript((items) => {
-    for (const [key, value] of items) if (!localStorage.getItem(key)) localStorage.setItem(key, value);
-  }, stored);
+  await seedStorage(context, stored);
   const page = await context.newPage();
   page.on('pageerror', (error) => console.error('page error:', error.message));
   return { context, page };

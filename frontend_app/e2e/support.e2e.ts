@@ -10,10 +10,11 @@ import { join, resolve } from 'node:path';
 import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { AUTH_STORE_KEY, THEME_STORE_KEY } from '../src/shell';
+import { THEME_STORE_KEY } from '../src/shell';
 import { builtApp, registerEditorAccount, type EditorAccount } from './fixtures/editorAccount';
 import { launchBrowser } from './harness/browser';
 import { startService, type RunningService } from './harness/service';
+import { seedStorage, signedInState, storedState, type StoredItem } from './fixtures/signedIn';
 
 const run = promisify(execFile);
 const TOOL = resolve(__dirname, '../../tools/cbn-support');
@@ -73,15 +74,9 @@ async function signedIn(
     serviceWorkers: 'block',
     viewport: { width: options.width ?? 1280, height: 860 },
   });
-  const stored: [string, string][] = [
-    [
-      AUTH_STORE_KEY,
-      JSON.stringify({
-        state: { accessToken: account.accessToken, refreshToken: account.refreshToken, username: account.username },
-        version: 0,
-      }),
-    ],
-    [THEME_STORE_KEY, JSON.stringify({ state: { mode: options.theme ?? 'dark' }, version: 0 })],
+  const stored: StoredItem[] = [
+    signedInState(account),
+    storedState(THEME_STORE_KEY, { mode: options.theme ?? 'dark' }),
   ];
   if (options.tourDone !== false) {
     stored.push([
@@ -89,9 +84,7 @@ async function signedIn(
       JSON.stringify({ state: { active: false, completed: true, stepIndex: 0 }, version: 0 }),
     ]);
   }
-  await context.addInitScript((items) => {
-    for (const [key, value] of items) if (!localStorage.getItem(key)) localStorage.setItem(key, value);
-  }, stored);
+  await seedStorage(context, stored);
   const page = await context.newPage();
   page.on('pageerror', (error) => console.error('page error:', error.message));
   return { context, page };

@@ -104,4 +104,15 @@ class Transaction {
   bool done_ = false;
 };
 
+// One write: the writer lock, then BEGIN IMMEDIATE; fn's result once committed.
+template <typename Fn>
+auto in_write(Pool& pool, Fn&& fn) {
+  std::lock_guard lock(pool.write_mutex());
+  auto conn = pool.acquire();
+  Transaction tx(*conn);
+  auto result = fn(*conn);
+  tx.commit();
+  return result;
+}
+
 }  // namespace cbn::svc::sqlite

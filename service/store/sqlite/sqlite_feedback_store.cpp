@@ -5,20 +5,7 @@
 namespace cbn::svc {
 
 using sqlite::Connection;
-
-namespace {
-
-template <typename Fn>
-auto in_write(sqlite::Pool& pool, Fn&& fn) {
-  std::lock_guard lock(pool.write_mutex());
-  auto conn = pool.acquire();
-  sqlite::Transaction tx(*conn);
-  auto result = fn(*conn);
-  tx.commit();
-  return result;
-}
-
-}  // namespace
+using sqlite::in_write;
 
 void SqliteMetadataStore::add_feedback(const FeedbackRecord& f) {
   in_write(pool_, [&](Connection& c) {

@@ -207,12 +207,7 @@ std::vector<std::string> object_keys_of_vault(Connection& c, const std::string& 
 
 template <typename Fn>
 auto SqliteMetadataStore::write(Fn&& fn) {
-  std::lock_guard lock(pool_.write_mutex());
-  auto conn = pool_.acquire();
-  sqlite::Transaction tx(*conn);
-  auto result = fn(*conn);
-  tx.commit();
-  return result;
+  return sqlite::in_write(pool_, std::forward<Fn>(fn));
 }
 
 SqliteMetadataStore::SqliteMetadataStore(const std::filesystem::path& db_path, std::size_t connections)

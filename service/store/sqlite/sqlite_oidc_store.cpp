@@ -5,18 +5,9 @@
 namespace cbn::svc {
 
 using sqlite::Connection;
+using sqlite::in_write;
 
 namespace {
-
-template <typename Fn>
-auto in_write(sqlite::Pool& pool, Fn&& fn) {
-  std::lock_guard lock(pool.write_mutex());
-  auto conn = pool.acquire();
-  sqlite::Transaction tx(*conn);
-  auto result = fn(*conn);
-  tx.commit();
-  return result;
-}
 
 std::optional<FederatedAccount> account_of(Connection& c, const std::string& where, const std::string& a,
                                            const std::string& b = {}) {

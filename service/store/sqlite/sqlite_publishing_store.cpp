@@ -5,6 +5,7 @@
 namespace cbn::svc {
 
 using sqlite::Connection;
+using sqlite::in_write;
 
 namespace {
 
@@ -104,16 +105,6 @@ std::optional<std::string> draft_of(Connection& c, const std::string& owner_id, 
   st.bind(1, vault_id).bind(2, owner_id);
   if (!st.step()) return std::nullopt;
   return st.optional_text(0);
-}
-
-template <typename Fn>
-auto in_write(sqlite::Pool& pool, Fn&& fn) {
-  std::lock_guard lock(pool.write_mutex());
-  auto conn = pool.acquire();
-  sqlite::Transaction tx(*conn);
-  auto result = fn(*conn);
-  tx.commit();
-  return result;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 namespace cbn::svc {
 
 using sqlite::Connection;
+using sqlite::in_write;
 
 namespace {
 
@@ -70,16 +71,6 @@ std::optional<ShareRecord> owned_share(Connection& c, const std::string& owner_i
   if (!st.step()) return std::nullopt;
   ShareRecord s = read_share(st);
   return s;
-}
-
-template <typename Fn>
-auto in_write(sqlite::Pool& pool, Fn&& fn) {
-  std::lock_guard lock(pool.write_mutex());
-  auto conn = pool.acquire();
-  sqlite::Transaction tx(*conn);
-  auto result = fn(*conn);
-  tx.commit();
-  return result;
 }
 
 }  // namespace

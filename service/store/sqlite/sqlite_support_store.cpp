@@ -5,6 +5,7 @@
 namespace cbn::svc {
 
 using sqlite::Connection;
+using sqlite::in_write;
 
 namespace {
 
@@ -102,16 +103,6 @@ NotificationRecord read_notification(sqlite::Statement& st) {
   n.done = st.integer(8) != 0;
   n.created_us = st.integer(9);
   return n;
-}
-
-template <typename Fn>
-auto in_write(sqlite::Pool& pool, Fn&& fn) {
-  std::lock_guard lock(pool.write_mutex());
-  auto conn = pool.acquire();
-  sqlite::Transaction tx(*conn);
-  auto result = fn(*conn);
-  tx.commit();
-  return result;
 }
 
 }  // namespace
