@@ -1,8 +1,8 @@
 // Map canvas benchmark: frame times while panning and while dragging a node
 // on a 2,000-node map in Chromium, from requestAnimationFrame deltas in the
-// canvas fixture page (e2e/fixtures/canvas.html), one pointer move per
-// frame; then the real editor (e2e/fixtures/editor.html) opening a
-// 10,000-node map: time to its first frame, and pan and drag frames there.
+// real editor on the canvas fixture page (e2e/fixtures/canvas.html), one
+// pointer move per frame; then the editor page (e2e/fixtures/editor.html)
+// opening a 10,000-node map: time to its first frame, and pan and drag frames there.
 // The pages are a production build (the dev server's React checks would
 // dominate). Prints figures beside the goal; asserts nothing about speed.
 import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';

@@ -133,8 +133,9 @@ describe('selection', () => {
     const page = await fresh();
     const c = await nodeCentre(page, 'timeline');
     await page.mouse.click(c.x, c.y, { button: 'right' });
+    await page.locator('.mm-context-menu').waitFor();
     const s = await snapshot(page);
-    expect([s.selectedId, s.contextMenu]).toEqual(['timeline', 'timeline']);
+    expect([s.selectedId, s.contextMenu]).toEqual(['timeline', 'Timeline']);
   });
 });
 
@@ -172,7 +173,9 @@ describe('view', () => {
     await page.mouse.up();
     const after = await snapshot(page);
     expect([after.view.pan.x - before.view.pan.x, after.view.pan.y - before.view.pan.y]).toEqual([-40, -60]);
-    await page.evaluate(() => window.cbnCanvas.canvas()!.fitView());
+    await page.locator('.mm-toolbar button[data-label="Fit"]').click();
+    await page.waitForFunction((z) => window.cbnCanvas.session.panX !== z, after.view.pan.x);
+    const svg = (await page.locator('svg.mm-canvas').boundingBox())!;
     const boxes = await page.locator('g.mm-nodes rect.mm-node-box').evaluateAll((rects) =>
       rects
         .map((r) => r.getBoundingClientRect())
@@ -181,14 +184,14 @@ describe('view', () => {
           top: Infinity,
         }),
     );
-    expect(boxes.left).toBeCloseTo(60, 0);
-    expect(boxes.top).toBeCloseTo(60, 0);
+    expect(boxes.left - svg.x).toBeCloseTo(60, 0);
+    expect(boxes.top - svg.y).toBeCloseTo(60, 0);
   });
 
   it('fades everything outside the focused branch, and a faded node still selects on click', async () => {
     const page = await fresh();
     await page.locator('g[data-node="research"]').click();
-    await page.evaluate(() => (window.cbnCanvas.toggleFocus as () => void)());
+    await page.keyboard.press('f');
     const faded = await page
       .locator('g.mm-node-group.mm-faded')
       .evaluateAll((gs) => gs.map((g) => g.getAttribute('data-node')).sort());
@@ -242,7 +245,8 @@ describe('editing text in place', () => {
 
   it('Escape on a node just added removes it again and selects its parent', async () => {
     const page = await fresh();
-    await page.evaluate(() => (window.cbnCanvas.addChild as (id: string) => void)('ideas'));
+    await page.locator('g[data-node="ideas"]').click();
+    await page.keyboard.press('Tab');
     const field = page.locator('textarea.mm-edit-textarea');
     await field.waitFor();
     await page.waitForFunction(() => document.activeElement?.classList.contains('mm-edit-textarea'));
@@ -267,10 +271,7 @@ describe('editing text in place', () => {
     expect(JSON.stringify(s.tree)).not.toContain('"budget"');
     expect(s.selectedId).toBe('root');
     expect(await page.locator('g[data-node="planning"]').count()).toBe(0);
-    await page.evaluate(() => {
-      window.cbnCanvas.session.undo();
-      (window.cbnCanvas.redraw as () => void)();
-    });
+    await page.keyboard.press('Control+z');
     s = await snapshot(page);
     expect(s.tree).toEqual(before);
     expect(await page.locator('g[data-node="timeline"]').count()).toBe(1);

@@ -128,7 +128,8 @@ describe('long press', () => {
     await page.waitForFunction(() => document.querySelector('g.mm-lifted[data-node="bizplan"]') !== null);
     await fingers.move([start], [{ x: start.x, y: start.y + 120 }]);
     expect(await page.locator('g[data-node="bizplan"]').getAttribute('transform')).toMatch(/translate/);
-    await fingers.down({ x: start.x, y: start.y + 120 }, { x: 100, y: 100 });
+    const svg = (await page.locator('svg.mm-canvas').boundingBox())!;
+    await fingers.down({ x: start.x, y: start.y + 120 }, { x: svg.x + 100, y: svg.y + 100 });
     expect(await page.locator('g[data-node="bizplan"]').getAttribute('transform')).toBeNull();
     expect(await lifted(page)).toEqual([]);
     await fingers.up();
@@ -181,7 +182,7 @@ describe('pinch', () => {
     );
     await fingers.up();
     expect((await snapshot(page)).view.zoom).toBe(4);
-    await page.evaluate(() => window.cbnCanvas.canvas()!.zoomAtCentre(0.15));
+    await page.locator('.mm-toolbar button[data-label="Zoom in"]').click();
     expect((await snapshot(page)).view.zoom).toBe(3);
   });
 });
@@ -193,6 +194,15 @@ describe('phone layout', () => {
   ])('at $width px the phone layout is $phone', async ({ width, phone, toolbar }) => {
     const page = await touchPage(width);
     expect(await page.locator('.mm-canvas-stage').getAttribute('data-phone')).toBe(String(phone));
+    // The editor draws the desktop bars or the phone's, never both.
+    expect(
+      await Promise.all(
+        ['.mm-toolbar', '.mm-statusbar', '.mm-mobile-topbar', '.mm-mobile-bottombar'].map((s) =>
+          page.locator(s).count(),
+        ),
+      ),
+    ).toEqual(phone ? [0, 0, 1, 1] : [1, 1, 0, 0]);
+    // The stylesheet agrees, for a bar drawn before the layout switch reaches the editor.
     const look = await page.evaluate(() => {
       const bar = document.createElement('div');
       bar.className = 'mm-toolbar';
@@ -223,11 +233,12 @@ describe('phone layout', () => {
     const c = await centre(page, 'travel');
     await page.mouse.click(...c);
     await page.mouse.click(...c);
-    await page.waitForFunction(() => window.cbnCanvas.host.editing !== null);
+    await page.waitForFunction(() => window.cbnCanvas.editing() !== null);
     let s = await snapshot(page);
     expect(s.editing).toEqual({ nodeId: 'travel', text: 'Travel' });
     expect(await page.locator('textarea.mm-edit-textarea').count()).toBe(0); // the phone edits in its sheet
-    await page.evaluate(() => window.cbnCanvas.canvas()!.cancelTextEdit());
+    await page.getByRole('dialog', { name: 'Edit node text' }).locator('.mm-mobile-edit-sheet__cancel').click();
+    await page.waitForFunction(() => window.cbnCanvas.editing() === null);
 
     const fingers = await Fingers.on(page);
     const t = await nodeCentre(page, 'research');
@@ -235,6 +246,6 @@ describe('phone layout', () => {
     await afterPageTimer(page, LONG_PRESS_MS + 100);
     await fingers.up();
     s = await snapshot(page);
-    expect([s.selectedId, s.propertySheet, s.canUndo]).toEqual(['research', 'research', false]);
+    expect([s.selectedId, s.propertySheet, s.canUndo]).toEqual(['research', 'Research', false]);
   });
 });

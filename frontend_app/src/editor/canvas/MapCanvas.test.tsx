@@ -23,7 +23,6 @@ function setup(overrides: Partial<MapCanvasProps> = {}) {
     onCommit: () => undefined,
     editing: null,
     onEditingChange: () => undefined,
-    phoneLayout: false,
     documentKey: 'doc-1',
     ...overrides,
   };

@@ -74,8 +74,6 @@ export interface MapCanvasProps {
   hiddenSides?: Partial<Record<RootSide, boolean>>;
   onToggleRootSide?: (side: RootSide) => void;
   searchHits?: ReadonlySet<string>;
-  /** Forces the phone layout on or off; by default it follows the viewport. */
-  phoneLayout?: boolean;
   /** Changes whenever a document is opened: the next bring-into-view is skipped so the stored pan stays. */
   documentKey?: string | number;
   /** Off: the canvas never pans by itself to show the selected node. */
@@ -93,8 +91,6 @@ export interface MapCanvasProps {
   labelColour?: (name: string) => string | null | undefined;
   sharperPicture?: (node: MapNode, box: LayoutBox) => string | null | undefined;
   renderNoteHover?: (props: NoteHoverRenderProps) => ReactNode;
-  /** Told when the hover card shows (node id) and hides (null). */
-  onNoteHoverChange?: (nodeId: string | null) => void;
   className?: string;
 }
 
@@ -125,8 +121,7 @@ function sameSet(a: ReadonlySet<string>, b: ReadonlySet<string>): boolean {
 export type { Gesture };
 
 export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function MapCanvas(props, ref): ReactElement {
-  const autoPhone = usePhoneLayout();
-  const phone = props.phoneLayout ?? autoPhone;
+  const phone = usePhoneLayout();
   const svgRef = useRef<SVGSVGElement | null>(null);
   const textareaRef = useRef<HTMLTextAreaElement | null>(null);
   const propsRef = useRef(props);
@@ -187,14 +182,7 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
 
   // ---- note hover card -----------------------------------------------------
 
-  const hover = useMemo(
-    () =>
-      new NoteHoverTimer((id) => {
-        setHoverId(id);
-        propsRef.current.onNoteHoverChange?.(id);
-      }),
-    [],
-  );
+  const hover = useMemo(() => new NoteHoverTimer(setHoverId), []);
   useEffect(() => () => hover.dispose(), [hover]);
 
   // ---- view operations -----------------------------------------------------
