@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <barrier>
 #include <functional>
 #include <latch>
 #include <set>
@@ -72,10 +73,11 @@ TEST_F(PostgresRaceTest, ASignInStateOrHandoffCodeServesOneInstanceOnce) {
     (i % 2 ? *b : *a).create_handoff({"code-" + std::to_string(i), user, "challenge", false, kNow + 60'000'000});
   }
   std::array<std::atomic<int>, kCodes> flows_taken{}, codes_taken{};
-  race(kRacers, [&](PostgresMetadataStore& s, int racer) {
-    // Racers walk the codes from different ends, so every code is fought over.
-    for (int n = 0; n < kCodes; ++n) {
-      const int i = racer % 3 == 0 ? n : kCodes - 1 - n;
+  std::barrier next_code(kRacers);
+  race(kRacers, [&](PostgresMetadataStore& s, int) {
+    // Every racer asks for the same code at the same moment.
+    for (int i = 0; i < kCodes; ++i) {
+      next_code.arrive_and_wait();
       if (auto f = s.take_flow("state-" + std::to_string(i), kNow)) {
         EXPECT_EQ(f->nonce, "nonce-" + std::to_string(i));
         ++flows_taken[i];
