@@ -100,7 +100,8 @@ ServiceApp::ServiceApp(Settings settings, ServiceTuning tuning) : settings_(std:
   shares_ = std::make_unique<Shares>(*meta_, *sharing_, *objects_, clock, settings_.max_upload_bytes);
   // Feedback files stay apart from the vault objects (and their sweep).
   feedback_files_ = std::make_unique<FileObjectStore>(settings_.data_dir / "feedback");
-  feedback_ = std::make_unique<Feedback>(*feedback_store_, *feedback_files_, clock, tuning.feedback_limits);
+  feedback_ =
+      std::make_unique<Feedback>(*feedback_store_, *feedback_files_, clock, tuning.feedback_limits, pg_meta_.get());
   accounts_->on_account_deleted([this](const std::string& user_id) { feedback_->forget_user(user_id); });
   api_ = std::make_unique<http::Api>(*accounts_, *unlock_methods_, *vaults_, *attachments_, *publications_, *shares_,
                                      *feedback_, settings_.max_json_bytes);

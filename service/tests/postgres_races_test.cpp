@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include "domain/rate_window.h"
 #include "store/postgres/postgres_metadata_store.h"
 #include "test_support.h"
 #include "util/ids.h"
@@ -259,6 +260,21 @@ TEST_F(PostgresRaceTest, ThreadAndInboxLimitsHoldAcrossInstances) {
   });
   EXPECT_EQ(a->list_notifications(user, "all", 100).size(), kKeep);
   EXPECT_EQ(b->unread_notifications(user), static_cast<std::int64_t>(kKeep));
+}
+
+TEST_F(PostgresRaceTest, ARateLimitCountsTheEventsOfBothInstancesOnce) {
+  RateLimiter on_a({5, 600}, a.get()), on_b({5, 600}, b.get());
+  std::atomic<int> counted{0};
+  race(6, [&](PostgresMetadataStore&, int i) {
+    for (int n = 0; n < 3; ++n) {
+      if ((i % 2 ? on_b : on_a).take("sender", 1000) == 0) ++counted;
+    }
+  });
+  EXPECT_EQ(counted.load(), 5);
+  EXPECT_EQ(on_b.take("sender", 1010), 590);
+  EXPECT_EQ(on_a.take("someone else", 1010), 0);
+  // Once the window has passed the first events, there is room again.
+  EXPECT_EQ(on_a.take("sender", 1600), 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "store/oidc_store.h"
 #include "store/postgres/database.h"
 #include "store/publishing_store.h"
+#include "store/rate_event_store.h"
 #include "store/sharing_store.h"
 #include "store/support_store.h"
 
@@ -23,7 +24,8 @@ class PostgresMetadataStore final : public MetadataStore,
                                     public FeedbackStore,
                                     public OidcStore,
                                     public SupportStore,
-                                    public NotificationStore {
+                                    public NotificationStore,
+                                    public RateEventStore {
  public:
   // Connects, and brings the schema up to date first.
   PostgresMetadataStore(const std::string& url, std::size_t connections);
@@ -121,6 +123,8 @@ class PostgresMetadataStore final : public MetadataStore,
   std::vector<std::int64_t> failures_since(const std::string& key, std::int64_t since_s) override;
   void add_failures(const std::vector<std::string>& keys, std::int64_t at_s, std::int64_t forget_before_s) override;
   void clear_failures(const std::string& key) override;
+  // Counted events of every instance's rate limits (postgres_shared_state.cpp).
+  std::int64_t take_event(const std::string& key, int events, std::int64_t window_s, std::int64_t now_s) override;
 
   // Share exports (postgres_sharing_store.cpp).
   bool create_share(const std::string& owner_id, const ShareRecord& share) override;

@@ -333,7 +333,20 @@ CREATE TABLE oidc_handoffs (
 CREATE INDEX oidc_handoffs_expiry ON oidc_handoffs(expires_at);
 )sql";
 
-constexpr std::array kMigrations{kPgSchemaV1, kPgSchemaShared, kPgSchemaSupport, kPgSchemaFeedback, kPgSchemaOidc};
+// Events that rate limits other than the sign-in limiter count (feedback
+// messages per account and per address), for every instance together.
+constexpr const char* kPgSchemaRateEvents = R"sql(
+CREATE TABLE rate_events (
+  key TEXT NOT NULL,
+  at_s BIGINT NOT NULL,
+  seq BIGSERIAL PRIMARY KEY
+);
+CREATE INDEX rate_events_key ON rate_events(key, at_s);
+CREATE INDEX rate_events_at ON rate_events(at_s);
+)sql";
+
+constexpr std::array kMigrations{kPgSchemaV1,       kPgSchemaShared, kPgSchemaSupport,
+                                 kPgSchemaFeedback, kPgSchemaOidc,   kPgSchemaRateEvents};
 
 // Any fixed number; all instances of the service use the same one.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_lock(7305011)";
