@@ -53,10 +53,6 @@ ServiceApp::ServiceApp(Settings settings, ServiceTuning tuning) : settings_(std:
   std::string secret;
   AccountsConfig ac;
   if (!settings_.database_url.empty()) {
-    if (!settings_.oidc_providers.empty()) {
-      throw std::runtime_error(
-          "single sign-on keeps its sign-ins in SQLite for now: drop --oidc-provider or --database");
-    }
     pg_meta_ = std::make_unique<PostgresMetadataStore>(settings_.database_url, threads + 2);
     meta_ = pg_meta_.get();
     publishing_ = pg_meta_.get();
@@ -64,9 +60,10 @@ ServiceApp::ServiceApp(Settings settings, ServiceTuning tuning) : settings_(std:
     // Every instance answers an unknown name with the same made-up salt.
     secret = pg_meta_->shared_setting("server-secret", random_hex(32));
     ac.shared_login_failures = pg_meta_.get();
-    unavailable_ = std::make_unique<UnavailableSideStores>();
-    feedback_store_ = unavailable_.get();
-    oidc_store_ = unavailable_.get();
+    feedback_store_ = pg_meta_.get();
+    oidc_store_ = pg_meta_.get();
+    support_store_ = pg_meta_.get();
+    notification_store_ = pg_meta_.get();
   } else {
     sqlite_meta_ = std::make_unique<SqliteMetadataStore>(settings_.data_dir / "cobaltnest.db", threads + 2);
     meta_ = sqlite_meta_.get();
@@ -74,6 +71,9 @@ ServiceApp::ServiceApp(Settings settings, ServiceTuning tuning) : settings_(std:
     sharing_ = sqlite_meta_.get();
     feedback_store_ = sqlite_meta_.get();
     oidc_store_ = sqlite_meta_.get();
+    sqlite_support_ = std::make_unique<SqliteSupportStore>(settings_.data_dir / "cobaltnest.db", threads + 2);
+    support_store_ = sqlite_support_.get();
+    notification_store_ = sqlite_support_.get();
     secret = load_or_create_secret(settings_.data_dir);
   }
   if (settings_.s3_bucket.empty()) {
@@ -100,23 +100,19 @@ ServiceApp::ServiceApp(Settings settings, ServiceTuning tuning) : settings_(std:
   shares_ = std::make_unique<Shares>(*meta_, *sharing_, *objects_, clock, settings_.max_upload_bytes);
   // Feedback files stay apart from the vault objects (and their sweep).
   feedback_files_ = std::make_unique<FileObjectStore>(settings_.data_dir / "feedback");
-  feedback_ = std::make_unique<Feedback>(*feedback_store_, *feedback_files_, clock, tuning.feedback_limits);
+  feedback_ =
+      std::make_unique<Feedback>(*feedback_store_, *feedback_files_, clock, tuning.feedback_limits, pg_meta_.get());
   accounts_->on_account_deleted([this](const std::string& user_id) { feedback_->forget_user(user_id); });
   api_ = std::make_unique<http::Api>(*accounts_, *unlock_methods_, *vaults_, *attachments_, *publications_, *shares_,
                                      *feedback_, settings_.max_json_bytes);
-  // Support messages and notifications live beside the SQLite metadata only;
-  // on PostgreSQL their rows answer "not available" until it keeps them.
-  if (sqlite_meta_) {
-    support_store_ = std::make_unique<SqliteSupportStore>(settings_.data_dir / "cobaltnest.db", threads + 2);
-    SupportConfig support;
-    if (settings_.support_public_key_file) {
-      support.public_key = read_support_public_key(settings_.support_public_key_file->string());
-    }
-    support.admin_token_sha256 = settings_.support_admin_token_sha256;
-    support_ = std::make_unique<SupportMessages>(*support_store_, clock, std::move(support));
-    notifications_ = std::make_unique<Notifications>(*support_store_, *support_store_, clock);
-    api_->attach_support(*support_, *notifications_);
+  SupportConfig support;
+  if (settings_.support_public_key_file) {
+    support.public_key = read_support_public_key(settings_.support_public_key_file->string());
   }
+  support.admin_token_sha256 = settings_.support_admin_token_sha256;
+  support_ = std::make_unique<SupportMessages>(*support_store_, clock, std::move(support));
+  notifications_ = std::make_unique<Notifications>(*notification_store_, *support_store_, clock);
+  api_->attach_support(*support_, *notifications_);
   OidcConfig oc;
   oc.public_origin = settings_.public_url;
   for (const auto& p : settings_.oidc_providers) {

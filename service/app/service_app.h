@@ -19,7 +19,6 @@
 #include "http/server.h"
 #include "store/files/file_object_store.h"
 #include "store/postgres/postgres_metadata_store.h"
-#include "store/postgres/unavailable_stores.h"
 #include "store/s3/s3_object_store.h"
 #include "store/sqlite/sqlite_metadata_store.h"
 #include "store/sqlite/sqlite_support_store.h"
@@ -54,9 +53,13 @@ class ServiceApp {
   MetadataStore* meta_ = nullptr;
   PublishingStore* publishing_ = nullptr;
   SharingStore* sharing_ = nullptr;
-  std::unique_ptr<UnavailableSideStores> unavailable_;
+  // Support messages and notifications: in the SQLite file through
+  // connections of their own, or in the PostgreSQL store.
+  std::unique_ptr<SqliteSupportStore> sqlite_support_;
   FeedbackStore* feedback_store_ = nullptr;
   OidcStore* oidc_store_ = nullptr;
+  SupportStore* support_store_ = nullptr;
+  NotificationStore* notification_store_ = nullptr;
   std::unique_ptr<ObjectStore> objects_;
   std::unique_ptr<Accounts> accounts_;
   std::unique_ptr<UnlockMethods> unlock_methods_;
@@ -64,7 +67,6 @@ class ServiceApp {
   std::unique_ptr<Attachments> attachments_;
   std::unique_ptr<Publications> publications_;
   std::unique_ptr<Shares> shares_;
-  std::unique_ptr<SqliteSupportStore> support_store_;
   std::unique_ptr<SupportMessages> support_;
   std::unique_ptr<Notifications> notifications_;
   std::unique_ptr<FileObjectStore> feedback_files_;

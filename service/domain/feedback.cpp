@@ -103,19 +103,20 @@ std::optional<std::string> accepted_feedback_type(const std::string& declared, c
   return type == "text/plain" ? "text/plain; charset=utf-8" : type;
 }
 
-Feedback::Feedback(FeedbackStore& store, ObjectStore& files, const Clock& clock, FeedbackLimits limits)
+Feedback::Feedback(FeedbackStore& store, ObjectStore& files, const Clock& clock, FeedbackLimits limits,
+                   RateEventStore* shared_limits)
     : store_(store),
       files_(files),
       clock_(clock),
       limits_(limits),
-      by_user_(limits.per_user),
-      by_address_(limits.per_address) {}
+      by_user_(limits.per_user, shared_limits),
+      by_address_(limits.per_address, shared_limits) {}
 
 std::size_t Feedback::max_form_bytes() const { return limits_.max_files * limits_.max_file_bytes + kFormOverhead; }
 
 void Feedback::admit(const std::optional<std::string>& user_id, const std::string& address) {
-  const std::int64_t wait =
-      user_id ? by_user_.take(*user_id, clock_.now_s()) : by_address_.take(address, clock_.now_s());
+  const std::int64_t wait = user_id ? by_user_.take("feedback-user:" + *user_id, clock_.now_s())
+                                    : by_address_.take("feedback-address:" + address, clock_.now_s());
   if (wait > 0) {
     throw DomainError(ErrorKind::too_many, "You have sent several messages just now. Please wait a few minutes.",
                       "rate_limited", static_cast<int>(wait));

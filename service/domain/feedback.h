@@ -39,7 +39,9 @@ struct FeedbackSubmission {
 
 class Feedback {
  public:
-  Feedback(FeedbackStore& store, ObjectStore& files, const Clock& clock, FeedbackLimits limits);
+  // With shared_limits, the limits count the messages every instance took.
+  Feedback(FeedbackStore& store, ObjectStore& files, const Clock& clock, FeedbackLimits limits,
+           RateEventStore* shared_limits = nullptr);
 
   // Counts one message against the sender's limit before its body is read;
   // throws too_many past it. A signed-in sender counts per account, anyone

@@ -5,6 +5,7 @@
 namespace cbn::svc {
 
 std::int64_t RateLimiter::take(const std::string& key, std::int64_t now_s) {
+  if (shared_) return shared_->take_event(key, window_.events, window_.window_s, now_s);
   std::lock_guard lock(mutex_);
   if (++takes_since_cleanup_ >= 1024) forget_old(now_s);
   auto& seen = events_[key];

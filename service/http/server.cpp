@@ -1,5 +1,4 @@
 #include "http/server.h"
-#include "store/metadata_store.h"
 
 #include <algorithm>
 #include <chrono>
@@ -33,9 +32,6 @@ void run_guarded(const httplib::Request& req, httplib::Response& res, const std:
     fn();
   } catch (const DomainError& e) {
     send_domain_error(res, e);
-  } catch (const StoreFeatureMissing& e) {
-    std::fprintf(stderr, "%s %s: %s\n", req.method.c_str(), req.path.c_str(), e.what());
-    send_error(res, 501, "This feature is not available on this server yet", "not_implemented");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "error: %s %s: %s\n", req.method.c_str(), req.path.c_str(), e.what());
     send_error(res, 500, "Internal server error", "internal");

@@ -1,5 +1,4 @@
 #pragma once
-#include <stdexcept>
 // Accounts, sessions, vault records, versions and attachment records.
 // Every method is atomic: one that changes several rows does so in one
 // transaction. Calls that name a vault take its owner too, and answer
@@ -12,13 +11,6 @@
 #include "store/rotation_records.h"
 
 namespace cbn::svc {
-
-// A back end that does not keep what a call needs yet (the service answers
-// it as not available, never as an internal fault).
-class StoreFeatureMissing : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 enum class DeleteVersionResult { deleted, not_found, is_current };
 

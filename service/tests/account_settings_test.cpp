@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <set>
 
-#include "store/sqlite/database.h"
 #include "test_support.h"
 #include "util/ids.h"
 
@@ -98,16 +97,11 @@ class AccountDeletionTest : public ServiceTest {
     return out;
   }
   std::int64_t rows(const std::string& sql, const std::string& user_id) const {
-    sqlite::Connection c((data.path() / "cobaltnest.db").string());
-    auto st = c.prepare(sql);
-    st.bind(1, user_id);
-    return st.step() ? st.integer(0) : -1;
+    const std::string n = stored_value(sql, {user_id});
+    return n.empty() ? -1 : std::stoll(n);
   }
   std::string user_id(const Account& a) {
-    sqlite::Connection c((data.path() / "cobaltnest.db").string());
-    auto st = c.prepare("SELECT id FROM users WHERE username = ?");
-    st.bind(1, a.username);
-    return st.step() ? st.text(0) : "";
+    return stored_value("SELECT id FROM users WHERE username = ?", {a.username});
   }
   void completed_upload(const Account& a, const std::string& base, const std::string& init_path, const json& init,
                         const std::string& bytes, int done_status) {

@@ -1,6 +1,5 @@
 // Password change: the manifest, the commit's refusals and what a commit
 // leaves in the database.
-#include "store/sqlite/database.h"
 #include "test_support.h"
 #include "util/ids.h"
 
@@ -74,48 +73,31 @@ class CredentialRotationTest : public ServiceTest {
             {"updated_attachments", files}};
   }
 
-  // Everything a rotation may touch, straight from the database file.
+  // Everything a rotation may touch, straight from the database.
   json database_state(const std::string& username) {
-    sqlite::Connection c((data.path() / "cobaltnest.db").string());
     json out;
-    std::string user_id;
-    {
-      auto st = c.prepare(
-          "SELECT id, auth_hash, argon2_salt, argon2_m_cost, classical_priv_encrypted, pq_priv_encrypted, key_version "
-          "FROM users WHERE username = ?");
-      st.bind(1, username);
-      if (!st.step()) return out;
-      user_id = st.text(0);
-      out["user"] = {st.text(1), st.text(2), st.integer(3), st.text(4), st.text(5), st.integer(6)};
+    const auto user = stored_rows(
+        "SELECT id, auth_hash, argon2_salt, argon2_m_cost, classical_priv_encrypted, pq_priv_encrypted, key_version "
+        "FROM users WHERE username = ?",
+        {username});
+    if (user.empty()) return out;
+    const std::string user_id = *user[0][0];
+    out["user"] = {user[0][1].value_or(""), *user[0][2], std::stoll(*user[0][3]), *user[0][4], *user[0][5],
+                   std::stoll(*user[0][6])};
+    for (const auto& v :
+         stored_rows("SELECT id, title_encrypted, vault_note_encrypted, updated_at FROM vaults WHERE owner_id = ?",
+                     {user_id})) {
+      out["vaults"][*v[0]] = {*v[1], v[2] ? json(*v[2]) : json(), std::stoll(*v[3])};
     }
-    {
-      auto st = c.prepare(
-          "SELECT id, title_encrypted, vault_note_encrypted, updated_at FROM vaults WHERE owner_id = ? ORDER BY id");
-      st.bind(1, user_id);
-      while (st.step()) {
-        out["vaults"][st.text(0)] = {st.text(1), st.optional_text(2) ? json(*st.optional_text(2)) : json(),
-                                     st.integer(3)};
-      }
+    for (const auto& f :
+         stored_rows("SELECT a.id, a.encryption_meta_json FROM attachments a JOIN vaults v ON v.id = a.vault_id "
+                     "WHERE v.owner_id = ?",
+                     {user_id})) {
+      out["files"][*f[0]] = json::parse(*f[1]);
     }
-    {
-      auto st = c.prepare(
-          "SELECT a.id, a.encryption_meta_json FROM attachments a JOIN vaults v ON v.id = a.vault_id "
-          "WHERE v.owner_id = ? ORDER BY a.id");
-      st.bind(1, user_id);
-      while (st.step()) out["files"][st.text(0)] = json::parse(st.text(1));
-    }
-    {
-      auto st = c.prepare("SELECT COUNT(*) FROM tokens WHERE user_id = ?");
-      st.bind(1, user_id);
-      st.step();
-      out["tokens"] = st.integer(0);
-    }
-    {
-      auto st = c.prepare("SELECT COUNT(*) FROM unlock_methods WHERE user_id = ?");
-      st.bind(1, user_id);
-      st.step();
-      out["unlock_methods"] = st.integer(0);
-    }
+    out["tokens"] = std::stoll(stored_value("SELECT COUNT(*) FROM tokens WHERE user_id = ?", {user_id}));
+    out["unlock_methods"] =
+        std::stoll(stored_value("SELECT COUNT(*) FROM unlock_methods WHERE user_id = ?", {user_id}));
     return out;
   }
 };

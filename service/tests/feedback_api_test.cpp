@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "http/multipart.h"
-#include "store/sqlite/database.h"
 #include "test_support.h"
 
 namespace cbn::svc::testing {
@@ -56,19 +55,17 @@ class FeedbackTest : public ServiceTest {
     return n;
   }
   std::vector<json> messages() const {
-    sqlite::Connection c((data.path() / "cobaltnest.db").string());
-    auto st = c.prepare(
-        "SELECT m.user_id, m.name, m.email, m.message, m.page_url, "
-        "(SELECT COUNT(*) FROM feedback_files f WHERE f.feedback_id = m.id) FROM feedback_messages m "
-        "ORDER BY m.created_at, m.rowid");
     std::vector<json> out;
-    while (st.step()) {
-      out.push_back({{"user", st.optional_text(0) ? json(*st.optional_text(0)) : json()},
-                     {"name", st.text(1)},
-                     {"email", st.text(2)},
-                     {"message", st.text(3)},
-                     {"page_url", st.text(4)},
-                     {"files", st.integer(5)}});
+    for (const auto& m :
+         stored_rows("SELECT m.user_id, m.name, m.email, m.message, m.page_url, "
+                     "(SELECT COUNT(*) FROM feedback_files f WHERE f.feedback_id = m.id) FROM feedback_messages m "
+                     "ORDER BY m.created_at, m.id")) {
+      out.push_back({{"user", m[0] ? json(*m[0]) : json()},
+                     {"name", *m[1]},
+                     {"email", *m[2]},
+                     {"message", *m[3]},
+                     {"page_url", *m[4]},
+                     {"files", std::stoll(*m[5])}});
     }
     return out;
   }
@@ -92,10 +89,10 @@ TEST_F(FeedbackTest, SignedInMessageIsKeptWithItsFilesAndThePageWithoutItsQuery)
   EXPECT_EQ(kept[0]["files"], 3);
   EXPECT_TRUE(kept[0]["user"].is_string());
 
-  sqlite::Connection c((data.path() / "cobaltnest.db").string());
-  auto st = c.prepare("SELECT name, content_type FROM feedback_files ORDER BY name");
   std::vector<std::pair<std::string, std::string>> files;
-  while (st.step()) files.emplace_back(st.text(0), st.text(1));
+  for (const auto& f : stored_rows("SELECT name, content_type FROM feedback_files ORDER BY name")) {
+    files.emplace_back(*f[0], *f[1]);
+  }
   EXPECT_EQ(files, (std::vector<std::pair<std::string, std::string>>{{"log.txt", "text/plain; charset=utf-8"},
                                                                      {"notes.pdf", "application/pdf"},
                                                                      {"shot.png", "image/png"}}));

@@ -206,6 +206,20 @@ TEST_F(TwoInstancesTest, SessionsListsAndLimitsAreTheSameOnEither) {
   EXPECT_EQ(renewed->status, 200) << renewed->body;
 }
 
+TEST_F(TwoInstancesTest, FeedbackLimitsCountMessagesOfBothInstances) {
+  const std::string form = "/api/public/marketing/feedback";
+  for (int i = 0; i < 10; ++i) {
+    auto r = (i % 2 ? client_b() : client())
+                 .Post(form, json{{"message", "m" + std::to_string(i)}}.dump(), "application/json");
+    ASSERT_TRUE(r && r->status == 204) << i;
+  }
+  for (const int port : {service->port(), second->port()}) {
+    auto held = httplib::Client("127.0.0.1", port).Post(form, json{{"message", "one more"}}.dump(), "application/json");
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->status, 429);
+  }
+}
+
 TEST_F(TwoInstancesTest, SavesThroughBothInstancesKeepEveryVersion) {
   Account alice = sign_up("alice");
   const std::string vault = create_vault(alice);

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "domain/notifications.h"
+#include "store/postgres/postgres_metadata_store.h"
 #include "store/sqlite/sqlite_support_store.h"
 #include "test_support.h"
 #include "util/ids.h"
@@ -196,13 +197,14 @@ TEST(SupportPublicKeyFile, OnlyAPublicKeyFileOfTheRightSizesIsTaken) {
 class NotificationsTest : public ServiceTest {
  protected:
   void record(const Account& a, const std::string& event, const std::string& category, const std::string& label) {
+    const std::string user_id = stored_value("SELECT id FROM users WHERE username = ?", {a.username});
+    if (!database.url().empty()) {
+      PostgresMetadataStore store(database.url(), 1);
+      Notifications(store, store, clock).record(user_id, event, category, label);
+      return;
+    }
     SqliteSupportStore store(data.path() / "cobaltnest.db", 1);
-    Notifications n(store, store, clock);
-    n.record(user_id(a), event, category, label);
-  }
-  std::string user_id(const Account& a) {
-    SqliteMetadataStore meta(data.path() / "cobaltnest.db", 1);
-    return meta.find_user_by_name(a.username)->id;
+    Notifications(store, store, clock).record(user_id, event, category, label);
   }
   json list(const Account& a, const std::string& query) {
     return parse(get("/api/notifications" + query, a.access_token));

@@ -14,13 +14,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "app/service_app.h"
 #include "common/base64.h"
 #include "store/postgres/database.h"
+#include "store/sqlite/database.h"
 #include "util/clock.h"
 #include "util/crypto.h"
 
@@ -311,6 +314,41 @@ class ServiceTest : public ::testing::Test {
     auto r = post("/api/mindmaps", vault_body(e), a.access_token);
     EXPECT_TRUE(r && r->status == 201) << (r ? r->body : "no answer");
     return parse(r).value("id", "");
+  }
+
+  // Rows straight from the database the service keeps its metadata in
+  // (the SQLite file or the test's PostgreSQL schema). `?` marks a
+  // parameter; every value comes as text, NULL as nothing.
+  using Row = std::vector<std::optional<std::string>>;
+  std::vector<Row> stored_rows(const std::string& sql, const std::vector<std::string>& params = {}) const {
+    std::vector<Row> out;
+    if (database.url().empty()) {
+      sqlite::Connection c((data.path() / "cobaltnest.db").string());
+      auto st = c.prepare(sql);
+      for (std::size_t i = 0; i < params.size(); ++i) st.bind(static_cast<int>(i + 1), params[i]);
+      while (st.step()) {
+        Row row;
+        for (int col = 0; col < st.columns(); ++col) row.push_back(st.optional_text(col));
+        out.push_back(std::move(row));
+      }
+      return out;
+    }
+    std::string numbered;
+    int n = 0;
+    for (char ch : sql) numbered += ch == '?' ? "$" + std::to_string(++n) : std::string(1, ch);
+    pg::Connection c(database.url());
+    auto r = c.query(numbered, std::vector<pg::Param>(params.begin(), params.end()));
+    for (int i = 0; i < r.rows(); ++i) {
+      Row row;
+      for (int col = 0; col < r.columns(); ++col) row.push_back(r.optional_text(i, col));
+      out.push_back(std::move(row));
+    }
+    return out;
+  }
+  // The one value of a query that answers one (a count, an id), or "" when it answers no row.
+  std::string stored_value(const std::string& sql, const std::vector<std::string>& params = {}) const {
+    auto rows = stored_rows(sql, params);
+    return rows.empty() || rows[0].empty() ? "" : rows[0][0].value_or("");
   }
 
   TempDir data;

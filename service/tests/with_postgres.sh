@@ -16,17 +16,10 @@ trap cleanup EXIT
 CBN_PG_FAST=1 pg_up "$dir"
 CBN_TEST_DATABASE="$(cat "$dir/pg/database-url")"
 export CBN_TEST_DATABASE
-# The tests of the SQLite store and the file store on their own say nothing new here.
-# Sign-on, feedback, support messages, notifications and password change are
-# kept by the SQLite back end only so far (on PostgreSQL they answer "not
-# available"); so are the share activity items and the deletion of feedback.
-filter='-StoreTest.*:FileObjectStoreTest.*:OidcTest.*:FeedbackTest.*:SupportTest.*:SupportOffTest.*'
-filter+=':NotificationsTest.*:CredentialRotationTest.*:SharesTest.RevokedAndExpiredSharesAreGoneWithTheirBytes'
-filter+=':AccountDeletionTest.*'
 shards=3
 pids=()
 for ((i = 0; i < shards; i++)); do
-  GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i "$tests" --gtest_filter="$filter" >"$dir/shard-$i.log" 2>&1 &
+  GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i "$tests" >"$dir/shard-$i.log" 2>&1 &
   pids+=($!)
 done
 status=0

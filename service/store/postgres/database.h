@@ -49,6 +49,7 @@ class Result {
   Result& operator=(const Result&) = delete;
 
   int rows() const { return PQntuples(r_); }
+  int columns() const { return PQnfields(r_); }
   bool empty() const { return rows() == 0; }
   // Rows a command changed.
   std::int64_t affected() const;

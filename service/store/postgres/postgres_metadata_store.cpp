@@ -647,12 +647,4 @@ bool PostgresMetadataStore::delete_unlock_method(const std::string& user_id, con
   });
 }
 
-std::optional<RotationManifestRecord> PostgresMetadataStore::rotation_manifest(const std::string&) {
-  throw StoreFeatureMissing("password change is not kept by the PostgreSQL back end yet");
-}
-
-RotationResult PostgresMetadataStore::rotate_credentials(const CredentialRotationRecord&) {
-  throw StoreFeatureMissing("password change is not kept by the PostgreSQL back end yet");
-}
-
 }  // namespace cbn::svc

@@ -5,18 +5,27 @@
 // never lose a version number or prune against a stale limit.
 #include <string>
 
+#include "store/feedback_store.h"
 #include "store/login_failure_store.h"
 #include "store/metadata_store.h"
+#include "store/oidc_store.h"
 #include "store/postgres/database.h"
 #include "store/publishing_store.h"
+#include "store/rate_event_store.h"
 #include "store/sharing_store.h"
+#include "store/support_store.h"
 
 namespace cbn::svc {
 
 class PostgresMetadataStore final : public MetadataStore,
                                     public PublishingStore,
                                     public SharingStore,
-                                    public LoginFailureStore {
+                                    public LoginFailureStore,
+                                    public FeedbackStore,
+                                    public OidcStore,
+                                    public SupportStore,
+                                    public NotificationStore,
+                                    public RateEventStore {
  public:
   // Connects, and brings the schema up to date first.
   PostgresMetadataStore(const std::string& url, std::size_t connections);
@@ -26,7 +35,7 @@ class PostgresMetadataStore final : public MetadataStore,
   std::optional<UserRecord> find_user(const std::string& user_id) override;
   bool update_profile(const std::string& user_id, const ProfileUpdate& profile) override;
   std::optional<std::vector<std::string>> delete_user(const std::string& user_id) override;
-  // Password change is not kept by this back end yet (answered as not available).
+  // Password change (postgres_credential_rotation.cpp).
   std::optional<RotationManifestRecord> rotation_manifest(const std::string& user_id) override;
   RotationResult rotate_credentials(const CredentialRotationRecord& rotation) override;
   std::optional<std::string> settings_json(const std::string& user_id) override;
@@ -114,6 +123,8 @@ class PostgresMetadataStore final : public MetadataStore,
   std::vector<std::int64_t> failures_since(const std::string& key, std::int64_t since_s) override;
   void add_failures(const std::vector<std::string>& keys, std::int64_t at_s, std::int64_t forget_before_s) override;
   void clear_failures(const std::string& key) override;
+  // Counted events of every instance's rate limits (postgres_shared_state.cpp).
+  std::int64_t take_event(const std::string& key, int events, std::int64_t window_s, std::int64_t now_s) override;
 
   // Share exports (postgres_sharing_store.cpp).
   bool create_share(const std::string& owner_id, const ShareRecord& share) override;
@@ -131,6 +142,42 @@ class PostgresMetadataStore final : public MetadataStore,
   bool add_share_file(const std::string& owner_id, const std::string& vault_id, const ShareFileRecord& file) override;
   std::optional<std::vector<std::string>> revoke_share(const std::string& owner_id, const std::string& vault_id,
                                                        const std::string& share_id) override;
+
+  // Feedback messages (postgres_feedback_store.cpp).
+  void add_feedback(const FeedbackRecord& feedback) override;
+  std::vector<std::string> delete_feedback_of_user(const std::string& user_id) override;
+
+  // Federated sign-in (postgres_oidc_store.cpp).
+  void create_flow(const OidcFlowRecord& flow) override;
+  std::optional<OidcFlowRecord> take_flow(const std::string& state_hash, std::int64_t now_us) override;
+  FederatedAccount sign_in_federated(const std::string& provider, const std::string& subject,
+                                     const UserRecord& placeholder, std::int64_t now_us) override;
+  std::optional<FederatedAccount> federated_account(const std::string& user_id) override;
+  EnrolOutcome enrol(const std::string& user_id, const std::string& username, const KeyBundle& keys) override;
+  void create_handoff(const OidcHandoffRecord& handoff) override;
+  std::optional<OidcHandoffRecord> take_handoff(const std::string& code_hash, std::int64_t now_us) override;
+
+  // Support conversations and notifications (postgres_support_store.cpp).
+  bool create_thread(const SupportThreadRecord& thread, const SupportMessageRecord& first) override;
+  std::vector<SupportThreadRecord> list_threads(SupportSide side, const std::string& user_id, bool unread_only,
+                                                std::size_t limit) override;
+  std::optional<SupportThreadRecord> read_thread(SupportSide side, const std::string& user_id,
+                                                 const std::string& thread_id) override;
+  std::optional<SupportThreadRecord> find_thread(SupportSide side, const std::string& user_id,
+                                                 const std::string& thread_id) override;
+  bool add_message(const SupportMessageRecord& message, std::int64_t max_messages) override;
+  bool hide_thread(const std::string& user_id, const std::string& thread_id) override;
+  std::int64_t count_user_threads(const std::string& user_id) override;
+  std::int64_t unread_messages(const std::string& user_id) override;
+  void add_notification(const NotificationRecord& n, std::size_t keep) override;
+  std::vector<NotificationRecord> list_notifications(const std::string& user_id, const std::string& state,
+                                                     std::size_t limit) override;
+  bool set_notification_flag(const std::string& user_id, const std::string& id, NotificationFlag flag,
+                             bool value) override;
+  void mark_all_notifications_read(const std::string& user_id) override;
+  std::int64_t unread_notifications(const std::string& user_id) override;
+  std::optional<std::string> notification_settings_json(const std::string& user_id) override;
+  void put_notification_settings_json(const std::string& user_id, const std::string& json) override;
 
  private:
   // Runs fn inside one serializable transaction, again from the start when

@@ -1,7 +1,10 @@
 // What the instances of one service share beyond the metadata: settings of
-// the whole service and the failed sign-ins the limiter counts.
+// the whole service, the failed sign-ins the limiter counts and the events
+// other rate limits count.
 #include "store/postgres/postgres_metadata_store.h"
 #include "store/postgres/transactions.h"
+
+#include <algorithm>
 
 namespace cbn::svc {
 
@@ -36,6 +39,21 @@ void PostgresMetadataStore::add_failures(const std::vector<std::string>& keys, s
 void PostgresMetadataStore::clear_failures(const std::string& key) {
   auto c = pool_.acquire();
   c->query("DELETE FROM login_failures WHERE key = $1", {key});
+}
+
+std::int64_t PostgresMetadataStore::take_event(const std::string& key, int events, std::int64_t window_s,
+                                               std::int64_t now_s) {
+  // Serializable: of two instances counting the last free event of a key at
+  // once, one starts again and finds the window full.
+  return write([&](Connection& c) -> std::int64_t {
+    // Rows of every key go a day after (or once past a longer window).
+    c.query("DELETE FROM rate_events WHERE at_s <= $1", {now_s - std::max<std::int64_t>(window_s, 24 * 60 * 60)});
+    auto r = c.query("SELECT at_s FROM rate_events WHERE key = $1 AND at_s > $2 ORDER BY at_s, seq LIMIT $3",
+                     {key, now_s - window_s, std::int64_t{events}});
+    if (r.rows() >= events) return std::max<std::int64_t>(1, r.integer(0, 0) + window_s - now_s);
+    c.query("INSERT INTO rate_events (key, at_s) VALUES ($1, $2)", {key, now_s});
+    return 0;
+  });
 }
 
 }  // namespace cbn::svc

@@ -217,7 +217,136 @@ CREATE TABLE service_settings (
 );
 )sql";
 
-constexpr std::array kMigrations{kPgSchemaV1, kPgSchemaShared};
+// Support conversations and the account's activity notifications, as the
+// embedded database keeps them; `seq` stands in for its row order.
+constexpr const char* kPgSchemaSupport = R"sql(
+CREATE TABLE support_threads (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  kind TEXT NOT NULL DEFAULT 'conversation',
+  topic TEXT NOT NULL,
+  status TEXT NOT NULL DEFAULT 'open',
+  subject TEXT NOT NULL,               -- sealed under the thread key
+  user_envelope_json TEXT NOT NULL,
+  admin_envelope_json TEXT NOT NULL,
+  user_deleted BIGINT NOT NULL DEFAULT 0,
+  created_at BIGINT NOT NULL,
+  last_message_at BIGINT NOT NULL,
+  seq BIGSERIAL
+);
+CREATE INDEX support_threads_user ON support_threads(user_id, last_message_at);
+CREATE INDEX support_threads_activity ON support_threads(last_message_at);
+
+CREATE TABLE support_messages (
+  id TEXT PRIMARY KEY,
+  thread_id TEXT NOT NULL REFERENCES support_threads(id) ON DELETE CASCADE,
+  sender TEXT NOT NULL CHECK (sender IN ('user', 'admin')),
+  sender_label TEXT NOT NULL DEFAULT '',
+  body_md TEXT NOT NULL,               -- sealed under the thread key
+  seen_by_user BIGINT NOT NULL DEFAULT 0,
+  seen_by_admin BIGINT NOT NULL DEFAULT 0,
+  created_at BIGINT NOT NULL,
+  seq BIGSERIAL
+);
+CREATE INDEX support_messages_thread ON support_messages(thread_id, created_at);
+
+CREATE TABLE notifications (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  event_type TEXT NOT NULL,
+  category TEXT NOT NULL,
+  object_label_safe TEXT NOT NULL DEFAULT '',
+  priority TEXT NOT NULL DEFAULT 'normal',
+  is_read BIGINT NOT NULL DEFAULT 0,
+  is_saved BIGINT NOT NULL DEFAULT 0,
+  is_done BIGINT NOT NULL DEFAULT 0,
+  created_at BIGINT NOT NULL,
+  seq BIGSERIAL
+);
+CREATE INDEX notifications_user ON notifications(user_id, created_at);
+
+CREATE TABLE notification_settings (
+  user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+  settings_json TEXT NOT NULL
+);
+)sql";
+
+// Feedback messages and the keys of their files (the files themselves stay
+// in the data folder of the instance that took them).
+constexpr const char* kPgSchemaFeedback = R"sql(
+CREATE TABLE feedback_messages (
+  id TEXT PRIMARY KEY,
+  user_id TEXT REFERENCES users(id) ON DELETE CASCADE,  -- NULL for the public form
+  name TEXT NOT NULL,
+  email TEXT NOT NULL,
+  subject TEXT NOT NULL,
+  message TEXT NOT NULL,
+  page_url TEXT NOT NULL,
+  created_at BIGINT NOT NULL,
+  seq BIGSERIAL
+);
+CREATE INDEX feedback_messages_user ON feedback_messages(user_id);
+
+CREATE TABLE feedback_files (
+  id TEXT PRIMARY KEY,
+  feedback_id TEXT NOT NULL REFERENCES feedback_messages(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  content_type TEXT NOT NULL,
+  size_bytes BIGINT NOT NULL,
+  object_key TEXT NOT NULL
+);
+CREATE INDEX feedback_files_message ON feedback_files(feedback_id);
+)sql";
+
+// Federated sign-in: the provider's subject of an account, sign-ins in
+// flight (by the hash of their state) and one-time desktop handoff codes
+// (by their hash). Whichever instance the provider sends the browser back
+// to finds the flow here.
+constexpr const char* kPgSchemaOidc = R"sql(
+CREATE TABLE oidc_identities (
+  provider TEXT NOT NULL,
+  subject TEXT NOT NULL,
+  user_id TEXT NOT NULL UNIQUE REFERENCES users(id) ON DELETE CASCADE,
+  pending_enrolment BIGINT NOT NULL DEFAULT 1,
+  last_sign_in_at BIGINT NOT NULL,
+  created_at BIGINT NOT NULL,
+  PRIMARY KEY (provider, subject)
+);
+CREATE TABLE oidc_flows (
+  state_hash TEXT PRIMARY KEY,
+  provider TEXT NOT NULL,
+  nonce TEXT NOT NULL,
+  code_verifier TEXT NOT NULL,
+  client_state TEXT,
+  return_to TEXT,
+  handoff_challenge TEXT,
+  expires_at BIGINT NOT NULL
+);
+CREATE INDEX oidc_flows_expiry ON oidc_flows(expires_at);
+CREATE TABLE oidc_handoffs (
+  code_hash TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  challenge TEXT NOT NULL,
+  enrol BIGINT NOT NULL,
+  expires_at BIGINT NOT NULL
+);
+CREATE INDEX oidc_handoffs_expiry ON oidc_handoffs(expires_at);
+)sql";
+
+// Events that rate limits other than the sign-in limiter count (feedback
+// messages per account and per address), for every instance together.
+constexpr const char* kPgSchemaRateEvents = R"sql(
+CREATE TABLE rate_events (
+  key TEXT NOT NULL,
+  at_s BIGINT NOT NULL,
+  seq BIGSERIAL PRIMARY KEY
+);
+CREATE INDEX rate_events_key ON rate_events(key, at_s);
+CREATE INDEX rate_events_at ON rate_events(at_s);
+)sql";
+
+constexpr std::array kMigrations{kPgSchemaV1,       kPgSchemaShared, kPgSchemaSupport,
+                                 kPgSchemaFeedback, kPgSchemaOidc,   kPgSchemaRateEvents};
 
 // Any fixed number; all instances of the service use the same one.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_lock(7305011)";

@@ -36,6 +36,7 @@ class Statement {
   std::optional<std::string> optional_text(int col) const;
   std::int64_t integer(int col) const;
   bool is_null(int col) const;
+  int columns() const { return sqlite3_column_count(stmt_); }
 
  private:
   sqlite3_stmt* stmt_;

@@ -1,0 +1,39 @@
+// Feedback messages with the keys of their files, each message in one
+// transaction.
+#include "store/postgres/postgres_metadata_store.h"
+#include "store/postgres/transactions.h"
+
+namespace cbn::svc {
+
+using pg::Connection;
+
+void PostgresMetadataStore::add_feedback(const FeedbackRecord& f) {
+  write([&](Connection& c) {
+    c.query(
+        "INSERT INTO feedback_messages (id, user_id, name, email, subject, message, page_url, created_at) "
+        "VALUES ($1, $2, $3, $4, $5, $6, $7, $8)",
+        {f.id, f.user_id, f.name, f.email, f.subject, f.message, f.page_url, f.created_us});
+    for (const auto& file : f.files) {
+      c.query(
+          "INSERT INTO feedback_files (id, feedback_id, name, content_type, size_bytes, object_key) "
+          "VALUES ($1, $2, $3, $4, $5, $6)",
+          {file.id, f.id, file.name, file.content_type, file.size_bytes, file.object_key});
+    }
+    return true;
+  });
+}
+
+std::vector<std::string> PostgresMetadataStore::delete_feedback_of_user(const std::string& user_id) {
+  return write([&](Connection& c) {
+    auto r = c.query(
+        "SELECT f.object_key FROM feedback_files f JOIN feedback_messages m ON m.id = f.feedback_id "
+        "WHERE m.user_id = $1",
+        {user_id});
+    std::vector<std::string> keys;
+    for (int i = 0; i < r.rows(); ++i) keys.push_back(r.text(i, 0));
+    c.query("DELETE FROM feedback_messages WHERE user_id = $1", {user_id});
+    return keys;
+  });
+}
+
+}  // namespace cbn::svc
