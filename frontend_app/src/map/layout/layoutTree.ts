@@ -24,12 +24,11 @@ interface Measured {
   w: number;
   h: number;
   subtreeH: number;
+  /** The height of the visible children's stack (a non-root node's one group). */
+  childrenH: number;
   /** The box last placed for this node, handed out again while it stands in the same place. */
   box: LayoutBox | null;
-  // Where the current layout places the node (scratch of one layoutTree call).
-  x: number;
-  y: number;
-  /** The centre line of the slot its parent gives it, and its side. */
+  /** The centre line of the slot its parent gives it, and its side (scratch of one layoutTree call). */
   slotX: number;
   slotY: number;
   direction: RootSide;
@@ -63,6 +62,13 @@ function groupHeight(group: readonly MapNode[], known: WeakMap<MapNode, Measured
   let total = 0;
   for (const n of group) total += (known.get(n) as Measured).subtreeH;
   return total + SIBLING_GAP * Math.max(0, group.length - 1);
+}
+
+/** The root's children on one side, in list order. */
+function sideGroup(children: readonly MapNode[], side: RootSide): MapNode[] {
+  const out: MapNode[] = [];
+  for (const c of children) if ((c.side === 'left') === (side === 'left')) out.push(c);
+  return out;
 }
 
 /**
@@ -104,31 +110,44 @@ export function layoutTree(
       const size = nodeBoxSize(node, parts);
       const own = size.h + parts.visualTopExtra;
       const kids = visibleChildren(node);
-      const subtreeH = kids.length === 0 ? own : Math.max(own, groupHeight(kids, known));
+      const childrenH = kids.length === 0 ? 0 : groupHeight(kids, known);
+      // Number fields start as doubles: a field that held only small
+      // integers and then gets a fraction changes the object's shape, and
+      // every entry made before would be migrated one by one.
       entry = {
         parts,
-        w: size.w,
-        h: size.h,
-        subtreeH,
+        w: Number.NaN,
+        h: Number.NaN,
+        subtreeH: Number.NaN,
+        childrenH: Number.NaN,
         box: null,
-        x: 0,
-        y: 0,
-        slotX: 0,
-        slotY: 0,
+        slotX: Number.NaN,
+        slotY: Number.NaN,
         direction: 'right',
         placedCall: -1,
         placedX: Number.NaN,
         placedY: Number.NaN,
         placedDirection: 'right',
       };
+      entry.w = size.w;
+      entry.h = size.h;
+      entry.childrenH = childrenH;
+      entry.subtreeH = kids.length === 0 ? own : Math.max(own, childrenH);
       known.set(node, entry);
     }
     entries[i] = entry;
   }
 
   const placing: MapNode[] = [root];
-  const placeGroup = (group: MapNode[], parent: Measured, x: number, cy: number, direction: RootSide) => {
-    let top = cy - groupHeight(group, known) / 2;
+  const placeGroup = (
+    group: readonly MapNode[],
+    height: number,
+    parent: Measured,
+    x: number,
+    cy: number,
+    direction: RootSide,
+  ) => {
+    let top = cy - height / 2;
     for (const kid of group) {
       const entry = known.get(kid) as Measured;
       entry.slotX = direction === 'right' ? x + parent.w + LEVEL_GAP : x - entry.w - LEVEL_GAP;
@@ -160,32 +179,15 @@ export function layoutTree(
     entry.placedX = x;
     entry.placedY = cy;
     entry.placedDirection = entry.direction;
-    if (hasManualPosition(node)) {
-      entry.x = node.customX as number;
-      entry.y = node.customY as number;
-    } else {
-      entry.x = x;
-      entry.y = cy - (entry.h + entry.parts.visualTopExtra) / 2 + entry.parts.visualTopExtra;
-    }
     const children = visibleChildren(node);
     if (children.length === 0) continue;
     if (node === root) {
-      placeGroup(
-        children.filter((c) => c.side !== 'left'),
-        entry,
-        x,
-        cy,
-        'right',
-      );
-      placeGroup(
-        children.filter((c) => c.side === 'left'),
-        entry,
-        x,
-        cy,
-        'left',
-      );
+      const right = sideGroup(children, 'right');
+      const left = sideGroup(children, 'left');
+      placeGroup(right, groupHeight(right, known), entry, x, cy, 'right');
+      placeGroup(left, groupHeight(left, known), entry, x, cy, 'left');
     } else {
-      placeGroup(children, entry, x, cy, entry.direction);
+      placeGroup(children, entry.childrenH, entry, x, cy, entry.direction);
     }
   }
 
@@ -195,13 +197,19 @@ export function layoutTree(
   for (let i = 0; i < order.length; i += 1) {
     const node = order[i] as MapNode;
     const entry = entries[i] as Measured;
+    // Where the node stands: its own manual position, or centred on its slot.
+    const manual = hasManualPosition(node);
+    const x = manual ? (node.customX as number) : entry.slotX;
+    const y = manual
+      ? (node.customY as number)
+      : entry.slotY - (entry.h + entry.parts.visualTopExtra) / 2 + entry.parts.visualTopExtra;
     const last = entry.box;
-    if (last && last.x === entry.x && last.y === entry.y && last.direction === entry.direction) {
+    if (last && last.x === x && last.y === y && last.direction === entry.direction) {
       out.set(node.id, last);
     } else {
       const box: LayoutBox = {
-        x: entry.x,
-        y: entry.y,
+        x,
+        y,
         w: entry.w,
         h: entry.h,
         direction: entry.direction,
