@@ -85,24 +85,27 @@ export function layoutTree(
   cache: LayoutCache = new LayoutCache(),
 ): LayoutMap {
   // Pre-order with children pushed in list order, so popping visits them
-  // right to left; reversed, that is exactly post-order in list order.
+  // right to left; read backwards, that is exactly post-order in list order.
   const order: MapNode[] = [];
   const stack: MapNode[] = [root];
   while (stack.length > 0) {
     const node = stack.pop() as MapNode;
     order.push(node);
-    for (const child of visibleChildren(node)) stack.push(child);
+    const kids = visibleChildren(node);
+    for (let i = 0; i < kids.length; i += 1) stack.push(kids[i] as MapNode);
   }
-  order.reverse();
 
   // Measuring: only nodes not seen before (a changed path after an edit).
   // Everything is kept on the node's cache entry, so a relayout allocates
-  // nothing for the nodes an edit did not touch.
+  // nothing for the nodes an edit did not touch. Each node takes its place
+  // in the result here, in post-order, with the box it had; the placing
+  // below replaces the boxes of the nodes that move (setting a key again
+  // keeps its place in the order).
   const known = cache.measured;
   cache.calls += 1;
   const call = cache.calls;
-  const entries: Measured[] = new Array(order.length);
-  for (let i = 0; i < order.length; i += 1) {
+  const out: LayoutMap = new Map();
+  for (let i = order.length - 1; i >= 0; i -= 1) {
     const node = order[i] as MapNode;
     let entry = known.get(node);
     if (!entry) {
@@ -135,7 +138,8 @@ export function layoutTree(
       entry.subtreeH = kids.length === 0 ? own : Math.max(own, childrenH);
       known.set(node, entry);
     }
-    entries[i] = entry;
+    // A new entry has no box yet; it is placed below, as it was never placed before.
+    out.set(node.id, entry.box as LayoutBox);
   }
 
   const placing: MapNode[] = [root];
@@ -179,6 +183,29 @@ export function layoutTree(
     entry.placedX = x;
     entry.placedY = cy;
     entry.placedDirection = entry.direction;
+    // Where the node stands: its own manual position, or centred on its slot.
+    // A box that stands where it stood is the same object as before, so a
+    // drawing memoised on its box does not redraw it.
+    const manual = hasManualPosition(node);
+    const bx = manual ? (node.customX as number) : x;
+    const by = manual
+      ? (node.customY as number)
+      : cy - (entry.h + entry.parts.visualTopExtra) / 2 + entry.parts.visualTopExtra;
+    const last = entry.box;
+    if (!last || last.x !== bx || last.y !== by || last.direction !== entry.direction) {
+      entry.box = {
+        x: bx,
+        y: by,
+        w: entry.w,
+        h: entry.h,
+        direction: entry.direction,
+        visualTopExtra: entry.parts.visualTopExtra,
+        subtreeH: entry.subtreeH,
+        node,
+        parts: entry.parts,
+      };
+      out.set(node.id, entry.box);
+    }
     const children = visibleChildren(node);
     if (children.length === 0) continue;
     if (node === root) {
@@ -191,36 +218,5 @@ export function layoutTree(
     }
   }
 
-  // A box that stands where it stood is the same object as before, so a
-  // drawing memoised on its box does not redraw it.
-  const out: LayoutMap = new Map();
-  for (let i = 0; i < order.length; i += 1) {
-    const node = order[i] as MapNode;
-    const entry = entries[i] as Measured;
-    // Where the node stands: its own manual position, or centred on its slot.
-    const manual = hasManualPosition(node);
-    const x = manual ? (node.customX as number) : entry.slotX;
-    const y = manual
-      ? (node.customY as number)
-      : entry.slotY - (entry.h + entry.parts.visualTopExtra) / 2 + entry.parts.visualTopExtra;
-    const last = entry.box;
-    if (last && last.x === x && last.y === y && last.direction === entry.direction) {
-      out.set(node.id, last);
-    } else {
-      const box: LayoutBox = {
-        x,
-        y,
-        w: entry.w,
-        h: entry.h,
-        direction: entry.direction,
-        visualTopExtra: entry.parts.visualTopExtra,
-        subtreeH: entry.subtreeH,
-        node,
-        parts: entry.parts,
-      };
-      entry.box = box;
-      out.set(node.id, box);
-    }
-  }
   return out;
 }
