@@ -24,11 +24,12 @@ interface Measured {
   w: number;
   h: number;
   subtreeH: number;
-  /** The height of the visible children's stack (a non-root node's one group). */
-  childrenH: number;
   /** The box last placed for this node, handed out again while it stands in the same place. */
   box: LayoutBox | null;
-  /** The centre line of the slot its parent gives it, and its side (scratch of one layoutTree call). */
+  // Where the current layout places the node (scratch of one layoutTree call).
+  x: number;
+  y: number;
+  /** The centre line of the slot its parent gives it, and its side. */
   slotX: number;
   slotY: number;
   direction: RootSide;
@@ -64,13 +65,6 @@ function groupHeight(group: readonly MapNode[], known: WeakMap<MapNode, Measured
   return total + SIBLING_GAP * Math.max(0, group.length - 1);
 }
 
-/** The root's children on one side, in list order. */
-function sideGroup(children: readonly MapNode[], side: RootSide): MapNode[] {
-  const out: MapNode[] = [];
-  for (const c of children) if ((c.side === 'left') === (side === 'left')) out.push(c);
-  return out;
-}
-
 /**
  * Lays out the visible tree: sibling subtrees stacked, levels side by side,
  * the root's children split into a right and a left group. A manual position
@@ -85,27 +79,24 @@ export function layoutTree(
   cache: LayoutCache = new LayoutCache(),
 ): LayoutMap {
   // Pre-order with children pushed in list order, so popping visits them
-  // right to left; read backwards, that is exactly post-order in list order.
+  // right to left; reversed, that is exactly post-order in list order.
   const order: MapNode[] = [];
   const stack: MapNode[] = [root];
   while (stack.length > 0) {
     const node = stack.pop() as MapNode;
     order.push(node);
-    const kids = visibleChildren(node);
-    for (let i = 0; i < kids.length; i += 1) stack.push(kids[i] as MapNode);
+    for (const child of visibleChildren(node)) stack.push(child);
   }
+  order.reverse();
 
   // Measuring: only nodes not seen before (a changed path after an edit).
   // Everything is kept on the node's cache entry, so a relayout allocates
-  // nothing for the nodes an edit did not touch. Each node takes its place
-  // in the result here, in post-order, with the box it had; the placing
-  // below replaces the boxes of the nodes that move (setting a key again
-  // keeps its place in the order).
+  // nothing for the nodes an edit did not touch.
   const known = cache.measured;
   cache.calls += 1;
   const call = cache.calls;
-  const out: LayoutMap = new Map();
-  for (let i = order.length - 1; i >= 0; i -= 1) {
+  const entries: Measured[] = new Array(order.length);
+  for (let i = 0; i < order.length; i += 1) {
     const node = order[i] as MapNode;
     let entry = known.get(node);
     if (!entry) {
@@ -113,45 +104,31 @@ export function layoutTree(
       const size = nodeBoxSize(node, parts);
       const own = size.h + parts.visualTopExtra;
       const kids = visibleChildren(node);
-      const childrenH = kids.length === 0 ? 0 : groupHeight(kids, known);
-      // Number fields start as doubles: a field that held only small
-      // integers and then gets a fraction changes the object's shape, and
-      // every entry made before would be migrated one by one.
+      const subtreeH = kids.length === 0 ? own : Math.max(own, groupHeight(kids, known));
       entry = {
         parts,
-        w: Number.NaN,
-        h: Number.NaN,
-        subtreeH: Number.NaN,
-        childrenH: Number.NaN,
+        w: size.w,
+        h: size.h,
+        subtreeH,
         box: null,
-        slotX: Number.NaN,
-        slotY: Number.NaN,
+        x: 0,
+        y: 0,
+        slotX: 0,
+        slotY: 0,
         direction: 'right',
         placedCall: -1,
         placedX: Number.NaN,
         placedY: Number.NaN,
         placedDirection: 'right',
       };
-      entry.w = size.w;
-      entry.h = size.h;
-      entry.childrenH = childrenH;
-      entry.subtreeH = kids.length === 0 ? own : Math.max(own, childrenH);
       known.set(node, entry);
     }
-    // A new entry has no box yet; it is placed below, as it was never placed before.
-    out.set(node.id, entry.box as LayoutBox);
+    entries[i] = entry;
   }
 
   const placing: MapNode[] = [root];
-  const placeGroup = (
-    group: readonly MapNode[],
-    height: number,
-    parent: Measured,
-    x: number,
-    cy: number,
-    direction: RootSide,
-  ) => {
-    let top = cy - height / 2;
+  const placeGroup = (group: MapNode[], parent: Measured, x: number, cy: number, direction: RootSide) => {
+    let top = cy - groupHeight(group, known) / 2;
     for (const kid of group) {
       const entry = known.get(kid) as Measured;
       entry.slotX = direction === 'right' ? x + parent.w + LEVEL_GAP : x - entry.w - LEVEL_GAP;
@@ -183,19 +160,48 @@ export function layoutTree(
     entry.placedX = x;
     entry.placedY = cy;
     entry.placedDirection = entry.direction;
-    // Where the node stands: its own manual position, or centred on its slot.
-    // A box that stands where it stood is the same object as before, so a
-    // drawing memoised on its box does not redraw it.
-    const manual = hasManualPosition(node);
-    const bx = manual ? (node.customX as number) : x;
-    const by = manual
-      ? (node.customY as number)
-      : cy - (entry.h + entry.parts.visualTopExtra) / 2 + entry.parts.visualTopExtra;
+    if (hasManualPosition(node)) {
+      entry.x = node.customX as number;
+      entry.y = node.customY as number;
+    } else {
+      entry.x = x;
+      entry.y = cy - (entry.h + entry.parts.visualTopExtra) / 2 + entry.parts.visualTopExtra;
+    }
+    const children = visibleChildren(node);
+    if (children.length === 0) continue;
+    if (node === root) {
+      placeGroup(
+        children.filter((c) => c.side !== 'left'),
+        entry,
+        x,
+        cy,
+        'right',
+      );
+      placeGroup(
+        children.filter((c) => c.side === 'left'),
+        entry,
+        x,
+        cy,
+        'left',
+      );
+    } else {
+      placeGroup(children, entry, x, cy, entry.direction);
+    }
+  }
+
+  // A box that stands where it stood is the same object as before, so a
+  // drawing memoised on its box does not redraw it.
+  const out: LayoutMap = new Map();
+  for (let i = 0; i < order.length; i += 1) {
+    const node = order[i] as MapNode;
+    const entry = entries[i] as Measured;
     const last = entry.box;
-    if (!last || last.x !== bx || last.y !== by || last.direction !== entry.direction) {
-      entry.box = {
-        x: bx,
-        y: by,
+    if (last && last.x === entry.x && last.y === entry.y && last.direction === entry.direction) {
+      out.set(node.id, last);
+    } else {
+      const box: LayoutBox = {
+        x: entry.x,
+        y: entry.y,
         w: entry.w,
         h: entry.h,
         direction: entry.direction,
@@ -204,19 +210,9 @@ export function layoutTree(
         node,
         parts: entry.parts,
       };
-      out.set(node.id, entry.box);
-    }
-    const children = visibleChildren(node);
-    if (children.length === 0) continue;
-    if (node === root) {
-      const right = sideGroup(children, 'right');
-      const left = sideGroup(children, 'left');
-      placeGroup(right, groupHeight(right, known), entry, x, cy, 'right');
-      placeGroup(left, groupHeight(left, known), entry, x, cy, 'left');
-    } else {
-      placeGroup(children, entry.childrenH, entry, x, cy, entry.direction);
+      entry.box = box;
+      out.set(node.id, box);
     }
   }
-
   return out;
 }
