@@ -1,6 +1,6 @@
 import { ROOT_ID, type ImageSizes, type MapDocument, type MapNode, type RootSide } from './document';
 import { LayoutCache, layoutTree, type LayoutMap } from './layout/layoutTree';
-import { measureNode } from './layout/measureNode';
+import { measureNode, type MeasureOptions } from './layout/measureNode';
 import { openMapDocument } from './normalize';
 import { buildMapDocument, type BuildOptions } from './buildMapDocument';
 import { findNode } from './treeQueries';
@@ -146,13 +146,13 @@ export class MapEditorSession {
       this.layoutCache = new LayoutCache();
       this.layoutCacheKey = key;
     }
-    return layoutTree(
-      tree,
-      0,
-      0,
-      (node) => measureNode(node, { imageSizes: sizes, attachmentCount: count?.(node) }),
-      this.layoutCache,
-    );
+    // One options record for the whole layout: measuring keeps nothing of it.
+    const options: MeasureOptions = { imageSizes: sizes, attachmentCount: undefined };
+    const measure = (node: MapNode) => {
+      options.attachmentCount = count?.(node);
+      return measureNode(node, options);
+    };
+    return layoutTree(tree, 0, 0, measure, this.layoutCache);
   }
 
   /** The selection commands act on: the multi-selection and the selected node. */

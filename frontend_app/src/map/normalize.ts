@@ -90,10 +90,11 @@ function normalizedIds(node: MapNode): Set<string> {
     if (raw.progress === undefined) current.progress = null;
     if (raw.startDate === undefined) current.startDate = null;
     if (raw.endDate === undefined) current.endDate = null;
-    // Entries that are not node records cannot be drawn or edited.
-    current.children = Array.isArray(raw.children)
-      ? ((raw.children as unknown[]).filter(isRecord) as unknown as MapNode[])
-      : [];
+    // Entries that are not node records cannot be drawn or edited. A list
+    // of records stays the same array: a large map would copy one per node.
+    if (!Array.isArray(raw.children)) current.children = [];
+    else if (!(raw.children as unknown[]).every(isRecord))
+      current.children = (raw.children as unknown[]).filter(isRecord) as unknown as MapNode[];
     for (let i = current.children.length - 1; i >= 0; i -= 1) stack.push(current.children[i] as MapNode);
   }
   return seen;

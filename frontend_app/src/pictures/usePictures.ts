@@ -317,6 +317,9 @@ export function usePictures(deps: PicturesDeps): PicturesControl {
 
   const { layout, previews } = deps;
   useEffect(() => {
+    // Without a loaded picture there is nothing to sharpen: a large map's
+    // drop or first frame does not walk every box for it.
+    if (previews.size === 0) return;
     for (const box of layout.values()) {
       const node = box.node;
       const key = keyOf(node, box);

@@ -49,7 +49,7 @@ import { useCanvasTextEdit } from './useCanvasTextEdit';
 import { useNodeDrag } from './useNodeDrag';
 import { usePhoneLayout } from './usePhoneLayout';
 import { useWheelAndTouch } from './useWheelAndTouch';
-import { drawnArea, type StageSize } from './visibleArea';
+import { DRAWN_MARGIN, drawnArea, OPENING_MARGIN, type StageSize } from './visibleArea';
 import { beginPan, continuePan, toCanvas, zoomBy, type View } from './viewTransform';
 
 export type { NoteHoverRenderProps };
@@ -432,10 +432,29 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
     return () => observer.disconnect();
   }, []);
   // A large map draws only what is in or near the view; the area moves on
-  // only when the view leaves it, so panning inside it redraws nothing.
-  const area = useRef<MapRect | null>(null);
-  area.current = drawnArea(area.current, props.view, stage, props.layout.size);
-  const visibleArea = area.current;
+  // only when the view leaves it, so panning inside it redraws nothing. The
+  // first frame draws the view with a small margin only; the wider area
+  // follows once that frame is on screen.
+  const [opening, setOpening] = useState(() => typeof requestAnimationFrame === 'function');
+  useEffect(() => {
+    if (typeof requestAnimationFrame !== 'function') return;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => setOpening(false), 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      if (timer !== undefined) clearTimeout(timer);
+    };
+  }, []);
+  const area = useRef<{ rect: MapRect | null; opening: boolean }>({ rect: null, opening });
+  // The opening area is left whole when the wider one takes over.
+  const kept = area.current.opening === opening ? area.current.rect : null;
+  area.current = {
+    rect: drawnArea(kept, props.view, stage, props.layout.size, opening ? OPENING_MARGIN : DRAWN_MARGIN),
+    opening,
+  };
+  const visibleArea = area.current.rect;
 
   const handlers = useMemo((): NodeDrawHandlers => {
     const run = (make: (ctx: CommandContext) => CommandOutcome | null) => {

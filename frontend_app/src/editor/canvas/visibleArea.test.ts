@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { CULL_FROM_NODES, drawnArea } from './visibleArea';
+import { CULL_FROM_NODES, drawnArea, OPENING_MARGIN } from './visibleArea';
 
 const stage = { width: 800, height: 600 };
 const at = (x: number, y: number, zoom = 1) => ({ pan: { x, y }, zoom });
@@ -13,6 +13,14 @@ describe('the area a large map draws', () => {
     ['zoomed in twice: map units halve', null, at(0, 0, 2), stage, many, { x: -400, y: -300, w: 1200, h: 900 }],
   ])('%s', (_name, current, view, size, count, expected) => {
     expect(drawnArea(current, view, size, count)).toEqual(expected);
+  });
+
+  it('a first frame draws the view with a quarter view around it, then the wide area takes over', () => {
+    const opening = drawnArea(null, at(0, 0), stage, many, OPENING_MARGIN)!;
+    expect(opening).toEqual({ x: -200, y: -150, w: 1200, h: 900 });
+    // The small area holds the view, so only a fresh start widens it.
+    expect(drawnArea(opening, at(0, 0), stage, many)).toBe(opening);
+    expect(drawnArea(null, at(0, 0), stage, many)).toEqual({ x: -800, y: -600, w: 2400, h: 1800 });
   });
 
   it('stays while the view pans inside it and moves on once it leaves', () => {

@@ -91,9 +91,15 @@ export function measureNode(node: MapNode, options: MeasureOptions = {}): NodePa
   };
 }
 
+const ROOT_FONT: Readonly<{ size: number; weight?: string }> = Object.freeze({
+  size: ROOT_TEXT_SIZE,
+  weight: ROOT_TEXT_WEIGHT,
+});
+const NODE_FONT: Readonly<{ size: number; weight?: string }> = Object.freeze({ size: MEASURE_TEXT_SIZE });
+
 /** Font a node's text is measured in: the root in its larger bold face, others at 14 px. */
 export function measureFont(node: Pick<MapNode, 'id'>): { size: number; weight?: string } {
-  return node.id === ROOT_ID ? { size: ROOT_TEXT_SIZE, weight: ROOT_TEXT_WEIGHT } : { size: MEASURE_TEXT_SIZE };
+  return node.id === ROOT_ID ? ROOT_FONT : NODE_FONT;
 }
 
 export function nodeBoxSize(node: MapNode, parts: NodeParts): { w: number; h: number; lines: string[] } {

@@ -8,9 +8,6 @@ let context: MeasureContext | null | undefined;
 // browser's normalised form, which never equals ours, so comparing with it
 // would set (and parse) the font again for every measurement.
 let contextFont: string | null = null;
-// Whole texts' widths, per font.
-const cache = new Map<string, Map<string, number>>();
-let cachedCount = 0;
 const CACHE_LIMIT = 20_000;
 
 function createContext(): MeasureContext | null {
@@ -29,8 +26,24 @@ function createContext(): MeasureContext | null {
   return null;
 }
 
+// The font strings, made once per weight and size: a layout asks for a font
+// for every node, and building and hashing the same long string each time
+// showed in the profile of opening a large map.
+const fonts = new Map<string, Map<number, string>>();
+
 export function fontFor(size: number, weight?: string): string {
-  return `${weight ? `${weight} ` : ''}${size}px ${TEXT_FONT_FAMILY}`;
+  const w = weight ?? '';
+  let bySize = fonts.get(w);
+  if (!bySize) {
+    bySize = new Map();
+    fonts.set(w, bySize);
+  }
+  let font = bySize.get(size);
+  if (font === undefined) {
+    font = `${weight ? `${weight} ` : ''}${size}px ${TEXT_FONT_FAMILY}`;
+    bySize.set(size, font);
+  }
+  return font;
 }
 
 /** Estimate used where no canvas exists (tests, workers without OffscreenCanvas). */
@@ -82,7 +95,7 @@ function composedWidth(ctx: MeasureContext, font: string, text: string): number 
     const code = text.charCodeAt(i);
     let own = chars[code] as number;
     if (Number.isNaN(own)) {
-      own = ctx.measureText(text[i] as string).width;
+      own = measureWhole(ctx, font, text[i] as string);
       chars[code] = own;
     }
     width += own;
@@ -90,7 +103,7 @@ function composedWidth(ctx: MeasureContext, font: string, text: string): number 
       const slot = previous * ASCII + code;
       let kern = asciiPairs[slot] as number;
       if (Number.isNaN(kern)) {
-        kern = ctx.measureText(text.slice(i - 1, i + 1)).width - previousWidth - own;
+        kern = measureWhole(ctx, font, text.slice(i - 1, i + 1)) - previousWidth - own;
         asciiPairs[slot] = kern;
       }
       width += kern;
@@ -99,7 +112,7 @@ function composedWidth(ctx: MeasureContext, font: string, text: string): number 
       const key = previous * CHAR_LIMIT + code;
       let kern = pairs.get(key);
       if (kern === undefined) {
-        kern = ctx.measureText(text.slice(i - 1, i + 1)).width - previousWidth - own;
+        kern = measureWhole(ctx, font, text.slice(i - 1, i + 1)) - previousWidth - own;
         pairs.set(key, kern);
         pieceCount += 1;
       }
@@ -111,11 +124,25 @@ function composedWidth(ctx: MeasureContext, font: string, text: string): number 
   return width;
 }
 
+// Widths of texts measured whole (other scripts, emoji), per font. Composed
+// texts are not kept: adding up their cached pieces costs no more than
+// finding them here, and a large map would fill the cache with one entry per node.
+const cache = new Map<string, Map<string, number>>();
+let cachedCount = 0;
+
 /** Drawn width of one line of text. One off-screen context serves every measurement. */
 export function textWidth(text: string, size: number = MEASURE_TEXT_SIZE, weight?: string): number {
   if (context === undefined) context = createContext();
   if (context === null) return estimatedTextWidth(text, size);
   const font = fontFor(size, weight);
+  const measured = text === '' ? ' ' : text;
+  if (COMPOSABLE.test(measured)) {
+    if (pieceCount >= CACHE_LIMIT) {
+      pieces.clear();
+      pieceCount = 0;
+    }
+    return composedWidth(context, font, measured);
+  }
   let texts = cache.get(font);
   if (!texts) {
     texts = new Map();
@@ -123,27 +150,24 @@ export function textWidth(text: string, size: number = MEASURE_TEXT_SIZE, weight
   }
   const hit = texts.get(text);
   if (hit !== undefined) return hit;
-  if (contextFont !== font) {
-    context.font = font;
-    contextFont = font;
-  }
-  const measured = text === '' ? ' ' : text;
-  const width = COMPOSABLE.test(measured)
-    ? composedWidth(context, font, measured)
-    : context.measureText(measured).width;
   if (cachedCount >= CACHE_LIMIT) {
     cache.clear();
     cachedCount = 0;
     texts = new Map();
     cache.set(font, texts);
   }
-  if (pieceCount >= CACHE_LIMIT) {
-    pieces.clear();
-    pieceCount = 0;
-  }
+  const width = measureWhole(context, font, measured);
   texts.set(text, width);
   cachedCount += 1;
   return width;
+}
+
+function measureWhole(ctx: MeasureContext, font: string, text: string): number {
+  if (contextFont !== font) {
+    ctx.font = font;
+    contextFont = font;
+  }
+  return ctx.measureText(text).width;
 }
 
 /**
