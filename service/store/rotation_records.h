@@ -1,7 +1,9 @@
 #pragma once
 // A password change: what the old master key protected, as stored, and the
 // re-sealed values that replace it together.
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,5 +60,33 @@ enum class RotationResult {
   foreign_file,   // names an attachment outside the user's vaults
   incomplete,     // leaves a vault, note or file key under the old key
 };
+
+// A rotation must re-wrap what the account owns, each once: every vault (its
+// note too, where it has one), then every file. The stores hand in what they
+// own; nullopt means the rotation covers it.
+inline std::optional<RotationResult> vault_coverage_fault(const CredentialRotationRecord& r,
+                                                          const std::map<std::string, bool>& vault_has_note) {
+  std::set<std::string> seen;
+  for (const auto& v : r.vaults) {
+    auto it = vault_has_note.find(v.id);
+    if (it == vault_has_note.end()) return RotationResult::foreign_vault;
+    if (it->second && !v.vault_note_encrypted) return RotationResult::incomplete;
+    seen.insert(v.id);
+  }
+  if (seen.size() != vault_has_note.size()) return RotationResult::incomplete;
+  return std::nullopt;
+}
+
+template <typename Meta>
+std::optional<RotationResult> file_coverage_fault(const CredentialRotationRecord& r,
+                                                  const std::map<std::string, Meta>& owned_files) {
+  std::set<std::string> seen;
+  for (const auto& f : r.attachments) {
+    if (!owned_files.count(f.id)) return RotationResult::foreign_file;
+    seen.insert(f.id);
+  }
+  if (seen.size() != owned_files.size()) return RotationResult::incomplete;
+  return std::nullopt;
+}
 
 }  // namespace cbn::svc

@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
-#include <set>
 
 #include "store/postgres/postgres_metadata_store.h"
 #include "store/postgres/transactions.h"
@@ -72,26 +71,14 @@ RotationResult PostgresMetadataStore::rotate_credentials(const CredentialRotatio
       auto v = c.query("SELECT id, vault_note_encrypted IS NOT NULL FROM vaults WHERE owner_id = $1", {r.user_id});
       for (int i = 0; i < v.rows(); ++i) vault_has_note[v.text(i, 0)] = v.boolean(i, 1);
     }
-    std::set<std::string> seen;
-    for (const auto& v : r.vaults) {
-      auto it = vault_has_note.find(v.id);
-      if (it == vault_has_note.end()) return RotationResult::foreign_vault;
-      if (it->second && !v.vault_note_encrypted) return RotationResult::incomplete;
-      seen.insert(v.id);
-    }
-    if (seen.size() != vault_has_note.size()) return RotationResult::incomplete;
+    if (auto fault = vault_coverage_fault(r, vault_has_note)) return *fault;
 
     std::map<std::string, std::string> file_meta;
     {
       auto f = c.query(kOwnedFiles, {r.user_id});
       for (int i = 0; i < f.rows(); ++i) file_meta[f.text(i, 0)] = f.text(i, 2);
     }
-    seen.clear();
-    for (const auto& f : r.attachments) {
-      if (!file_meta.count(f.id)) return RotationResult::foreign_file;
-      seen.insert(f.id);
-    }
-    if (seen.size() != file_meta.size()) return RotationResult::incomplete;
+    if (auto fault = file_coverage_fault(r, file_meta)) return *fault;
 
     c.query(
         "UPDATE users SET auth_hash = $1, argon2_salt = $2, argon2_m_cost = $3, argon2_t_cost = $4, "

@@ -4,6 +4,7 @@
 
 #include "store/postgres/postgres_metadata_store.h"
 #include "store/postgres/transactions.h"
+#include "store/support_rows.h"
 
 namespace cbn::svc {
 
@@ -11,26 +12,6 @@ using pg::Connection;
 using pg::Result;
 
 namespace {
-
-std::string envelope_text(const ThreadEnvelopeRecord& e) {
-  return nlohmann::json{{"wrapped_dek", e.wrapped_dek}, {"eph_classical", e.eph_classical}, {"eph_pq", e.eph_pq}}
-      .dump();
-}
-
-ThreadEnvelopeRecord envelope_of(const std::string& text) {
-  ThreadEnvelopeRecord e;
-  const auto j = nlohmann::json::parse(text, nullptr, false);
-  if (!j.is_object()) return e;
-  e.wrapped_dek = j.value("wrapped_dek", "");
-  e.eph_classical = j.value("eph_classical", "");
-  e.eph_pq = j.value("eph_pq", "");
-  return e;
-}
-
-// A side has seen what the other side wrote once it opened the thread; its
-// own messages never count as unread for it.
-const char* other_sender(SupportSide side) { return side == SupportSide::user ? "admin" : "user"; }
-const char* seen_column(SupportSide side) { return side == SupportSide::user ? "seen_by_user" : "seen_by_admin"; }
 
 std::string unseen_by(SupportSide side) {
   return std::string("m.thread_id = t.id AND m.sender = '") + other_sender(side) + "' AND m." + seen_column(side) +

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
-#include <set>
 
 #include "store/sqlite/sqlite_metadata_store.h"
 
@@ -93,14 +92,7 @@ RotationResult SqliteMetadataStore::rotate_credentials(const CredentialRotationR
     st.bind(1, r.user_id);
     while (st.step()) vault_has_note[st.text(0)] = st.integer(1) != 0;
   }
-  std::set<std::string> seen;
-  for (const auto& v : r.vaults) {
-    auto it = vault_has_note.find(v.id);
-    if (it == vault_has_note.end()) return RotationResult::foreign_vault;
-    if (it->second && !v.vault_note_encrypted) return RotationResult::incomplete;
-    seen.insert(v.id);
-  }
-  if (seen.size() != vault_has_note.size()) return RotationResult::incomplete;
+  if (auto fault = vault_coverage_fault(r, vault_has_note)) return *fault;
 
   std::map<std::string, std::string> file_meta;
   {
@@ -108,12 +100,7 @@ RotationResult SqliteMetadataStore::rotate_credentials(const CredentialRotationR
     st.bind(1, r.user_id);
     while (st.step()) file_meta[st.text(0)] = st.text(2);
   }
-  seen.clear();
-  for (const auto& f : r.attachments) {
-    if (!file_meta.count(f.id)) return RotationResult::foreign_file;
-    seen.insert(f.id);
-  }
-  if (seen.size() != file_meta.size()) return RotationResult::incomplete;
+  if (auto fault = file_coverage_fault(r, file_meta)) return *fault;
 
   {
     auto st = c.prepare(
