@@ -71,10 +71,14 @@ const card = (page: Page, title: string) =>
 
 /** Waits until every picture on the page has finished loading, those below the fold included. */
 async function picturesLoaded(page: Page): Promise<void> {
-  await page.evaluate(() => {
-    for (const img of document.images) img.loading = 'eager';
-  });
-  await page.waitForFunction(() => [...document.images].every((img) => img.complete && img.naturalWidth > 0));
+  // Cards drawn after the first look come with lazy pictures too; one below
+  // the fold would never load, so each look makes the newcomers eager.
+  await page.waitForFunction(() =>
+    [...document.images].every((img) => {
+      img.loading = 'eager';
+      return img.complete && img.naturalWidth > 0;
+    }),
+  );
 }
 
 async function titlesOnService(account: EditorAccount): Promise<string[]> {
