@@ -1,12 +1,17 @@
-// Crypto core figures: Argon2id at the account parameters in Node and in
-// Chromium beside Debian's native argon2 command (goal: the browser within
-// 2x of native), DEK envelopes per second, and sealed-document throughput.
+// Crypto core figures: Argon2id at the account parameters in Node, in
+// Chromium and in the desktop web view beside Debian's native argon2 command
+// (goal: within 2x of native), DEK envelopes per second, and sealed-document
+// throughput.
 import { spawnSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, describe, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 import * as c from '../src/crypto/index';
 import { launchBrowser } from '../e2e/harness/browser';
-import { startViteServer, type RunningViteServer } from '../e2e/harness/viteServer';
+import { desktopRunnable, runDesktop, scriptResult } from '../e2e/harness/desktop';
+import { ISOLATION_HEADERS, startViteServer, type RunningViteServer } from '../e2e/harness/viteServer';
 
 type CryptoModule = typeof import('../src/crypto/index');
 declare global {
@@ -66,8 +71,8 @@ function mapOfSize(bytes: number) {
 }
 
 /** Times of `RUNS` derivations in the page, after one warm-up. */
-function browserDerive(params: typeof PARAMS): Promise<number[]> {
-  return page.evaluate(
+function browserDerive(params: typeof PARAMS, on: Page = page): Promise<number[]> {
+  return on.evaluate(
     async ({ password, salt, params, runs }) => {
       const k = window.cbnCrypto;
       await k.deriveMasterKey(password, salt, params);
@@ -84,16 +89,24 @@ function browserDerive(params: typeof PARAMS): Promise<number[]> {
 }
 
 let server: RunningViteServer;
+let isolatedServer: RunningViteServer;
 let browser: Browser;
 let page: Page;
+let isolatedPage: Page;
 const rows: [string, string, string][] = [];
 
+async function fixturePage(origin: string): Promise<Page> {
+  const opened = await browser.newPage();
+  await opened.goto(`${origin}/e2e/fixtures/crypto.html`);
+  await opened.waitForFunction(() => document.body.dataset.ready === 'true', undefined, { timeout: 120_000 });
+  return opened;
+}
+
 beforeAll(async () => {
-  server = await startViteServer();
+  [server, isolatedServer] = await Promise.all([startViteServer(), startViteServer(undefined, ISOLATION_HEADERS)]);
   browser = await launchBrowser();
-  page = await browser.newPage();
-  await page.goto(`${server.origin}/e2e/fixtures/crypto.html`);
-  await page.waitForFunction(() => document.body.dataset.ready === 'true', undefined, { timeout: 120_000 });
+  page = await fixturePage(server.origin);
+  isolatedPage = await fixturePage(isolatedServer.origin);
 });
 
 afterAll(async () => {
@@ -102,6 +115,7 @@ afterAll(async () => {
     console.log(`  ${what.padEnd(44)} ${figure.padStart(16)}   ${reference}`);
   await browser?.close();
   await server?.close();
+  await isolatedServer?.close();
 });
 
 describe('crypto core', () => {
@@ -118,16 +132,70 @@ describe('crypto core', () => {
     }
     const nodeMs = median(nodeTimes);
 
-    const browserTimes = await browserDerive(PARAMS);
-    const browserMs = median(browserTimes);
+    // The service's pages are cross-origin isolated: the lanes share one memory.
+    const isolatedMs = median(await browserDerive(PARAMS, isolatedPage));
+    // A page without isolation derives in one worker, as every page did before.
+    const oneWorkerMs = median(await browserDerive(PARAMS));
 
     rows.push(['argon2 command (native, 4 threads)', ms(native), 'reference']);
     rows.push(['deriveMasterKey in Node (in-thread WASM)', ms(nodeMs), `${(nodeMs / native).toFixed(2)}x native`]);
     rows.push([
-      'deriveMasterKey in Chromium (worker, SIMD WASM)',
-      ms(browserMs),
-      `${(browserMs / native).toFixed(2)}x native (goal <= 2x)`,
+      'Chromium, isolated page (lanes, shared memory)',
+      ms(isolatedMs),
+      `${(isolatedMs / native).toFixed(2)}x native (goal <= 2x)`,
     ]);
+    rows.push([
+      'Chromium, no isolation (one worker, before)',
+      ms(oneWorkerMs),
+      `${(oneWorkerMs / native).toFixed(2)}x native`,
+    ]);
+  });
+
+  // The real bundle in the desktop program's web view: the lanes as the app
+  // runs them there, and the one derivation worker they replace.
+  it.skipIf(!desktopRunnable)('Argon2id in the desktop web view', async () => {
+    const assets = resolve(__dirname, '../dist/assets');
+    const chunk = (prefix: string) => {
+      const name = readdirSync(assets).find((f) => f.startsWith(prefix) && f.endsWith('.js'));
+      if (!name) throw new Error(`no ${prefix} chunk in dist (npm run build)`);
+      return `/assets/${name}`;
+    };
+    const work = mkdtempSync(join(tmpdir(), 'cbn-bench-argon2-'));
+    try {
+      const home = join(work, 'home');
+      mkdirSync(join(home, 'run'), { recursive: true, mode: 0o700 });
+      const script = join(work, 'derive.js');
+      writeFileSync(
+        script,
+        `const lanes = await import(${JSON.stringify(chunk('deriveInLanes-'))});
+const salt = Uint8Array.from(atob(${JSON.stringify(SALT_B64)}), (ch) => ch.charCodeAt(0));
+const request = () => ({ password: new TextEncoder().encode(${JSON.stringify(PASSWORD)}), salt, params: ${JSON.stringify(PARAMS)} });
+const oneWorker = () => new Promise((done) => {
+  const w = new Worker(${JSON.stringify(chunk('argon2.worker-'))}, { type: 'module' });
+  w.onmessage = (e) => { w.terminate(); done(e.data); };
+  w.postMessage(request());
+});
+const time = async (run) => { await run(); const out = []; for (let i = 0; i < ${RUNS}; i++) { const t = performance.now(); await run(); out.push(performance.now() - t); } return out; };
+return { lanes: await time(() => lanes.deriveInLanes(request(), 32)), one: await time(oneWorker), cores: navigator.hardwareConcurrency, shared: typeof SharedArrayBuffer === 'function' };`,
+      );
+      // The reference is timed on both sides of the window's run, in the same minutes.
+      const nativeTimes = Array.from({ length: RUNS }, () => nativeArgon2Ms());
+      const run = await runDesktop(home, { CBN_DESKTOP_TEST_SCRIPT: script });
+      const result = scriptResult(run) as { lanes: number[]; one: number[]; cores: number; shared: boolean };
+      nativeTimes.push(...Array.from({ length: RUNS }, () => nativeArgon2Ms()));
+      const native = median(nativeTimes);
+      const lanesMs = median(result.lanes);
+      const oneMs = median(result.one);
+      rows.push(['argon2 command (native, 4 threads)', ms(native), 'reference']);
+      rows.push([
+        `desktop web view, lanes (${result.cores} cores${result.shared ? '' : ', NO shared memory'})`,
+        ms(lanesMs),
+        `${(lanesMs / native).toFixed(2)}x native (goal <= 2x)`,
+      ]);
+      rows.push(['desktop web view, one worker (before)', ms(oneMs), `${(oneMs / native).toFixed(2)}x native`]);
+    } finally {
+      rmSync(work, { recursive: true, force: true });
+    }
   });
 
   // One lane: both sides run one thread, which separates per-thread speed from parallelism.

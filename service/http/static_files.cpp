@@ -94,8 +94,15 @@ void StaticFiles::serve(const httplib::Request& req, httplib::Response& res) con
   if (!body) return send_error(res, 404, "Not found", "not_found");
   const bool hashed_asset = under(path, "/assets");
   res.set_header("Cache-Control", hashed_asset ? "public, max-age=31536000, immutable" : "no-cache");
-  // Only the embeddable map page may sit in another site's frame.
-  if (!under(path, "/embed")) res.set_header("Content-Security-Policy", "frame-ancestors 'none'");
+  // Only the embeddable map page may sit in another site's frame. The rest is
+  // cross-origin isolated, so that key derivation can fill its lanes in
+  // parallel workers over shared memory (pictures from other sites still
+  // load, without credentials).
+  if (!under(path, "/embed")) {
+    res.set_header("Content-Security-Policy", "frame-ancestors 'none'");
+    res.set_header("Cross-Origin-Opener-Policy", "same-origin");
+    res.set_header("Cross-Origin-Embedder-Policy", "credentialless");
+  }
   res.status = 200;
   res.set_content(std::move(*body), content_type(file));
 }

@@ -291,6 +291,9 @@ TEST_F(WebFramingTest, OnlyEmbedPagesMayBeFramed) {
               c.framable)
         << c.path;
     EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff") << c.path;
+    // The app's own pages are cross-origin isolated; a framed page cannot be.
+    EXPECT_EQ(r->get_header_value("Cross-Origin-Opener-Policy"), c.framable ? "" : "same-origin") << c.path;
+    EXPECT_EQ(r->get_header_value("Cross-Origin-Embedder-Policy"), c.framable ? "" : "credentialless") << c.path;
   }
   // Paths under /publish that no route serves are not the app's page.
   EXPECT_EQ(client().Get("/publish")->status, 404);

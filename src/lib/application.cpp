@@ -160,6 +160,12 @@ void Application::prepare_web_view(const WindowConfig& config) {
   GRef<WebKitWebsiteDataManager> data_manager(
       WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
                                                data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr)));
+  // Key derivation fills its lanes in workers over one shared memory, which
+  // browsers allow only a cross-origin isolated page. This view is that case
+  // (it shows only the app's own scheme, and its content policy lets no other
+  // site's data in), but WebKit cannot isolate a custom scheme, so the
+  // engine's own switch turns shared memory on; the web process inherits it.
+  g_setenv("JSC_useSharedArrayBuffer", "1", FALSE);
   GRef<WebKitWebContext> web_context(webkit_web_context_new_with_website_data_manager(data_manager.get()));
   const std::string scheme(kScheme);
   webkit_web_context_register_uri_scheme(web_context.get(), scheme.c_str(), &Application::on_scheme_request, this,

@@ -15,14 +15,17 @@ export interface RunningViteServer {
  * a build. Each server gets its own dependency cache, so parallel runs do
  * not fight over node_modules/.vite.
  */
-export async function startViteServer(root = resolve(__dirname, '../..')): Promise<RunningViteServer> {
+export async function startViteServer(
+  root = resolve(__dirname, '../..'),
+  headers: Record<string, string> = {},
+): Promise<RunningViteServer> {
   const cacheDir = mkdtempSync(join(tmpdir(), 'cbn-vite-cache-'));
   const server = await createServer({
     root,
     cacheDir,
     logLevel: 'error',
     clearScreen: false,
-    server: { host: '127.0.0.1', port: 0, strictPort: false, hmr: false, ws: false, watch: null },
+    server: { host: '127.0.0.1', port: 0, strictPort: false, hmr: false, ws: false, watch: null, headers },
   });
   await server.listen();
   const address = server.httpServer?.address() as AddressInfo | null;
@@ -39,3 +42,9 @@ export async function startViteServer(root = resolve(__dirname, '../..')): Promi
     },
   };
 }
+
+/** The headers that make the service's pages cross-origin isolated. */
+export const ISOLATION_HEADERS = {
+  'Cross-Origin-Opener-Policy': 'same-origin',
+  'Cross-Origin-Embedder-Policy': 'credentialless',
+};

@@ -2,6 +2,7 @@ import setupWasm from 'argon2id/lib/setup.js';
 import simdWasm from 'argon2id/dist/simd.wasm?url';
 import plainWasm from 'argon2id/dist/no-simd.wasm?url';
 import { MASTER_KEY_BYTES, type Argon2Request } from './argon2Params';
+import { bytesOf } from './wasmBytes';
 
 type FastArgon2 = Awaited<ReturnType<typeof setupWasm>>;
 
@@ -11,16 +12,6 @@ type FastArgon2 = Awaited<ReturnType<typeof setupWasm>>;
 // Only the key-derivation worker loads this file.
 const FAST_MIN_PASSWORD_BYTES = 8;
 let fast: Promise<FastArgon2 | null> | null = null;
-
-// The build inlines the modules as data: addresses; the development server
-// hands out paths, fetched from itself.
-async function bytesOf(url: string): Promise<ArrayBuffer> {
-  if (!url.startsWith('data:')) return (await fetch(url)).arrayBuffer();
-  const text = atob(url.slice(url.indexOf(',') + 1));
-  const out = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; i += 1) out[i] = text.charCodeAt(i);
-  return out.buffer;
-}
 
 function fastArgon2(): Promise<FastArgon2 | null> {
   fast ??= (async () => {

@@ -47,8 +47,9 @@ function deriveInWorker(request: Argon2Request): Promise<Uint8Array> {
 
 /**
  * The 32-byte master key: Argon2id v1.3 over the UTF-8 password and the
- * Base64-decoded salt. Runs in a worker where the platform has one, else in
- * this thread (tests, workers themselves).
+ * Base64-decoded salt. Lanes run side by side in workers where there are
+ * several lanes and cores, else in one worker, else in this thread (tests,
+ * workers themselves).
  */
 export async function deriveMasterKey(
   password: string,
@@ -68,6 +69,9 @@ export async function deriveMasterKey(
   };
   try {
     if (typeof Worker !== 'undefined') {
+      const lanes = await import('./argon2Lanes/deriveInLanes').catch(() => null);
+      const key = lanes && (await lanes.deriveInLanes(request, MASTER_KEY_BYTES));
+      if (key) return key;
       try {
         return await deriveInWorker(request);
       } catch (err) {
