@@ -60,12 +60,88 @@ const RUN_FRAMES = `async ({ kind, frames }) => {
     deltas.push(now - last);
     last = now;
   }
-  const dropStart = performance.now();
   fire('pointerup', x - frames * 2, y - frames);
   await new Promise((r) => requestAnimationFrame(r));
-  const drop = performance.now() - dropStart;
-  return { deltas, drop, history: (window.cbnCanvas ?? window.cbnEditor).session.history.length };
+  return { deltas };
 }`;
+
+// One reaction (a click, a drop): "work" runs from the event to the end of
+// the page's style and layout after React's commit, which is what has to fit
+// in a frame; "frame" is the time until the next animation frame, bounded
+// below by the display's refresh (16.7 ms at 60 Hz), so it only shows
+// whether a frame was missed.
+interface Reaction {
+  work: number[];
+  frame: number[];
+}
+
+const REACTION_TIMING = `
+  const frame = () => new Promise((r) => requestAnimationFrame(r));
+  const react = async (fire) => {
+    await frame();
+    const start = performance.now();
+    fire();
+    // React flushes a discrete event's update in a microtask.
+    await Promise.resolve();
+    await Promise.resolve();
+    document.body.getBoundingClientRect();
+    const work = performance.now() - start;
+    await frame();
+    return [work, performance.now() - start];
+  };
+  const inView = () => {
+    const all = [...document.querySelectorAll('g[data-node] > rect.mm-node-box')].map((r) => [r, r.getBoundingClientRect()]);
+    const within = (m) => all.filter(([, b]) => b.left > m && b.top > m && b.right < innerWidth - m && b.bottom < innerHeight - m);
+    const found = within(100).length > 0 ? within(100) : within(0);
+    if (found.length === 0) throw new Error('no node in view');
+    return found;
+  };
+  const out = { work: [], frame: [] };
+  const keep = ([w, f]) => { out.work.push(w); out.frame.push(f); };
+`;
+
+// Ten clicks on nodes in view: a selection redraws only the nodes whose look changes.
+const SELECTS = `async () => {
+  ${REACTION_TIMING}
+  const boxes = inView();
+  for (let k = 0; k < 10; k += 1) {
+    const [rect] = boxes[(k * 7 + 3) % boxes.length];
+    keep(await react(() => rect.dispatchEvent(new MouseEvent('click', { bubbles: true }))));
+  }
+  return out;
+}`;
+
+// Ten drags of a node in view, twenty pointer moves each, then the drop that
+// commits the move (a reparent or a manual position), lays out and redraws.
+const DROPS = `async () => {
+  ${REACTION_TIMING}
+  const svg = document.querySelector('svg.mm-canvas');
+  for (let k = 0; k < 10; k += 1) {
+    const boxes = inView();
+    const [rect, b] = boxes[(k * 7 + 3) % boxes.length];
+    const x = b.left + b.width / 2;
+    const y = b.top + b.height / 2;
+    const fire = (target, type, dx, dy) => target.dispatchEvent(new PointerEvent(type, {
+      bubbles: true, clientX: x + dx, clientY: y + dy, pointerType: 'mouse', button: 0, buttons: 1, isPrimary: true,
+    }));
+    fire(rect, 'pointerdown', 0, 0);
+    for (let i = 0; i < 20; i += 1) {
+      fire(svg, 'pointermove', -i * 2, -i);
+      await frame();
+    }
+    keep(await react(() => fire(svg, 'pointerup', -40, -20)));
+  }
+  return out;
+}`;
+
+function median(values: number[]): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)] as number;
+}
+
+const reaction = (label: string, r: Reaction) =>
+  `  ${label.padEnd(34)} work median ${median(r.work).toFixed(1).padStart(5)} ms, max ${Math.max(...r.work).toFixed(1).padStart(5)} ms; ` +
+  `next frame median ${median(r.frame).toFixed(1)} ms, ${r.frame.filter((f) => f > 25).length}/${r.frame.length} missed a frame   (goal under 16 ms)`;
 
 function figures(deltas: number[]): FrameFigures {
   const sorted = [...deltas].sort((a, b) => a - b);
@@ -123,30 +199,16 @@ it(`canvas frame times on a ${NODES}-node map`, async () => {
     const pan = (await page.evaluate(`(${RUN_FRAMES})({ kind: 'pan', frames: ${FRAMES} })`)) as { deltas: number[] };
     const drag = (await page.evaluate(`(${RUN_FRAMES})({ kind: 'drag', frames: ${FRAMES} })`)) as {
       deltas: number[];
-      drop: number;
     };
-    // Selecting another node redraws the node layer once (no tree change).
-    const select = (await page.evaluate(`(async () => {
-      const times = [];
-      const frame = () => new Promise((r) => requestAnimationFrame(r));
-      const rects = [...document.querySelectorAll('g[data-node] > rect.mm-node-box')].slice(10, 20);
-      for (const r of rects) {
-        await frame();
-        const start = performance.now();
-        r.dispatchEvent(new MouseEvent('click', { bubbles: true }));
-        await frame();
-        times.push(performance.now() - start);
-      }
-      times.sort((a, b) => a - b);
-      return times[Math.floor(times.length / 2)];
-    })()`)) as number;
+    const select = (await page.evaluate(`(${SELECTS})()`)) as Reaction;
+    const drops = (await page.evaluate(`(${DROPS})()`)) as Reaction;
     console.log(
       [
         `map canvas, ${drawn} nodes drawn (page ready in ${loaded} ms), ${FRAMES} frames each, one pointer move per frame:`,
         line('panning the background', figures(pan.deltas)),
         line('dragging a node', figures(drag.deltas)),
-        `  ${'drop (commit, layout, redraw)'.padEnd(34)} ${drag.drop.toFixed(1)} ms until the next frame`,
-        `  ${'selecting a node (click)'.padEnd(34)} ${select.toFixed(1)} ms until the next frame (median of 10)`,
+        reaction('drop (commit, layout, redraw)', drops),
+        reaction('selecting a node (click)', select),
       ].join('\n'),
     );
 
@@ -160,15 +222,15 @@ it(`canvas frame times on a ${NODES}-node map`, async () => {
     const bigPan = (await big.evaluate(`(${RUN_FRAMES})({ kind: 'pan', frames: ${FRAMES} })`)) as { deltas: number[] };
     const bigDrag = (await big.evaluate(`(${RUN_FRAMES})({ kind: 'drag', frames: ${FRAMES} })`)) as {
       deltas: number[];
-      drop: number;
     };
+    const bigDrops = (await big.evaluate(`(${DROPS})()`)) as Reaction;
     console.log(
       [
         `map editor opening a ${BIG}-node map (${bigDrawn} nodes drawn in or near the view):`,
         `  ${'first frame (open, lay out, draw)'.padEnd(34)} ${(timing.firstFrame - timing.prepared).toFixed(1)} ms after the map was handed over   (goal ${FIRST_FRAME_GOAL})`,
         line('panning the background', figures(bigPan.deltas)),
         line('dragging a node', figures(bigDrag.deltas)),
-        `  ${'drop (commit, layout, redraw)'.padEnd(34)} ${bigDrag.drop.toFixed(1)} ms until the next frame`,
+        reaction('drop (commit, layout, redraw)', bigDrops),
       ].join('\n'),
     );
     await big.close();

@@ -720,6 +720,7 @@ export function MapEditor(props: MapEditorProps) {
       {flags.statusBarVisible && !phone && (
         <StatusBar
           tree={tree}
+          layout={layout}
           selectedId={session.selectedId}
           multiCount={session.multiSelection.size}
           hint={statusHint(offered)}
