@@ -140,7 +140,9 @@ function median(values: number[]): number {
 }
 
 const reaction = (label: string, r: Reaction) =>
-  `  ${label.padEnd(34)} work median ${median(r.work).toFixed(1).padStart(5)} ms, max ${Math.max(...r.work).toFixed(1).padStart(5)} ms; ` +
+  `  ${label.padEnd(34)} work median ${median(r.work).toFixed(1).padStart(5)} ms, max ${Math.max(...r.work)
+    .toFixed(1)
+    .padStart(5)} ms; ` +
   `next frame median ${median(r.frame).toFixed(1)} ms, ${r.frame.filter((f) => f > 25).length}/${r.frame.length} missed a frame   (goal under 16 ms)`;
 
 function figures(deltas: number[]): FrameFigures {
