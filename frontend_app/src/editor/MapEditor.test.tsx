@@ -257,6 +257,34 @@ describe('MapEditor keys', () => {
   });
 });
 
+describe('MapEditor status bar', () => {
+  it('counts the nodes outside folded branches and names the selected node as the selection and the tree change', async () => {
+    const { view } = mount(vi.fn().mockResolvedValue(true), {
+      initialTree: {
+        ...doc,
+        root: {
+          ...doc.root,
+          children: [
+            { id: 'n1', text: 'One\nmore', collapsed: true, children: [{ id: 'n2', text: 'Two', children: [] }] },
+          ],
+        },
+      },
+    });
+    const count = () => view.container.querySelector('.mm-statusbar-count')?.textContent;
+    const selected = () => view.container.querySelector('.mm-statusbar-selected')?.textContent;
+    expect([count(), selected()]).toEqual(['2 nodes', 'Selected: Root']);
+    fireEvent.click(view.container.querySelector('g[data-node="n1"]')!);
+    expect(selected()).toBe('Selected: One');
+    fireEvent.click(view.container.querySelector('g[data-node="root"]')!, { ctrlKey: true });
+    expect(count()).toBe('2 nodes · 1 selected');
+    // Unfolding the branch shows its node, and the count follows the tree.
+    fireEvent.click(view.container.querySelector('g[data-node="n1"]')!);
+    key(' ');
+    await settle();
+    expect([count(), selected()]).toEqual(['3 nodes', 'Selected: One']);
+  });
+});
+
 describe('MapEditor opening', () => {
   it('fits the map into view when the stored view shows no node', () => {
     vi.spyOn(Element.prototype, 'getBoundingClientRect').mockReturnValue({
