@@ -1,6 +1,4 @@
 import { useEffect, useState } from 'react';
-import DOMPurify from 'dompurify';
-import { marked } from 'marked';
 import './onboarding.css';
 
 export type LegalDocumentName = 'privacy' | 'terms';
@@ -13,7 +11,13 @@ export const LEGAL_DOCUMENTS: Record<LegalDocumentName, { title: string; file: s
 type Load = { state: 'loading' } | { state: 'error'; message: string } | { state: 'ready'; html: string };
 
 export async function loadLegalDocument(file: string, fetcher: typeof fetch = fetch): Promise<string> {
-  const res = await fetcher(file, { cache: 'no-store' });
+  // The sign-in page carries this dialog: the Markdown reader and the
+  // sanitiser are fetched when a document is opened, not before its first paint.
+  const [res, { marked }, { default: DOMPurify }] = await Promise.all([
+    fetcher(file, { cache: 'no-store' }),
+    import('marked'),
+    import('dompurify'),
+  ]);
   if (!res.ok) throw new Error(`Failed to load document (${res.status})`);
   const html = marked.parse(await res.text(), { gfm: true, async: false });
   return DOMPurify.sanitize(html);
