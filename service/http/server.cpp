@@ -1,10 +1,13 @@
 #include "http/server.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <optional>
 #include <thread>
+
+#include <unistd.h>
 
 #include "domain/errors.h"
 #include "http/gzip.h"
@@ -299,9 +302,18 @@ void Server::finished(const httplib::Request& req, const httplib::Response& res,
   char line[600];
   const std::string path = req.path.size() > 400 ? req.path.substr(0, 400) + "..." : req.path;
   const double ms = std::chrono::duration<double, std::milli>(took).count();
-  std::snprintf(line, sizeof line, "%s %s %d %.1fms\n", req.method.empty() ? "-" : req.method.c_str(),
-                path.empty() ? "-" : path.c_str(), res.status, ms);
-  std::fputs(line, stderr);
+  const int n = std::snprintf(line, sizeof line, "%s %s %d %.1fms\n", req.method.empty() ? "-" : req.method.c_str(),
+                              path.empty() ? "-" : path.c_str(), res.status, ms);
+  if (n <= 0) return;
+  // One write per line, straight to the descriptor: a line stays whole, and
+  // the loop threads do not queue on the stdio lock of stderr for it.
+  const auto size = std::min<std::size_t>(static_cast<std::size_t>(n), sizeof line - 1);
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t wrote = ::write(STDERR_FILENO, line + done, size - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return;  // a log that cannot take the line does not hold up the answer
+    done += static_cast<std::size_t>(wrote);
+  }
 }
 
 int Server::bind() { return listener_.bind(settings_.host, settings_.port); }
