@@ -71,7 +71,8 @@ async function openSettings(page: Page, who: Login = account): Promise<void> {
   await page.goto(`${service.origin}/vaults`);
   await unlock(page, who.password);
   await page.getByRole('heading', { name: 'Your Vaults' }).waitFor();
-  await page.getByRole('button', { name: 'Settings', exact: true }).click();
+  // The lobby's gear, not the card of the vault this suite calls "Settings".
+  await page.getByTestId('open-settings').click();
   await page.getByRole('dialog', { name: 'Settings' }).waitFor();
 }
 
