@@ -11,6 +11,8 @@
 #include <limits>
 #include <string_view>
 
+#include "http/responses.h"
+
 namespace cbn::svc::http {
 
 namespace asio = boost::asio;
@@ -53,6 +55,7 @@ bool refusal_closes(Refusal why) {
 // Turns a provider-made answer that is small enough into a plain body.
 // False when the provider failed.
 bool produce_whole(httplib::Response& res) {
+  if (res.content_provider_.target<SharedBody>() != nullptr) return true;  // written as it is
   if (!res.content_provider_ || res.is_chunked_content_provider_ || res.content_length_ > kWholeAnswer) return true;
   std::string body;
   body.reserve(res.content_length_);
@@ -401,9 +404,10 @@ void Connection::answer() {
   ex.close = closing;
 
   const bool head_only = req.method == "HEAD";
-  const bool provided = static_cast<bool>(res.content_provider_);
+  const SharedBody* shared = res.content_provider_.target<SharedBody>();
+  const bool provided = static_cast<bool>(res.content_provider_) && shared == nullptr;
   ex.chunked_answer = provided && res.is_chunked_content_provider_;
-  const std::uint64_t length = provided ? res.content_length_ : res.body.size();
+  const std::uint64_t length = provided ? res.content_length_ : shared ? shared->body->size() : res.body.size();
 
   std::string& head = ex.head;
   const auto reason = bhttp::obsolete_reason(static_cast<bhttp::status>(res.status));
@@ -432,7 +436,11 @@ void Connection::answer() {
 
   std::vector<asio::const_buffer> buffers{asio::buffer(head)};
   const bool with_body = !head_only && has_length(res.status);
-  if (with_body && !provided && !res.body.empty()) buffers.push_back(asio::buffer(res.body));
+  if (with_body && shared) {
+    buffers.push_back(asio::buffer(*shared->body));  // the response holds the string until the write ends
+  } else if (with_body && !provided && !res.body.empty()) {
+    buffers.push_back(asio::buffer(res.body));
+  }
   const bool streams = with_body && provided && (ex.chunked_answer || length > 0);
   write(std::move(buffers), [this, self = shared_from_this(), streams](error_code ec) {
     if (ec) {

@@ -16,11 +16,7 @@ void send_json_text(httplib::Response& res, std::string body, int status) {
 void send_shared_json(httplib::Response& res, std::shared_ptr<const std::string> body) {
   res.status = 200;
   const std::size_t size = body->size();
-  res.set_content_provider(size, "application/json",
-                           [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                             sink.write(body->data() + offset, length);
-                             return true;
-                           });
+  res.set_content_provider(size, "application/json", SharedBody{std::move(body)});
 }
 
 void send_no_content(httplib::Response& res) {

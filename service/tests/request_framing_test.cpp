@@ -113,5 +113,28 @@ TEST_F(RequestFramingTest, KeepAliveStillCarriesSeveralRequests) {
   EXPECT_EQ(conn.read_response().status, 401);
 }
 
+TEST_F(RequestFramingTest, AListSharedBetweenAnswersGoesOutWholeEachTime) {
+  Account alice = sign_up("alice");
+  for (int i = 0; i < 3; ++i) create_vault(alice);
+  const std::string list = get("/api/mindmaps", alice.access_token)->body;
+  ASSERT_EQ(json::parse(list).size(), 3u);
+
+  // The second and later answers come from the one stored encoding; a HEAD
+  // among them tells its length and sends none of it.
+  RawConnection conn(service->port());
+  const std::string auth = "Host: 127.0.0.1\r\nAuthorization: Bearer " + alice.access_token + "\r\n\r\n";
+  ASSERT_TRUE(conn.send("GET /api/mindmaps HTTP/1.1\r\n" + auth + "HEAD /api/mindmaps HTTP/1.1\r\n" + auth +
+                        "GET /api/mindmaps HTTP/1.1\r\n" + auth));
+  const auto first = conn.read_response();
+  const auto head = conn.read_response(true);
+  const auto second = conn.read_response();
+  EXPECT_EQ(first.status, 200);
+  EXPECT_EQ(first.body, list);
+  EXPECT_EQ(head.status, 200);
+  EXPECT_NE(head.head.find("Content-Length: " + std::to_string(list.size()) + "\r\n"), std::string::npos) << head.head;
+  EXPECT_EQ(second.status, 200);
+  EXPECT_EQ(second.body, list);
+}
+
 }  // namespace
 }  // namespace cbn::svc::testing

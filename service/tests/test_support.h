@@ -158,14 +158,14 @@ class RawConnection {
     }
     return true;
   }
-  // One response (headers and a Content-Length body); an empty status when
-  // the connection ended first.
+  // One response (headers and a Content-Length body, none for a HEAD); an
+  // empty status when the connection ended first.
   struct Response {
     int status = 0;
     std::string head;
     std::string body;
   };
-  Response read_response() {
+  Response read_response(bool head_only = false) {
     Response r;
     std::size_t end;
     while ((end = buffer_.find("\r\n\r\n")) == std::string::npos) {
@@ -176,7 +176,7 @@ class RawConnection {
     if (r.head.rfind("HTTP/1.1 ", 0) == 0) r.status = std::stoi(r.head.substr(9, 3));
     std::size_t length = 0;
     const auto at = r.head.find("Content-Length: ");
-    if (at != std::string::npos) length = std::stoul(r.head.substr(at + 16));
+    if (at != std::string::npos && !head_only) length = std::stoul(r.head.substr(at + 16));
     while (buffer_.size() < length) {
       if (!fill()) break;
     }

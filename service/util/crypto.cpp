@@ -5,6 +5,7 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <span>
 #include <stdexcept>
 
 #include "common/hex.h"
@@ -21,10 +22,31 @@ Bytes random_bytes(std::size_t n) {
 
 std::string random_hex(std::size_t n) { return hex_encode(random_bytes(n)); }
 
+namespace {
+// OpenSSL 3 looks a digest up by name, under a process-wide lock, each time
+// EVP_sha256() starts one; every authenticated request hashes its token, so
+// the implementation is fetched once.
+const EVP_MD* sha256_md() {
+  static EVP_MD* md = [] {
+    EVP_MD* m = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    if (m == nullptr) throw std::runtime_error("SHA-256 is not available");
+    return m;
+  }();
+  return md;
+}
+}  // namespace
+
 std::string sha256_hex(std::string_view data) {
-  Sha256 h;
-  h.update(data);
-  return h.final_hex();
+  // One context per thread, started again for each digest: a fresh one costs
+  // more than the hash of a token.
+  thread_local const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  if (!ctx || EVP_DigestInit_ex2(ctx.get(), sha256_md(), nullptr) != 1 ||
+      EVP_DigestUpdate(ctx.get(), data.data(), data.size()) != 1 || EVP_DigestFinal_ex(ctx.get(), out, &len) != 1) {
+    throw std::runtime_error("SHA-256 failed");
+  }
+  return hex_encode(std::span<const std::uint8_t>(out, len));
 }
 
 Bytes hmac_sha256(std::string_view key, std::string_view message) {
@@ -59,7 +81,7 @@ struct Sha256::Impl {
 };
 
 Sha256::Sha256() : impl_(std::make_unique<Impl>()) {
-  if (impl_->ctx == nullptr || EVP_DigestInit_ex(impl_->ctx, EVP_sha256(), nullptr) != 1) {
+  if (impl_->ctx == nullptr || EVP_DigestInit_ex(impl_->ctx, sha256_md(), nullptr) != 1) {
     throw std::runtime_error("SHA-256 init failed");
   }
 }

@@ -335,10 +335,12 @@ void SqliteMetadataStore::insert_tokens(const std::vector<NewToken>& tokens) {
 
 std::optional<Principal> SqliteMetadataStore::find_token(const std::string& token_hash, TokenKind kind,
                                                          std::int64_t now_us) {
-  auto c = pool_.acquire();
-  auto st = c->prepare(
+  // Every authenticated request runs this: the statement's text is built once.
+  static const std::string sql =
       "SELECT u.id, u.username, u.vaults_revision FROM tokens t JOIN users u ON u.id = t.user_id "
-      "WHERE t.token_hash = ? AND t.kind = ? AND t.expires_at > ?");
+      "WHERE t.token_hash = ? AND t.kind = ? AND t.expires_at > ?";
+  auto c = pool_.acquire();
+  auto st = c->prepare(sql);
   st.bind(1, token_hash).bind(2, kind_text(kind)).bind(3, now_us);
   if (!st.step()) return std::nullopt;
   return Principal{st.text(0), st.text(1), st.integer(2)};
