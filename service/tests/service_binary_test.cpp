@@ -121,6 +121,22 @@ TEST(ServiceBinaryTest, AnnouncesItsPortLogsRequestsWithoutSecretsAndStopsOnTerm
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
+TEST(ServiceBinaryTest, ASecondServiceOnTheSameDataFolderStopsAtStartAndTheFirstGoesOn) {
+  TempDir data;
+  Child first({"--listen", "127.0.0.1:0", "--data", data.path().string()});
+  const auto m = first.wait_for(std::regex(R"(listening on http://127\.0\.0\.1:(\d+)\n)"));
+  ASSERT_FALSE(m.empty()) << first.stderr_text();
+  Child second({"--listen", "127.0.0.1:0", "--data", data.path().string()});
+  EXPECT_NE(second.wait_exit(), 0);
+  EXPECT_NE(second.stderr_text().find("in use by another service process"), std::string::npos) << second.stderr_text();
+  httplib::Client c("127.0.0.1", std::stoi(m[1]));
+  EXPECT_EQ(c.Get("/api/auth/salt?username=alice")->status, 200);
+  EXPECT_EQ(first.terminate(), 0);
+  // Once the first has stopped, the folder is free again.
+  Child third({"--listen", "127.0.0.1:0", "--data", data.path().string()});
+  EXPECT_FALSE(third.wait_for(std::regex(R"(listening on http://)")).empty()) << third.stderr_text();
+}
+
 TEST(ServiceBinaryTest, HelpAndBadOptions) {
   Child help({"--help"});
   EXPECT_EQ(help.wait_exit(), 0);

@@ -1,5 +1,6 @@
 #include "store/sqlite/database.h"
 
+#include <atomic>
 #include <mutex>
 #include <stdexcept>
 
@@ -109,6 +110,19 @@ void Connection::exec(const std::string& sql) {
   }
 }
 
+bool Connection::take_changed() {
+  const std::int64_t now = sqlite3_total_changes64(db_);
+  if (now == changes_seen_) return false;
+  changes_seen_ = now;
+  return true;
+}
+
+namespace {
+std::atomic<std::uint64_t> epoch{0};
+}  // namespace
+
+std::uint64_t write_epoch() { return epoch.load(); }
+
 Lease::~Lease() {
   if (conn_) pool_->release(std::move(conn_));
 }
@@ -126,6 +140,7 @@ Lease Pool::acquire() {
 }
 
 void Pool::release(std::unique_ptr<Connection> conn) {
+  if (conn->take_changed()) epoch.fetch_add(1);
   {
     std::lock_guard lock(mutex_);
     idle_.push_back(std::move(conn));

@@ -52,11 +52,21 @@ class Connection {
   Statement prepare(const std::string& sql);  // cached by its text
   void exec(const std::string& sql);
   int changes() const { return sqlite3_changes(db_); }
+  // True once after rows were changed on this connection since the last call.
+  bool take_changed();
 
  private:
   sqlite3* db_ = nullptr;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
+  std::int64_t changes_seen_ = 0;
 };
+
+// Moves on each time a connection that changed rows goes back to its pool,
+// which is after its commit and before the writer answers. A read that
+// finds the same value before it starts and when its result is used again
+// has seen every write made since; this holds for every database of this
+// process at once.
+std::uint64_t write_epoch();
 
 class Pool;
 

@@ -211,7 +211,7 @@ auto SqliteMetadataStore::write(Fn&& fn) {
 }
 
 SqliteMetadataStore::SqliteMetadataStore(const std::filesystem::path& db_path, std::size_t connections)
-    : pool_(db_path.string(), connections < 1 ? 1 : connections) {
+    : owner_(db_path), pool_(db_path.string(), connections < 1 ? 1 : connections) {
   std::lock_guard lock(pool_.write_mutex());
   auto conn = pool_.acquire();
   sqlite::migrate(*conn);
@@ -335,15 +335,19 @@ void SqliteMetadataStore::insert_tokens(const std::vector<NewToken>& tokens) {
 
 std::optional<Principal> SqliteMetadataStore::find_token(const std::string& token_hash, TokenKind kind,
                                                          std::int64_t now_us) {
-  // Every authenticated request runs this: the statement's text is built once.
+  const std::uint64_t epoch = sqlite::write_epoch();  // before the read begins
+  if (auto hit = tokens_.find(token_hash, kind, now_us, epoch)) return hit;
+  // Every authenticated request that misses runs this: the text is built once.
   static const std::string sql =
-      "SELECT u.id, u.username, u.vaults_revision FROM tokens t JOIN users u ON u.id = t.user_id "
+      "SELECT u.id, u.username, u.vaults_revision, t.expires_at FROM tokens t JOIN users u ON u.id = t.user_id "
       "WHERE t.token_hash = ? AND t.kind = ? AND t.expires_at > ?";
   auto c = pool_.acquire();
   auto st = c->prepare(sql);
   st.bind(1, token_hash).bind(2, kind_text(kind)).bind(3, now_us);
   if (!st.step()) return std::nullopt;
-  return Principal{st.text(0), st.text(1), st.integer(2)};
+  Principal found{st.text(0), st.text(1), st.integer(2)};
+  tokens_.put(token_hash, kind, found, st.integer(3), epoch);
+  return found;
 }
 
 void SqliteMetadataStore::delete_expired_tokens(std::int64_t now_us) {

@@ -7,6 +7,8 @@
 #include "store/publishing_store.h"
 #include "store/sharing_store.h"
 #include "store/sqlite/database.h"
+#include "store/sqlite/owner_lock.h"
+#include "store/sqlite/token_cache.h"
 
 namespace cbn::svc {
 
@@ -139,7 +141,9 @@ class SqliteMetadataStore final : public MetadataStore,
   // Runs fn on a connection inside one write transaction.
   template <typename Fn>
   auto write(Fn&& fn);
+  sqlite::OwnerLock owner_;  // taken before the database is opened
   sqlite::Pool pool_;
+  sqlite::TokenCache tokens_;
 };
 
 }  // namespace cbn::svc
