@@ -38,7 +38,6 @@ std::string random_token() {
 }
 
 // A machine without a GPU render node draws GL in software (llvmpipe under
-
 // Xvfb or a plain VM): compositing through it only costs time and memory.
 bool has_gpu_render_node() {
   GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
@@ -96,6 +95,16 @@ Application::~Application() {
 }
 
 int Application::run() {
+  // Without a GPU nothing is composited in GL (see prepare_web_view), so
+  // neither the toolkit nor the engine need load the software GL stack
+  // (Mesa's rasteriser links LLVM): about a tenth of a second at start-up.
+  // Both only read these switches when set before the display opens; a
+  // user's own value stands.
+  gpu_ = has_gpu_render_node();
+  if (!gpu_) {
+    g_setenv("GDK_GL", "disable", FALSE);
+    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+  }
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
     std::cerr << "error while running Cobaltnest desktop: cannot open display: " << (display ? display : "")
@@ -193,7 +202,7 @@ void Application::prepare_web_view(const WindowConfig& config) {
   webkit_settings_set_allow_file_access_from_file_urls(view_settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(view_settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(view_settings, FALSE);
-  if (!has_gpu_render_node()) {
+  if (!gpu_) {
     webkit_settings_set_hardware_acceleration_policy(view_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
   const GdkRGBA background{config.background.red / 255.0, config.background.green / 255.0,

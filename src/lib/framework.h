@@ -116,6 +116,7 @@ class Application {
   GtkApplication* gtk_app_ = nullptr;
   GtkWindow* window_ = nullptr;
   WebKitWebView* web_view_ = nullptr;
+  bool gpu_ = false;  // a GPU render node is there to composite with
   std::string content_policy_;
   std::string bridge_token_;
 };
