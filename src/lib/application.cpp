@@ -194,17 +194,20 @@ void Application::prepare_web_view(const WindowConfig& config) {
   webkit_user_content_manager_add_script(content.get(), script);
   webkit_user_script_unref(script);
 
-  web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(),
-                                           "user-content-manager", content.get(), nullptr));
-  g_object_ref_sink(web_view_);
-  WebKitSettings* view_settings = webkit_web_view_get_settings(web_view_);
-  webkit_settings_set_enable_developer_extras(view_settings, FALSE);
-  webkit_settings_set_allow_file_access_from_file_urls(view_settings, FALSE);
-  webkit_settings_set_allow_universal_access_from_file_urls(view_settings, FALSE);
-  webkit_settings_set_javascript_can_open_windows_automatically(view_settings, FALSE);
+  // The settings go in with the view, so it never starts out composited
+  // (and never sets up GL) before a later change would turn that off.
+  GRef<WebKitSettings> view_settings(webkit_settings_new());
+  webkit_settings_set_enable_developer_extras(view_settings.get(), FALSE);
+  webkit_settings_set_allow_file_access_from_file_urls(view_settings.get(), FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(view_settings.get(), FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(view_settings.get(), FALSE);
   if (!gpu_) {
-    webkit_settings_set_hardware_acceleration_policy(view_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_hardware_acceleration_policy(view_settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
+  web_view_ =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(), "user-content-manager",
+                                   content.get(), "settings", view_settings.get(), nullptr));
+  g_object_ref_sink(web_view_);
   const GdkRGBA background{config.background.red / 255.0, config.background.green / 255.0,
                            config.background.blue / 255.0, config.background.alpha / 255.0};
   webkit_web_view_set_background_color(web_view_, &background);

@@ -1,7 +1,6 @@
 import { useEffect, useState, type FormEvent } from 'react';
 import { Link, useLocation, useNavigate, useSearchParams } from 'react-router-dom';
 import { useAuthStore } from '../shell';
-import { signInWithPassword } from './accountRoads';
 import { BusyLabel, ErrorBox, Field, ThemeToggle, VersionBadge } from './AuthChrome';
 import { errorMessage } from './errorMessage';
 import { LEGAL_MESSAGES, LOGIN_MESSAGES } from './messages';
@@ -45,6 +44,9 @@ export default function LoginPage() {
     if (password.trim() === '') return setError(LOGIN_MESSAGES.passwordRequired);
     setBusy(true);
     try {
+      // The key derivation and the ciphers load with the first sign-in, not
+      // with the page: less script to read before the form first shows.
+      const { signInWithPassword } = await import('./accountRoads');
       const { tokens, keys } = await signInWithPassword(name, password);
       setTokens(tokens.access_token, tokens.refresh_token, name);
       setSessionKeys(keys);

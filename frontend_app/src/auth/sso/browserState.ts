@@ -1,6 +1,9 @@
 // Binds a browser-road callback to a sign-in this browser started: the start
 // link carries a random state, the service hands it back in the fragment.
-import { bytesToHex, randomBytes } from '../../crypto';
+// Straight from their modules: the crypto barrel would bring the ciphers
+// onto the sign-in page's start-up path.
+import { bytesToHex } from '../../crypto/encoding';
+import { randomBytes } from '../../crypto/randomBytes';
 
 export const SSO_STATE_KEY = 'cbn-sso-state';
 

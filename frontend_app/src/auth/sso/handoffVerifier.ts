@@ -1,7 +1,10 @@
 // The desktop road's proof (hex SHA-256 of a random verifier): the service hands out a code only to the loopback
 // port, and redeems it only for the page that holds the verifier.
 import { sha256 } from '@noble/hashes/sha2.js';
-import { bytesToHex, randomBytes } from '../../crypto';
+// Straight from their modules: the crypto barrel would bring the ciphers
+// onto the sign-in page's start-up path.
+import { bytesToHex } from '../../crypto/encoding';
+import { randomBytes } from '../../crypto/randomBytes';
 
 export interface HandoffPair {
   verifier: string;
