@@ -5,7 +5,6 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
-#include <span>
 #include <stdexcept>
 
 #include "common/hex.h"
@@ -37,16 +36,9 @@ const EVP_MD* sha256_md() {
 }  // namespace
 
 std::string sha256_hex(std::string_view data) {
-  // One context per thread, started again for each digest: a fresh one costs
-  // more than the hash of a token.
-  thread_local const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  unsigned char out[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  if (!ctx || EVP_DigestInit_ex2(ctx.get(), sha256_md(), nullptr) != 1 ||
-      EVP_DigestUpdate(ctx.get(), data.data(), data.size()) != 1 || EVP_DigestFinal_ex(ctx.get(), out, &len) != 1) {
-    throw std::runtime_error("SHA-256 failed");
-  }
-  return hex_encode(std::span<const std::uint8_t>(out, len));
+  Sha256 h;
+  h.update(data);
+  return h.final_hex();
 }
 
 Bytes hmac_sha256(std::string_view key, std::string_view message) {
