@@ -214,6 +214,16 @@ describe('MapEditor keys', () => {
     expect(document.querySelector('textarea.mm-edit-textarea')).toBeNull();
   });
 
+  it('holds keys typed right after F2 for the rename field', async () => {
+    const reported: MapDocument[] = [];
+    const { view } = mount(vi.fn().mockResolvedValue(true), { onTreeChange: (d) => reported.push(d) });
+    fireEvent.click(view.container.querySelector('g[data-node="n1"]')!);
+    for (const k of ['F2', ' ', 'a', 'p', 'Enter']) key(k);
+    await settle();
+    expect(texts(reported.at(-1)!.root)).toEqual(['One ap']);
+    expect(document.querySelector('textarea.mm-edit-textarea')).toBeNull();
+  });
+
   it('draws a node added on a hidden root side, showing that side again', async () => {
     const { view } = mount(vi.fn().mockResolvedValue(true), {
       initialTree: { ...doc, root: { ...doc.root, children: [{ id: 'n1', text: 'One', side: 'left', children: [] }] } },
