@@ -1,7 +1,7 @@
 import { act, fireEvent, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { forceTextWidthFallback, type MapDocument } from '../map';
-import { useThemeStore } from '../shell';
+import { useInterfaceStore, useThemeStore } from '../shell';
 import { MapEditor, type MapEditorProps } from './MapEditor';
 
 const doc: MapDocument = {
@@ -264,6 +264,28 @@ describe('MapEditor keys', () => {
     expect(onSave).not.toHaveBeenCalled();
     key('Escape');
     expect(onShowHistory).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('MapEditor trays', () => {
+  afterEach(() => {
+    useInterfaceStore.setState({ colourTrayEnabled: false, iconTrayEnabled: false });
+    Reflect.deleteProperty(window, 'matchMedia');
+  });
+
+  it.each([
+    ['a desktop docks both trays', false, 2],
+    ['a phone keeps the canvas whole', true, 0],
+  ])('%s', (_name, phone, docked) => {
+    window.matchMedia = vi.fn().mockImplementation((query: string) => ({
+      matches: phone,
+      media: query,
+      addEventListener: () => undefined,
+      removeEventListener: () => undefined,
+    }));
+    useInterfaceStore.setState({ colourTrayEnabled: true, iconTrayEnabled: true });
+    const { view } = mount(vi.fn().mockResolvedValue(true));
+    expect(view.container.querySelectorAll('.mm-tray-col')).toHaveLength(docked);
   });
 });
 
