@@ -663,7 +663,12 @@ export function MapEditor(props: MapEditorProps) {
       <div className="mm-canvas-area">
         {/* A phone keeps the canvas whole: its property sheet holds the colours and icons. */}
         {phone ? null : (
-          <TrayFrame colour={trays.colour} icons={trays.icons} onColour={trays.chooseColour} onIcon={trays.chooseIcon} />
+          <TrayFrame
+            colour={trays.colour}
+            icons={trays.icons}
+            onColour={trays.chooseColour}
+            onIcon={trays.chooseIcon}
+          />
         )}
         <div
           className="mm-canvas-wrap"

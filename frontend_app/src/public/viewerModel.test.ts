@@ -28,7 +28,7 @@ describe('viewer geometry', () => {
       startDate: '2026-01-01',
       urls: [{ url: 'https://example.org', label: 'site' }],
       attachments: [{ id: 'f1', name: 'f.pdf' }],
-    } as Partial<MapNode>);
+    } as unknown as Partial<MapNode>);
     expect([marked.w, marked.h]).toEqual([plain.w, plain.h]);
   });
 

@@ -31,7 +31,6 @@ describe('the note editor keys', () => {
     expect(read.querySelector('body > p')?.textContent).toBe('Then the shop');
   });
 
-
   it.each([
     ['checked task continues unchecked', '- [x] done|', '- [x] done\n- [ ] |'],
     ['numbered item counts on', '  3) three|', '  3) three\n  4) |'],
