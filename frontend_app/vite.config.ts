@@ -107,7 +107,10 @@ function serviceWorker(): Plugin {
           {
             urlPattern: ({ request }) => request.mode === 'navigate',
             handler: 'NetworkFirst',
-            options: { cacheName: 'cbn-navigations' },
+            // A page the app reached by its own routing was never fetched,
+            // so the cache has no copy: the precached host page starts the
+            // app offline instead, and it opens what its offline cache holds.
+            options: { cacheName: 'cbn-navigations', precacheFallback: { fallbackURL: 'index.html' } },
           },
         ],
       });

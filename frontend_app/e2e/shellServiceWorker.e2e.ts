@@ -4,7 +4,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser } from 'playwright-core';
 import { launchBrowser } from './harness/browser';
 import { serveStatic, type RunningServer } from './harness/staticServer';
-import { copyOfDist, headingText } from './shellHelpers';
+import { copyOfDist, headingText, SIGNED_IN } from './shellHelpers';
 
 let browser: Browser;
 let server: RunningServer;
@@ -66,6 +66,31 @@ describe('service worker in a browser', () => {
       return null;
     });
     expect(cachedApi).toBeNull();
+    await context.close();
+  });
+
+  it('starts the app offline on a page that was only reached by its own routing', async () => {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await page.goto(server.origin + '/login');
+    await headingText(page);
+    await page.evaluate(async (auth) => {
+      await navigator.serviceWorker.ready;
+      if (!navigator.serviceWorker.controller) {
+        await new Promise((ok) => navigator.serviceWorker.addEventListener('controllerchange', ok, { once: true }));
+      }
+      localStorage.setItem('cobaltnest-auth', JSON.stringify({ state: auth, version: 0 }));
+    }, SIGNED_IN['cobaltnest-auth']);
+    await context.setOffline(true);
+    // Neither path was ever fetched: only the precached host page can answer.
+    for (const path of ['/vaults', '/vaults/0b7f6d2e-offline-map']) {
+      const response = await page.goto(server.origin + path);
+      expect(response?.ok(), path).toBe(true);
+      await page.waitForSelector('#root > *');
+      expect(new URL(page.url()).pathname).toBe(path);
+    }
+    await page.goto(server.origin + '/vaults');
+    expect(await headingText(page)).toBe('Your Vaults');
     await context.close();
   });
 

@@ -17,6 +17,7 @@ let page: Page;
 const SUBJECT = `ada-${Date.now().toString(36)}`;
 const USERNAME = `ada_sso_${Date.now().toString(36)}`;
 const PASSPHRASE = 'federated passphrase 42';
+const NEW_PASSPHRASE = 'a newer federated passphrase';
 
 beforeAll(async () => {
   provider = await startIdentityProvider();
@@ -82,6 +83,41 @@ describe('single sign-on through the test provider', () => {
     await page.getByRole('button', { name: 'Federated plans', exact: true }).waitFor();
     const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('cobaltnest-auth') ?? '{}'));
     expect(stored.state?.username).toBe(USERNAME);
+  });
+
+  it('changes the vault passphrase after the recent provider sign-in, and the new one unlocks', async () => {
+    await page.getByTestId('open-settings').click();
+    const settings = page.getByRole('dialog', { name: 'Settings' });
+    await settings.getByLabel('Current password').fill(PASSPHRASE);
+    await settings.getByLabel(/^New password/).fill(NEW_PASSPHRASE);
+    await settings.getByLabel('Repeat new password').fill(NEW_PASSPHRASE);
+    const committed = page.waitForResponse((r) => r.url().endsWith('/api/auth/rotate-credentials'));
+    await settings.getByRole('button', { name: 'Change password' }).click();
+    expect((await committed).status()).toBe(200);
+    await settings
+      .getByText('Password changed. Titles, notes and attachment keys were all re-encrypted', { exact: false })
+      .waitFor();
+    expect(await settings.getByText('Current password is incorrect').count()).toBe(0);
+
+    await page.reload();
+    await page.getByRole('heading', { name: 'Unlock Vault' }).waitFor();
+    await page.getByPlaceholder('Enter your passphrase').fill(NEW_PASSPHRASE);
+    await page.getByRole('button', { name: 'Unlock', exact: true }).click();
+    await page.getByRole('button', { name: 'Federated plans', exact: true }).waitFor();
+  });
+
+  it('deletes the account with the provider sign-in as proof, asking for no password', async () => {
+    await page.getByTestId('open-settings').click();
+    const settings = page.getByRole('dialog', { name: 'Settings' });
+    await settings.getByText(/signs in with an identity provider/).waitFor();
+    expect(await settings.getByLabel('Your password').count()).toBe(0);
+    await settings.getByPlaceholder(USERNAME).fill(USERNAME);
+    const deleted = page.waitForResponse(
+      (r) => r.url().endsWith('/api/auth/profile') && r.request().method() === 'DELETE',
+    );
+    await settings.getByRole('button', { name: 'Delete cloud account' }).click();
+    expect((await deleted).status()).toBe(204);
+    await page.waitForURL(/\/login/);
   });
 
   it('refuses a callback that this browser did not start', async () => {

@@ -57,7 +57,21 @@ SessionTokens Accounts::rotate_credentials(const std::string& user_id, const Rot
   if (!user) throw not_found(texts::kAccountGone);
   // The proof is checked outside the write transaction (it is slow on
   // purpose); the commit then insists the hash is still the one checked.
-  if (user->auth_hash.empty() || !verify_auth_token(user->auth_hash, in.current_auth_token)) {
+  // An account that signs in with a provider has no password to prove: its
+  // client opened the current keys with the passphrase, and the service asks
+  // for a recent sign-in with the provider, the rule deletion uses. It stays
+  // without a password afterwards, so the passphrase never becomes a sign-in.
+  const bool federated = user->auth_hash.empty();
+  if (federated) {
+    // A sign-in that never finished setting up has no keys to re-seal.
+    if (user->keys.classical_public_key.empty()) {
+      throw DomainError(ErrorKind::conflict, "Finish setting up the account before changing its passphrase",
+                        "not_enrolled");
+    }
+    if (!reauth_ || !reauth_(user_id, "")) {
+      throw DomainError(ErrorKind::forbidden, texts::kReauthForPassphrase, "reauth_required");
+    }
+  } else if (!verify_auth_token(user->auth_hash, in.current_auth_token)) {
     throw DomainError(ErrorKind::forbidden, kWrongPassword, "wrong_password");
   }
   if (in.new_key_version != user->keys.key_version + 1) {
@@ -67,7 +81,7 @@ SessionTokens Accounts::rotate_credentials(const std::string& user_id, const Rot
   CredentialRotationRecord r;
   r.user_id = user_id;
   r.proven_auth_hash = user->auth_hash;
-  r.new_auth_hash = hash_auth_token(in.new_auth_token);
+  if (!federated) r.new_auth_hash = hash_auth_token(in.new_auth_token);
   r.new_argon2_salt = in.new_argon2_salt;
   r.new_argon2_params = in.new_argon2_params;
   r.new_classical_priv_encrypted = in.new_classical_priv_encrypted;

@@ -54,6 +54,8 @@ inline constexpr const char* kUsernameTaken = "This username is already taken";
 inline constexpr const char* kAccountGone = "Account not found";
 inline constexpr const char* kWrongPassword = "The password is not correct";
 inline constexpr const char* kReauthRequired = "Sign in again with your provider to delete this account";
+inline constexpr const char* kReauthForPassphrase =
+    "Sign in again with your provider, then change the vault passphrase within ten minutes";
 inline constexpr const char* kUnlockMethodNotFound = "Unlock method not found";
 }  // namespace texts
 

@@ -97,7 +97,13 @@ json key_bundle_json(const KeyBundle& k) {
 }
 
 json profile_json(const UserRecord& u) {
-  return {{"username", u.username}, {"first_name", u.first_name}, {"last_name", u.last_name}, {"email", u.email}};
+  // An account without a password signs in with a provider; the settings
+  // then ask for a recent provider sign-in instead of a password.
+  return {{"username", u.username},
+          {"first_name", u.first_name},
+          {"last_name", u.last_name},
+          {"email", u.email},
+          {"has_password", !u.auth_hash.empty()}};
 }
 
 json unlock_method_json(const UnlockMethodRecord& m) {

@@ -38,7 +38,8 @@ struct RotatedFileKey {
 struct CredentialRotationRecord {
   std::string user_id;
   // The stored hash the caller's proof was checked against; a different one
-  // means another change came first.
+  // means another change came first. Empty for an account without a password
+  // (NULL in the store), which stays so.
   std::string proven_auth_hash;
   std::string new_auth_hash;
   std::string new_argon2_salt;

@@ -410,7 +410,9 @@ TEST_F(ApiTest, SignInAttemptsAreLimitedPerUserAndPerAddress) {
 TEST_F(ApiTest, ProfileSettingsAndKeys) {
   Account alice = sign_up("alice");
   json profile = parse(get("/api/auth/profile", alice.access_token));
-  EXPECT_EQ(profile, json({{"username", "alice"}, {"first_name", ""}, {"last_name", ""}, {"email", ""}}));
+  EXPECT_EQ(
+      profile,
+      json({{"username", "alice"}, {"first_name", ""}, {"last_name", ""}, {"email", ""}, {"has_password", true}}));
   auto updated = put("/api/auth/profile", {{"first_name", "Alice"}, {"last_name", "Liddell"}, {"email", "a@b.c"}},
                      alice.access_token);
   ASSERT_EQ(updated->status, 200);

@@ -211,6 +211,45 @@ TEST_F(OidcTest, AFederatedAccountHasNoPasswordSignIn) {
   }
 }
 
+TEST_F(OidcTest, AFederatedAccountChangesItsPassphraseWithARecentProviderSignIn) {
+  const std::string access = query_value(browser_sign_in("lovelace"), "access_token");
+  auto commit = [&](const std::string& token) {
+    const json manifest = parse(get("/api/auth/rotation-manifest", token));
+    return post("/api/auth/rotate-credentials",
+                {{"current_auth_token", random_hex(32)},
+                 {"new_auth_token", random_hex(32)},
+                 {"new_argon2_salt", b64(32)},
+                 {"new_argon2_params", {{"m_cost", 65536}, {"t_cost", 3}, {"p_cost", 4}}},
+                 {"new_classical_priv_encrypted", b64(60)},
+                 {"new_pq_priv_encrypted", b64(2428)},
+                 {"new_key_version", manifest.value("key_version", 1) + 1},
+                 {"updated_vaults", json::array()},
+                 {"updated_attachments", json::array()}},
+                token);
+  };
+  // Before enrolment there are no keys to re-seal.
+  auto pending = commit(access);
+  ASSERT_TRUE(pending);
+  EXPECT_EQ(pending->status, 409) << pending->body;
+  ASSERT_EQ(post("/api/oidc/enrol", enrol_body("lovelace"), access)->status, 200);
+  EXPECT_EQ(parse(get("/api/auth/profile", access))["has_password"], false);
+
+  auto changed = commit(access);
+  ASSERT_TRUE(changed);
+  ASSERT_EQ(changed->status, 200) << changed->body;
+  const std::string renewed = parse(changed)["access_token"].get<std::string>();
+  // Still no password: the passphrase never becomes a way to sign in.
+  EXPECT_EQ(parse(get("/api/auth/profile", renewed))["has_password"], false);
+  EXPECT_FALSE(stored_rows("SELECT auth_hash FROM users WHERE username = ?", {"lovelace"})[0][0].has_value());
+
+  clock.advance_s(kFederatedReproofWindowS + 1);
+  auto stale = commit(renewed);
+  ASSERT_TRUE(stale);
+  EXPECT_EQ(stale->status, 403);
+  EXPECT_EQ(parse(stale)["code"], "reauth_required");
+  EXPECT_EQ(parse(stale)["error"].get<std::string>().find("incorrect"), std::string::npos) << stale->body;
+}
+
 TEST_F(OidcTest, ACallbackWithoutItsSignInIsRefused) {
   const std::string authorize = location_of(std::string("/api/oidc/test/start?client_state=") + kClientState);
   const std::string back = path_of(sign_in_at_provider(authorize, "eve"), service->origin());

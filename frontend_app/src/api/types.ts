@@ -232,6 +232,8 @@ export interface Profile {
   first_name?: string | null;
   last_name?: string | null;
   email?: string | null;
+  /** False for an account that signs in with an identity provider only. */
+  has_password?: boolean;
 }
 
 export interface ProfileUpdate {

@@ -196,12 +196,13 @@ export class BoardEngine {
     shiftZoomFocus(this.motion, dx, dy);
   }
 
-  fitToContent(items: readonly { rect: Rect }[], padding = 80, immediate = false): void {
+  fitToContent(items: readonly { rect: Rect }[], padding = 80, immediate = false, maxZoom = 2): void {
     const target = fitCamera(
       items.map((i) => i.rect),
       this.width,
       this.height,
       padding,
+      maxZoom,
     );
     if (!target) return;
     fitTo(this.motion, target, immediate);

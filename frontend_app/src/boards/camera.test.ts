@@ -92,6 +92,11 @@ describe('fit', () => {
     }
   });
 
+  it('a board opening on one small card fits it at most at its own size', () => {
+    expect(fitCamera([rect(0, 0, 240, 160)], 1000, 640, 80, 1)?.zoom).toBe(1);
+    expect(fitCamera([rect(0, 0, 2400, 1600)], 1000, 640, 80, 1)?.zoom).toBeCloseTo((640 - 160) / 1600, 9);
+  });
+
   it('an animated flight ends exactly on its target, even from very far', () => {
     const m = newMotion();
     const target = fitCamera([rect(-1e6, 0, 10, 10), rect(1e6, 0, 10, 10)], 1000, 640, 80)!;

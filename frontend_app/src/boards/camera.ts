@@ -120,8 +120,14 @@ export function shiftZoomFocus(m: CameraMotion, dx: number, dy: number): void {
   m.focusScreen = { x: m.focusScreen.x + dx, y: m.focusScreen.y + dy };
 }
 
-/** The camera that centres `rects` in a viewport, or null when there is nothing to fit. */
-export function fitCamera(rects: readonly Rect[], width: number, height: number, padding: number): Camera | null {
+/** The camera that centres `rects` in a viewport, at most at `maxZoom`, or null when there is nothing to fit. */
+export function fitCamera(
+  rects: readonly Rect[],
+  width: number,
+  height: number,
+  padding: number,
+  maxZoom = 2,
+): Camera | null {
   if (rects.length === 0) return null;
   let left = Infinity;
   let top = Infinity;
@@ -135,7 +141,7 @@ export function fitCamera(rects: readonly Rect[], width: number, height: number,
   }
   const cw = Math.max(1, right - left);
   const ch = Math.max(1, bottom - top);
-  const zoom = Math.max(ZOOM_MIN, Math.min((width - 2 * padding) / cw, (height - 2 * padding) / ch, 2));
+  const zoom = Math.max(ZOOM_MIN, Math.min((width - 2 * padding) / cw, (height - 2 * padding) / ch, maxZoom));
   return { zoom, x: width / 2 - (left + cw / 2) * zoom, y: height / 2 - (top + ch / 2) * zoom };
 }
 

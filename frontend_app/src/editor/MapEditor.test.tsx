@@ -1,7 +1,7 @@
 import { act, fireEvent, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { forceTextWidthFallback, type MapDocument } from '../map';
-import { useThemeStore } from '../shell';
+import { useInterfaceStore, useThemeStore } from '../shell';
 import { MapEditor, type MapEditorProps } from './MapEditor';
 
 const doc: MapDocument = {
@@ -214,6 +214,16 @@ describe('MapEditor keys', () => {
     expect(document.querySelector('textarea.mm-edit-textarea')).toBeNull();
   });
 
+  it('holds keys typed right after F2 for the rename field', async () => {
+    const reported: MapDocument[] = [];
+    const { view } = mount(vi.fn().mockResolvedValue(true), { onTreeChange: (d) => reported.push(d) });
+    fireEvent.click(view.container.querySelector('g[data-node="n1"]')!);
+    for (const k of ['F2', ' ', 'a', 'p', 'Enter']) key(k);
+    await settle();
+    expect(texts(reported.at(-1)!.root)).toEqual(['One ap']);
+    expect(document.querySelector('textarea.mm-edit-textarea')).toBeNull();
+  });
+
   it('draws a node added on a hidden root side, showing that side again', async () => {
     const { view } = mount(vi.fn().mockResolvedValue(true), {
       initialTree: { ...doc, root: { ...doc.root, children: [{ id: 'n1', text: 'One', side: 'left', children: [] }] } },
@@ -254,6 +264,28 @@ describe('MapEditor keys', () => {
     expect(onSave).not.toHaveBeenCalled();
     key('Escape');
     expect(onShowHistory).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('MapEditor trays', () => {
+  afterEach(() => {
+    useInterfaceStore.setState({ colourTrayEnabled: false, iconTrayEnabled: false });
+    Reflect.deleteProperty(window, 'matchMedia');
+  });
+
+  it.each([
+    ['a desktop docks both trays', false, 2],
+    ['a phone keeps the canvas whole', true, 0],
+  ])('%s', (_name, phone, docked) => {
+    window.matchMedia = vi.fn().mockImplementation((query: string) => ({
+      matches: phone,
+      media: query,
+      addEventListener: () => undefined,
+      removeEventListener: () => undefined,
+    }));
+    useInterfaceStore.setState({ colourTrayEnabled: true, iconTrayEnabled: true });
+    const { view } = mount(vi.fn().mockResolvedValue(true));
+    expect(view.container.querySelectorAll('.mm-tray-col')).toHaveLength(docked);
   });
 });
 

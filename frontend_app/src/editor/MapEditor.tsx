@@ -661,7 +661,15 @@ export function MapEditor(props: MapEditorProps) {
         />
       )}
       <div className="mm-canvas-area">
-        <TrayFrame colour={trays.colour} icons={trays.icons} onColour={trays.chooseColour} onIcon={trays.chooseIcon} />
+        {/* A phone keeps the canvas whole: its property sheet holds the colours and icons. */}
+        {phone ? null : (
+          <TrayFrame
+            colour={trays.colour}
+            icons={trays.icons}
+            onColour={trays.chooseColour}
+            onIcon={trays.chooseIcon}
+          />
+        )}
         <div
           className="mm-canvas-wrap"
           onDragOver={files.available ? pictures.onDragOver : files.onDragOver}

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { acceptPayload, countNodes, MAX_PUBLIC_DEPTH } from './publicPayload';
+import { acceptPayload, countNodes, MAX_PUBLIC_DEPTH, viewerDocument } from './publicPayload';
+import type { MapDocument, MapNode } from '../map';
 import { embedAddress, embedSnippet, pageAddress } from './embedSnippet';
 
 const tree = (root: unknown, extra: Record<string, unknown> = {}) => ({
@@ -67,5 +68,23 @@ describe('embed snippet', () => {
   it('encodes the id as one path segment', () => {
     expect(embedAddress('https://x.example', 'a/b"c')).toBe('https://x.example/embed/a%2Fb%22c');
     expect(pageAddress('https://x.example', 'a b')).toBe('https://x.example/p/a%20b');
+  });
+});
+
+describe('a map shown from elsewhere (a shared vault)', () => {
+  it('gets the same clean-up on a copy, and the caller keeps its tree whole', () => {
+    let deep: MapNode = { id: 'leaf', text: 'leaf', children: [] } as unknown as MapNode;
+    for (let i = 0; i < MAX_PUBLIC_DEPTH + 5; i += 1) deep = { id: `n${i}`, text: '', children: [deep] } as unknown as MapNode;
+    const picture = { thumb: 'data:image/webp;base64,AAAA', w: 90000, h: 70000 };
+    const tree = {
+      version: 'tree',
+      root: { id: 'root', text: 'Shared', children: [{ id: 'p', text: 'pic', image: picture, children: [] }, deep] },
+      image_sizes: { S: 64, M: 128, L: 1e9 },
+    } as unknown as MapDocument;
+    const shown = viewerDocument(tree)!;
+    expect(shown.root.children[0]?.image).toMatchObject({ w: 512, h: 512 });
+    expect(shown.image_sizes.L).toBeLessThan(1e9);
+    expect(countNodes(shown.root)).toBeLessThan(countNodes(tree.root));
+    expect(tree.root.children[0]?.image).toEqual(picture);
   });
 });

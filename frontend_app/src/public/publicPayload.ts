@@ -52,27 +52,43 @@ function pruneTree(root: Record<string, unknown>): void {
   }
 }
 
-export function acceptPayload(raw: unknown): AcceptedPayload | null {
-  if (!isRecord(raw) || raw.format !== PUBLICATION_FORMAT) return null;
-  const tree = raw.tree;
+/**
+ * A map reduced to what the viewer draws safely (plain data pictures, clamped
+ * sizes, a bounded depth), or null when it is no map. Works on `tree` itself.
+ */
+function acceptTree(tree: unknown): MapDocument | null {
   if (!isRecord(tree) || !isRecord(tree.root)) return null;
   const root = tree.root;
   pruneTree(root);
   if (typeof root.id !== 'string') root.id = 'root';
   normalizeNode(root as unknown as MapNode);
   const sizes = readImageSizes(tree.image_sizes);
-  const document: MapDocument = {
+  return {
     version: 'tree',
     root: root as unknown as MapNode,
     view_state: readViewState(tree.view_state, root as unknown as MapNode),
     image_sizes: { S: clampImageSize(sizes.S), M: clampImageSize(sizes.M), L: clampImageSize(sizes.L) },
   };
+}
+
+export function acceptPayload(raw: unknown): AcceptedPayload | null {
+  if (!isRecord(raw) || raw.format !== PUBLICATION_FORMAT) return null;
+  const document = acceptTree(raw.tree);
+  if (!document) return null;
   return {
     title: typeof raw.title === 'string' ? raw.title : 'Untitled map',
     exported_at: typeof raw.exported_at === 'string' ? raw.exported_at : '',
     tree: document,
     attachments: Array.isArray(raw.attachments) ? raw.attachments : [],
   };
+}
+
+/**
+ * The same clean-up for a map shown from elsewhere (a shared vault's
+ * preview), on a copy: the caller keeps its own tree whole.
+ */
+export function viewerDocument(tree: MapDocument): MapDocument | null {
+  return acceptTree(structuredClone(tree));
 }
 
 export function countNodes(root: MapNode): number {

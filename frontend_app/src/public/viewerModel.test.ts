@@ -18,6 +18,20 @@ describe('viewer geometry', () => {
     expect(layoutForViewer(root, null, new Set(), 'nope', new Map()).byId.size).toBe(4);
   });
 
+  it('leaves no room for what it does not draw: a note, files, tags, dates, links', () => {
+    const box = (extra: Partial<MapNode>) =>
+      layoutForViewer(node('root', [node('a', [], extra)]), null, new Set(), null, new Map()).byId.get('a')!;
+    const plain = box({});
+    const marked = box({
+      notes: 'a note',
+      tags: ['urgent'],
+      startDate: '2026-01-01',
+      urls: [{ url: 'https://example.org', label: 'site' }],
+      attachments: [{ id: 'f1', name: 'f.pdf' }],
+    } as unknown as Partial<MapNode>);
+    expect([marked.w, marked.h]).toEqual([plain.w, plain.h]);
+  });
+
   it('moves a node alone, not its children', () => {
     const plain = layoutForViewer(root, null, new Set(), null, new Map());
     const moved = layoutForViewer(root, null, new Set(), null, new Map([['a', { dx: 30, dy: -10 }]]));

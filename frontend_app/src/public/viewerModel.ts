@@ -1,6 +1,14 @@
 // The read-only viewer's geometry: what is laid out, its bounds, fitting and
 // zooming about a point. No React.
-import { layoutTree, measureNode, DEFAULT_IMAGE_SIZES, type ImageSizes, type LayoutBox, type MapNode } from '../map';
+import {
+  layoutTree,
+  measureNode,
+  DEFAULT_IMAGE_SIZES,
+  type ImageSizes,
+  type LayoutBox,
+  type MapNode,
+  type NodeParts,
+} from '../map';
 
 export const MIN_SCALE = 0.15;
 export const MAX_SCALE = 4;
@@ -56,6 +64,15 @@ export interface ViewerLayout {
   bounds: Bounds;
 }
 
+/**
+ * A node's parts as this viewer draws them: its text and picture. Bands for
+ * what it leaves out (note and file marks, tags, dates, link rows, icons and
+ * checkboxes) would stand empty around the text.
+ */
+function drawnParts(parts: NodeParts): NodeParts {
+  return { ...parts, topMetaH: 0, topTagH: 0, footerH: 0, leftPad: 0, visualTopExtra: 0, urlCount: 0, link: null };
+}
+
 export function layoutForViewer(
   root: MapNode,
   imageSizes: Partial<ImageSizes> | null | undefined,
@@ -66,7 +83,7 @@ export function layoutForViewer(
   const copy = withFolds(root, folded);
   const shown = (focus && findNode(copy, focus)) || copy;
   const sizes = { ...DEFAULT_IMAGE_SIZES, ...(imageSizes ?? {}) };
-  const map = layoutTree(shown, 0, 0, (n) => measureNode(n, { imageSizes: sizes }));
+  const map = layoutTree(shown, 0, 0, (n) => drawnParts(measureNode(n, { imageSizes: sizes })));
   const boxes: LayoutBox[] = [];
   const byId = new Map<string, LayoutBox>();
   const bounds: Bounds = { minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity };

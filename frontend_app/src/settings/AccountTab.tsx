@@ -2,7 +2,7 @@ import { useEffect, useState } from 'react';
 import { authApi } from '../api';
 import { PasswordInput, PasswordRotationForm, TrustedDevicesList } from '../auth';
 import { useAuthStore, useThemeStore } from '../shell';
-import { deleteAccount } from './accountDeletion';
+import { deleteAccount, DELETION_TEXTS } from './accountDeletion';
 import { autoLogoutFromField, emailValid } from './settingsRules';
 import { ErrorLine, errorText, SettingsSection } from './SettingsSection';
 
@@ -177,14 +177,27 @@ function DangerZone({ onClose }: { onClose: () => void }) {
   const [password, setPassword] = useState('');
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState('');
+  // Null until the profile says; an older service that does not say has passwords only.
+  const [hasPassword, setHasPassword] = useState<boolean | null>(null);
   const phrase = username?.trim() || 'DELETE';
+
+  useEffect(() => {
+    let live = true;
+    authApi
+      .getProfile()
+      .then((profile) => live && setHasPassword(profile.has_password !== false))
+      .catch(() => live && setHasPassword(true));
+    return () => {
+      live = false;
+    };
+  }, []);
 
   const remove = async () => {
     setBusy(true);
     setError('');
     try {
-      // The service deletes only after the password is proven again.
-      await deleteAccount(username?.trim() ?? '', password);
+      // The service deletes only after the password, or a recent provider sign-in, is proven again.
+      await deleteAccount(username?.trim() ?? '', hasPassword === false ? null : password);
       onClose();
       logout();
     } catch (err) {
@@ -207,19 +220,25 @@ function DangerZone({ onClose }: { onClose: () => void }) {
           onChange={(e) => setTyped(e.target.value)}
         />
       </label>
-      <label className="cbn-settings-field" htmlFor="settings-delete-password">
-        <span>Your password</span>
-      </label>
-      <PasswordInput
-        id="settings-delete-password"
-        autoComplete="current-password"
-        value={password}
-        onChange={(e) => setPassword(e.target.value)}
-      />
+      {hasPassword === false ? (
+        <p className="cbn-settings-muted">{DELETION_TEXTS.providerSignIn}</p>
+      ) : (
+        <>
+          <label className="cbn-settings-field" htmlFor="settings-delete-password">
+            <span>Your password</span>
+          </label>
+          <PasswordInput
+            id="settings-delete-password"
+            autoComplete="current-password"
+            value={password}
+            onChange={(e) => setPassword(e.target.value)}
+          />
+        </>
+      )}
       <button
         type="button"
         className="cbn-btn cbn-btn--danger cbn-btn--block"
-        disabled={busy || typed.trim() !== phrase || password.trim() === ''}
+        disabled={busy || hasPassword === null || typed.trim() !== phrase || (hasPassword && password.trim() === '')}
         onClick={remove}
       >
         {busy ? 'Deleting cloud data…' : 'Delete cloud account'}

@@ -79,7 +79,7 @@ describe('the settings dialog', () => {
     }
     fireEvent.change(field, { target: { value: '  alice ' } });
     expect(button).toHaveProperty('disabled', true);
-    fireEvent.change(screen.getByLabelText('Your password'), { target: { value: 'pass word ' } });
+    fireEvent.change(await screen.findByLabelText('Your password'), { target: { value: 'pass word ' } });
     await act(async () => fireEvent.click(button));
     await waitFor(() => expect(onClose).toHaveBeenCalled());
     // The token a sign-in with the typed password would send, password used exactly as typed.
@@ -90,6 +90,18 @@ describe('the settings dialog', () => {
     expect(useAuthStore.getState().accessToken).toBeNull();
   });
 
+  it('asks an account that signs in with a provider for no password, and sends no password proof', async () => {
+    vi.spyOn(authApi, 'getProfile').mockResolvedValue({ username: 'alice', has_password: false });
+    const remove = vi.spyOn(authApi, 'deleteProfile').mockResolvedValue(undefined);
+    const onClose = openDialog();
+    await screen.findByText(/signs in with an identity provider/);
+    expect(screen.queryByLabelText('Your password')).toBeNull();
+    fireEvent.change(screen.getByPlaceholderText('alice'), { target: { value: 'alice' } });
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Delete cloud account' })));
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
+    expect(remove).toHaveBeenCalledWith({});
+  });
+
   it('keeps the account and shows the answer when the service refuses the proof', async () => {
     vi.spyOn(authApi, 'getSalt').mockResolvedValue({
       argon2_salt: 'c2FsdHNhbHRzYWx0c2FsdA==',
@@ -98,7 +110,7 @@ describe('the settings dialog', () => {
     vi.spyOn(authApi, 'deleteProfile').mockRejectedValue(new ApiError(403, 'The password is not correct'));
     const onClose = openDialog();
     fireEvent.change(screen.getByPlaceholderText('alice'), { target: { value: 'alice' } });
-    fireEvent.change(screen.getByLabelText('Your password'), { target: { value: 'wrong' } });
+    fireEvent.change(await screen.findByLabelText('Your password'), { target: { value: 'wrong' } });
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Delete cloud account' })));
     expect(await screen.findByText('The password is not correct')).toBeTruthy();
     expect(onClose).not.toHaveBeenCalled();
@@ -209,7 +221,7 @@ describe('the settings dialog', () => {
     expect(locale.value).toBe('de-AT');
   });
 
-  it('turns both trays on when Large is chosen with both off, and Lean then turns nothing off', () => {
+  it('turns both trays on when Large is chosen with both off, and Lean then takes them away again', () => {
     useInterfaceStore.setState({ densityPreset: 'standard', colourTrayEnabled: false, iconTrayEnabled: false });
     openDialog('interface');
     fireEvent.click(screen.getByRole('button', { name: /^Large/ }));
@@ -221,7 +233,7 @@ describe('the settings dialog', () => {
       iconTrayPosition: 'left',
     });
     fireEvent.click(screen.getByRole('button', { name: /^Lean/ }));
-    expect(useInterfaceStore.getState()).toMatchObject({ colourTrayEnabled: true, iconTrayEnabled: true });
+    expect(useInterfaceStore.getState()).toMatchObject({ colourTrayEnabled: false, iconTrayEnabled: false });
     expect(screen.queryByLabelText('Interface size')).toBeNull();
   });
 

@@ -1,13 +1,12 @@
 // The recipient's page of an encrypted share: open it with the passphrase,
 // look at it, download it and its files, import it into one's own vaults.
-import { useEffect, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { Link, useNavigate, useParams } from 'react-router-dom';
 import { attachmentsApi, downloadUrl, type PublicShare } from '../api';
 import { wholeByteSize } from '../attachments/byteSize';
 import { PasswordInput, UnlockModal } from '../auth';
 import { saveExportFile } from '../files';
-import { PublicMindMapViewer } from '../public';
-import { countNodes } from '../public/publicPayload';
+import { countNodes, PublicMindMapViewer, viewerDocument } from '../public';
 import { useAuthStore, useModeStore } from '../shell';
 import { getVaultBackend } from '../vaults';
 import { SHARE_TEXTS } from './messages';
@@ -135,6 +134,8 @@ export default function SharedVaultPage() {
   const next = encodeURIComponent(`/shared/${shareId}`);
   const files = share?.attachments ?? [];
   const nodes = opened ? countNodes(opened.payload.tree.root) : 0;
+  // The preview gets the public page's clean-up (picture sizes, depth); the import keeps the tree whole.
+  const preview = useMemo(() => (opened ? viewerDocument(opened.payload.tree) : null), [opened]);
 
   return (
     <main className="cbn-shared" data-testid="shared-vault-page">
@@ -244,9 +245,7 @@ export default function SharedVaultPage() {
                 <p className="cbn-shared-muted">
                   Exported {when(opened.payload.exported_at, '')} · {nodes} {nodes === 1 ? 'node' : 'nodes'}
                 </p>
-                <div className="cbn-shared-viewer">
-                  <PublicMindMapViewer tree={opened.payload.tree} />
-                </div>
+                <div className="cbn-shared-viewer">{preview ? <PublicMindMapViewer tree={preview} /> : null}</div>
               </>
             ) : (
               <p className="cbn-shared-muted">

@@ -58,7 +58,8 @@ RotationResult PostgresMetadataStore::rotate_credentials(const CredentialRotatio
     {
       auto u = c.query("SELECT auth_hash, key_version FROM users WHERE id = $1 FOR UPDATE", {r.user_id});
       if (u.empty()) return RotationResult::account_gone;
-      if (u.is_null(0, 0) || u.text(0, 0) != r.proven_auth_hash || u.integer(0, 1) + 1 != r.new_key_version) {
+      if ((u.is_null(0, 0) ? std::string() : u.text(0, 0)) != r.proven_auth_hash ||
+          u.integer(0, 1) + 1 != r.new_key_version) {
         return RotationResult::stale;
       }
     }
@@ -81,7 +82,7 @@ RotationResult PostgresMetadataStore::rotate_credentials(const CredentialRotatio
     if (auto fault = file_coverage_fault(r, file_meta)) return *fault;
 
     c.query(
-        "UPDATE users SET auth_hash = $1, argon2_salt = $2, argon2_m_cost = $3, argon2_t_cost = $4, "
+        "UPDATE users SET auth_hash = NULLIF($1, ''), argon2_salt = $2, argon2_m_cost = $3, argon2_t_cost = $4, "
         "argon2_p_cost = $5, classical_priv_encrypted = $6, pq_priv_encrypted = $7, key_version = $8, "
         "vaults_revision = vaults_revision + 1 WHERE id = $9",
         {r.new_auth_hash, r.new_argon2_salt, std::int64_t{r.new_argon2_params.m_cost},

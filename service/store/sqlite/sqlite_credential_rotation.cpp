@@ -78,7 +78,7 @@ RotationResult SqliteMetadataStore::rotate_credentials(const CredentialRotationR
     auto st = c.prepare("SELECT auth_hash, key_version FROM users WHERE id = ?");
     st.bind(1, r.user_id);
     if (!st.step()) return RotationResult::account_gone;
-    if (st.is_null(0) || st.text(0) != r.proven_auth_hash || st.integer(1) + 1 != r.new_key_version) {
+    if ((st.is_null(0) ? std::string() : st.text(0)) != r.proven_auth_hash || st.integer(1) + 1 != r.new_key_version) {
       return RotationResult::stale;
     }
   }
@@ -104,7 +104,8 @@ RotationResult SqliteMetadataStore::rotate_credentials(const CredentialRotationR
 
   {
     auto st = c.prepare(
-        "UPDATE users SET auth_hash = ?, argon2_salt = ?, argon2_m_cost = ?, argon2_t_cost = ?, argon2_p_cost = ?, "
+        "UPDATE users SET auth_hash = NULLIF(?, ''), argon2_salt = ?, argon2_m_cost = ?, argon2_t_cost = ?, "
+        "argon2_p_cost = ?, "
         "classical_priv_encrypted = ?, pq_priv_encrypted = ?, key_version = ?, "
         "vaults_revision = vaults_revision + 1 WHERE id = ?");
     st.bind(1, r.new_auth_hash).bind(2, r.new_argon2_salt);

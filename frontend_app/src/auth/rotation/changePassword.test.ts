@@ -139,6 +139,22 @@ describe('password rotation', () => {
       true,
     ],
     [
+      'an account that signs in with a provider has not done so recently',
+      {
+        rotateCredentials: async () =>
+          Promise.reject(
+            new ApiError(
+              403,
+              'Sign in again with your provider, then change the vault passphrase within ten minutes',
+              'reauth_required',
+            ),
+          ),
+      },
+      'failed',
+      M.providerSignIn,
+      true,
+    ],
+    [
       'the service refuses the commit',
       { rotateCredentials: async () => Promise.reject(new ApiError(409, 'stale key version')) },
       'failed',

@@ -66,11 +66,15 @@ const messageOf = (error: unknown) =>
 
 /** The service's own refusal of the old password's proof, told by its code. */
 export const WRONG_PASSWORD_CODE = 'wrong_password';
+/** An account without a password needs a recent sign-in with its provider instead. */
+export const REAUTH_REQUIRED_CODE = 'reauth_required';
 
 function nothingChanged(error: unknown): Outcome {
   if (error instanceof WrongPasswordError) return { kind: 'failed', message: M.wrongPassword };
   if (error instanceof ApiError && error.code === WRONG_PASSWORD_CODE)
     return { kind: 'failed', message: M.wrongPassword };
+  if (error instanceof ApiError && error.code === REAUTH_REQUIRED_CODE)
+    return { kind: 'failed', message: M.providerSignIn };
   return { kind: 'failed', message: M.nothingChanged(messageOf(error)) };
 }
 

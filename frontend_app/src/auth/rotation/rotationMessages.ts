@@ -14,6 +14,8 @@ export const ROTATION_MESSAGES = {
   resealingLocal: (n: number) => `Re-encrypting ${n} vault title${n === 1 ? '' : 's'}…`,
   resealingLobby: 'Re-encrypting vault colours and labels…',
   wrongPassword: 'Current password is incorrect — please try again.',
+  providerSignIn:
+    'Your account signs in with an identity provider: sign in with it again, then change the passphrase within ten minutes. Nothing was changed.',
   nothingChanged: (message: string) => `Password change failed and nothing was changed: ${message}`,
   unknown:
     'The connection was lost and it could not be confirmed whether the change was applied. Sign out and try the NEW password first; if it is refused, the old one still applies.',

@@ -64,6 +64,16 @@ describe('the board editing view', () => {
     expect(keydownListeners).toBe(0);
   });
 
+  it('says where an adding tool waits for its click, and stops saying so once the tool is put down', () => {
+    render(<BoardCanvas {...props()} />);
+    fireEvent.click(screen.getByTitle('Add image (I)'));
+    expect(screen.getByRole('status').textContent).toBe(
+      'Click an empty spot on the board to place the picture. Esc cancels.',
+    );
+    fireEvent.keyDown(window, { code: 'Escape', key: 'Escape' });
+    expect(screen.queryByRole('status')).toBeNull();
+  });
+
   it('opens at the saved view and hands on whole documents with that view and the background', () => {
     const onSave = vi.fn();
     const data: BoardDocument = { ...newBoardDocument('Case'), view: { panX: 12, panY: -7, zoom: 0.5 } };

@@ -67,6 +67,8 @@ interface Built {
 type PictureRequest = { type: 'add'; x: number; y: number } | { type: 'replace'; item: BoardItem; label: string };
 
 const CARD_OFFSET = { x: 120, y: 80 };
+/** The zoom a board without a saved view opens at, at most (the F key's fit may go to 2). */
+const OPEN_FIT_MAX_ZOOM = 1;
 const MENU_PICTURE_OFFSET = { x: 100, y: 90 };
 
 export const BoardCanvas = forwardRef<BoardCanvasHandle, BoardCanvasProps>(function BoardCanvas(props, ref) {
@@ -83,6 +85,9 @@ export const BoardCanvas = forwardRef<BoardCanvasHandle, BoardCanvasProps>(funct
   latest.current = props;
 
   const [tool, setTool] = useState<BoardTool>('select');
+  // An adding tool waits for a click on an empty spot; say so, or a click on
+  // the selected card (which only moves it) looks like the tool did nothing.
+  const armedHint = tool === 'card' || tool === 'image' || tool === 'pdf' ? T.placeHint[tool] : null;
   const [stringColor, setStringColor] = useState<string>(STRING_COLORS[0]!.name);
   const [zoom, setZoom] = useState(1);
   const [background, setBackgroundState] = useState<BoardBackground | null>(() => props.data.background ?? null);
@@ -209,7 +214,9 @@ export const BoardCanvas = forwardRef<BoardCanvasHandle, BoardCanvasProps>(funct
       engine.setView(data.view.panX, data.view.panY, data.view.zoom);
       setZoom(engine.camera.zoom);
     } else {
-      engine.fitToContent(scene.nodes, 80, true);
+      // Opening never magnifies: a new board's one small card shows at its
+      // own size, with room around it for the next ones.
+      engine.fitToContent(scene.nodes, 80, true, OPEN_FIT_MAX_ZOOM);
       setZoom(engine.camera.zoom);
     }
     controller.connColor = STRING_COLORS[0]!.name;
@@ -500,6 +507,11 @@ export const BoardCanvas = forwardRef<BoardCanvasHandle, BoardCanvasProps>(funct
         <div className="cbn-board__uploading" role="status">
           <div className="cbn-spinner" />
           <span>{T.uploading}</span>
+        </div>
+      )}
+      {armedHint && (
+        <div className="cbn-board__hint" role="status">
+          {armedHint}
         </div>
       )}
       {notice && (

@@ -20,6 +20,11 @@ export const BOARD_VIEW_TEXTS = {
   unsavedTip: 'Unsaved changes (Ctrl+S)',
   allSaved: 'All saved',
   history: 'Version history',
+  placeHint: {
+    card: 'Click an empty spot on the board to place the card. Esc cancels.',
+    image: 'Click an empty spot on the board to place the picture. Esc cancels.',
+    pdf: 'Click an empty spot on the board to place the PDF. Esc cancels.',
+  },
   addCard: 'Add card',
   addImage: 'Add image…',
   addPdf: 'Add PDF…',

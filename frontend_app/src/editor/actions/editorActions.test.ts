@@ -29,8 +29,8 @@ node.url | URL | Format | U | U
 node.labels | Labels | Format | T | T
 view.root | Go to root | View | Home | H
 view.focusMode | Focus mode | View | F5, F | Mod+Shift+F
-view.zoomIn | Zoom in | View | Plus, Alt+ArrowDown | Mod+Plus
-view.zoomOut | Zoom out | View | -, Alt+ArrowUp | Mod+-
+view.zoomIn | Zoom in | View | Plus | Mod+Plus
+view.zoomOut | Zoom out | View | - | Mod+-
 view.zoomFit | Fit to window | View | Mod+0 | Mod+Shift+*
 view.colourTray | Toggle colour tray | View | Mod+Shift+1 | Mod+Shift+1
 view.iconTray | Toggle icon tray | View | Mod+Shift+2 | Mod+Shift+2
@@ -55,18 +55,9 @@ nav.back | Back to lobby | File | Alt+ArrowLeft | Mod+[
     return { id, label, group, freemind: freemind.split(', '), mac: mac.split(', ') };
   });
 
-// Keys the table shows that are served elsewhere: arrow navigation, toolbar
-// buttons and settings, and the paste event.
-const NOT_FROM_KEYDOWN = new Set([
-  'Alt+ArrowDown',
-  'Alt+ArrowUp',
-  'Alt+ArrowLeft',
-  'Mod+0',
-  'Mod+Shift+1',
-  'Mod+Shift+2',
-  'Mod+Shift+H',
-  'Mod+V',
-]);
+// Keys the table shows that the key-down handler leaves alone: the paste
+// event serves Mod+V; Alt+ArrowLeft moves the selection (Back is a button).
+const NOT_FROM_KEYDOWN = new Set(['Alt+ArrowLeft', 'Mod+V']);
 
 const STATE = { ...KEY_STATE, republishOffered: false };
 

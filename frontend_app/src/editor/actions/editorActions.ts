@@ -71,6 +71,16 @@ import type { ActionGroup, ActionState, ActionView, EditorAction } from './place
 export const ACTION_GROUPS: readonly ActionGroup[] = ['Nodes', 'Format', 'View', 'Edit', 'Find', 'File'];
 
 const always = (action: EditorKeyAction) => () => action;
+
+// Control (Command on a Mac) with a digit, by the key or the physical key:
+// shown in the panel, so it acts here rather than in the browser (Ctrl+0
+// would reset the page zoom).
+const modDigit = (digit: string, shift: boolean, label: string) =>
+  row(
+    (e, c) =>
+      copyMod(e, c) && !e.altKey && e.shiftKey === shift && (e.code === `Digit${digit}` || (!shift && e.key === digit)),
+    (c) => `${c.isMac ? '⌘' : 'Ctrl+'}${shift ? (c.isMac ? '⇧' : 'Shift+') : ''}${digit} — ${label}`,
+  );
 const rootAlone = (v: ActionView) => v.rootSelected && !v.multiSelection;
 
 function freeze(action: EditorAction): EditorAction {
@@ -491,7 +501,7 @@ export const editorActions: readonly EditorAction[] = Object.freeze(
         id: 'view.zoomIn',
         label: 'Zoom in',
         group: 'View',
-        freemind: ['Plus', 'Alt+ArrowDown'],
+        freemind: ['Plus'],
         mac: ['Mod+Plus'],
         icon: ZoomIn,
         perform: always({ type: 'zoom', delta: ZOOM_STEP }),
@@ -505,7 +515,7 @@ export const editorActions: readonly EditorAction[] = Object.freeze(
         id: 'view.zoomOut',
         label: 'Zoom out',
         group: 'View',
-        freemind: ['-', 'Alt+ArrowUp'],
+        freemind: ['-'],
         mac: ['Mod+-'],
         icon: ZoomOut,
         perform: always({ type: 'zoom', delta: -ZOOM_STEP }),
@@ -523,6 +533,8 @@ export const editorActions: readonly EditorAction[] = Object.freeze(
         mac: ['Mod+Shift+*'],
         icon: Maximize,
         perform: always({ type: 'fitView' }),
+        // Shown as the fit key, so it must not fall through to the browser's zoom reset.
+        keys: [modDigit('0', false, 'Fit to window')],
         surfaces: {
           phoneBar: { order: 50, label: P.fit, title: P.fitTip },
           toolbar: { group: 'View', order: 30, label: 'Fit', title: ACTION_TIP.fit },
@@ -537,6 +549,7 @@ export const editorActions: readonly EditorAction[] = Object.freeze(
         mac: ['Mod+Shift+1'],
         icon: PanelTop,
         perform: always({ type: 'toggleColourTray' }),
+        keys: [modDigit('1', true, 'Toggle colour tray')],
       },
       {
         id: 'view.iconTray',
@@ -546,6 +559,7 @@ export const editorActions: readonly EditorAction[] = Object.freeze(
         mac: ['Mod+Shift+2'],
         icon: PanelLeft,
         perform: always({ type: 'toggleIconTray' }),
+        keys: [modDigit('2', true, 'Toggle icon tray')],
       },
       {
         id: 'edit.undo',
@@ -719,6 +733,12 @@ export const editorActions: readonly EditorAction[] = Object.freeze(
         icon: History,
         perform: always({ type: 'showHistory' }),
         active: (v) => v.historyOpen,
+        keys: [
+          row(
+            (e, c) => copyMod(e, c) && e.shiftKey && !e.altKey && lower(e) === 'h',
+            (c) => `${c.isMac ? '⌘⇧H' : 'Ctrl+Shift+H'} — Version history`,
+          ),
+        ],
         // The history has its own offer (not in local mode), apart from the vault dialog.
         surfaces: { toolbar: { group: 'Vault', order: 40, label: 'History', title: ACTION_TIP.history } },
       },

@@ -49,6 +49,14 @@ describe('zooming', () => {
     expect(zoomBy(view(0, 0, 0.4), -ZOOM_STEP, centre).zoom).toBe(0.3);
   });
 
+  it('keeps button steps on their values: in and out again is 1, three steps in is 1.45', () => {
+    const centre = { x: 400, y: 300 };
+    expect(zoomBy(zoomBy(view(0, 0, 1), ZOOM_STEP, centre), -ZOOM_STEP, centre).zoom).toBe(1);
+    let v = view(0, 0, 1);
+    for (let i = 0; i < 3; i += 1) v = zoomBy(v, ZOOM_STEP, centre);
+    expect(v.zoom).toBe(1.45);
+  });
+
   it('clamps a stored view into range, and treats junk zoom as the minimum', () => {
     expect(applyView(view(1, 2, 5)).zoom).toBe(3);
     expect(applyView(view(1, 2, 0.01)).zoom).toBe(0.3);

@@ -37,9 +37,14 @@ export function zoomTo(view: View, zoom: number, point: Point): View {
   };
 }
 
-/** Adds `delta` to the zoom (clamped to the ordinary range) about a canvas-element point. */
+/**
+ * Adds `delta` to the zoom (clamped to the ordinary range) about a
+ * canvas-element point. The sum is rounded to millionths: binary fractions
+ * would otherwise drift off the steps (1 + 0.15 - 0.15 is 0.9999999999999999),
+ * and a save stores the zoom.
+ */
 export function zoomBy(view: View, delta: number, point: Point): View {
-  return zoomTo(view, clampZoom(view.zoom + delta), point);
+  return zoomTo(view, clampZoom(Math.round((view.zoom + delta) * 1e6) / 1e6), point);
 }
 
 export function nudgePan(view: View, dx: number, dy: number): View {

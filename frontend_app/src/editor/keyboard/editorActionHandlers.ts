@@ -61,7 +61,13 @@ export function editorActionHandlers(deps: EditorActionDeps): EditorActionHandle
     addSibling: () => editAdded(deps, runCommand(session, 'addSibling', session.selectedId)),
     deleteNode: () => void runCommand(session, 'delete', session.selectedId),
     deleteSelection: () => void runCommand(session, 'deleteSelection'),
-    beginTextEdit: () => deps.canvas()?.beginTextEdit(session.selectedId),
+    // The field takes the focus a moment after the edit starts (F2): keys
+    // typed meanwhile are held for it, as after an add.
+    beginTextEdit: () => {
+      deps.typing?.hold();
+      deps.canvas()?.beginTextEdit(session.selectedId);
+      deps.typing?.editStarted();
+    },
     cancelTextEdit: () => deps.canvas()?.cancelTextEdit(),
     toggleFocusMode: () => {
       const next = toggleFocusMode(session, session.selectedId);

@@ -71,8 +71,20 @@ const ROWS: Row[] = [
   ['icon picker: Escape', 'Escape', { iconPickerOpen: true }, { type: 'closeIconPicker' }, null, true],
   ['colour picker: i', 'i', { colourPickerOpen: true }, null, null, false],
   ['colour picker: Escape', 'Escape', { colourPickerOpen: true }, { type: 'closeColourPicker' }, null, true],
-  ['labels open: c', 'c', { labelsOpen: true }, null, null, false],
-  ['labels open: Tab', 'Tab', { labelsOpen: true }, null, null, false],
+  // The labels dialog stays open while the map goes on taking its keys; only
+  // its text field keeps them (a text field target, above).
+  ['labels open: Tab', 'Tab', { labelsOpen: true }, { type: 'addChild', side: null }, 'Tab — Add child', true],
+  [
+    'labels open: ArrowDown',
+    'ArrowDown',
+    { labelsOpen: true },
+    { type: 'navigate', direction: 'ArrowDown', extend: false },
+    null,
+    true,
+  ],
+  ['labels open: Ctrl+Z', 'Ctrl+z', { labelsOpen: true }, { type: 'undo' }, 'Undo', true],
+  ['labels open: F3', 'F3', { labelsOpen: true }, { type: 'openNotes', focusEditor: false }, 'F3 — Notes', true],
+  ['labels open: typing in its field', 'c', { labelsOpen: true, target: 'textField' }, null, null, false],
   ['labels open: t closes it', 't', { labelsOpen: true }, { type: 'toggleLabels' }, 'T — Labels', true],
   ['labels open: Escape', 'Escape', { labelsOpen: true }, { type: 'escape' }, null, false],
   // The key table.
@@ -180,6 +192,16 @@ const ROWS: Row[] = [
   ],
   ['+', '+', {}, { type: 'zoom', delta: 0.15 }, null, true],
   ['Ctrl+- zooms, not the page', 'Ctrl+-', {}, { type: 'zoom', delta: -0.15 }, null, true],
+  ['Ctrl+0 fits, not the page zoom', 'Ctrl+0', {}, { type: 'fitView' }, 'Ctrl+0 — Fit to window', true],
+  [
+    'Ctrl+Shift+1 colour tray',
+    'Ctrl+Shift+!@Digit1',
+    {},
+    { type: 'toggleColourTray' },
+    'Ctrl+Shift+1 — Toggle colour tray',
+    true,
+  ],
+  ['Ctrl+Shift+H history', 'Ctrl+Shift+H', {}, { type: 'showHistory' }, 'Ctrl+Shift+H — Version history', true],
   ['b does nothing', 'b', {}, null, null, false],
   // On a Mac, the Command keys the panel shows answer Command.
   ['Mac: Command+C copies', 'Meta+c', mac, { type: 'copyBranches', cut: false }, null, true],

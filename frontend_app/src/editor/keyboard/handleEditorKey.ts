@@ -103,9 +103,6 @@ export function handleEditorKey(e: EditorKeyInput, state: EditorKeyState): KeyDe
   if (state.colourPickerOpen) {
     return key === 'Escape' ? act({ type: 'closeColourPicker' }) : NO_DECISION;
   }
-  // The labels dialog edits the node while it is open; only its own closing
-  // keys reach the map.
-  if (state.labelsOpen && key !== 'Escape' && !(lower === 't' && !mod)) return NO_DECISION;
 
   // The main rows come from the action table, tried in its order; Escape
   // and the arrows are the handler's own.

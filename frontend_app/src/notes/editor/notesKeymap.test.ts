@@ -1,5 +1,6 @@
 import { EditorSelection, EditorState, type TransactionSpec } from '@codemirror/state';
 import { describe, expect, it } from 'vitest';
+import { renderNoteHtml } from '../renderNoteHtml';
 import { continueMarkup, dedentLines, indentLines, linkTemplate, toggleWrap } from './notesKeymap';
 
 /** A document with "|" as the cursor, or "«" and "»" around the selection. */
@@ -21,13 +22,27 @@ function apply(state: EditorState, spec: TransactionSpec | null): string | null 
 }
 
 describe('the note editor keys', () => {
+  it('text typed after leaving a task list is a paragraph of its own when the note is read', () => {
+    const state = stateOf('- [ ] milk\n- [ ] |');
+    const typed = apply(state, continueMarkup(state))!.replace('|', 'Then the shop');
+    const read = new DOMParser().parseFromString(renderNoteHtml(typed), 'text/html');
+    expect(read.querySelectorAll('li')).toHaveLength(1);
+    expect(read.querySelector('li')?.textContent).not.toContain('Then the shop');
+    expect(read.querySelector('body > p')?.textContent).toBe('Then the shop');
+  });
+
   it.each([
     ['checked task continues unchecked', '- [x] done|', '- [x] done\n- [ ] |'],
     ['numbered item counts on', '  3) three|', '  3) three\n  4) |'],
     ['bullet keeps its mark', '* a|', '* a\n* |'],
-    ['empty item ends the list', 'a\n- [ ] |', 'a\n|'],
+    // A blank line after the block: text typed next is a paragraph of its own in the read view too.
+    ['empty item ends the list', 'a\n- [ ] |', 'a\n\n|'],
+    ['empty task ends a task list', '- [x] done\n- [ ] |', '- [x] done\n\n|'],
+    ['empty item on the first line just empties it', '- |', '|'],
+    ['empty item after a blank line adds no second one', '\n- |', '\n|'],
     ['quote continues', '> said|', '> said\n> |'],
     ['empty quote ends', '> |', '|'],
+    ['empty quote line ends a quote', '> said\n> |', '> said\n\n|'],
     ['plain line is not handled', 'plain|', null],
   ])('Enter: %s', (_, before, after) => {
     const state = stateOf(before);

@@ -8,6 +8,18 @@ const QUOTE_LINE = /^(\s*>\s?)/;
 
 type Command = (state: EditorState) => TransactionSpec | null;
 
+/**
+ * Ends a list or quote on its empty last line. Text typed on a line right
+ * under the block would still belong to it in Markdown (a lazy continuation),
+ * so the read view would put it inside the last item while this editor shows
+ * a new paragraph: a blank line after the block keeps both in agreement.
+ */
+function endBlock(state: EditorState, line: { number: number; from: number; to: number }): TransactionSpec {
+  const above = line.number > 1 ? state.doc.line(line.number - 1).text : '';
+  const insert = above.trim() === '' ? '' : '\n';
+  return { changes: { from: line.from, to: line.to, insert }, selection: { anchor: line.from + insert.length } };
+}
+
 /** Enter on a list or quote line: continue it, or end it on an empty item. */
 export const continueMarkup: Command = (state) => {
   const main = state.selection.main;
@@ -15,9 +27,7 @@ export const continueMarkup: Command = (state) => {
   const line = state.doc.lineAt(main.head);
   const list = LIST_LINE.exec(line.text);
   if (list) {
-    if (line.text.trim() === list[0].trim()) {
-      return { changes: { from: line.from, to: line.to, insert: '' }, selection: { anchor: line.from } };
-    }
+    if (line.text.trim() === list[0].trim()) return endBlock(state, line);
     const indent = list[1] as string;
     const marker = list[3] !== undefined ? `${Number(list[3]) + 1}${list[4]}` : (list[2] as string);
     const insert = `\n${indent}${marker} ${list[6] ? '[ ] ' : ''}`;
@@ -25,9 +35,7 @@ export const continueMarkup: Command = (state) => {
   }
   const quote = QUOTE_LINE.exec(line.text);
   if (quote) {
-    if (line.text.trim() === '>') {
-      return { changes: { from: line.from, to: line.to, insert: '' }, selection: { anchor: line.from } };
-    }
+    if (line.text.trim() === '>') return endBlock(state, line);
     const insert = `\n${quote[1]}`;
     return { changes: { from: main.head, insert }, selection: { anchor: main.head + insert.length } };
   }

@@ -78,6 +78,24 @@ describe('setDensityPreset', () => {
       'lean',
       { preset: 'lean', colour: [true, 'right'], icon: [false, 'left'] },
     ],
+    [
+      'back from large to standard takes away the trays large turned on',
+      {
+        densityPreset: 'large',
+        colourTrayEnabled: true,
+        colourTrayPosition: 'right',
+        iconTrayEnabled: true,
+        iconTrayPosition: 'left',
+      },
+      'standard',
+      { preset: 'standard', colour: [false, 'right'], icon: [false, 'left'] },
+    ],
+    [
+      'back from large keeps trays the user moved',
+      { densityPreset: 'large', colourTrayEnabled: true, iconTrayEnabled: true, iconTrayPosition: 'top' },
+      'standard',
+      { preset: 'standard', colour: [true, 'right'], icon: [true, 'top'] },
+    ],
   ] as const)('%s', (_name, start, preset, expected) => {
     const s = store(start);
     s.getState().setDensityPreset(preset);

@@ -92,10 +92,20 @@ export function createInterfaceStore() {
       interfaceScale: 1,
       setKeyboardLayout: (keyboardLayout) => set({ keyboardLayout }),
       // With both trays off a preset also chooses the trays; once the user
-      // has a tray on, a preset leaves the trays alone.
+      // has a tray on, a preset leaves the trays alone. Leaving "large" with
+      // the trays just as it set them takes them away again: they came with it.
       setDensityPreset: (densityPreset) => {
-        const { colourTrayEnabled, iconTrayEnabled } = get();
-        if (colourTrayEnabled || iconTrayEnabled) {
+        const current = get();
+        const { colourTrayEnabled, iconTrayEnabled } = current;
+        const asLargeSetThem =
+          current.densityPreset === 'large' &&
+          colourTrayEnabled &&
+          iconTrayEnabled &&
+          current.colourTrayPosition === 'right' &&
+          current.iconTrayPosition === 'left';
+        if (densityPreset !== 'large' && asLargeSetThem) {
+          set({ densityPreset, colourTrayEnabled: false, iconTrayEnabled: false });
+        } else if (colourTrayEnabled || iconTrayEnabled) {
           set({ densityPreset });
         } else if (densityPreset === 'large') {
           set({

@@ -63,6 +63,7 @@ export function comboEvent(combo: string): EditorKeyInput {
     code = last;
     key = last.slice(3).toLowerCase();
   } else if (/^[A-Z]$/.test(last)) key = shift ? last : last.toLowerCase();
+  else if (/^[0-9]$/.test(last)) code = `Digit${last}`;
   const event = keyEvent([...mods, 'x'].join('+'));
   return { ...event, key, code };
 }
