@@ -1,5 +1,6 @@
 import type { VaultRecordInput } from '../api';
-import { bytesToBase64, encryptTitle, wrapNewDek, type SessionKeys } from '../crypto';
+import type { SessionKeys } from '../crypto';
+import { newSealedRecord } from './createSealedVault';
 import type { RoadDeps, SealContent } from './roadDeps';
 
 export interface SealedSave {
@@ -14,20 +15,13 @@ export interface SealedSave {
 /** One save's sealed parts: a fresh document key sealed for the owner, and the document under it. */
 export async function sealVaultContent(keys: SessionKeys, title: string, seal: SealContent): Promise<SealedSave> {
   const trimmed = title.trim();
-  const titleEncrypted = await encryptTitle(trimmed, keys.masterKey);
-  const envelope = await wrapNewDek(keys.classicalPubKey, keys.pqPubKey);
+  const { record, dek } = await newSealedRecord(keys, trimmed);
   let sealed: Uint8Array;
   try {
-    sealed = await seal(envelope.dek);
+    sealed = await seal(dek);
   } finally {
-    envelope.dek.fill(0);
+    dek.fill(0);
   }
-  const record: VaultRecordInput = {
-    title_encrypted: titleEncrypted,
-    eph_classical_public: bytesToBase64(envelope.ephClassicalPublic),
-    eph_pq_ciphertext: bytesToBase64(envelope.ephPqCiphertext),
-    wrapped_dek: bytesToBase64(envelope.wrappedDek),
-  };
   return { title: trimmed, record, sealed };
 }
 
