@@ -189,6 +189,12 @@ export default function BoardPage() {
             .catch(() => undefined);
         const opened = await openBoard(deps, vaultId);
         if (openSeq.current !== seq) return;
+        if (opened.unreadable) {
+          // Shown as an empty board, the first change would overwrite what is stored.
+          setDocument(null);
+          setError(T.unreadableContent);
+          return;
+        }
         const doc = opened.document ?? newBoardDocument(opened.title || T.defaultTitle);
         setTitle(opened.title);
         setVersionLabel(opened.versionLabel);
