@@ -1,9 +1,14 @@
 import type { VaultDetail } from '../../api';
 import { encryptTree, type SessionKeys } from '../../crypto';
 import type { MapDocument } from '../../map';
-import { sealVaultContent, storeSealedVault, type SealedSave } from '../../vaultRoads';
-import type { RoadDeps } from './roadDeps';
-import { localDateTime, versionLabel } from './versionLabel';
+import {
+  localDateTime,
+  sealVaultContent,
+  storeSealedVault,
+  versionLabel,
+  type RoadDeps,
+  type SealedSave,
+} from '../../vaultRoads';
 
 export interface SaveInput {
   vaultId: string;
