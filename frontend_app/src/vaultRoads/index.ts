@@ -19,5 +19,11 @@ export {
   type SealedVaultOpening,
 } from './openSealedVault';
 export { createSealedVault, newSealedRecord, type CreateRoadDeps } from './createSealedVault';
-export { sealVaultContent, storeSealedVault, type SealedSave } from './sealVaultContent';
+export {
+  saveSealedVault,
+  sealVaultContent,
+  storeSealedVault,
+  type SealedSave,
+  type StoredSave,
+} from './sealVaultContent';
 export * from './versionLabel';

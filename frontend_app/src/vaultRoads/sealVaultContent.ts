@@ -1,4 +1,4 @@
-import type { VaultRecordInput } from '../api';
+import type { VaultDetail, VaultRecordInput, VersionRecord } from '../api';
 import type { SessionKeys } from '../crypto';
 import { newSealedRecord } from './createSealedVault';
 import type { RoadDeps, SealContent } from './roadDeps';
@@ -37,4 +37,48 @@ export async function storeSealedVault(
 ): Promise<void> {
   await backend.updateVault(vaultId, save.record);
   await backend.uploadBlob(vaultId, save.sealed);
+}
+
+export interface StoredSave {
+  /** The trimmed title that was stored. */
+  title: string;
+  /** The record as read again after the save; null when that read failed. */
+  record: VaultDetail | null;
+  /** The version list after the save; null in local mode or when it could not be read. */
+  versions: VersionRecord[] | null;
+  /** A step after the content was stored went wrong; the save itself stands. */
+  followUpError: unknown;
+}
+
+/**
+ * The save road of every vault page: a fresh document key, the record, then
+ * the content under it. What follows the stored content (the page's own
+ * step, reading the record and the versions again) never fails the save.
+ */
+export async function saveSealedVault(
+  deps: RoadDeps,
+  vaultId: string,
+  title: string,
+  seal: SealContent,
+  afterStore?: () => Promise<void>,
+): Promise<StoredSave> {
+  const save = await sealVaultContent(deps.keys, title, seal);
+  await storeSealedVault(deps.backend, vaultId, save);
+  let followUpError: unknown = null;
+  if (afterStore) {
+    try {
+      await afterStore();
+    } catch (error) {
+      followUpError = error;
+    }
+  }
+  let record: VaultDetail | null = null;
+  let versions: VersionRecord[] | null = null;
+  try {
+    record = await deps.backend.getVault(vaultId);
+    versions = deps.versions ? await deps.versions.listVersions(vaultId).catch(() => null) : null;
+  } catch (error) {
+    followUpError ??= error;
+  }
+  return { title: save.title, record, versions, followUpError };
 }
