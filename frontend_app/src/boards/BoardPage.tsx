@@ -333,10 +333,21 @@ export default function BoardPage() {
         <p className="cbn-board-page__error" role="alert">
           {error ?? (keys ? T.loadFailed : T.notAuthenticated)}
         </p>
-        {keys && (
-          <button type="button" className="cbn-board__btn cbn-board__primary" onClick={() => setAttempt((n) => n + 1)}>
-            {T.retry}
+        {error === T.unreadableContent ? (
+          // Opening again reads the same content: the way on is back to the list.
+          <button type="button" className="cbn-board__btn cbn-board__primary" onClick={() => navigate('/vaults')}>
+            {T.backToVaults}
           </button>
+        ) : (
+          keys && (
+            <button
+              type="button"
+              className="cbn-board__btn cbn-board__primary"
+              onClick={() => setAttempt((n) => n + 1)}
+            >
+              {T.retry}
+            </button>
+          )
         )}
       </main>
     );

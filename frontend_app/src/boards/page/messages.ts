@@ -4,6 +4,7 @@ export const BOARD_PAGE_TEXTS = {
   loading: 'Loading board…',
   loadFailed: 'Failed to load board',
   retry: 'Retry',
+  backToVaults: 'Back to vaults',
   saveFailed: 'Save failed',
   saved: 'Saved',
   defaultTitle: 'Evidence Board',
