@@ -6,7 +6,7 @@ import { afterAll, beforeAll, it } from 'vitest';
 import { mindmapsApi } from '../src/api';
 import { encryptTree, wrapNewDek } from '../src/crypto';
 import { openVaultDocument } from '../src/editor/page/openVaultDocument';
-import type { RoadDeps } from '../src/editor/page/roadDeps';
+import type { RoadDeps } from '../src/vaultRoads';
 import { saveVaultDocument } from '../src/editor/page/saveVaultDocument';
 import { MapEditorSession, type MapNode } from '../src/map';
 import { generatedTree } from '../src/map/test/generatedTree';

@@ -8,9 +8,17 @@ import { attachmentsApi, mindmapsApi } from '../src/api';
 import { downloadAttachment, serviceAttachmentClient } from '../src/attachments';
 import { openBoard } from '../src/boards/page/openBoard';
 import { THEME_STORE_KEY } from '../src/shell';
+import { BOARD_LABEL } from '../src/vaultMeta';
 import { getVaultBackend } from '../src/vaults';
 import { solidPdf, solidPng } from './fixtures/boardFiles';
-import { builtApp, registerEditorAccount, type EditorAccount } from './fixtures/editorAccount';
+import {
+  builtApp,
+  createVault,
+  mapDocument,
+  registerEditorAccount,
+  storedDocument,
+  type EditorAccount,
+} from './fixtures/editorAccount';
 import { launchBrowser } from './harness/browser';
 import { startService, type RunningService } from './harness/service';
 import { seedStorage, signedInState, storedState, type StoredItem } from './fixtures/signedIn';
@@ -278,5 +286,34 @@ describe('the board page against the service', () => {
       expect(errors).toEqual([]);
       await context.close();
     }
+  });
+
+  it('refuses content that is no board instead of showing an empty board that would overwrite it', async () => {
+    const account = await registerEditorAccount(service.origin);
+    const map = mapDocument({
+      id: 'root',
+      text: 'A map, not a board',
+      children: [{ id: 'n1', text: 'kept', children: [] }],
+    });
+    const id = await createVault(account.keys, 'Plain map', map);
+    // Labelled wrongly: the lobby opens it at the board page's address.
+    await mindmapsApi.updateMeta(id, { vault_labels: [BOARD_LABEL] });
+    for (const viewport of [
+      { width: 1280, height: 800 },
+      { width: 390, height: 844 },
+    ]) {
+      const { context, page, errors } = await signedInPage(account, viewport);
+      await unlockLobby(page, account);
+      await page.locator('.cbn-vault-card').getByRole('button', { name: 'Plain map', exact: true }).first().click();
+      await page.waitForURL(/\/boards\//);
+      await page.getByRole('alert').filter({ hasText: 'cannot read as a board' }).waitFor();
+      expect(await page.getByTestId('board-canvas').count()).toBe(0);
+      await shot(page, `board-unreadable-${viewport.width}`);
+      await page.getByRole('button', { name: 'Back to vaults' }).click();
+      await page.waitForURL(/\/vaults$/);
+      expect(errors).toEqual([]);
+      await context.close();
+    }
+    expect((await storedDocument(account.keys, id)).document).toEqual(map);
   });
 });

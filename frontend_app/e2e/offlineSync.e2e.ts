@@ -1,7 +1,8 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import type { SyncStatus, OfflineVaultBackend } from '../src/vaults';
-import { authToken, registration, uniqueName, vaultKeys } from './contract/material';
+import { randomBytes } from 'node:crypto';
+import { authToken, b64, registration, uniqueName, vaultKeys } from './contract/material';
 import { launchBrowser } from './harness/browser';
 import { startService } from './harness/service';
 import { startViteServer, type RunningViteServer } from './harness/viteServer';
@@ -13,6 +14,9 @@ declare global {
       statuses: SyncStatus[];
       drainOnReconnect: boolean;
       signIn: (access: string, refresh: string, username: string) => void;
+      unlock: (masterKey: number[]) => void;
+      sealTitle: (text: string, masterKey: number[]) => Promise<string>;
+      openTitle: (sealed: string, masterKey: number[]) => Promise<string>;
     };
   }
 }
@@ -87,7 +91,7 @@ async function accountWithVault() {
     body: new Uint8Array([1, 2, 3]),
     headers: { 'Content-Type': 'application/octet-stream' },
   });
-  return { username, login, id };
+  return { username, token, login, id };
 }
 
 /** What the service holds: the record's key material, the current content, and the key its latest version was stored with. */
@@ -185,5 +189,97 @@ describe('installed app offline road', () => {
 
     expect(after).toEqual({ onLine: true, pending: 0 });
     expect(await serviceHolds(id)).toEqual({ record: edited.wrapped_dek, content: [5, 5], latest: edited.wrapped_dek });
+  });
+
+  it('changes kept offline before a password change elsewhere are held, never sent under the old key', async () => {
+    const { username, token, login, id } = await accountWithVault();
+    const oldKey = Array.from(randomBytes(32));
+    const newKey = Array.from(randomBytes(32));
+    const seal = (text: string, key: number[]) =>
+      page.evaluate(([t, k]) => window.cbnVaults.sealTitle(t, k), [text, key] as const);
+    await call(`/mindmaps/${id}/meta`, {
+      method: 'PUT',
+      body: JSON.stringify({ title_encrypted: await seal('Plan', oldKey) }),
+    });
+    await page.evaluate(
+      async ({ id, login, username, oldKey }) => {
+        window.cbnVaults.signIn(login.access_token, login.refresh_token, username);
+        window.cbnVaults.unlock(oldKey);
+        const b = window.cbnVaults.backend;
+        await b.getVault(id);
+        await b.downloadBlob(id);
+      },
+      { id, login, username, oldKey },
+    );
+
+    // Offline under the old password: a rename and a save.
+    await setOffline(true);
+    const renamed = await seal('Renamed offline', oldKey);
+    const edited = { ...vaultKeys(), title_encrypted: renamed };
+    await page.evaluate(
+      async ({ id, renamed, edited }) => {
+        const b = window.cbnVaults.backend;
+        await b.updateMeta(id, { title_encrypted: renamed });
+        await b.updateVault(id, edited);
+        await b.uploadBlob(id, new Uint8Array([9, 9]));
+      },
+      { id, renamed, edited },
+    );
+
+    // Another device changes the password; this one signs in again with the new one.
+    const newToken = authToken();
+    const rotated = (await (
+      await call('/auth/rotate-credentials', {
+        method: 'POST',
+        body: JSON.stringify({
+          current_auth_token: token,
+          new_auth_token: newToken,
+          new_argon2_salt: b64(32),
+          new_argon2_params: { m_cost: 65536, t_cost: 3, p_cost: 4 },
+          new_classical_priv_encrypted: b64(60),
+          new_pq_priv_encrypted: b64(2428),
+          new_key_version: 2,
+          updated_vaults: [{ id, title_encrypted: await seal('Plan', newKey), vault_note_encrypted: null }],
+          updated_attachments: [],
+        }),
+      })
+    ).json()) as { access_token: string; refresh_token: string };
+    access = rotated.access_token;
+    await page.evaluate(
+      ({ rotated, username, newKey }) => {
+        window.cbnVaults.signIn(rotated.access_token, rotated.refresh_token, username);
+        window.cbnVaults.unlock(newKey);
+      },
+      { rotated, username, newKey },
+    );
+    // One drain, awaited here, instead of the one reconnection starts.
+    await page.evaluate(() => (window.cbnVaults.drainOnReconnect = false));
+    await setOffline(false);
+    await page.evaluate(async () => {
+      await window.cbnVaults.backend.drainSyncQueue();
+      window.cbnVaults.drainOnReconnect = true;
+    });
+
+    const status = await page.evaluate(() => window.cbnVaults.backend.status);
+    expect(status).toMatchObject({ state: 'error', pendingCount: 3, unsent: [{ vaultId: id, held: true }] });
+    // The service keeps what the new password opens, and its content.
+    const detail = (await (await call(`/mindmaps/${id}`)).json()) as { title_encrypted: string };
+    expect(
+      await page.evaluate(([t, k]) => window.cbnVaults.openTitle(t, k), [detail.title_encrypted, newKey] as const),
+    ).toBe('Plan');
+    expect(Array.from(new Uint8Array(await (await call(`/mindmaps/${id}/blob`)).arrayBuffer()))).toEqual([1, 2, 3]);
+    // Opened on this device meanwhile: the title opens, and the kept bytes come with their key material.
+    const reopened = await page.evaluate(async (id) => {
+      const b = window.cbnVaults.backend;
+      const v = await b.getVault(id);
+      return { dek: v.wrapped_dek, bytes: Array.from(await b.downloadBlob(id)), sealed: v.title_encrypted };
+    }, id);
+    expect(reopened).toMatchObject({ dek: edited.wrapped_dek, bytes: [9, 9], sealed: detail.title_encrypted });
+
+    await page.evaluate((id) => window.cbnVaults.backend.discardChanges(id), id);
+    expect(await page.evaluate(() => window.cbnVaults.backend.status)).toMatchObject({
+      state: 'idle',
+      pendingCount: 0,
+    });
   });
 });

@@ -156,7 +156,7 @@ StorageSummary Vaults::storage(const std::string& owner) {
   StorageSummary s;
   s.vaults = meta_.storage_usage(owner);
   for (const auto& v : s.vaults) {
-    s.total_bytes += v.version_bytes + v.attachment_bytes;
+    s.total_bytes += v.version_bytes + v.attachment_bytes + v.preview_bytes;
     s.attachment_count += v.attachment_count;
     s.attachment_bytes += v.attachment_bytes;
   }

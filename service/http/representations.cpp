@@ -70,7 +70,7 @@ json storage_json(const StorageSummary& s) {
         {"id", v.vault_id},
         {"version_count", v.version_count},
         {"attachment_count", v.attachment_count},
-        {"total_bytes", v.version_bytes + v.attachment_bytes},
+        {"total_bytes", v.version_bytes + v.attachment_bytes + v.preview_bytes},
         {"attachment_bytes", v.attachment_bytes},
     });
   }

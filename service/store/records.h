@@ -157,8 +157,11 @@ struct VaultUsage {
   std::string vault_id;
   std::int64_t version_count = 0;
   std::int64_t version_bytes = 0;
+  // The files the user attached: the vault's lobby pictures are left out.
   std::int64_t attachment_count = 0;
   std::int64_t attachment_bytes = 0;
+  // The lobby pictures ("vault_preview" in the file's metadata): storage used, but no file of the user's.
+  std::int64_t preview_bytes = 0;
 };
 
 }  // namespace cbn::svc

@@ -164,6 +164,42 @@ TEST_F(AttachmentsTest, UploadCompleteDownloadCopyMoveAndDelete) {
   EXPECT_EQ(storage["attachment_bytes"], bytes.size());
 }
 
+TEST_F(AttachmentsTest, StorageCountsLeaveOutTheLobbyPictures) {
+  Account alice = sign_up("alice");
+  const std::string vault = create_vault(alice);
+  const auto stored = [&](const std::string& bytes, const json& extra) {
+    const Slot slot = init(alice, vault, bytes, extra);
+    auto up = post_bytes(slot.upload_url, bytes, alice.access_token, "application/pdf");
+    ASSERT_EQ(up->status, 200) << up->body;
+    auto done =
+        post(base(vault) + slot.id + "/complete",
+             {{"version_id", parse(up)["version_id"]}, {"checksum_sha256", sha256_hex(bytes)}}, alice.access_token);
+    ASSERT_EQ(done->status, 200) << done->body;
+  };
+  const auto picture = [](const char* theme) {
+    return json{{"name", std::string("__vault_preview_") + theme + ".webp"},
+                {"node_id", nullptr},
+                {"encryption_meta", {{"duskfold_role", "vault_preview"}, {"preview_theme", theme}}}};
+  };
+  stored(std::string(40, 'd'), picture("dark"));
+  stored(std::string(50, 'l'), picture("light"));
+  const json none = parse(get("/api/mindmaps/my/storage", alice.access_token));
+  EXPECT_EQ(none["attachment_count"], 0);
+  EXPECT_EQ(none["attachment_bytes"], 0);
+  EXPECT_EQ(none["vaults"][0]["attachment_count"], 0);
+  // The pictures take storage all the same.
+  EXPECT_EQ(none["total_bytes"].get<std::int64_t>() - none["vaults"][0]["total_bytes"].get<std::int64_t>(), 0);
+  EXPECT_GE(none["total_bytes"].get<std::int64_t>(), 90);
+
+  stored(std::string(30, 'f'), json::object());
+  const json one = parse(get("/api/mindmaps/my/storage", alice.access_token));
+  EXPECT_EQ(one["attachment_count"], 1);
+  EXPECT_EQ(one["attachment_bytes"], 30);
+  EXPECT_EQ(one["vaults"][0]["attachment_count"], 1);
+  EXPECT_EQ(one["vaults"][0]["attachment_bytes"], 30);
+  EXPECT_EQ(one["total_bytes"].get<std::int64_t>() - none["total_bytes"].get<std::int64_t>(), 30);
+}
+
 TEST_F(AttachmentsTest, CompletionChecksTheStoredBytes) {
   Account alice = sign_up("alice");
   const std::string vault = create_vault(alice);

@@ -189,6 +189,12 @@ export default function BoardPage() {
             .catch(() => undefined);
         const opened = await openBoard(deps, vaultId);
         if (openSeq.current !== seq) return;
+        if (opened.unreadable) {
+          // Shown as an empty board, the first change would overwrite what is stored.
+          setDocument(null);
+          setError(T.unreadableContent);
+          return;
+        }
         const doc = opened.document ?? newBoardDocument(opened.title || T.defaultTitle);
         setTitle(opened.title);
         setVersionLabel(opened.versionLabel);
@@ -327,10 +333,21 @@ export default function BoardPage() {
         <p className="cbn-board-page__error" role="alert">
           {error ?? (keys ? T.loadFailed : T.notAuthenticated)}
         </p>
-        {keys && (
-          <button type="button" className="cbn-board__btn cbn-board__primary" onClick={() => setAttempt((n) => n + 1)}>
-            {T.retry}
+        {error === T.unreadableContent ? (
+          // Opening again reads the same content: the way on is back to the list.
+          <button type="button" className="cbn-board__btn cbn-board__primary" onClick={() => navigate('/vaults')}>
+            {T.backToVaults}
           </button>
+        ) : (
+          keys && (
+            <button
+              type="button"
+              className="cbn-board__btn cbn-board__primary"
+              onClick={() => setAttempt((n) => n + 1)}
+            >
+              {T.retry}
+            </button>
+          )
         )}
       </main>
     );

@@ -25,7 +25,7 @@ export {
 export { DEFAULT_ARGON2_PARAMS, MIN_SALT_BYTES, type Argon2Params } from './argon2Params';
 export { deriveMasterKey } from './deriveMasterKey';
 export { KDF_LABELS } from './kdfLabels';
-export { deriveAttachmentWrapKey, deriveAuthToken, deriveLobbyMetaKey, deriveTitleKey } from './subKeys';
+export { deriveAttachmentWrapKey, deriveAuthToken, deriveKeyId, deriveLobbyMetaKey, deriveTitleKey } from './subKeys';
 export { generateKeyPairs, type KeyPairs } from './keyPairs';
 export { combineSharedSecrets, DEK_BYTES, unwrapDek, wrapDek, wrapNewDek, type DekEnvelope } from './dekEnvelope';
 export { generateSharePassphrase, SHARE_PASSPHRASE_ALPHABET, SHARE_PASSPHRASE_MIN_LENGTH } from './sharePassphrase';

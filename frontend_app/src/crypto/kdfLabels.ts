@@ -8,6 +8,7 @@ export const KDF_LABELS = {
   attachmentWrap: 'dusk-fold-attachment-wrap-v1',
   lobbyMeta: 'dusk-fold-lobby-meta-v1',
   dek: 'dusk-fold-dek-v1',
+  keyId: 'dusk-fold-key-id-v1',
 } as const;
 
 export type KdfLabel = (typeof KDF_LABELS)[keyof typeof KDF_LABELS];

@@ -61,7 +61,7 @@ describe('sub-keys of the master key', () => {
 
   it('gives unrelated outputs for different labels and different master keys', async () => {
     const outputs = new Set(Object.values(KDF_LABELS).map((l) => bytesToHex(nodeHkdf(masterKey, l))));
-    expect(outputs.size).toBe(5);
+    expect(outputs.size).toBe(Object.keys(KDF_LABELS).length);
     expect(await deriveAuthToken(randomBytes(32))).not.toBe(await deriveAuthToken(masterKey));
   });
 

@@ -46,3 +46,17 @@ export function deriveAttachmentWrapKey(masterKey: Uint8Array): Promise<CryptoKe
 export function deriveLobbyMetaKey(masterKey: Uint8Array): Promise<CryptoKey> {
   return deriveAesKey(masterKey, KDF_LABELS.lobbyMeta);
 }
+
+/**
+ * A name for the master key that reveals nothing of it: 32 hex characters.
+ * Changes kept on this device carry it, so none is sent sealed under a key
+ * the account no longer uses.
+ */
+export async function deriveKeyId(masterKey: Uint8Array): Promise<string> {
+  const raw = await masterKeyMaterial(masterKey, KDF_LABELS.keyId);
+  try {
+    return bytesToHex(raw.subarray(0, 16));
+  } finally {
+    raw.fill(0);
+  }
+}

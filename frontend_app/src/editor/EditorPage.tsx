@@ -23,6 +23,8 @@ import { PublishTab } from '../publishing';
 import { ShareTab } from '../sharing';
 import { SettingsDialog } from '../settings';
 import { ConfirmDialog } from '../ui';
+import { localDateTime, type RoadDeps, type VersionClient } from '../vaultRoads';
+import { VersionHistoryPanel } from '../versions';
 import {
   getOfflineVaultBackend,
   getVaultBackend,
@@ -41,14 +43,12 @@ import { listLinkableVaults } from './page/linkableVaults';
 import { loadVersionDocument } from './page/loadVersionDocument';
 import { EDITOR_TEXTS, SAVED_MESSAGE_MS, SYNCED_BANNER_MS, VERSION_LOADED_MESSAGE_MS } from './page/messages';
 import { openVaultDocument } from './page/openVaultDocument';
-import { errorText, isUnreachable, type RoadDeps, type VersionClient } from './page/roadDeps';
+import { errorText, isUnreachable } from './page/roadErrors';
 import { parkVaultDocument } from './page/parkVaultDocument';
 import { saveVaultDocument } from './page/saveVaultDocument';
 import { queueVaultPreviews, saveLocalVaultPreview } from '../vaultMeta';
 import { isAllSynced } from './page/syncBanner';
 import { SyncStatusBanner } from './page/SyncStatusBanner';
-import { localDateTime } from './page/versionLabel';
-import { VersionHistoryPanel } from './versions';
 import { saveExportFile } from '../files';
 import {
   AttachmentPreviewDialog,

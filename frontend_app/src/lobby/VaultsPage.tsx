@@ -41,7 +41,7 @@ import { PageTour, useLobbyTourRules } from '../onboarding';
 import { SettingsDialog } from '../settings';
 import './lobby.css';
 
-const VersionHistoryPanel = lazy(() => import('../editor/versions').then((m) => ({ default: m.VersionHistoryPanel })));
+const VersionHistoryPanel = lazy(() => import('../versions').then((m) => ({ default: m.VersionHistoryPanel })));
 
 export const LOBBY_VIEW_KEY = 'cbn-lobby-view';
 type LobbyView = 'grid' | 'table';

@@ -1,9 +1,10 @@
 // Making vaults from the lobby: a map, a board, or a map read from a file.
 // Each seals its title and content on this machine before anything leaves it.
-import { bytesToBase64, encryptJsonDocument, encryptTitle, encryptTree, wrapNewDek, type SessionKeys } from '../crypto';
+import { encryptJsonDocument, encryptTree, type SessionKeys } from '../crypto';
 import { newBoardDocument } from '../boards';
 import { ROOT_ID, type MapDocument, type MapNode } from '../map';
-import type { VaultBackend, VaultDetail } from '../vaults';
+import { createSealedVault } from '../vaultRoads';
+import type { VaultBackend } from '../vaults';
 import { BOARD_LABEL } from '../vaultMeta';
 
 export interface VaultRoadDeps {
@@ -48,46 +49,14 @@ export function blankRoot(text: string): MapNode {
   };
 }
 
-/**
- * The record, then whatever must go with it, then the content. Until the
- * content is stored the vault is empty: a failure before that removes it, so
- * no unopenable vault is left behind.
- */
-async function createSealedVault(
-  deps: VaultRoadDeps,
-  title: string,
-  seal: (dek: Uint8Array) => Promise<Uint8Array>,
-  withRecord?: (id: string) => Promise<void>,
-): Promise<VaultDetail> {
-  const titleEncrypted = await encryptTitle(title, deps.keys.masterKey);
-  const envelope = await wrapNewDek(deps.keys.classicalPubKey, deps.keys.pqPubKey);
-  let sealed: Uint8Array;
-  try {
-    sealed = await seal(envelope.dek);
-  } finally {
-    envelope.dek.fill(0);
-  }
-  const { id } = await deps.backend.createVault({
-    title_encrypted: titleEncrypted,
-    eph_classical_public: bytesToBase64(envelope.ephClassicalPublic),
-    eph_pq_ciphertext: bytesToBase64(envelope.ephPqCiphertext),
-    wrapped_dek: bytesToBase64(envelope.wrappedDek),
-  });
-  try {
-    if (withRecord) await withRecord(id);
-    await deps.backend.uploadBlob(id, sealed);
-  } catch (error) {
-    await deps.backend.deleteVault(id).catch(() => undefined);
-    throw error;
-  }
-  return deps.backend.getVault(id);
-}
-
 async function createMapFromRoot(deps: VaultRoadDeps, title: string, root: MapNode): Promise<string> {
   const document = newMapDocument(root);
-  const detail = await createSealedVault(deps, title, (dek) => encryptTree(document, dek));
-  if (deps.localMode) await deps.saveLocalPreview(detail.id, detail.updated_at, document);
-  return detail.id;
+  const id = await createSealedVault(deps, title, (dek) => encryptTree(document, dek));
+  if (deps.localMode) {
+    const detail = await deps.backend.getVault(id);
+    await deps.saveLocalPreview(id, detail.updated_at, document);
+  }
+  return id;
 }
 
 /** Answers the new vault's id; the name must be non-empty once trimmed. */
@@ -100,7 +69,7 @@ export async function createMapVault(deps: VaultRoadDeps, name: string): Promise
 export async function createBoardVault(deps: VaultRoadDeps, name: string): Promise<string> {
   const title = name.trim();
   if (title === '') throw new Error('A board needs a name');
-  const detail = await createSealedVault(
+  return createSealedVault(
     deps,
     title,
     (dek) => encryptJsonDocument(newBoardDocument(title), dek),
@@ -110,7 +79,6 @@ export async function createBoardVault(deps: VaultRoadDeps, name: string): Promi
       else await deps.backend.updateMeta(id, { vault_labels: [BOARD_LABEL] });
     },
   );
-  return detail.id;
 }
 
 export async function importMapVault(deps: VaultRoadDeps, title: string, root: MapNode): Promise<string> {

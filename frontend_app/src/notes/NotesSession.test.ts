@@ -5,7 +5,10 @@ import { NOTES_WRITE_DELAY_MS, NotesSession, type NotesDeps } from './NotesSessi
 const tree = (): MapNode => ({
   id: 'root',
   text: 'Root',
-  children: [{ id: 'n1', text: 'Child', notes: 'first', children: [] }],
+  children: [
+    { id: 'n1', text: 'Child', notes: 'first', children: [] },
+    { id: 'n2', text: 'Other', notes: 'second', children: [] },
+  ],
 });
 
 const file = (id: string, name: string, type = 'application/pdf'): NodeAttachment => ({
@@ -157,6 +160,65 @@ describe('tasks and files', () => {
     expect(node.notes).toBe('a\nb');
     expect(node.attachments).toEqual([]);
     expect(toast).toHaveBeenLastCalledWith('Attachment removed');
+  });
+});
+
+describe('a file operation that outlasts its note', () => {
+  /** A note editor as the panel makes one per opening: it holds the text of the note it was opened on. */
+  function panelEditor(notes: NotesSession) {
+    let value = '';
+    const handle = {
+      getValue: () => value,
+      insertBlock: (block: string) => {
+        value = value.trim() === '' ? block : `${value}\n${block}`;
+      },
+      replaceAll: (text: string) => {
+        value = text;
+      },
+    };
+    notes.subscribe(() => {
+      if (notes.state.open) value = notes.state.text;
+    });
+    return () => handle as never;
+  }
+
+  const pdf = file('0b9e2c5f-1a2b-4c3d', 'report.pdf');
+  const line = `[Attachment: report.pdf](attachment://${pdf.attachment_id})`;
+
+  it.each([
+    ['an upload', 'upload', `first\n${line}`, 'second'],
+    ['a deletion', 'deletion', 'first', `second\n${line}`],
+  ])('%s ending while another note is open changes only its own note', async (_label, what, ownNote, otherNote) => {
+    let finish: () => void = () => {};
+    const pending = new Promise<void>((resolve) => (finish = resolve));
+    let editor: () => never = () => null as never;
+    const { notes, session } = setup({
+      editor: () => editor(),
+      upload: () => async () => {
+        await pending;
+        return [pdf];
+      },
+      deleteAttachment: () => () => pending,
+    });
+    editor = panelEditor(notes);
+    const noteOf = (id: string) => findNode(session.tree, id)!.node.notes;
+    if (what === 'deletion') {
+      const root = structuredClone(session.tree);
+      findNode(root, 'n1')!.node.notes = `first\n${line}`;
+      findNode(root, 'n1')!.node.attachments = [pdf];
+      findNode(root, 'n2')!.node.notes = `second\n${line}`;
+      session.commitTree(root);
+    }
+    notes.openNotes('n1');
+    const running = what === 'upload' ? notes.addFiles([new File(['x'], 'report.pdf')]) : notes.removeAttachment(pdf);
+    notes.close();
+    notes.openNotes('n2');
+    finish();
+    await running;
+    expect(noteOf('n1')).toBe(ownNote);
+    expect(noteOf('n2')).toBe(otherNote);
+    expect(notes.state).toMatchObject({ open: true, nodeId: 'n2', text: otherNote });
+    expect(findNode(session.tree, 'n1')!.node.attachments ?? []).toEqual(what === 'upload' ? [pdf] : []);
   });
 });
 

@@ -75,6 +75,11 @@ export class NotesSession {
     return found ? (found.node.notes ?? '') : null;
   }
 
+  /** Whether the panel still shows the node's note (an upload or deletion may outlast it). */
+  private showing(nodeId: string): boolean {
+    return this.current.open && this.current.nodeId === nodeId;
+  }
+
   private cancelTimer(): void {
     if (this.timer !== null) clearTimeout(this.timer);
     this.timer = null;
@@ -157,8 +162,12 @@ export class NotesSession {
     try {
       const made = await upload(nodeId, [...files]);
       if (made.length === 0) return;
-      const editor = this.deps.editor();
-      const before = editor ? editor.getValue() : this.current.text;
+      // The panel may have moved on to another note meanwhile: the text then
+      // comes from the node itself, never from whatever editor is open now.
+      const shown = this.showing(nodeId);
+      const editor = shown ? this.deps.editor() : null;
+      const stored = findNode(this.deps.session.tree, nodeId)?.node.notes ?? '';
+      const before = editor ? editor.getValue() : shown ? this.current.text : stored;
       const present = new Set(before.split('\n').map((line) => line.trim()));
       const lines = made.map(noteLineFor).filter((line) => !present.has(line.trim()));
       let text = before;
@@ -177,9 +186,9 @@ export class NotesSession {
         node.notes = text;
       });
       if (!next) throw new Error('the node is gone');
-      this.cancelTimer();
+      if (shown) this.cancelTimer();
       this.deps.session.commitTree(next);
-      this.set({ text, saveState: 'saved' });
+      if (shown) this.set({ text, saveState: 'saved' });
       this.deps.loadPreviews(made);
       this.deps.toast(filesAddedToNotes(made.length));
     } catch {
@@ -192,25 +201,29 @@ export class NotesSession {
   async removeAttachment(file: NodeAttachment): Promise<void> {
     const remove = this.deps.deleteAttachment();
     if (!remove) return;
+    const nodeId = this.current.nodeId;
     try {
       await remove(file);
     } catch {
       this.deps.toast(NOTES_TEXTS.attachmentDeleteFailed);
       return;
     }
-    const nodeId = this.current.nodeId;
-    let text = this.current.text;
+    // As with an upload: the note shown now may be another node's.
+    const shown = this.showing(nodeId);
+    let text = '';
     const next = updateNode(this.deps.session.tree, nodeId, (node) => {
       node.attachments = (node.attachments ?? []).filter((a) => a.attachment_id !== file.attachment_id);
       // The text being written is the latest; the stored note may lag behind it.
-      text = removeReferenceLines(this.current.open ? this.current.text : (node.notes ?? ''), file.attachment_id);
+      text = removeReferenceLines(shown ? this.current.text : (node.notes ?? ''), file.attachment_id);
       node.notes = text;
     });
     if (next) {
-      this.cancelTimer();
       this.deps.session.commitTree(next);
-      this.deps.editor()?.replaceAll(text);
-      this.set({ text, saveState: 'saved' });
+      if (shown) {
+        this.cancelTimer();
+        this.deps.editor()?.replaceAll(text);
+        this.set({ text, saveState: 'saved' });
+      }
     }
     this.deps.releasePreview(file.attachment_id);
     this.deps.toast(NOTES_TEXTS.attachmentRemoved);

@@ -1,5 +1,29 @@
-import { describe, expect, it } from 'vitest';
-import { DEFAULT_SHARE_FORM, safeFileName, shareExpiry, shareFormProblem, shareName } from './shareRoads';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { attachmentsApi, type PublicShare } from '../api';
+import { generateKeyPairs, randomBytes, type SessionKeys } from '../crypto';
+import type { MapDocument } from '../map';
+import {
+  DEFAULT_SHARE_FORM,
+  importSharedVault,
+  safeFileName,
+  shareExpiry,
+  shareFormProblem,
+  shareName,
+  type ImportInput,
+} from './shareRoads';
+
+// Every document key the import seals with, to check it is wiped afterwards.
+const sealedWith = vi.hoisted(() => [] as Uint8Array[]);
+vi.mock('../crypto', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('../crypto')>();
+  return {
+    ...actual,
+    encryptJsonDocument: (doc: unknown, dek: Uint8Array) => {
+      sealedWith.push(dek);
+      return actual.encryptJsonDocument(doc, dek);
+    },
+  };
+});
 
 const form = (patch: Partial<typeof DEFAULT_SHARE_FORM>) => ({
   ...DEFAULT_SHARE_FORM,
@@ -58,5 +82,95 @@ describe('share form', () => {
     ['', 'download'],
   ])('saves %j as %j', (name, saved) => {
     expect(safeFileName(name)).toBe(saved);
+  });
+});
+
+describe('importing a share', () => {
+  const pairs = generateKeyPairs();
+  const keys: SessionKeys = {
+    masterKey: randomBytes(32),
+    classicalPrivKey: pairs.classical.privateKey,
+    classicalPubKey: pairs.classical.publicKey,
+    pqPrivKey: pairs.pq.secretKey,
+    pqPubKey: pairs.pq.publicKey,
+  };
+  const tree: MapDocument = {
+    version: 'tree',
+    root: { id: 'root', text: 'Shared', children: [] },
+    view_state: { pan_x: 0, pan_y: 0, zoom: 1, focus_mode: false, focus_anchor_id: null, selected_node_id: 'root' },
+    image_sizes: { S: 64, M: 128, L: 256 },
+  };
+  const share = (attachments: PublicShare['attachments']): PublicShare => ({
+    name: 's.cbnshare',
+    passphrase_hint: null,
+    expires_at: null,
+    created_at: '2026-01-01T00:00:00Z',
+    size_bytes: 1,
+    download_url: 'https://store.invalid/s',
+    encryption_meta: {},
+    attachments,
+  });
+
+  function setUp(failing: 'uploadBlob' | 'attachment' | null) {
+    const vaults = new Set<string>();
+    const backend: ImportInput['backend'] = {
+      createVault: vi.fn(async () => {
+        vaults.add('v-new');
+        return { id: 'v-new' };
+      }),
+      uploadBlob: vi.fn(async () => {
+        if (failing === 'uploadBlob') throw new Error('upload cut off');
+      }),
+      deleteVault: vi.fn(async (id: string) => {
+        vaults.delete(id);
+      }),
+      updateMeta: vi.fn(async () => {}),
+    };
+    vi.spyOn(attachmentsApi, 'getPublicShareAttachmentDownload').mockRejectedValue(new Error('share file gone'));
+    const input: ImportInput = {
+      shareId: 'share-1',
+      share: share(
+        failing === 'attachment'
+          ? [{ id: 'a1', name: 'f.pdf', content_type: 'application/pdf', node_id: null, size_bytes: 3 }]
+          : [],
+      ),
+      payload: {
+        title: 'Shared',
+        tree,
+        exported_at: '2026-01-01T00:00:00Z',
+        source_vault_id: 'v-src',
+        include_attachments: true,
+      },
+      shareKey: randomBytes(32),
+      keys,
+      backend,
+      localMode: false,
+    };
+    return { backend, vaults, input };
+  }
+
+  beforeEach(() => {
+    sealedWith.length = 0;
+  });
+
+  it.each([
+    ['the content upload', 'uploadBlob' as const, 'upload cut off'],
+    ['a file of the share', 'attachment' as const, 'share file gone'],
+  ])('a failure of %s removes the half-made vault', async (_what, failing, message) => {
+    const { backend, vaults, input } = setUp(failing);
+    await expect(importSharedVault(input)).rejects.toThrow(message);
+    expect(backend.deleteVault).toHaveBeenCalledWith('v-new');
+    expect(vaults.size).toBe(0);
+    expect(backend.updateMeta).not.toHaveBeenCalled();
+    for (const dek of sealedWith) expect(dek.every((b) => b === 0)).toBe(true);
+  });
+
+  it('a whole import keeps the vault, labels it and wipes the document key', async () => {
+    const { backend, vaults, input } = setUp(null);
+    await expect(importSharedVault(input)).resolves.toMatchObject({ id: 'v-new' });
+    expect(vaults.has('v-new')).toBe(true);
+    expect(backend.deleteVault).not.toHaveBeenCalled();
+    expect(sealedWith).toHaveLength(1);
+    expect(sealedWith[0]!.every((b) => b === 0)).toBe(true);
   });
 });

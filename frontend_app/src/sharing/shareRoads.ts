@@ -2,8 +2,9 @@
 // page run them. No React.
 import { attachmentsApi, downloadUrl, uploadPresigned, type AttachmentRecord, type PublicShare } from '../api';
 import { encryptAttachment, decryptAttachment } from '../attachments';
-import { bytesToBase64, encryptJsonDocument, encryptTitle, wrapNewDek, type SessionKeys } from '../crypto';
+import { encryptJsonDocument, type SessionKeys } from '../crypto';
 import type { MapDocument } from '../map';
+import { createSealedVault } from '../vaultRoads';
 import { IMPORTED_LABEL } from '../vaultMeta/labels';
 import type { VaultBackend } from '../vaults';
 import { SHARE_MAX_EXPIRY_DAYS, SHARE_TEXTS } from './messages';
@@ -160,54 +161,53 @@ export interface ImportInput {
   payload: ShareExportPayload;
   shareKey: Uint8Array;
   keys: SessionKeys;
-  backend: VaultBackend;
+  backend: Pick<VaultBackend, 'createVault' | 'uploadBlob' | 'deleteVault' | 'updateMeta'>;
   localMode: boolean;
 }
 
 /** Imports the share as a vault of the user's; answers its id and the status line. */
 export async function importSharedVault(input: ImportInput): Promise<{ id: string; status: string }> {
   const { keys, backend, share, shareKey } = input;
-  const envelope = await wrapNewDek(keys.classicalPubKey, keys.pqPubKey);
-  const created = await backend.createVault({
-    title_encrypted: await encryptTitle(input.payload.title, keys.masterKey),
-    eph_classical_public: bytesToBase64(envelope.ephClassicalPublic),
-    eph_pq_ciphertext: bytesToBase64(envelope.ephPqCiphertext),
-    wrapped_dek: bytesToBase64(envelope.wrappedDek),
-  });
-  const id = created.id;
-  // Files first, so the document can name them by their new ids.
   const newIds = new Map<string, string>();
   const files = share.attachments ?? [];
-  if (!input.localMode) {
-    for (const f of files) {
-      const ticket = await attachmentsApi_publicDownload(input.shareId, f.id);
-      const plain = await decryptShareAttachment(await downloadUrl(ticket.download_url), shareKey);
-      const sealed = await encryptAttachment(plain, keys.masterKey);
-      const contentType = ticket.content_type || f.content_type || 'application/octet-stream';
-      const slot = await attachmentsApi.initAttachment(id, {
-        name: safeFileName(f.name, 'file'),
-        content_type: contentType,
-        size: sealed.ciphertext.length,
-        ...(f.node_id ? { node_id: f.node_id } : {}),
-        encrypted: true,
-        encryption_meta: sealed.encryptionMeta,
-      });
-      const v = await uploadPresigned(slot.upload_url, sealed.ciphertext, {
-        ...(slot.upload_headers ?? {}),
-        'Content-Type': contentType,
-      });
-      await attachmentsApi.completeAttachment(id, slot.attachment_id, {
-        version_id: v ?? '',
-        checksum_sha256: sealed.checksumSha256,
-      });
-      const source = (f as { source_attachment_id?: string }).source_attachment_id;
-      newIds.set(f.id, slot.attachment_id);
-      if (source) newIds.set(source, slot.attachment_id);
-    }
-  }
-  const tree = input.payload.tree;
-  const document = { ...tree, root: remapAttachmentIds(tree.root, newIds) };
-  await backend.uploadBlob(id, await encryptJsonDocument(document, envelope.dek));
+  // Files first, so the document can name them by their new ids; a failure
+  // anywhere removes the half-made vault with the files uploaded so far.
+  const id = await createSealedVault(
+    { backend, keys },
+    input.payload.title,
+    (dek) => {
+      const tree = input.payload.tree;
+      return encryptJsonDocument({ ...tree, root: remapAttachmentIds(tree.root, newIds) }, dek);
+    },
+    async (vaultId) => {
+      if (input.localMode) return;
+      for (const f of files) {
+        const ticket = await attachmentsApi_publicDownload(input.shareId, f.id);
+        const plain = await decryptShareAttachment(await downloadUrl(ticket.download_url), shareKey);
+        const sealed = await encryptAttachment(plain, keys.masterKey);
+        const contentType = ticket.content_type || f.content_type || 'application/octet-stream';
+        const slot = await attachmentsApi.initAttachment(vaultId, {
+          name: safeFileName(f.name, 'file'),
+          content_type: contentType,
+          size: sealed.ciphertext.length,
+          ...(f.node_id ? { node_id: f.node_id } : {}),
+          encrypted: true,
+          encryption_meta: sealed.encryptionMeta,
+        });
+        const v = await uploadPresigned(slot.upload_url, sealed.ciphertext, {
+          ...(slot.upload_headers ?? {}),
+          'Content-Type': contentType,
+        });
+        await attachmentsApi.completeAttachment(vaultId, slot.attachment_id, {
+          version_id: v ?? '',
+          checksum_sha256: sealed.checksumSha256,
+        });
+        const source = (f as { source_attachment_id?: string }).source_attachment_id;
+        newIds.set(f.id, slot.attachment_id);
+        if (source) newIds.set(source, slot.attachment_id);
+      }
+    },
+  );
   try {
     await backend.updateMeta(id, { vault_labels: [IMPORTED_LABEL] });
   } catch {

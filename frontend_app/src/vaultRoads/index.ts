@@ -1,4 +1,5 @@
-// The sealed roads every vault page shares: opening (record, title, key
+// The sealed roads every vault page shares: creating (rolled back when the
+// content never arrives), opening (record, title, key
 // material, content, with the current version's own key material as the
 // fallback), sealing a save under a fresh document key, storing it, and the
 // version label. The content's own format comes in from the caller.
@@ -17,5 +18,12 @@ export {
   type OpenSealedOptions,
   type SealedVaultOpening,
 } from './openSealedVault';
-export { sealVaultContent, storeSealedVault, type SealedSave } from './sealVaultContent';
+export { createSealedVault, newSealedRecord, type CreateRoadDeps } from './createSealedVault';
+export {
+  saveSealedVault,
+  sealVaultContent,
+  storeSealedVault,
+  type SealedSave,
+  type StoredSave,
+} from './sealVaultContent';
 export * from './versionLabel';

@@ -1,5 +1,6 @@
-import type { VaultRecordInput } from '../api';
-import { bytesToBase64, encryptTitle, wrapNewDek, type SessionKeys } from '../crypto';
+import type { VaultDetail, VaultRecordInput, VersionRecord } from '../api';
+import type { SessionKeys } from '../crypto';
+import { newSealedRecord } from './createSealedVault';
 import type { RoadDeps, SealContent } from './roadDeps';
 
 export interface SealedSave {
@@ -14,20 +15,13 @@ export interface SealedSave {
 /** One save's sealed parts: a fresh document key sealed for the owner, and the document under it. */
 export async function sealVaultContent(keys: SessionKeys, title: string, seal: SealContent): Promise<SealedSave> {
   const trimmed = title.trim();
-  const titleEncrypted = await encryptTitle(trimmed, keys.masterKey);
-  const envelope = await wrapNewDek(keys.classicalPubKey, keys.pqPubKey);
+  const { record, dek } = await newSealedRecord(keys, trimmed);
   let sealed: Uint8Array;
   try {
-    sealed = await seal(envelope.dek);
+    sealed = await seal(dek);
   } finally {
-    envelope.dek.fill(0);
+    dek.fill(0);
   }
-  const record: VaultRecordInput = {
-    title_encrypted: titleEncrypted,
-    eph_classical_public: bytesToBase64(envelope.ephClassicalPublic),
-    eph_pq_ciphertext: bytesToBase64(envelope.ephPqCiphertext),
-    wrapped_dek: bytesToBase64(envelope.wrappedDek),
-  };
   return { title: trimmed, record, sealed };
 }
 
@@ -43,4 +37,48 @@ export async function storeSealedVault(
 ): Promise<void> {
   await backend.updateVault(vaultId, save.record);
   await backend.uploadBlob(vaultId, save.sealed);
+}
+
+export interface StoredSave {
+  /** The trimmed title that was stored. */
+  title: string;
+  /** The record as read again after the save; null when that read failed. */
+  record: VaultDetail | null;
+  /** The version list after the save; null in local mode or when it could not be read. */
+  versions: VersionRecord[] | null;
+  /** A step after the content was stored went wrong; the save itself stands. */
+  followUpError: unknown;
+}
+
+/**
+ * The save road of every vault page: a fresh document key, the record, then
+ * the content under it. What follows the stored content (the page's own
+ * step, reading the record and the versions again) never fails the save.
+ */
+export async function saveSealedVault(
+  deps: RoadDeps,
+  vaultId: string,
+  title: string,
+  seal: SealContent,
+  afterStore?: () => Promise<void>,
+): Promise<StoredSave> {
+  const save = await sealVaultContent(deps.keys, title, seal);
+  await storeSealedVault(deps.backend, vaultId, save);
+  let followUpError: unknown = null;
+  if (afterStore) {
+    try {
+      await afterStore();
+    } catch (error) {
+      followUpError = error;
+    }
+  }
+  let record: VaultDetail | null = null;
+  let versions: VersionRecord[] | null = null;
+  try {
+    record = await deps.backend.getVault(vaultId);
+    versions = deps.versions ? await deps.versions.listVersions(vaultId).catch(() => null) : null;
+  } catch (error) {
+    followUpError ??= error;
+  }
+  return { title: save.title, record, versions, followUpError };
 }

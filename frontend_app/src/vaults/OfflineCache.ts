@@ -215,6 +215,7 @@ export class OfflineCache {
     buf: Uint8Array,
     baseVersionId: string | null,
     createdAt: number = Date.now(),
+    keyId?: string,
   ): Promise<void> {
     await this.claimOwnerless(owner);
     const tx = await this.tx([QUEUE, BLOBS], 'readwrite');
@@ -240,6 +241,7 @@ export class OfflineCache {
         vault_id: vaultId,
         owner,
         payload: record,
+        ...(keyId ? { key_id: keyId } : {}),
         created_at: createdAt,
         attempts: 0,
       } satisfies NewSyncQueueEntry);
@@ -249,6 +251,7 @@ export class OfflineCache {
       vault_id: vaultId,
       owner,
       base_version_id: baseVersionId,
+      ...(keyId ? { key_id: keyId } : {}),
       created_at: createdAt,
       attempts: 0,
     } satisfies NewSyncQueueEntry);

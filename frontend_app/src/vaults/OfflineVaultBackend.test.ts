@@ -11,11 +11,12 @@ const bytes = (...values: number[]) => new Uint8Array(values);
 function setup() {
   const service = new FakeVaultService();
   const cache = new OfflineCache(() => new IDBFactory());
-  const env = { online: true, owner: 'ada', clock: 1000 };
+  const env = { online: true, owner: 'ada', clock: 1000, keyId: null as string | null };
   const backend = new OfflineVaultBackend(service.backend(), cache, {
     isOnline: () => env.online,
     owner: () => env.owner,
     now: () => env.clock,
+    keyId: async () => env.keyId,
   });
   const statuses: SyncStatus[] = [];
   backend.onStatusChange((s) => statuses.push(s));
@@ -387,6 +388,92 @@ describe('a change that can never be sent', () => {
     expect(await cache.queue('ada')).toEqual([]);
     expect(await cache.getBlob('ada', 'v1')).toBeNull();
     expect(backend.status).toMatchObject({ state: 'idle', pendingCount: 0 });
+  });
+});
+
+describe('changes kept offline across a password change made elsewhere', () => {
+  /** Offline under the old password: a rename and a save of v1, a colour of v2. */
+  async function keptUnderOldPassword() {
+    const made = setup();
+    const { service, env, backend, save } = made;
+    service.addVault('v1', 'dek-0', bytes(1));
+    service.addVault('v2', 'dek-0', bytes(1));
+    await backend.getVault('v1');
+    await backend.downloadBlob('v1');
+    env.keyId = 'key-old';
+    env.online = false;
+    env.clock = 2000;
+    await backend.updateMeta('v1', { title_encrypted: 'renamed-old' });
+    await save('v1', 'dek-1', bytes(2));
+    await backend.updateMeta('v2', { vault_color: '#00ff00' });
+    // The password changes on another device; this one signs in again with the new one.
+    env.keyId = 'key-new';
+    env.online = true;
+    return made;
+  }
+
+  it('holds every change sealed under the old key, says so, and never reports "idle"', async () => {
+    const { service, backend, cache, statuses } = await keptUnderOldPassword();
+    const versionBefore = service.current('v1')!.id;
+    await backend.drainSyncQueue();
+
+    expect(service.vaults.get('v1')!.detail.title_encrypted).toBe('title-v1');
+    expect(service.current('v1')!.id).toBe(versionBefore);
+    expectConsistent(service, 'v1');
+    // What carries no sealed text goes through.
+    expect(service.vaults.get('v2')!.detail.vault_color).toBe('#00ff00');
+    expect(backend.status).toMatchObject({
+      state: 'error',
+      pendingCount: 3,
+      unsent: [{ vaultId: 'v1', held: true, lastError: OFFLINE_TEXTS.sealedUnderOldPassword }],
+    });
+    expect(statuses.filter((s) => s.state === 'idle' && s.lastSyncedAt !== null)).toEqual([]);
+    expect((await cache.queue('ada')).map((e) => e.key_id)).toEqual(['key-old', 'key-old', 'key-old']);
+
+    // Opened meanwhile: the service's title, with the key material of the kept bytes.
+    expect(await backend.getVault('v1')).toMatchObject({ title_encrypted: 'title-v1', wrapped_dek: 'dek-1' });
+    expect(Array.from(await backend.downloadBlob('v1'))).toEqual([2]);
+
+    await backend.discardChanges('v1');
+    expect(await cache.queue('ada')).toEqual([]);
+    expect(backend.status).toMatchObject({ state: 'idle', pendingCount: 0 });
+  });
+
+  it('a save under the new key replaces the held one; the held rename waits for the user', async () => {
+    const { service, backend, save } = await keptUnderOldPassword();
+    await backend.drainSyncQueue();
+    await save('v1', 'dek-2', bytes(3));
+    expect(Array.from(service.current('v1')!.bytes)).toEqual([3]);
+    expect(service.vaults.get('v1')!.detail.title_encrypted).toBe('t-dek-2');
+    expectConsistent(service, 'v1');
+    expect(backend.status).toMatchObject({ state: 'error', pendingCount: 1, unsent: [{ vaultId: 'v1', held: true }] });
+  });
+
+  it('re-seals with the old key while it is at hand, then sends', async () => {
+    const { service, backend, cache } = await keptUnderOldPassword();
+    await backend.rekeyQueue({
+      fromKeyId: 'key-old',
+      toKeyId: 'key-new',
+      reseal: async (sealed) => `${sealed}>new`,
+    });
+    expect(service.vaults.get('v1')!.detail.title_encrypted).toBe('t-dek-1>new');
+    expect(Array.from(service.current('v1')!.bytes)).toEqual([2]);
+    expectConsistent(service, 'v1');
+    expect(await cache.queue('ada')).toEqual([]);
+    expect(backend.status).toMatchObject({ state: 'idle', pendingCount: 0 });
+    // The rename was queued before the save: the save's title is the newest.
+    expect(service.calls.filter((c) => c === 'updateMeta')).toHaveLength(2);
+  });
+
+  it('a text the old key does not open stays held', async () => {
+    const { service, backend } = await keptUnderOldPassword();
+    await backend.rekeyQueue({
+      fromKeyId: 'key-older',
+      toKeyId: 'key-new',
+      reseal: async () => Promise.reject(new Error('Decryption failed')),
+    });
+    expect(service.vaults.get('v1')!.detail.title_encrypted).toBe('title-v1');
+    expect(backend.status).toMatchObject({ state: 'error', pendingCount: 3, unsent: [{ held: true }] });
   });
 });
 

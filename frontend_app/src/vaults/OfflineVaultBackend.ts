@@ -2,7 +2,8 @@ import { useAuthStore } from '../shell';
 import { OFFLINE_TEXTS } from './messages';
 import { OfflineCache } from './OfflineCache';
 import type { ServerVaultBackend } from './ServerVaultBackend';
-import type { SyncQueueEntry } from './syncQueueEntry';
+import { sessionKeyId, type QueueRekey } from './queueKeys';
+import { MASTER_SEALED_FIELDS, sealedUnderOtherKey, type SyncQueueEntry } from './syncQueueEntry';
 import { INITIAL_SYNC_STATUS, type SyncStatus, type SyncStatusListener, type UnsentChange } from './SyncStatus';
 import type {
   VaultBackend,
@@ -20,6 +21,8 @@ export interface OfflineVaultBackendOptions {
   /** The signed-in account, whose cache and queue are used. */
   owner?: () => string;
   now?: () => number;
+  /** The id of the master key the session seals under now; null while none is held. */
+  keyId?: () => Promise<string | null>;
 }
 
 const ignore = () => {};
@@ -87,11 +90,17 @@ function batchesOf(entries: SyncQueueEntry[]): VaultBatch[] {
  * The vault as this device will leave it: unsent metadata changes, and the
  * key material of an unsent blob (the cached bytes are sealed under it).
  */
-function withPending(detail: VaultDetail, batch: VaultBatch): VaultDetail {
+function withPending(detail: VaultDetail, batch: VaultBatch, keyId: string | null): VaultDetail {
   const changes = [...batch.metas];
   if (batch.record && batch.blob) changes.push(batch.record);
   changes.sort((a, b) => a.seq - b.seq);
-  return changes.reduce<VaultDetail>((out, entry) => ({ ...out, ...(entry.payload as Partial<VaultDetail>) }), detail);
+  return changes.reduce<VaultDetail>((out, entry) => {
+    const payload = { ...(entry.payload as Partial<VaultDetail>) };
+    // Texts sealed under the password before the last change open with no key
+    // the session holds; the service's own stay. The key material still opens the cached bytes.
+    if (sealedUnderOtherKey(entry, keyId)) for (const field of MASTER_SEALED_FIELDS) delete payload[field];
+    return { ...out, ...payload };
+  }, detail);
 }
 
 function messageOf(error: unknown): string {
@@ -99,14 +108,22 @@ function messageOf(error: unknown): string {
 }
 
 /** The vaults whose queued changes failed to send, oldest first. */
-function unsentOf(entries: SyncQueueEntry[]): UnsentChange[] {
+function unsentOf(entries: SyncQueueEntry[], keyId: string | null): UnsentChange[] {
   const byVault = new Map<string, UnsentChange>();
   for (const entry of entries) {
     let change = byVault.get(entry.vault_id);
     if (!change) {
-      change = { vaultId: entry.vault_id, ops: [], queuedAt: entry.created_at, attempts: 0, lastError: null };
+      change = {
+        vaultId: entry.vault_id,
+        ops: [],
+        queuedAt: entry.created_at,
+        attempts: 0,
+        lastError: null,
+        held: false,
+      };
       byVault.set(entry.vault_id, change);
     }
+    if (sealedUnderOtherKey(entry, keyId)) change.held = true;
     if (!change.ops.includes(entry.op)) change.ops.push(entry.op);
     change.queuedAt = Math.min(change.queuedAt, entry.created_at);
     if (entry.attempts >= change.attempts) {
@@ -114,7 +131,8 @@ function unsentOf(entries: SyncQueueEntry[]): UnsentChange[] {
       change.lastError = entry.last_error ?? change.lastError;
     }
   }
-  return [...byVault.values()].filter((change) => change.attempts > 0);
+  for (const change of byVault.values()) if (change.held) change.lastError = OFFLINE_TEXTS.sealedUnderOldPassword;
+  return [...byVault.values()].filter((change) => change.attempts > 0 || change.held);
 }
 
 function envelopeOf(detail: VaultDetail): VaultUpdateInput {
@@ -134,6 +152,7 @@ export class OfflineVaultBackend implements VaultBackend {
   private readonly isOnline: () => boolean;
   private readonly owner: () => string;
   private readonly now: () => number;
+  private readonly keyId: () => Promise<string | null>;
   /**
    * The record half of a save whose bytes have not come yet. It leaves only
    * together with them, so the service never pairs a blob with key material
@@ -151,6 +170,7 @@ export class OfflineVaultBackend implements VaultBackend {
     this.isOnline = options.isOnline ?? defaultOnline;
     this.owner = options.owner ?? defaultOwner;
     this.now = options.now ?? Date.now;
+    this.keyId = options.keyId ?? sessionKeyId;
     void this.publishCount();
   }
 
@@ -217,7 +237,7 @@ export class OfflineVaultBackend implements VaultBackend {
       if (!cached) throw new Error(OFFLINE_TEXTS.vaultUnavailable);
       detail = cached;
     }
-    return withPending(detail, await this.pendingOf(owner, id));
+    return withPending(detail, await this.pendingOf(owner, id), await this.keyId());
   }
 
   async createVault(input: VaultCreateInput) {
@@ -242,11 +262,13 @@ export class OfflineVaultBackend implements VaultBackend {
   async updateMeta(id: string, update: VaultMetaUpdate) {
     if (this.isOnline()) return this.withVaultLock(id, () => this.server.updateMeta(id, update));
     const owner = this.owner();
+    const keyId = await this.keyId();
     await this.cache.enqueue({
       op: 'updateMeta',
       vault_id: id,
       owner,
       payload: update,
+      ...(keyId ? { key_id: keyId } : {}),
       created_at: this.now(),
       attempts: 0,
     });
@@ -262,11 +284,12 @@ export class OfflineVaultBackend implements VaultBackend {
     const record = this.openRecords.get(id);
     this.openRecords.delete(id);
     const owner = this.owner();
+    const keyId = (await this.keyId()) ?? undefined;
     await this.withVaultLock(id, async () => {
       const base = (await this.cache.getBlob(owner, id).catch(() => null))?.version_id ?? null;
       let kept = true;
       try {
-        await this.cache.enqueueSave(owner, id, record, bytes, base, this.now());
+        await this.cache.enqueueSave(owner, id, record, bytes, base, this.now(), keyId);
       } catch (error) {
         if (!this.isOnline()) throw new Error(`${OFFLINE_TEXTS.changeNotKept}: ${messageOf(error)}`);
         kept = false;
@@ -322,10 +345,11 @@ export class OfflineVaultBackend implements VaultBackend {
    */
   async keepSave(id: string, record: VaultUpdateInput, bytes: Uint8Array): Promise<void> {
     const owner = this.owner();
+    const keyId = (await this.keyId()) ?? undefined;
     await this.withVaultLock(id, async () => {
       const base = (await this.cache.getBlob(owner, id).catch(() => null))?.version_id ?? null;
       try {
-        await this.cache.enqueueSave(owner, id, record, bytes, base, this.now());
+        await this.cache.enqueueSave(owner, id, record, bytes, base, this.now(), keyId);
       } catch (error) {
         throw new Error(`${OFFLINE_TEXTS.changeNotKept}: ${messageOf(error)}`);
       }
@@ -452,7 +476,14 @@ export class OfflineVaultBackend implements VaultBackend {
     let conflict = false;
     let before: VaultDetail | null = null;
     let pairReady = batch.record !== undefined || batch.blob !== undefined;
-    if (batch.blob) {
+    // Changes sealed under the password before the last change are not sent;
+    // they wait, listed as held, until re-sealed or discarded by the user.
+    const keyId = await this.keyId();
+    const held = [batch.record, ...batch.metas].filter(
+      (e): e is SyncQueueEntry => e !== undefined && sealedUnderOtherKey(e, keyId),
+    );
+    if (batch.record && held.includes(batch.record)) pairReady = false;
+    if (batch.blob && pairReady) {
       try {
         before = await this.server.getVault(batch.vaultId);
       } catch (error) {
@@ -485,6 +516,7 @@ export class OfflineVaultBackend implements VaultBackend {
         const error = await this.sendPair(owner, batch, before);
         if (error !== null) fail(error);
       }
+      if (held.includes(meta)) continue;
       const error = await this.sendMeta(meta);
       if (error !== null) fail(error);
     }
@@ -515,13 +547,14 @@ export class OfflineVaultBackend implements VaultBackend {
     }
     const pendingCount = entries?.length ?? this.current.pendingCount;
     const lastSyncedAt = this.current.lastSyncedAt;
+    const unsent = unsentOf(entries ?? [], await this.keyId());
     if (conflicts.length > 0) {
       this.publish({ state: 'conflict', pendingCount, lastSyncedAt, conflictVaultId: conflicts[0]! });
     } else if (failed && pendingCount > 0) {
-      this.publish({ state: 'error', pendingCount, lastSyncedAt, unsent: unsentOf(entries ?? []) });
-    } else if (this.current.state === 'error' && entries && unsentOf(entries).length > 0) {
-      // A direct save went through; other vaults' changes still fail.
-      this.publish({ state: 'error', pendingCount, lastSyncedAt: this.now(), unsent: unsentOf(entries) });
+      this.publish({ state: 'error', pendingCount, lastSyncedAt, unsent });
+    } else if ((this.current.state === 'error' || unsent.some((c) => c.held)) && unsent.length > 0) {
+      // A direct save went through; other vaults' changes still fail or wait for the user.
+      this.publish({ state: 'error', pendingCount, lastSyncedAt: this.now(), unsent });
     } else if (this.current.state === 'conflict' && entries?.some((e) => e.vault_id === this.current.conflictVaultId)) {
       // A save of another vault went through; the held-back one still waits for the user.
       this.publish({ ...this.current, pendingCount, lastSyncedAt: this.now() });
@@ -590,9 +623,44 @@ export class OfflineVaultBackend implements VaultBackend {
       await this.cache.removeVault(owner, vaultId).catch(ignore);
     });
     const remaining = await this.cache.queue(owner).catch(() => null);
-    const unsent = unsentOf(remaining ?? []);
+    const unsent = unsentOf(remaining ?? [], await this.keyId());
     const pendingCount = remaining?.length ?? this.current.pendingCount;
-    if (this.current.state === 'error' && unsent.length > 0) this.publish({ ...this.current, pendingCount, unsent });
-    else this.publish({ state: 'idle', pendingCount, lastSyncedAt: this.now() });
+    if ((this.current.state === 'error' || unsent.some((c) => c.held)) && unsent.length > 0) {
+      this.publish({ state: 'error', pendingCount, lastSyncedAt: this.current.lastSyncedAt, unsent });
+    } else this.publish({ state: 'idle', pendingCount, lastSyncedAt: this.now() });
+  }
+
+  /**
+   * Moves the queued changes sealed under one master key to the next (a
+   * password change made on this device, while the old key is at hand), then
+   * sends them. A text that does not open stays as it was, and held.
+   */
+  async rekeyQueue(rekey: QueueRekey): Promise<void> {
+    const owner = this.owner();
+    const entries = await this.cache.queue(owner).catch(() => [] as SyncQueueEntry[]);
+    for (const vaultId of new Set(entries.map((e) => e.vault_id))) {
+      await this.withVaultLock(vaultId, async () => {
+        const mine = (await this.cache.queue(owner)).filter(
+          (e) => e.vault_id === vaultId && e.key_id === rekey.fromKeyId,
+        );
+        for (const entry of mine) {
+          const payload = { ...(entry.payload as Record<string, unknown>) };
+          try {
+            for (const field of MASTER_SEALED_FIELDS) {
+              const sealed = payload[field];
+              if (typeof sealed === 'string' && sealed !== '') payload[field] = await rekey.reseal(sealed);
+            }
+          } catch {
+            continue;
+          }
+          await this.cache.updateEntry({
+            ...entry,
+            payload: payload as SyncQueueEntry['payload'],
+            key_id: rekey.toKeyId,
+          });
+        }
+      }).catch(ignore);
+    }
+    await this.drainSyncQueue();
   }
 }

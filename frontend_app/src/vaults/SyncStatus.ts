@@ -25,6 +25,8 @@ export interface UnsentChange {
   attempts: number;
   /** The answer to the last failed send. */
   lastError: string | null;
+  /** Sealed under the password before the last change: held until re-sealed, or discarded by the user. */
+  held: boolean;
 }
 
 export const INITIAL_SYNC_STATUS: SyncStatus = { state: 'idle', pendingCount: 0, lastSyncedAt: null };

@@ -1,6 +1,7 @@
-import { useAuthStore } from '../shell';
+import { isInstalledApp, useAuthStore } from '../shell';
 import { LocalVaultBackend } from './LocalVaultBackend';
 import { OfflineVaultBackend } from './OfflineVaultBackend';
+import { queueRekey } from './queueKeys';
 import { ServerVaultBackend } from './ServerVaultBackend';
 import type { VaultBackend } from './VaultBackend';
 
@@ -24,4 +25,14 @@ export function getOfflineVaultBackend(): OfflineVaultBackend {
     offline = made;
   }
   return offline;
+}
+
+/**
+ * After a password change on this device: the changes the installed app
+ * keeps are sealed again under the new key while the old one is at hand,
+ * then sent. Elsewhere there is no such queue.
+ */
+export async function rekeyOfflineQueue(oldMasterKey: Uint8Array, newMasterKey: Uint8Array): Promise<void> {
+  if (!isInstalledApp()) return;
+  await getOfflineVaultBackend().rekeyQueue(await queueRekey(oldMasterKey, newMasterKey));
 }

@@ -21,4 +21,4 @@ export {
   type UnsentChange,
 } from './SyncStatus';
 export { OFFLINE_TEXTS } from './messages';
-export { getVaultBackend, getOfflineVaultBackend } from './getVaultBackend';
+export { getVaultBackend, getOfflineVaultBackend, rekeyOfflineQueue } from './getVaultBackend';

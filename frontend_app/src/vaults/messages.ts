@@ -9,5 +9,7 @@ export const OFFLINE_TEXTS = {
   blobCacheMissing: 'Offline blob cache missing',
   databaseBlocked: 'IndexedDB blocked',
   changeNotKept: 'This change could not be kept for offline sync',
+  sealedUnderOldPassword:
+    'This change was saved on this device before your password was changed, and it can no longer be sent. Open the vault and save it again to keep it, or discard it',
   recordWithoutContent: 'The saved content that goes with this key change was never kept',
 } as const;

@@ -470,17 +470,29 @@ std::vector<std::string> PostgresMetadataStore::referenced_object_keys() {
 
 std::vector<VaultUsage> PostgresMetadataStore::storage_usage(const std::string& owner_id) {
   auto c = pool_.acquire();
-  auto r = c->query(
+  // A vault's lobby picture, told by the role the client writes into the file's metadata (always
+  // JSON the service wrote itself).
+  static const std::string preview =
+      "COALESCE((encryption_meta_json::jsonb ->> 'duskfold_role') = 'vault_preview', FALSE)";
+  static const std::string files = "FROM attachments WHERE vault_id = v.id AND status = 'available' AND ";
+  static const std::string sql =
       "SELECT v.id, "
       "(SELECT COUNT(*) FROM versions WHERE vault_id = v.id), "
       "(SELECT COALESCE(SUM(size_bytes), 0) FROM versions WHERE vault_id = v.id), "
-      "(SELECT COUNT(*) FROM attachments WHERE vault_id = v.id AND status = 'available'), "
-      "(SELECT COALESCE(SUM(size_bytes), 0) FROM attachments WHERE vault_id = v.id AND status = 'available') "
-      "FROM vaults v WHERE v.owner_id = $1 ORDER BY v.created_at DESC, v.id COLLATE \"C\"",
-      {owner_id});
+      "(SELECT COUNT(*) " +
+      files + "NOT " + preview +
+      "), "
+      "(SELECT COALESCE(SUM(size_bytes), 0) " +
+      files + "NOT " + preview +
+      "), "
+      "(SELECT COALESCE(SUM(size_bytes), 0) " +
+      files + preview +
+      ") "
+      "FROM vaults v WHERE v.owner_id = $1 ORDER BY v.created_at DESC, v.id COLLATE \"C\"";
+  auto r = c->query(sql, {owner_id});
   std::vector<VaultUsage> out;
   for (int i = 0; i < r.rows(); ++i) {
-    out.push_back({r.text(i, 0), r.integer(i, 1), r.integer(i, 2), r.integer(i, 3), r.integer(i, 4)});
+    out.push_back({r.text(i, 0), r.integer(i, 1), r.integer(i, 2), r.integer(i, 3), r.integer(i, 4), r.integer(i, 5)});
   }
   return out;
 }

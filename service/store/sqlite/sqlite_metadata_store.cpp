@@ -551,16 +551,31 @@ std::vector<std::string> SqliteMetadataStore::referenced_object_keys() {
 
 std::vector<VaultUsage> SqliteMetadataStore::storage_usage(const std::string& owner_id) {
   auto c = pool_.acquire();
-  auto st = c->prepare(
+  // A vault's lobby picture, told by the role the client writes into the file's metadata.
+  static const std::string preview =
+      "(CASE WHEN json_valid(encryption_meta_json) "
+      "THEN COALESCE(json_extract(encryption_meta_json, '$.duskfold_role') = 'vault_preview', 0) ELSE 0 END)";
+  static const std::string files = "FROM attachments WHERE vault_id = v.id AND status = 'available' AND ";
+  static const std::string sql =
       "SELECT v.id, "
       "(SELECT COUNT(*) FROM versions WHERE vault_id = v.id), "
       "(SELECT COALESCE(SUM(size_bytes), 0) FROM versions WHERE vault_id = v.id), "
-      "(SELECT COUNT(*) FROM attachments WHERE vault_id = v.id AND status = 'available'), "
-      "(SELECT COALESCE(SUM(size_bytes), 0) FROM attachments WHERE vault_id = v.id AND status = 'available') "
-      "FROM vaults v WHERE v.owner_id = ? ORDER BY v.created_at DESC, v.id");
+      "(SELECT COUNT(*) " +
+      files + "NOT " + preview +
+      "), "
+      "(SELECT COALESCE(SUM(size_bytes), 0) " +
+      files + "NOT " + preview +
+      "), "
+      "(SELECT COALESCE(SUM(size_bytes), 0) " +
+      files + preview +
+      ") "
+      "FROM vaults v WHERE v.owner_id = ? ORDER BY v.created_at DESC, v.id";
+  auto st = c->prepare(sql);
   st.bind(1, owner_id);
   std::vector<VaultUsage> out;
-  while (st.step()) out.push_back({st.text(0), st.integer(1), st.integer(2), st.integer(3), st.integer(4)});
+  while (st.step()) {
+    out.push_back({st.text(0), st.integer(1), st.integer(2), st.integer(3), st.integer(4), st.integer(5)});
+  }
   return out;
 }
 

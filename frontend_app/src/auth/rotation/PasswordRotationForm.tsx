@@ -3,6 +3,7 @@ import { authApi } from '../../api';
 import { applyLocalPasswordRotation, getLocalProfile, listLocalVaults } from '../../desktop';
 import { useAuthStore, useModeStore } from '../../shell';
 import { lobbyMetaStore } from '../../vaultMeta';
+import { rekeyOfflineQueue } from '../../vaults';
 import { ErrorBox, Field } from '../AuthChrome';
 import { PasswordInput } from '../PasswordInput';
 import { MIN_PASSWORD_LENGTH } from '../registrationChecks';
@@ -54,7 +55,14 @@ export function PasswordRotationForm({ onDone }: { onDone?: () => void }) {
       masterKey: auth.sessionKeys?.masterKey ?? null,
       takeUp: (newMasterKey, tokens) => {
         const now = useAuthStore.getState();
+        // Changes kept offline were sealed under the old key: this is the one moment it is at hand.
+        const previous = mode === 'local' ? undefined : now.sessionKeys?.masterKey.slice();
         if (now.sessionKeys) now.setSessionKeys({ ...now.sessionKeys, masterKey: newMasterKey });
+        if (previous) {
+          void rekeyOfflineQueue(previous, newMasterKey)
+            .catch(() => undefined)
+            .finally(() => previous.fill(0));
+        }
         // Stored even when no user name is known: the old tokens no longer work.
         if (tokens) now.setTokens(tokens.access_token, tokens.refresh_token, now.username);
       },

@@ -4,6 +4,7 @@ export const BOARD_PAGE_TEXTS = {
   loading: 'Loading board…',
   loadFailed: 'Failed to load board',
   retry: 'Retry',
+  backToVaults: 'Back to vaults',
   saveFailed: 'Save failed',
   saved: 'Saved',
   defaultTitle: 'Evidence Board',
@@ -14,6 +15,8 @@ export const BOARD_PAGE_TEXTS = {
   notPdf: 'This file is not a PDF that can be read',
   loadedVersionFrom: 'Loaded version from ',
   versionLoadFailed: 'Failed to load version',
+  unreadableContent:
+    'This vault holds content this version of Cobaltnest cannot read as a board. It is not opened here, so the stored content stays as it is.',
   signedOutUnsaved: 'Signed out before the board could be saved: the last change was not stored',
 } as const;
 

@@ -3,8 +3,8 @@ import { ApiError, type VaultDetail, type VaultRecordInput, type VersionRecord }
 import { decryptJsonDocument, generateKeyPairs, randomBytes, type SessionKeys } from '../../crypto';
 import type { RoadDeps } from '../../vaultRoads';
 import { newBoardDocument, type BoardDocument } from '../boardDocument';
-import { openBoard, openBoardVersion } from './openBoard';
-import { saveBoard } from './saveBoard';
+import { NOT_A_BOARD, openBoard, openBoardVersion } from './openBoard';
+import { saveBoard, sealBoard } from './saveBoard';
 
 /** The service in memory: each upload becomes a version paired with the record's key material at that moment. */
 class BoardService {
@@ -134,6 +134,31 @@ describe('opening a board', () => {
     expect(local.versionLabel).toMatch(/^v \S/);
     const older = await openBoardVersion({ keys, versions: service.versions }, 'b1', service.stored[1]!);
     expect(older).toEqual(board('first'));
+  });
+
+  it.each([
+    ['a map', { version: 'tree', root: { id: 'root', text: 'Plan', children: [] } }],
+    ['a board without its item list', { version: 'board' }],
+    ['a list', [1, 2]],
+    ['a text', 'board'],
+  ])('reports %s as unreadable content, never as an empty board', async (_what, content) => {
+    const { service, deps } = await storedService();
+    // Content sealed as a save seals it, but not a board.
+    const sealed = await sealBoard(keys, 'Case', content as unknown as BoardDocument);
+    await service.backend.updateVault('b1', sealed.record);
+    await service.backend.uploadBlob('b1', sealed.sealed);
+    const opened = await openBoard(deps, 'b1');
+    expect(opened).toMatchObject({ document: null, unreadable: true, title: 'Case' });
+    await expect(openBoardVersion({ keys, versions: service.versions }, 'b1', service.stored[0]!)).rejects.toThrow(
+      NOT_A_BOARD,
+    );
+  });
+
+  it('opens a board stored before boards carried their marker', async () => {
+    const { deps } = await storedService();
+    const early = { cards: [{ type: 'card', id: 'card-1', x: 0, y: 0, title: 'A', body: '', color: 'default' }] };
+    await saveBoard(deps, 'b1', 'Case', early as unknown as BoardDocument);
+    expect(await openBoard(deps, 'b1')).toMatchObject({ document: early, unreadable: false });
   });
 
   it('seals a fresh key on every save and stores JSON that opens with it', async () => {

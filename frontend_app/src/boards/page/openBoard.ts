@@ -6,8 +6,10 @@ import type { BoardDocument } from '../boardDocument';
 export interface OpenedBoard {
   record: VaultDetail;
   title: string;
-  /** The stored document as it was written; null when the vault has never stored any content. */
+  /** The stored document as it was written; null when the vault has never stored any content, or none it can read. */
   document: BoardDocument | null;
+  /** The content is there but is no board (a map, say): the page must neither show nor save over it. */
+  unreadable: boolean;
   versionLabel: string;
   /** The record's key material did not open the content; the current version's own did. */
   recoveredFromVersion: boolean;
@@ -25,7 +27,20 @@ export function isNeverStored(error: unknown): boolean {
   return message.startsWith('Not found: blob');
 }
 
-const openBoardContent = (blob: Uint8Array, dek: Uint8Array) => decryptJsonDocument<BoardDocument>(blob, dek);
+const openContent = (blob: Uint8Array, dek: Uint8Array) => decryptJsonDocument<unknown>(blob, dek);
+
+/** Whether stored content is a board this page can show: the board marker (or none, as early boards wrote) and its item lists. */
+export function isBoardDocument(content: unknown): content is BoardDocument {
+  if (typeof content !== 'object' || content === null || Array.isArray(content)) return false;
+  const { version, cards, connections } = content as Record<string, unknown>;
+  return (
+    (version === 'board' || version === undefined) &&
+    Array.isArray(cards) &&
+    (connections === undefined || Array.isArray(connections))
+  );
+}
+
+export const NOT_A_BOARD = 'This content is not a board';
 
 export function boardVersionLabel(
   localMode: boolean,
@@ -37,22 +52,26 @@ export function boardVersionLabel(
 
 /** Record, title, key material, content: the board's document, or null when none was ever stored. */
 export async function openBoard(deps: RoadDeps, vaultId: string): Promise<OpenedBoard> {
-  const opening = await openSealedVault(deps, vaultId, openBoardContent, { isMissing: isNeverStored });
+  const opening = await openSealedVault(deps, vaultId, openContent, { isMissing: isNeverStored });
   const localMode = deps.versions === null;
+  const readable = opening.content === null || isBoardDocument(opening.content);
   return {
     record: opening.record,
     title: opening.title,
-    document: opening.content,
+    document: readable ? (opening.content as BoardDocument | null) : null,
+    unreadable: !readable,
     versionLabel: boardVersionLabel(localMode, opening.record, localMode ? null : await opening.versions()),
     recoveredFromVersion: opening.recoveredFromVersion,
   };
 }
 
 /** An older version of the board, opened with that version's own key material. */
-export function openBoardVersion(
+export async function openBoardVersion(
   deps: Pick<RoadDeps, 'keys'> & { versions: NonNullable<RoadDeps['versions']> },
   vaultId: string,
   version: VersionRecord,
 ): Promise<BoardDocument> {
-  return openVersionContent(deps.keys, deps.versions, vaultId, version, openBoardContent);
+  const content = await openVersionContent(deps.keys, deps.versions, vaultId, version, openContent);
+  if (!isBoardDocument(content)) throw new Error(NOT_A_BOARD);
+  return content;
 }

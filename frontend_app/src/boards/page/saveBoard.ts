@@ -1,6 +1,6 @@
 import type { VaultDetail } from '../../api';
 import { encryptJsonDocument, type SessionKeys } from '../../crypto';
-import { sealVaultContent, storeSealedVault, type RoadDeps, type SealedSave } from '../../vaultRoads';
+import { saveSealedVault, sealVaultContent, type RoadDeps, type SealedSave } from '../../vaultRoads';
 import type { BoardDocument } from '../boardDocument';
 import { boardVersionLabel } from './openBoard';
 
@@ -14,23 +14,17 @@ export interface SavedBoard {
   versionLabel: string | null;
 }
 
-/**
- * A fresh document key for the owner, the record updated with it, then the
- * content under it. What follows the stored content never fails the save.
- */
+/** A board's save, on the sealed save road every vault page shares. */
 export async function saveBoard(
   deps: RoadDeps,
   vaultId: string,
   title: string,
   document: BoardDocument,
 ): Promise<SavedBoard> {
-  await storeSealedVault(deps.backend, vaultId, await sealBoard(deps.keys, title, document));
-  try {
-    const record = await deps.backend.getVault(vaultId);
-    const localMode = deps.versions === null;
-    const versions = deps.versions ? await deps.versions.listVersions(vaultId).catch(() => null) : null;
-    return { record, versionLabel: boardVersionLabel(localMode, record, versions) };
-  } catch {
-    return { record: null, versionLabel: null };
-  }
+  const stored = await saveSealedVault(deps, vaultId, title, (dek) => encryptJsonDocument(document, dek));
+  const { record } = stored;
+  return {
+    record,
+    versionLabel: record ? boardVersionLabel(deps.versions === null, record, stored.versions) : null,
+  };
 }

@@ -3,9 +3,9 @@ import './keyboard.css';
 import { useRef, type CSSProperties, type MouseEvent as ReactMouseEvent, type RefObject } from 'react';
 import { isMacPlatform, useInterfaceStore } from '../../shell';
 import { dragFloatingPanel } from './dragFloatingPanel';
-import { shortcutLabel } from './formatKeys';
+import { ACTION_GROUPS, editorActions } from '../actions';
+import { shortcutLabel, type KeyScheme } from './formatKeys';
 import { PANEL, selectionRows } from './messages';
-import { SHORTCUT_GROUPS, shortcutCommands, type KeyScheme } from './shortcutCommands';
 
 export interface ShortcutsPanelProps {
   scheme: KeyScheme;
@@ -68,10 +68,10 @@ export function ShortcutsPanel({
         </button>
       </div>
       <div className="mm-shortcuts-body">
-        {SHORTCUT_GROUPS.map((group) => (
+        {ACTION_GROUPS.map((group) => (
           <div key={group} className="mm-shortcuts-group" role="group" aria-label={group}>
             <div className="mm-shortcuts-group-title">{group}</div>
-            {shortcutCommands
+            {editorActions
               .filter((command) => command.group === group && offered(command.id))
               .map((command) => (
                 <div key={command.id} className="mm-shortcut-row">

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { formatKey, formatKeyCombo, shortcutLabel } from './formatKeys';
-import { shortcutCommands, shortcutKeys } from './shortcutCommands';
+import { editorActions } from '../actions';
+import { formatKey, formatKeyCombo, shortcutKeys, shortcutLabel } from './formatKeys';
 
 describe('key display', () => {
   it.each([
@@ -43,9 +43,9 @@ describe('key display', () => {
   });
 
   it('holds 41 commands with unique ids, every one with keys in both schemes', () => {
-    expect(shortcutCommands).toHaveLength(41);
-    expect(new Set(shortcutCommands.map((c) => c.id)).size).toBe(41);
-    for (const c of shortcutCommands) {
+    expect(editorActions).toHaveLength(41);
+    expect(new Set(editorActions.map((c) => c.id)).size).toBe(41);
+    for (const c of editorActions) {
       expect(c.freemind.length).toBeGreaterThan(0);
       expect(c.mac.length).toBeGreaterThan(0);
     }

@@ -1,5 +1,14 @@
-import { isMacPlatform } from '../../shell';
-import { shortcutKeys, type KeyScheme } from './shortcutCommands';
+import { isMacPlatform, type KeyboardLayout } from '../../shell';
+import { findEditorAction } from '../actions';
+
+export type KeyScheme = KeyboardLayout;
+
+/** The key combinations shown for an action in a scheme; none for an unknown id. */
+export function shortcutKeys(id: string, scheme: KeyScheme): readonly string[] {
+  const action = findEditorAction(id);
+  if (!action) return [];
+  return scheme === 'mac' ? action.mac : action.freemind;
+}
 
 const ARROWS: Record<string, string> = {
   ArrowUp: '↑',

@@ -2,7 +2,6 @@ import { editorActions, findEditorAction, type ActionState, type KeyContext } fr
 import type { EditorKeyAction, NavDirection } from '../actions/editorKeyAction';
 import { formatKeyCombo, splitCombo } from './formatKeys';
 import { TOAST } from './messages';
-import { shortcutCommands } from './shortcutCommands';
 
 /** Where the key was pressed, as far as the editor cares. */
 export type KeyTarget =
@@ -125,7 +124,7 @@ export function handleEditorKey(e: EditorKeyInput, state: EditorKeyState): KeyDe
 const NOT_FROM_FALLBACK = new Set(['edit.paste', 'edit.copy', 'edit.cut', 'file.save']);
 
 /** Every Command combination either scheme shows, with its command id. */
-const MOD_COMBOS: ReadonlyArray<readonly [string, string]> = shortcutCommands.flatMap((command) =>
+const MOD_COMBOS: ReadonlyArray<readonly [string, string]> = editorActions.flatMap((command) =>
   NOT_FROM_FALLBACK.has(command.id)
     ? []
     : [...new Set([...command.freemind, ...command.mac])]
@@ -159,7 +158,7 @@ function macCommandKey(e: EditorKeyInput, state: EditorKeyState): KeyDecision {
     if (!comboMatches(combo, e, true)) continue;
     const found = commandAction(id, state);
     if (!found) return NO_DECISION;
-    const command = shortcutCommands.find((c) => c.id === id);
+    const command = editorActions.find((c) => c.id === id);
     const keys = formatKeyCombo(combo, true);
     if (found.type === 'openVaultLink' || found.type === 'openSearch' || !command) return act(found);
     if (found.type === 'toggleFocusMode') return act(found, `${keys} — Focus ${state.focusMode ? 'off' : 'on'}`);

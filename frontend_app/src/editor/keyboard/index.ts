@@ -1,16 +1,7 @@
-// Public face of the editor's keyboard layer: the command vocabulary, key
-// display, the key listener and its decisions, arrow navigation, the toast
-// and the shortcuts panel.
-export {
-  shortcutCommands,
-  shortcutKeys,
-  findShortcutCommand,
-  SHORTCUT_GROUPS,
-  type ShortcutCommand,
-  type ShortcutGroup,
-  type KeyScheme,
-} from './shortcutCommands';
-export { formatKey, formatKeyCombo, shortcutLabel, splitCombo } from './formatKeys';
+// Public face of the editor's keyboard layer: key display, the key listener
+// and its decisions, arrow navigation, the toast and the shortcuts panel. The
+// command vocabulary itself is the editor's actions.
+export { formatKey, formatKeyCombo, shortcutKeys, shortcutLabel, splitCombo, type KeyScheme } from './formatKeys';
 export { showToast, clearToast, splitToast, useToastStore, TOAST_MS } from './toast';
 export { ShortcutToast } from './ShortcutToast';
 export {

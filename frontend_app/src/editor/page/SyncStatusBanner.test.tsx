@@ -69,6 +69,7 @@ describe('SyncStatusBanner', () => {
         queuedAt: 0,
         attempts: 3,
         lastError: 'Vault not found',
+        held: false,
       },
     ];
     const { onDiscard } = show(status({ state: 'error', pendingCount: 2, unsent }), true);

@@ -1,7 +1,8 @@
 import type { VersionRecord } from '../../api';
 import type { StoredMapDocument } from '../../crypto';
 import { openWithEnvelope } from './openVaultDocument';
-import { selectedNodeOf, type RoadDeps, type VersionClient } from './roadDeps';
+import type { RoadDeps, VersionClient } from '../../vaultRoads';
+import { selectedNodeOf } from './openVaultDocument';
 
 export interface LoadedVersion {
   document: StoredMapDocument;

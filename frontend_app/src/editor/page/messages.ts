@@ -41,6 +41,9 @@ export const SYNC_TEXTS = {
   keepLocal: 'My offline edits',
   keepServer: 'Server version',
   error: 'Sync failed — some changes could not be uploaded.',
+  held: 'Changes saved on this device before your password was changed cannot be sent as they are.',
+  heldExplained:
+    'They were sealed under your previous password, so the service would keep a title no key opens. Open the vault and save it again to keep them.',
   retry: 'Retry',
   discard: 'Discard…',
   discardTitle: 'Discard an unsent change?',

@@ -1,8 +1,20 @@
 import type { VaultDetail } from '../../api';
 import { decryptTreeChecked, type StoredMapDocument } from '../../crypto';
-import { openSealedVault, openWithEnvelope as openEnvelope, type Envelope } from '../../vaultRoads';
-import { selectedNodeOf, type RoadDeps } from './roadDeps';
-import { localDateTime, versionLabel } from './versionLabel';
+import { ROOT_ID } from '../../map';
+import {
+  localDateTime,
+  openSealedVault,
+  openWithEnvelope as openEnvelope,
+  versionLabel,
+  type Envelope,
+  type RoadDeps,
+} from '../../vaultRoads';
+
+/** The node the document was saved with selected, else the root. */
+export function selectedNodeOf(document: StoredMapDocument): string {
+  const id = document.view_state?.selected_node_id;
+  return typeof id === 'string' && id !== '' ? id : ROOT_ID;
+}
 
 export interface OpenedVault {
   record: VaultDetail;

@@ -1,9 +1,14 @@
 import type { VaultDetail } from '../../api';
 import { encryptTree, type SessionKeys } from '../../crypto';
 import type { MapDocument } from '../../map';
-import { sealVaultContent, storeSealedVault, type SealedSave } from '../../vaultRoads';
-import type { RoadDeps } from './roadDeps';
-import { localDateTime, versionLabel } from './versionLabel';
+import {
+  localDateTime,
+  saveSealedVault,
+  sealVaultContent,
+  versionLabel,
+  type RoadDeps,
+  type SealedSave,
+} from '../../vaultRoads';
 
 export interface SaveInput {
   vaultId: string;
@@ -35,41 +40,24 @@ export function sealVaultDocument(keys: SessionKeys, input: SaveInput): Promise<
   return sealVaultContent(keys, input.title, (dek) => encryptTree(input.document, dek));
 }
 
-/**
- * The save road: a fresh document key sealed for the owner, the record
- * updated with it, then the sealed content uploaded. The record comes first
- * because the service pairs each upload with the key material the record
- * holds at that moment.
- */
+/** A map's save, on the sealed save road every vault page shares. */
 export async function saveVaultDocument(deps: RoadDeps, input: SaveInput, steps: SaveSteps = {}): Promise<SavedVault> {
-  const { backend } = deps;
-  const sealedSave = await sealVaultDocument(deps.keys, input);
-  const { title } = sealedSave;
-  await storeSealedVault(backend, input.vaultId, sealedSave);
-
-  // The content is stored from here on: nothing below may report the save as failed.
-  let followUpError: unknown = null;
-  if (steps.afterStore) {
-    try {
-      await steps.afterStore(input);
-    } catch (error) {
-      followUpError = error;
-    }
-  }
-  let record: VaultDetail | null = null;
-  let label: string | null = null;
-  try {
-    record = await backend.getVault(input.vaultId);
-    const versions = deps.versions ? await deps.versions.listVersions(input.vaultId).catch(() => null) : null;
-    label = versionLabel({ localMode: deps.versions === null, updatedAt: record.updated_at, versions });
-  } catch (error) {
-    followUpError ??= error;
-  }
+  const afterStore = steps.afterStore;
+  const stored = await saveSealedVault(
+    deps,
+    input.vaultId,
+    input.title,
+    (dek) => encryptTree(input.document, dek),
+    afterStore ? () => afterStore(input) : undefined,
+  );
+  const { record } = stored;
   return {
-    title,
+    title: stored.title,
     record,
-    versionLabel: label,
+    versionLabel: record
+      ? versionLabel({ localMode: deps.versions === null, updatedAt: record.updated_at, versions: stored.versions })
+      : null,
     versionTooltip: record ? localDateTime(record.updated_at) : null,
-    followUpError,
+    followUpError: stored.followUpError,
   };
 }

@@ -99,8 +99,13 @@ describe('unsentChangeText', () => {
       { ops: ['updateMeta', 'uploadBlob'], attempts: 4, lastError: 'Not found' },
       "Vault v1: the map's content and its key and its settings, saved on this device T5, could not be sent after 4 attempts. Last answer: Not found. Discarding",
     ],
+    [
+      'sealed under the previous password',
+      { ops: ['updateMeta'], attempts: 1, lastError: 'held', held: true },
+      'Vault v1: its settings, saved on this device T5. They were sealed under your previous password, so the service would keep a title no key opens. Open the vault and save it again to keep them. Discarding',
+    ],
   ] as const)('%s', (_name, fields, start) => {
-    const text = unsentChangeText({ vaultId: 'v1', queuedAt: 5, ...fields, ops: [...fields.ops] }, when);
+    const text = unsentChangeText({ vaultId: 'v1', queuedAt: 5, held: false, ...fields, ops: [...fields.ops] }, when);
     expect(text.startsWith(start)).toBe(true);
   });
 });

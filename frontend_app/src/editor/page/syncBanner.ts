@@ -42,7 +42,11 @@ export function syncBannerCase(status: SyncStatus, online: boolean): SyncBannerC
       }
       return null;
     case 'error':
-      return { kind: 'error', modifier: 'mm-offline-banner--error', text: SYNC_TEXTS.error };
+      return {
+        kind: 'error',
+        modifier: 'mm-offline-banner--error',
+        text: status.unsent?.some((c) => c.held) ? SYNC_TEXTS.held : SYNC_TEXTS.error,
+      };
     case 'idle':
       return n > 0
         ? { kind: 'uploading', modifier: 'mm-offline-banner--info', text: `${changeCount(n)}${SYNC_TEXTS.uploading}` }
@@ -66,6 +70,9 @@ export function unsentChangeText(
   if (change.ops.includes('updateVault') || change.ops.includes('uploadBlob')) parts.push(SYNC_TEXTS.unsentContent);
   if (change.ops.includes('updateMeta')) parts.push(SYNC_TEXTS.unsentSettings);
   const what = parts.join(' and ');
+  if (change.held) {
+    return `${SYNC_TEXTS.unsentVault} ${change.vaultId}: ${what}, ${SYNC_TEXTS.unsentQueued} ${when(change.queuedAt)}. ${SYNC_TEXTS.heldExplained} ${SYNC_TEXTS.discardWarning}`;
+  }
   const answer = change.lastError ? ` ${SYNC_TEXTS.unsentLastAnswer} ${change.lastError}.` : '';
   return (
     `${SYNC_TEXTS.unsentVault} ${change.vaultId}: ${what}, ${SYNC_TEXTS.unsentQueued} ${when(change.queuedAt)}, ` +

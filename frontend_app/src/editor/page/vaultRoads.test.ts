@@ -13,10 +13,9 @@ import {
 import type { MapDocument } from '../../map';
 import { loadVersionDocument } from './loadVersionDocument';
 import { openVaultDocument } from './openVaultDocument';
-import type { RoadDeps } from './roadDeps';
 import { parkVaultDocument } from './parkVaultDocument';
 import { saveVaultDocument } from './saveVaultDocument';
-import { localDate } from './versionLabel';
+import { localDate, type RoadDeps } from '../../vaultRoads';
 
 type Stored = VersionRecord & { bytes: Uint8Array };
 type Op = 'getVault' | 'updateVault' | 'uploadBlob' | 'downloadBlob' | 'listVersions' | 'downloadVersionBlob';

@@ -1,13 +1,4 @@
-import type { StoredMapDocument } from '../../crypto';
-import { ROOT_ID } from '../../map';
-
-export type { RoadDeps, VersionClient } from '../../vaultRoads';
-
-/** The node the document was saved with selected, else the root. */
-export function selectedNodeOf(document: StoredMapDocument): string {
-  const id = document.view_state?.selected_node_id;
-  return typeof id === 'string' && id !== '' ? id : ROOT_ID;
-}
+// How the editor page tells the failures of its vault roads apart.
 
 export function errorText(error: unknown, fallback: string): string {
   if (error instanceof Error && error.message) return error.message;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { ApiError } from '../../api';
-import { isUnreachable } from './roadDeps';
+import { isUnreachable } from './roadErrors';
 
 describe('a service that cannot be reached', () => {
   it.each([
