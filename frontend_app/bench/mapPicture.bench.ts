@@ -4,7 +4,7 @@
 // build). While the export runs, the page's longest stall is measured from
 // animation-frame gaps: the page stays responsive when no gap is long. Prints
 // figures beside the goal; asserts nothing about speed.
-import { mkdtempSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import react from '@vitejs/plugin-react';
@@ -20,7 +20,7 @@ const STALL_GOAL_MS = 100;
 
 declare global {
   interface Window {
-    __saved?: { bytes: number; fileName: string; at: number }[];
+    __pictureSaves?: { bytes: number; fileName: string; at: number }[];
   }
 }
 
@@ -33,20 +33,20 @@ const EXPORT = `async (label) => {
   let last = performance.now();
   const tick = (now) => { gaps.push(now - last); last = now; if (running) requestAnimationFrame(tick); };
   requestAnimationFrame(tick);
-  const before = window.__saved.length;
+  const before = window.__pictureSaves.length;
   const start = performance.now();
   document.querySelector('button[data-label="Export"]').click();
   await new Promise((r) => requestAnimationFrame(r));
   const item = [...document.querySelectorAll('[role="menuitem"]')].find((m) => m.textContent.trim() === label);
   item.click();
   let asked = false;
-  while (window.__saved.length === before) {
+  while (window.__pictureSaves.length === before) {
     const anyway = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Save anyway');
     if (anyway) { asked = true; anyway.click(); }
     await new Promise((r) => setTimeout(r, 5));
   }
   running = false;
-  const saved = window.__saved[window.__saved.length - 1];
+  const saved = window.__pictureSaves[window.__pictureSaves.length - 1];
   return { ms: saved.at - start, stall: Math.max(...gaps), bytes: saved.bytes, asked };
 }`;
 
@@ -75,28 +75,34 @@ it(`whole-map PNG and PDF of a ${NODES}-node map`, async () => {
   }).finally(() => {
     process.env.NODE_ENV = nodeEnv;
   });
+  copyFileSync(join(outDir, 'e2e/fixtures/editor.html'), join(outDir, 'index.html'));
   const server = await serveStatic(outDir);
   const browser = await launchBrowser();
   try {
     const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
     await context.addInitScript(() => {
-      window.__saved = [];
+      window.__pictureSaves = [];
       window.__CBN_DESKTOP__ = {
         invoke: async (command: string, payload?: unknown) => {
           if (command !== 'save_export_file') throw new Error(`no command ${command} here`);
-          window.__saved!.push({ bytes: (payload as Uint8Array).byteLength, fileName: '', at: performance.now() });
+          window.__pictureSaves!.push({
+            bytes: (payload as Uint8Array).byteLength,
+            fileName: '',
+            at: performance.now(),
+          });
           return '/home/u/picture';
         },
       } as unknown as typeof window.__CBN_DESKTOP__;
     });
     const page = await context.newPage();
     page.on('pageerror', (error) => console.error('page error:', error.message));
-    await page.goto(`${server.origin}/e2e/fixtures/editor.html?nodes=${NODES}`);
+    await page.goto(`${server.origin}/e2e/fixtures/editor.html?nodes=${NODES}&export=1`);
     await page.waitForSelector('body[data-ready="true"]', { timeout: 120_000 });
     const lines = [`whole-map picture of a ${NODES}-node map, ${ROUNDS} runs each, median:`];
     for (const label of ['PNG image', 'PDF document']) {
       const runs: Run[] = [];
-      for (let i = 0; i < ROUNDS; i += 1) runs.push((await page.evaluate(`(${EXPORT})(${JSON.stringify(label)})`)) as Run);
+      for (let i = 0; i < ROUNDS; i += 1)
+        runs.push((await page.evaluate(`(${EXPORT})(${JSON.stringify(label)})`)) as Run);
       const ms = median(runs.map((r) => r.ms));
       const stall = median(runs.map((r) => r.stall));
       lines.push(
