@@ -12,6 +12,7 @@ import {
   PIXEL_BUDGET,
   SCALE_LIMIT,
   SIDE_LIMIT,
+  bandRows,
   pictureScale,
   pictureSize,
   unionOfBoxes,
@@ -127,8 +128,20 @@ async function svgText(
   return resolveCssVariables(text, colourOf);
 }
 
-/** A turn of the event loop, so input and frames go first between bands. */
-const yieldToPage = (): Promise<void> => new Promise((resolve) => setTimeout(resolve, 0));
+/**
+ * A turn of the event loop, so input and frames go first between bands. A
+ * message, not a timer: nested timers wait at least 4 ms each.
+ */
+function yieldToPage(): Promise<void> {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+}
 
 /**
  * A map too large to draw at once: its content bounds come from the layout,
@@ -143,26 +156,6 @@ export interface BandedDrawing {
   draw: (area: MapRect) => SVGSVGElement;
   /** The live drawing, for its font. */
   like: SVGSVGElement;
-}
-
-/**
- * Picture rows at which the bands meet, from 0 to the picture's height: a
- * band holds about `perBand` nodes, so no band keeps the page for long.
- */
-export function bandRows(
-  rows: readonly { y: number; h: number }[],
-  bounds: PictureBounds,
-  scale: number,
-  pixelHeight: number,
-  perBand: number,
-): number[] {
-  const cuts = [0];
-  for (let i = perBand; i < rows.length; i += perBand) {
-    const row = Math.round(((rows[i] as { y: number }).y - bounds.y + PICTURE_MARGIN) * scale);
-    if (row > (cuts[cuts.length - 1] as number) && row < pixelHeight) cuts.push(row);
-  }
-  cuts.push(pixelHeight);
-  return cuts;
 }
 
 /** Nodes per band: each band's drawing, decoding and painting stays well under a tenth of a second. */

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { badgeDate, infoBadgeText } from './badges';
-import { pictureScale, pictureSize, unionOfBoxes } from './pictureGeometry';
+import { bandRows, LEGIBLE_TEXT_PX, pictureScale, pictureSize, pictureTextPx, unionOfBoxes } from './pictureGeometry';
 
 describe('picture size and scale', () => {
   it.each([
@@ -50,5 +50,28 @@ describe('info badge', () => {
     const now = () => new Date('2025-11-30T23:59:00Z');
     expect(badgeDate('not a date', now)).toBe(badgeDate('2025-11-30T23:59:00Z'));
     expect(badgeDate(null, now)).toMatch(/2025 23:59$/);
+  });
+});
+
+describe('bands of a large picture', () => {
+  const rows = (tops: number[]) => tops.map((y) => ({ y, h: 36 }));
+  const bounds = { x: 0, y: 100, width: 500, height: 10_000 };
+  it.each([
+    ['one band when every node fits', rows([100, 200, 300]), 0.5, 10, [0, 5120]],
+    // Cut at the 2nd and 4th node's top: (300 - 100 + 40) × 0.5 and (700 - 100 + 40) × 0.5.
+    ['a cut at every second node', rows([100, 200, 300, 500, 700]), 0.5, 2, [0, 120, 320, 5120]],
+    ['nodes on one row never make an empty band', rows([100, 300, 300, 300, 300]), 0.5, 1, [0, 120, 5120]],
+    ['rows below the picture are not cut', rows([100, 20_000]), 0.5, 1, [0, 5120]],
+  ])('%s', (_, boxes, scale, perBand, cuts) => {
+    expect(bandRows(boxes, bounds, scale, 5120, perBand)).toEqual(cuts);
+  });
+});
+
+describe('legible text', () => {
+  it('is node text of at least six pixels', () => {
+    expect(pictureTextPx(2)).toBe(26);
+    expect(pictureTextPx(6 / 13)).toBeCloseTo(LEGIBLE_TEXT_PX);
+    // The map of a tall 12,000-node outline: 16,384 pixels over about 230,000 units.
+    expect(pictureTextPx(16_384 / 230_000)).toBeLessThan(1);
   });
 });

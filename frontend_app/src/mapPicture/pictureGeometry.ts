@@ -1,6 +1,6 @@
 // The picture's size and scale: the whole map at zoom 1 with a margin and a
 // strip for the badges, kept within the raster budget.
-import { MEASURE_TEXT_SIZE } from '../map';
+import { NODE_TEXT_SIZE } from '../map';
 
 export interface PictureBounds {
   x: number;
@@ -59,5 +59,25 @@ export function unionOfBoxes(boxes: readonly PictureBounds[]): PictureBounds | n
 
 /** How high a node's text stands in the picture, in pixels. */
 export function pictureTextPx(scale: number): number {
-  return MEASURE_TEXT_SIZE * scale;
+  return NODE_TEXT_SIZE * scale;
+}
+
+/**
+ * Picture rows at which the bands meet, from 0 to the picture's height: a
+ * band holds about `perBand` nodes, so no band keeps the page for long.
+ */
+export function bandRows(
+  rows: readonly { y: number; h: number }[],
+  bounds: PictureBounds,
+  scale: number,
+  pixelHeight: number,
+  perBand: number,
+): number[] {
+  const cuts = [0];
+  for (let i = perBand; i < rows.length; i += perBand) {
+    const row = Math.round(((rows[i] as { y: number }).y - bounds.y + PICTURE_MARGIN) * scale);
+    if (row > (cuts[cuts.length - 1] as number) && row < pixelHeight) cuts.push(row);
+  }
+  cuts.push(pixelHeight);
+  return cuts;
 }
