@@ -50,30 +50,39 @@ async function choosePng(page: Page): Promise<void> {
   await page.getByRole('menuitem', { name: 'PNG image', exact: true }).click();
 }
 
-/** Which bands of `rows` picture rows hold anything but the background colour. */
-function bandsWithContent(page: Page, png: number[], rows: number): Promise<{ height: number; empty: number[] }> {
+/** The picture's size, and which bands of `step` pixels across its longer side hold only the background. */
+function emptyBands(
+  page: Page,
+  png: number[],
+  step: number,
+): Promise<{ width: number; height: number; empty: number[] }> {
   return page.evaluate(
-    async ({ bytes, rows }) => {
+    async ({ bytes, step }) => {
       const bitmap = await createImageBitmap(new Blob([new Uint8Array(bytes)], { type: 'image/png' }));
-      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+      const { width, height } = bitmap;
+      const canvas = new OffscreenCanvas(width, height);
       const ctx = canvas.getContext('2d')!;
       ctx.drawImage(bitmap, 0, 0);
-      const data = ctx.getImageData(0, 0, bitmap.width, bitmap.height).data;
-      const bg = [data[0], data[1], data[2]];
+      const data = ctx.getImageData(0, 0, width, height).data;
+      const across = width > height;
+      const differs = (x: number, y: number) => {
+        const i = (y * width + x) * 4;
+        return (
+          Math.abs(data[i]! - data[0]!) + Math.abs(data[i + 1]! - data[1]!) + Math.abs(data[i + 2]! - data[2]!) > 40
+        );
+      };
       const empty: number[] = [];
-      // The bottom strip holds the badges only; the margin above is the last band's.
-      for (let top = 0; top + rows <= bitmap.height - rows; top += rows) {
+      // The last band holds the margin and the badges' strip.
+      const length = across ? width : height;
+      for (let start = 0; start + 2 * step <= length; start += step) {
         let seen = false;
-        for (let y = top; y < top + rows && !seen; y += 1)
-          for (let x = 0; x < bitmap.width && !seen; x += 1) {
-            const i = (y * bitmap.width + x) * 4;
-            seen = Math.abs(data[i]! - bg[0]!) + Math.abs(data[i + 1]! - bg[1]!) + Math.abs(data[i + 2]! - bg[2]!) > 40;
-          }
-        if (!seen) empty.push(top);
+        for (let a = start; a < start + step && !seen; a += 1)
+          for (let b = 0; b < (across ? height : width) && !seen; b += 1) seen = across ? differs(a, b) : differs(b, a);
+        if (!seen) empty.push(start);
       }
-      return { height: bitmap.height, empty };
+      return { width, height, empty };
     },
-    { bytes: png, rows },
+    { bytes: png, step },
   );
 }
 
@@ -94,8 +103,29 @@ describe('the picture of a large map', () => {
     const pictures = await page.evaluate(() => window.__pictures!);
     // The cancelled export saved nothing; the second saved one picture.
     expect(pictures).toHaveLength(1);
-    const { height, empty } = await bandsWithContent(page, pictures[0]!, 64);
+    const { height, empty } = await emptyBands(page, pictures[0]!, 64);
     expect(height).toBe(16_384);
+    expect(empty).toEqual([]);
+  });
+
+  it('cuts a wide map into bands across its width, and draws every one', async () => {
+    const page = await open(0);
+    // Two chains of 900 nodes, one each side: far wider than tall.
+    await page.evaluate(() => {
+      const chain = (side: 'left' | 'right') => {
+        let node = { id: `${side}900`, text: `${side} 900`, children: [] as unknown[] };
+        for (let i = 899; i >= 1; i -= 1) node = { id: `${side}${i}`, text: `${side} ${i}`, children: [node] };
+        return { ...node, side };
+      };
+      const { session } = window.cbnEditor;
+      session.commitTree({ ...session.tree, children: [chain('left'), chain('right')] } as typeof session.tree);
+    });
+    await page.waitForSelector('g[data-node="right1"]');
+    await choosePng(page);
+    await page.getByRole('button', { name: 'Save anyway' }).click();
+    await page.waitForFunction(() => window.__pictures!.length > 0);
+    const { width, empty } = await emptyBands(page, (await page.evaluate(() => window.__pictures!))[0]!, 64);
+    expect(width).toBe(16_384);
     expect(empty).toEqual([]);
   });
 });

@@ -12,7 +12,7 @@ import {
   PIXEL_BUDGET,
   SCALE_LIMIT,
   SIDE_LIMIT,
-  bandRows,
+  bandCuts,
   pictureScale,
   pictureSize,
   unionOfBoxes,
@@ -150,8 +150,8 @@ function yieldToPage(): Promise<void> {
  */
 export interface BandedDrawing {
   bounds: PictureBounds | null;
-  /** Top edge and height of every drawn node, map units, sorted by top edge. */
-  rows: readonly { y: number; h: number }[];
+  /** The left and the top edges of the drawn nodes, map units, each list sorted. */
+  starts: { x: readonly number[]; y: readonly number[] };
   /** A drawing holding what meets the area; valid until the next call. */
   draw: (area: MapRect) => SVGSVGElement;
   /** The live drawing, for its font. */
@@ -229,20 +229,23 @@ export class MapPictureRenderer {
     if (whole) {
       await paint(whole.text, { x: 0, y: 0, width: whole.width, height: whole.height });
     } else if (banded?.bounds) {
-      // Band by band, each its own small drawing, so the page answers in between.
+      // Band by band, each its own small drawing, so the page answers in between;
+      // across the longer side, so a wide map is cut as finely as a tall one.
       const bounds = banded.bounds;
-      const cuts = bandRows(banded.rows, bounds, s, canvas.height, BAND_NODES);
+      const across = size.width > size.height;
+      const cuts = across
+        ? bandCuts(banded.starts.x, bounds.x, s, canvas.width, BAND_NODES)
+        : bandCuts(banded.starts.y, bounds.y, s, canvas.height, BAND_NODES);
       for (let i = 0; i + 1 < cuts.length; i += 1) {
-        const view = {
-          x: 0,
-          y: (cuts[i] as number) / s,
-          width: size.width,
-          height: ((cuts[i + 1] as number) - (cuts[i] as number)) / s,
-        };
+        const from = (cuts[i] as number) / s;
+        const length = ((cuts[i + 1] as number) - (cuts[i] as number)) / s;
+        const view = across
+          ? { x: from, y: 0, width: length, height: size.height }
+          : { x: 0, y: from, width: size.width, height: length };
         const part = banded.draw({
-          x: bounds.x - PICTURE_MARGIN,
+          x: view.x + bounds.x - PICTURE_MARGIN,
           y: view.y + bounds.y - PICTURE_MARGIN,
-          w: size.width,
+          w: view.width,
           h: view.height,
         });
         await paint(await svgText(part, bounds, view, live, colourOf), view);

@@ -19,12 +19,14 @@ export interface WholeMapInput {
   like: SVGSVGElement;
 }
 
-// Date badges stand this far above a node's box (the node layer's own allowance).
+// Date badges stand this far above a node's box (the node layer's own allowance); a band's area grows
+// by it on every side, so a node that only reaches into the band is drawn in it too.
 const ABOVE_BOX = 40;
 
 /** The drawn nodes' boxes: collapsed branches and hidden root sides are not drawn. */
-function drawnRows(tree: MapNode, layout: LayoutMap, hiddenSides: WholeMapInput['hiddenSides']) {
-  const rows: { y: number; h: number }[] = [];
+function drawnEdges(tree: MapNode, layout: LayoutMap, hiddenSides: WholeMapInput['hiddenSides']) {
+  const xs: number[] = [];
+  const ys: number[] = [];
   let x0 = Infinity;
   let y0 = Infinity;
   let x1 = -Infinity;
@@ -34,7 +36,8 @@ function drawnRows(tree: MapNode, layout: LayoutMap, hiddenSides: WholeMapInput[
     const node = stack.pop() as MapNode;
     const box = layout.get(node.id);
     if (!box) continue;
-    rows.push({ y: box.y, h: box.h });
+    xs.push(box.x);
+    ys.push(box.y);
     x0 = Math.min(x0, box.x);
     y0 = Math.min(y0, box.y - box.visualTopExtra);
     x1 = Math.max(x1, box.x + box.w);
@@ -45,9 +48,9 @@ function drawnRows(tree: MapNode, layout: LayoutMap, hiddenSides: WholeMapInput[
       stack.push(child);
     }
   }
-  rows.sort((a, b) => a.y - b.y);
-  const bounds: PictureBounds | null = rows.length > 0 ? { x: x0, y: y0, width: x1 - x0, height: y1 - y0 } : null;
-  return { rows, bounds };
+  const bounds: PictureBounds | null = xs.length > 0 ? { x: x0, y: y0, width: x1 - x0, height: y1 - y0 } : null;
+  const byValue = (a: number, b: number) => a - b;
+  return { starts: { x: xs.sort(byValue), y: ys.sort(byValue) }, bounds };
 }
 
 export function drawWholeMap({ tree, layout, hiddenSides, like }: WholeMapInput): WholeMapDrawing {
@@ -58,9 +61,14 @@ export function drawWholeMap({ tree, layout, hiddenSides, like }: WholeMapInput)
   host.setAttribute('aria-hidden', 'true');
   (like.parentElement ?? document.body).appendChild(host);
   const root = createRoot(host);
-  const { rows, bounds } = drawnRows(tree, layout, hiddenSides);
+  const { starts, bounds } = drawnEdges(tree, layout, hiddenSides);
   const draw = (area: MapRect): SVGSVGElement => {
-    const grown = { x: area.x, y: area.y - ABOVE_BOX, w: area.w, h: area.h + 2 * ABOVE_BOX };
+    const grown = {
+      x: area.x - ABOVE_BOX,
+      y: area.y - ABOVE_BOX,
+      w: area.w + 2 * ABOVE_BOX,
+      h: area.h + 2 * ABOVE_BOX,
+    };
     flushSync(() =>
       root.render(
         <svg className={like.getAttribute('class') ?? undefined} width="1200" height="800">
@@ -75,7 +83,7 @@ export function drawWholeMap({ tree, layout, hiddenSides, like }: WholeMapInput)
   };
   return {
     bounds,
-    rows,
+    starts,
     draw,
     like,
     dispose: () => {

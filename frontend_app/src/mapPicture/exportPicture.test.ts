@@ -7,7 +7,7 @@ function tallDrawing(): BandedDrawing {
   const like = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
   return {
     bounds: { x: 0, y: 0, width: 300, height: 200_000 },
-    rows: [{ y: 0, h: 36 }],
+    starts: { x: [0], y: [0] },
     draw: () => {
       throw new Error('nothing is drawn before the answer');
     },

@@ -63,21 +63,23 @@ export function pictureTextPx(scale: number): number {
 }
 
 /**
- * Picture rows at which the bands meet, from 0 to the picture's height: a
- * band holds about `perBand` nodes, so no band keeps the page for long.
+ * Picture rows (or columns) at which the bands meet, from 0 to the picture's
+ * length along that side: a band holds about `perBand` nodes, so no band
+ * keeps the page for long. `starts` are the nodes' top (or left) edges in map
+ * units, sorted; `origin` is the content's top (or left) edge.
  */
-export function bandRows(
-  rows: readonly { y: number; h: number }[],
-  bounds: PictureBounds,
+export function bandCuts(
+  starts: readonly number[],
+  origin: number,
   scale: number,
-  pixelHeight: number,
+  pixelLength: number,
   perBand: number,
 ): number[] {
   const cuts = [0];
-  for (let i = perBand; i < rows.length; i += perBand) {
-    const row = Math.round(((rows[i] as { y: number }).y - bounds.y + PICTURE_MARGIN) * scale);
-    if (row > (cuts[cuts.length - 1] as number) && row < pixelHeight) cuts.push(row);
+  for (let i = perBand; i < starts.length; i += perBand) {
+    const cut = Math.round(((starts[i] as number) - origin + PICTURE_MARGIN) * scale);
+    if (cut > (cuts[cuts.length - 1] as number) && cut < pixelLength) cuts.push(cut);
   }
-  cuts.push(pixelHeight);
+  cuts.push(pixelLength);
   return cuts;
 }
