@@ -219,6 +219,39 @@ describe('the vault lobby against the service', () => {
     }
   });
 
+  it('says in one short line why a file cannot be imported, and keeps only the latest failure', async () => {
+    const account = await registerEditorAccount(service.origin);
+    const { context, page } = await signedInPage(account);
+    try {
+      await openLobby(page, account);
+      const pick = async (menuItem: RegExp, file: { name: string; mimeType: string; buffer: Buffer }) => {
+        await page.getByRole('button', { name: 'Import', exact: true }).click();
+        const chooser = page.waitForEvent('filechooser');
+        await page.getByRole('menuitem', { name: menuItem }).click();
+        await (await chooser).setFiles(file);
+      };
+      const corrupt = '<map version="1.0.1"><node TEXT="a"></map>';
+      await pick(/FreeMind/, { name: 'broken.mm', mimeType: 'application/xml', buffer: Buffer.from(corrupt) });
+      const alert = page.getByRole('alert');
+      await alert.filter({ hasText: '.mm import failed' }).waitFor();
+      const text = (await alert.textContent()) ?? '';
+      expect(text).toMatch(/^\.mm import failed: Invalid \.mm file: .*line 1.*$/);
+      expect(text).not.toMatch(/This page contains|Below is a rendering/);
+
+      await pick(/WiseMapping/, { name: 'broken.wxml', mimeType: 'application/xml', buffer: Buffer.from('<map>') });
+      await alert.filter({ hasText: 'WiseMapping import failed' }).waitFor();
+      expect(await alert.count()).toBe(1);
+
+      // A file holding an element of its own named like the parser's error element is read.
+      const own = '<map version="1.0.1"><node TEXT="Kept"><parsererror/><node TEXT="child"/></node></map>';
+      await pick(/FreeMind/, { name: 'own.mm', mimeType: 'application/xml', buffer: Buffer.from(own) });
+      await page.locator('g[data-node="root"]').first().waitFor();
+      expect(await page.locator('.mm-title-input').inputValue()).toBe('own');
+    } finally {
+      await context.close();
+    }
+  });
+
   it('shows ten vaults in a grid, at phone width and in the light theme', async () => {
     const account = await registerEditorAccount(service.origin);
     const names = [

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { blobBytes } from '../files';
+import { blobBytes, graphemesOf } from '../files';
 import { makeAttachmentPreview } from './makeAttachmentPreview';
 import { previewCardSvg } from './previewCard';
 
@@ -28,6 +28,21 @@ describe('the preview card', () => {
     expect(root.getAttribute('viewBox')).toBe('0 0 320 200');
     expect([root.getAttribute('width'), root.getAttribute('height')]).toEqual(['320', '200']);
     expect(texts).toEqual([badge, shown, typeText, sizeText, 'Encrypted preview card']);
+  });
+
+  it('drops control and bidirectional characters, and never cuts a character in two', () => {
+    const { texts } = parse(
+      previewCardSvg({ name: 'bell\u0007\u0000 tab\tcr\rrlo\u202efdp.exe\ud800', contentType: 'a/b\u0001', size: 1 }),
+    );
+    expect(texts.slice(0, 3)).toEqual(['EXE', 'bell tab cr rlofdp.exe', 'a/b']);
+    const family = '👨‍👩‍👧';
+    for (const name of ['a'.repeat(30) + '😀😀😀😀😀', 'a'.repeat(30) + family.repeat(5), 'e\u0301'.repeat(40)]) {
+      const shown = parse(previewCardSvg({ name, contentType: 'x/y', size: 1 })).texts[1] as string;
+      const cut = shown.slice(0, -3);
+      expect(name.startsWith(cut)).toBe(true);
+      expect(graphemesOf(cut).every((c) => graphemesOf(name).includes(c))).toBe(true);
+      expect(graphemesOf(cut)).toHaveLength(31);
+    }
   });
 
   it('shows a name of 40 characters as its first 31 and "..."', () => {

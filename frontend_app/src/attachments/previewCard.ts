@@ -1,3 +1,4 @@
+import { graphemesOf, visibleText } from '../files';
 import { wholeByteSize } from './byteSize';
 import { ATTACHMENT_TEXTS } from './messages';
 import { OCTET_STREAM } from './uploadAttachment';
@@ -21,8 +22,10 @@ export function cardExtension(name: string): string {
   return dot < 0 ? 'FILE' : name.slice(dot + 1).toUpperCase();
 }
 
+/** The shown name, cut between characters as a reader sees them. */
 export function cardName(name: string): string {
-  return name.length > NAME_LIMIT ? `${name.slice(0, NAME_KEPT)}...` : name;
+  const chars = graphemesOf(name);
+  return chars.length > NAME_LIMIT ? `${chars.slice(0, NAME_KEPT).join('')}...` : name;
 }
 
 export interface CardFile {
@@ -32,7 +35,11 @@ export interface CardFile {
 }
 
 /** The 320 × 200 card shown for a file that is not a picture. */
-export function previewCardSvg({ name, contentType, size }: CardFile): string {
+export function previewCardSvg(file: CardFile): string {
+  // Names are anyone's; a control character would make the picture ill-formed.
+  const name = visibleText(file.name);
+  const contentType = visibleText(file.contentType);
+  const size = file.size;
   const text = (x: number, y: number, px: number, fill: string, content: string, extra = '') =>
     `<text x="${x}" y="${y}" font-family="${FONT}" font-size="${px}"${extra} fill="${fill}">${escapeXml(content)}</text>`;
   return `

@@ -78,8 +78,8 @@ import {
 import { useNodeAttachments } from './useNodeAttachments';
 import { TrayFrame, useTrayPickers } from './trays';
 import { useNodeDialogs } from './nodeDialogs';
-import { drawWholeMap, exportPdf, exportPng } from '../mapPicture';
-import { CULL_FROM_NODES } from './canvas/visibleArea';
+import { exportPdf, exportPng } from '../mapPicture';
+import { usePictureExport, type PictureExportDeps } from './usePictureExport';
 
 const EXPORT_FALLBACK = 'mindmap';
 
@@ -424,34 +424,21 @@ export function MapEditor(props: MapEditorProps) {
     [setEditing, releaseTyping],
   );
 
-  // A large map's canvas draws only what is near the view: the picture draws it whole.
-  const exportPicture = useCallback(
-    async (run: typeof exportPng) => {
-      const live = canvas.current?.element() ?? null;
-      if (!live) return;
-      const laidOut = session.layout();
-      const whole =
-        laidOut.size >= CULL_FROM_NODES
-          ? drawWholeMap({ tree: session.tree, layout: laidOut, hiddenSides: session.hiddenSides, like: live })
-          : null;
-      try {
-        await run({
-          drawing: () => whole?.svg ?? live,
-          versionLabel: latest.current.versionLabel,
-          savedAt: latest.current.versionSavedAt,
-          baseName: exportFileName({
-            title: latest.current.title,
-            fallback: EXPORT_FALLBACK,
-            versionLabel: latest.current.versionLabel,
-          }),
-          toast: showToast,
-        });
-      } finally {
-        whole?.dispose();
-      }
-    },
-    [session],
-  );
+  const pictureDeps = useRef<PictureExportDeps>(null as unknown as PictureExportDeps);
+  pictureDeps.current = {
+    session,
+    liveDrawing: () => canvas.current?.element() ?? null,
+    versionLabel: () => latest.current.versionLabel,
+    versionSavedAt: () => latest.current.versionSavedAt,
+    baseName: () =>
+      exportFileName({
+        title: latest.current.title,
+        fallback: EXPORT_FALLBACK,
+        versionLabel: latest.current.versionLabel,
+      }),
+    toast: showToast,
+  };
+  const { exportPicture, dialog: pictureDialog } = usePictureExport(pictureDeps);
 
   const exporting = useMemo(
     () =>
@@ -781,6 +768,7 @@ export function MapEditor(props: MapEditorProps) {
       {trays.pickers}
       {dialogs.dialogs}
       <NotesPanel {...notes.panelProps} />
+      {pictureDialog}
       {shortcuts.visible && (
         <ShortcutsPanel scheme={scheme} areaRef={frame} onClose={shortcuts.close} offered={offered} mac={props.mac} />
       )}

@@ -7,3 +7,4 @@ export {
   type SaveOutcome,
 } from './saveExportFile';
 export { blobBytes } from './blobBytes';
+export { visibleText, graphemesOf } from './visibleText';

@@ -20,6 +20,13 @@ describe('exportFileName', () => {
       { baseTitle: 'Q3: plan/draft', fallback: 'mindmap', versionLabel: 'v12' },
       'Q3- plan-draft-v12',
     ],
+    ['controls dropped', { title: 'a\u0000b\u0007c\u007f\u0085d\u001b[31m', fallback: 'vault' }, 'abcd[31m'],
+    [
+      'bidirectional overrides dropped',
+      { title: 'report\u202egpj.exe\u2066\u200f', fallback: 'vault' },
+      'reportgpj.exe',
+    ],
+    ['a title of controls only is blank', { baseTitle: '\u202e\u0001', title: 'Trip', fallback: 'vault' }, 'Trip'],
     ['bare v7 name gets the suffix', { title: 'v7', fallback: 'vault', versionLabel: 'v7' }, 'v7-v7'],
   ])('%s', (_name, input, expected) => {
     expect(exportFileName(input)).toBe(expected);

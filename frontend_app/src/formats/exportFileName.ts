@@ -1,3 +1,5 @@
+import { visibleText } from '../files';
+
 export interface ExportNameInput {
   baseTitle?: string | null;
   title?: string | null;
@@ -10,7 +12,8 @@ const VERSION_LABEL = /^v\s*(\d+)$/i;
 
 /** A file name without extension from a title, with the version as "-v7" where there is one. */
 export function exportFileName({ baseTitle, title, fallback, versionLabel }: ExportNameInput): string {
-  const chosen = [baseTitle, title, fallback].find((t) => (t ?? '').trim() !== '') ?? fallback;
+  // Controls and bidirectional overrides could hide the real extension; a title of nothing else counts as blank.
+  const chosen = [baseTitle, title, fallback].map((t) => visibleText(t ?? '')).find((t) => t.trim() !== '') ?? fallback;
   const name = chosen.replace(UNSAFE_RUNS, '-').replace(/\s+/g, ' ').trim();
   const match = VERSION_LABEL.exec((versionLabel ?? '').trim());
   if (!match) return name;

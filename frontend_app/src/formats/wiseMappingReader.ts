@@ -2,6 +2,7 @@ import { ROOT_ID, type MapNode } from '../map';
 import { importNode } from './importNode';
 import { normalizeImportedTree } from './normalizeImportedTree';
 import { childElements, firstChild, parseXml } from './parseXml';
+import { trimNoteEdges } from './xmlText';
 
 export const WISEMAPPING_ERRORS = {
   invalidPrefix: 'Invalid WiseMapping file: ',
@@ -35,7 +36,9 @@ function readTopic(el: Element): MapNode {
   const color = el.getAttribute('bgColor');
   if (color) fields.color = color;
   if (el.getAttribute('shrink') === 'true') fields.collapsed = true;
-  const note = (firstChild(el, 'note')?.textContent ?? '').trim();
+  // Older files hold the note in the element's `text` attribute.
+  const noteEl = firstChild(el, 'note');
+  const note = trimNoteEdges(noteEl?.getAttribute('text') || noteEl?.textContent || '');
   if (note !== '') fields.notes = note;
   const url = firstChild(el, 'link')?.getAttribute('url');
   if (url) fields.urls = [{ url, label: '' }];

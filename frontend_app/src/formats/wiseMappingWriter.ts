@@ -1,6 +1,6 @@
 import type { MapNode } from '../map';
 import { firstLink, hasChildren, nodeColor, walkTree } from './walkTree';
-import { cdata, cleanXmlText, escapeXmlAttribute, indent as pad } from './xmlText';
+import { cdata, cleanXmlText, trimNoteEdges, escapeXmlAttribute, indent as pad } from './xmlText';
 
 /** WiseMapping ".wxml": topics placed left or right of the centre by side, siblings 80 px apart. */
 export function writeWiseMapping(root: MapNode): string {
@@ -32,7 +32,7 @@ export function writeWiseMapping(root: MapNode): string {
 
       const content: string[] = [];
       if (multiLine) content.push(`${pad(d + 1)}<text>${cdata(text)}</text>`);
-      const note = cleanXmlText(node.notes ?? '').trim();
+      const note = trimNoteEdges(cleanXmlText(node.notes ?? ''));
       if (note !== '') content.push(`${pad(d + 1)}<note>${cdata(note)}</note>`);
       const link = firstLink(node);
       if (link !== null) content.push(`${pad(d + 1)}<link url="${escapeXmlAttribute(link)}" urlType="url"/>`);

@@ -47,6 +47,7 @@ describe('treeToXmind', () => {
                 notes: { plain: { content: 'Line 1\nLine 2\n\nPara 2' } },
                 href: 'https://one.example/?x=1&y=2',
                 style: { properties: { 'background-color': '#ff0000' } },
+                branch: 'folded',
                 children: { attached: [topic(3, 'leaf')] },
               }),
               topic(4, 'r'),
@@ -59,7 +60,7 @@ describe('treeToXmind', () => {
     expect(json).toBe(JSON.stringify(expected, null, 2));
   });
 
-  it('round-trips text, note, colour and the first link; a title replaces the root text', async () => {
+  it('round-trips text, note, colour, fold and the first link; a title replaces the root text', async () => {
     const back = xmindToTree(await bytesOf(treeToXmind(interchangeTree(), 'Plan')), 'Imported');
     expect(back).toMatchObject({ id: 'root', text: 'Imported' });
     const a = back.children[0] as MapNode;
@@ -67,9 +68,11 @@ describe('treeToXmind', () => {
       text: 'a "b" <c>',
       notes: 'Line 1\nLine 2\n\nPara 2',
       color: '#ff0000',
+      collapsed: true,
       urls: [{ url: 'https://one.example/?x=1&y=2', label: '' }],
     });
-    expect(a.children.map((c) => c.text)).toEqual(['leaf']);
+    expect(a.children.map((c) => [c.text, c.collapsed])).toEqual([['leaf', false]]);
+    expect(back.children[1]?.collapsed).toBe(false);
     expect(xmindToTree(await bytesOf(treeToXmind(interchangeTree(), '')), '').text).toBe('Ün☃');
   });
 
@@ -108,7 +111,38 @@ const contentXml = `<?xml version="1.0" encoding="UTF-8"?>
   </sheet>
 </xmap-content>`;
 
+// The shape the workbook's own editor writes: the note straight inside <plain>, folds as branch="folded".
+const ownContentXml = `<?xml version="1.0" encoding="UTF-8" standalone="no"?>
+<xmap-content xmlns="urn:xmind:xmap:xmlns:content:2.0" xmlns:fo="http://www.w3.org/1999/XSL/Format" version="2.0">
+  <sheet id="s1"><topic id="t1" structure-class="org.xmind.ui.map.unbalanced"><title>Plan</title>
+    <notes><plain>First line
+second line</plain><html><xhtml:p xmlns:xhtml="http://www.w3.org/1999/xhtml">First line</xhtml:p></html></notes>
+    <children><topics type="attached">
+      <topic id="t2" branch="folded"><title>Folded</title><children><topics type="attached"><topic id="t3"><title>Hidden</title></topic></topics></children></topic>
+      <topic id="t4"><title>Open</title><notes><plain/></notes></topic>
+    </topics></children>
+  </topic><title>Sheet 1</title></sheet>
+</xmap-content>`;
+
 describe('xmindToTree', () => {
+  it('reads notes held in <plain> and folded topics of the XML form', () => {
+    const root = xmindToTree(zip({ 'content.xml': strToU8(ownContentXml) }), '');
+    expect(root).toMatchObject({ text: 'Plan', notes: 'First line\nsecond line', collapsed: false });
+    expect(root.children.map((c) => [c.text, c.collapsed, c.notes])).toEqual([
+      ['Folded', true, ''],
+      ['Open', false, ''],
+    ]);
+    expect(root.children[0]?.children.map((c) => c.text)).toEqual(['Hidden']);
+  });
+
+  it('reads folded topics of the JSON form', () => {
+    const sheet = [
+      { rootTopic: { title: 'R', children: { attached: [{ title: 'f', branch: 'folded' }, { title: 'o' }] } } },
+    ];
+    const root = xmindToTree(zip({ 'content.json': strToU8(JSON.stringify(sheet)) }), '');
+    expect(root.children.map((c) => c.collapsed)).toEqual([true, false]);
+  });
+
   it('reads the XML form when there is no content.json', () => {
     const root = xmindToTree(zip({ 'content.xml': strToU8(contentXml) }), '');
     expect(root).toMatchObject({ id: 'root', text: 'Old root', notes: 'A note', urls: [{ url: 'https://x.example' }] });

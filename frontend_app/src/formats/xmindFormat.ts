@@ -3,6 +3,8 @@ export const XMIND_CONTENT_TYPE = 'application/vnd.xmind.workbook';
 export const XMIND_JSON_ENTRY = 'content.json';
 export const XMIND_XML_ENTRY = 'content.xml';
 export const XMIND_MANIFEST_ENTRY = 'META-INF/manifest.xml';
+/** A topic's `branch` when it is folded, in both content forms. */
+export const XMIND_FOLDED = 'folded';
 /** Largest unpacked content entry read; a bigger one is refused before it is inflated. */
 export const XMIND_ENTRY_LIMIT = 64 * 1024 * 1024;
 

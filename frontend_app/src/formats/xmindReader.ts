@@ -3,7 +3,7 @@ import { ROOT_ID, type MapNode } from '../map';
 import { importNode } from './importNode';
 import { normalizeImportedTree } from './normalizeImportedTree';
 import { ENTITY_REFUSAL, childElements, firstChild, parseXml } from './parseXml';
-import { XMIND_ENTRY_LIMIT, XMIND_ERRORS, XMIND_JSON_ENTRY, XMIND_XML_ENTRY } from './xmindFormat';
+import { XMIND_ENTRY_LIMIT, XMIND_ERRORS, XMIND_FOLDED, XMIND_JSON_ENTRY, XMIND_XML_ENTRY } from './xmindFormat';
 
 type Entries = Record<string, Uint8Array>;
 
@@ -48,6 +48,7 @@ function jsonTopic(topic: Record<string, unknown>): MapNode {
   const props = isRecord(topic.style) && isRecord(topic.style.properties) ? topic.style.properties : {};
   const color = stringOr(props['background-color']) || stringOr(props['fill-color']) || stringOr(props['svg:fill']);
   if (color) fields.color = color;
+  if (topic.branch === XMIND_FOLDED) fields.collapsed = true;
   return importNode(stringOr(topic.title) ?? '', fields);
 }
 
@@ -82,9 +83,10 @@ function xmlTopic(el: Element): MapNode {
   const fields: Partial<MapNode> = {};
   const notes = firstChild(el, 'notes');
   const plain = notes && firstChild(notes, 'plain');
-  const content = plain && firstChild(plain, 'content');
-  const note = (content?.textContent ?? '').trim();
+  // The workbook's own form holds the text in <plain> itself; some writers wrap it in <content>.
+  const note = ((plain && firstChild(plain, 'content')) ?? plain)?.textContent?.trim() ?? '';
   if (note !== '') fields.notes = note;
+  if (el.getAttribute('branch') === XMIND_FOLDED) fields.collapsed = true;
   const href = el.getAttribute('xlink:href') || el.getAttribute('href');
   if (href) fields.urls = [{ url: href, label: '' }];
   return importNode((firstChild(el, 'title')?.textContent ?? '').trim(), fields);

@@ -2,7 +2,7 @@ import { strToU8, zipSync } from 'fflate';
 import type { MapNode } from '../map';
 import { firstLink, hasChildren, hasNote, nodeColor, walkTree } from './walkTree';
 import { writeJson, type Json } from './writeJson';
-import { XMIND_CONTENT_TYPE, XMIND_JSON_ENTRY, XMIND_MANIFEST_ENTRY } from './xmindFormat';
+import { XMIND_CONTENT_TYPE, XMIND_FOLDED, XMIND_JSON_ENTRY, XMIND_MANIFEST_ENTRY } from './xmindFormat';
 
 const MANIFEST = [
   '<?xml version="1.0" encoding="UTF-8"?>',
@@ -32,6 +32,7 @@ export function xmindContent(root: MapNode, title: string): string {
     if (link !== null) topic.href = link;
     const color = nodeColor(node);
     if (color !== null) topic.style = { properties: { 'background-color': color } };
+    if (node.collapsed === true) topic.branch = XMIND_FOLDED;
     if (hasChildren(node)) topic.children = { attached: [] };
     topics.set(node, topic);
     if (parent === null) rootTopic = topic;

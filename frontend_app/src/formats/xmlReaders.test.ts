@@ -50,6 +50,32 @@ describe('round trips', () => {
   );
 });
 
+// A Markdown note whose meaning lives in its spacing.
+const MARKDOWN_NOTE = [
+  '    indented code first',
+  '',
+  '- item',
+  '  - nested item',
+  '    - deeper',
+  '1. one',
+  '   continued  with  runs   of spaces',
+  '',
+  '```js',
+  'if (a) {',
+  '    return  b;',
+  '}',
+  '```',
+  'hard break  ',
+  'after <b>&amp;</b> "quotes"',
+].join('\n');
+
+describe('Markdown notes', () => {
+  it.each(formats)('%s keeps nesting, code indentation and runs of spaces', (_, write, read) => {
+    const tree: MapNode = { id: 'root', text: 'R', notes: MARKDOWN_NOTE, children: [] };
+    expect(read(write(tree), '').notes).toBe(MARKDOWN_NOTE);
+  });
+});
+
 const mm = (body: string, version = '1.0.1') => `<map version="${version}">${body}</map>`;
 
 describe('readMindMapXml', () => {
@@ -74,6 +100,17 @@ describe('readMindMapXml', () => {
       `<node TEXT="R"><richcontent TYPE="NOTE"><html><head/><body>${body}</body></html></richcontent></node>`,
     );
     expect(readMindMapXml(xml, '').notes).toBe(notes);
+  });
+
+  it('reads a map that holds an element of its own named parsererror', () => {
+    const root = readMindMapXml(
+      mm(
+        '<node TEXT="R"><attribute_registry><parsererror NAME="x">kept</parsererror></attribute_registry>' +
+          '<node TEXT="child"><parsererror/></node></node>',
+      ),
+      '',
+    );
+    expect(root.children.map((c) => c.text)).toEqual(['child']);
   });
 
   it('converts a TEXT attribute holding HTML, decoding entities into plain characters', () => {
@@ -139,7 +176,7 @@ describe('readWiseMapping', () => {
     ]);
   });
 
-  it('reads the text element, notes and links, and adds floating topics under the root', () => {
+  it('reads the text element, notes (the first line keeps its indentation) and links, and adds floating topics under the root', () => {
     const root = readWiseMapping(
       wx(
         '<topic order="5" position="-10,0" text="float"/>' +
@@ -147,8 +184,20 @@ describe('readWiseMapping', () => {
       ),
       '',
     );
-    expect(root).toMatchObject({ text: 'Two\nlines', notes: 'n', urls: [{ url: 'https://w.example' }] });
+    expect(root).toMatchObject({ text: 'Two\nlines', notes: ' n', urls: [{ url: 'https://w.example' }] });
     expect(root.children).toMatchObject([{ text: 'float', side: 'left' }]);
+  });
+
+  it('reads the note of older files from its text attribute', () => {
+    const root = readWiseMapping(
+      wx(
+        '<topic central="true" text="C"><note text=" old &amp; kept&#10;second line"/>' +
+          '<topic position="200,0" text="a"><note text=""><![CDATA[body]]></note></topic></topic>',
+      ),
+      '',
+    );
+    expect(root.notes).toBe(' old & kept\nsecond line');
+    expect(root.children[0]?.notes).toBe('body');
   });
 
   it('names a topic without any text "Untitled"', () => {

@@ -71,15 +71,45 @@ export function cdata(text: string): string {
   return `<![CDATA[${body}]]>`;
 }
 
+const NBSP = '\u00a0';
+
+/**
+ * Every space HTML would fold or trim (at either end of a line, or after
+ * another space) as a no-break space, so list nesting, code indentation and
+ * runs of spaces in a Markdown note read back as written.
+ */
+export function keepSpaces(line: string): string {
+  let out = '';
+  for (let i = 0; i < line.length; i += 1) {
+    const ch = line[i] as string;
+    const fold = ch === ' ' && (i === 0 || i === line.length - 1 || line[i - 1] === ' ');
+    out += fold ? NBSP : ch;
+  }
+  return out;
+}
+
+/**
+ * A note without blank lines before it or white space after it. The first
+ * line keeps its indentation: in Markdown an indented line is code.
+ */
+export function trimNoteEdges(note: string): string {
+  return note.replace(/^(?:[ \t]*\r?\n)+/, '').trimEnd();
+}
+
 /**
  * The note as the ".mm" formats hold it: paragraphs at runs of blank lines,
  * lines within a paragraph joined by <br/>.
  */
 export function noteHtml(note: string, escape: (text: string) => string): string {
-  const paragraphs = note
-    .trim()
+  const paragraphs = trimNoteEdges(note)
     .split(/\r?\n(?:[ \t]*\r?\n)+/)
-    .map((p) => `<p>${p.split(/\r?\n/).map(escape).join('<br/>')}</p>`);
+    .map(
+      (p) =>
+        `<p>${p
+          .split(/\r?\n/)
+          .map((line) => escape(keepSpaces(line)))
+          .join('<br/>')}</p>`,
+    );
   return `<html><head/><body>${paragraphs.join('')}</body></html>`;
 }
 

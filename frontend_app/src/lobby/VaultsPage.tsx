@@ -157,7 +157,8 @@ function Lobby() {
   const [historyId, setHistoryId] = useState<string | null>(null);
   const [pendingLimit, setPendingLimit] = useState<PendingLimit | null>(null);
   const [importing, setImporting] = useState<ImportFormat | null>(null);
-  const [importErrors, setImportErrors] = useState<Partial<Record<string, string>>>({});
+  // One import at a time, so one failure shown: a new import clears the last one's.
+  const [importError, setImportError] = useState<{ label: string; message: string } | null>(null);
   const [importMenuOpen, setImportMenuOpen] = useState(false);
   const [newMenuOpen, setNewMenuOpen] = useState(false);
   const [mapPanel, setMapPanel] = useState<CreateState>(CLOSED);
@@ -412,16 +413,19 @@ function Lobby() {
     const input = fileInputs.current[format];
     if (!deps) return;
     setImporting(format);
-    setImportErrors((e) => ({ ...e, [format]: undefined }));
+    setImportError(null);
+    const spec = formatSpec(format);
     try {
-      const spec = formatSpec(format);
       if (!spec) throw new Error(LOBBY_TEXTS.importFailed);
       const title = importTitle(file.name, spec);
       const root = await spec.read(file, title);
       const id = await importMapVault(deps, title, root);
       navigate(`/vaults/${encodeURIComponent(id)}`);
     } catch (error) {
-      setImportErrors((e) => ({ ...e, [format]: messageOf(error, LOBBY_TEXTS.importFailed) }));
+      setImportError({
+        label: spec?.errorLabel ?? LOBBY_TEXTS.importFailed,
+        message: messageOf(error, LOBBY_TEXTS.importFailed),
+      });
     } finally {
       setImporting(null);
       // The same file can be picked again straight away.
@@ -743,11 +747,11 @@ function Lobby() {
           />
         ))}
 
-        {IMPORT_FORMATS.filter((f) => importErrors[f.id]).map((f) => (
-          <div key={f.id} className="cbn-alert cbn-alert--danger" role="alert">
-            {f.errorLabel}: {importErrors[f.id]}
+        {importError ? (
+          <div className="cbn-alert cbn-alert--danger" role="alert">
+            {importError.label}: {importError.message}
           </div>
-        ))}
+        ) : null}
 
         {localMode ? <LocalFolderPanel onChanged={() => void loadVaults()} /> : null}
 

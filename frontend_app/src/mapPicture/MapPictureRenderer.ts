@@ -2,6 +2,7 @@
 // view: a copy of the canvas's vector drawing, moved so its content sits
 // inside the margin, its colours resolved, its pictures embedded, drawn
 // scaled onto a canvas, with the badges on top.
+import type { MapRect } from '../map';
 import { badgeDate, drawBadges, infoBadgeText } from './badges';
 import { PICTURE_ERRORS } from './messages';
 import {
@@ -11,6 +12,7 @@ import {
   PIXEL_BUDGET,
   SCALE_LIMIT,
   SIDE_LIMIT,
+  bandCuts,
   pictureScale,
   pictureSize,
   unionOfBoxes,
@@ -76,6 +78,12 @@ function layerBox(drawing: SVGSVGElement, className: string): PictureBounds | nu
   }
 }
 
+function contentBounds(drawing: SVGSVGElement): PictureBounds | null {
+  return unionOfBoxes(
+    [layerBox(drawing, 'mm-connections'), layerBox(drawing, 'mm-nodes')].filter((b): b is PictureBounds => b !== null),
+  );
+}
+
 function displayedSize(drawing: SVGSVGElement): { width: number; height: number } | null {
   const rect = drawing.getBoundingClientRect();
   return rect.width > 0 && rect.height > 0 ? { width: rect.width, height: rect.height } : null;
@@ -89,6 +97,72 @@ function loadImage(url: string): Promise<HTMLImageElement> {
     image.src = url;
   });
 }
+
+/**
+ * A self-contained copy of the drawing as SVG text: its HTML fragments
+ * removed, its pictures embedded, the content moved inside the margin, and
+ * the view box showing `view` of the picture (map units).
+ */
+async function svgText(
+  drawing: SVGSVGElement,
+  bounds: PictureBounds | null,
+  view: PictureBounds,
+  like: SVGSVGElement,
+  colourOf: (name: string) => string,
+): Promise<string> {
+  const copy = drawing.cloneNode(true) as SVGSVGElement;
+  for (const fragment of Array.from(copy.querySelectorAll('foreignObject'))) fragment.remove();
+  await embedImages(copy);
+  if (bounds) {
+    const group = Array.from(copy.children).find((child) => child.localName === 'g');
+    group?.setAttribute('transform', `translate(${PICTURE_MARGIN - bounds.x}, ${PICTURE_MARGIN - bounds.y})`);
+  }
+  copy.setAttribute('width', String(view.width));
+  copy.setAttribute('height', String(view.height));
+  copy.setAttribute('viewBox', `${view.x} ${view.y} ${view.width} ${view.height}`);
+  const font = like.isConnected ? getComputedStyle(like).fontFamily : '';
+  if (font) copy.setAttribute('font-family', font);
+  copy.removeAttribute('class');
+  let text = new XMLSerializer().serializeToString(copy);
+  if (!/^<svg[^>]*\sxmlns=/.test(text)) text = text.replace(/^<svg/, `<svg xmlns="${SVG_NS}"`);
+  return resolveCssVariables(text, colourOf);
+}
+
+/**
+ * A turn of the event loop, so input and frames go first between bands. A
+ * message, not a timer: nested timers wait at least 4 ms each.
+ */
+function yieldToPage(): Promise<void> {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+}
+
+/**
+ * A map too large to draw at once: its content bounds come from the layout,
+ * and it draws, on request, only what meets an area, in the coordinates of the
+ * whole map.
+ */
+export interface BandedDrawing {
+  bounds: PictureBounds | null;
+  /** The left and the top edges of the drawn nodes, map units, each list sorted. */
+  starts: { x: readonly number[]; y: readonly number[] };
+  /** A drawing holding what meets the area; valid until the next call. */
+  draw: (area: MapRect) => SVGSVGElement;
+  /** The live drawing, for its font. */
+  like: SVGSVGElement;
+}
+
+/** Nodes per band: each band's drawing, decoding and painting stays well under a tenth of a second. */
+export const BAND_NODES = 250;
+
+/** The live drawing, or a large map's drawing made band by band. */
+export type PictureDrawing = SVGSVGElement | BandedDrawing;
 
 export interface PictureOptions {
   /** The variables' values; the document root's computed style by default. */
@@ -104,60 +178,80 @@ export class MapPictureRenderer {
   static readonly SIDE_LIMIT = SIDE_LIMIT;
   static readonly SCALE_LIMIT = SCALE_LIMIT;
 
+  /** The picture's size in map units and its scale, before anything is drawn. */
+  static pictureSizeOf(drawing: PictureDrawing): { width: number; height: number; scale: number } {
+    const banded = 'draw' in drawing ? drawing : null;
+    const live = banded ? banded.like : (drawing as SVGSVGElement);
+    const bounds = banded ? banded.bounds : contentBounds(live);
+    const size = pictureSize(bounds, bounds ? null : (displayedSize(live) ?? FALLBACK_SIZE));
+    return { ...size, scale: pictureScale(size.width, size.height) };
+  }
+
   /** The drawing as self-contained SVG text of the given size, in map units. */
   static async pictureSvg(
     drawing: SVGSVGElement,
     colourOf: (name: string) => string,
   ): Promise<{ text: string; width: number; height: number }> {
-    const copy = drawing.cloneNode(true) as SVGSVGElement;
-    for (const fragment of Array.from(copy.querySelectorAll('foreignObject'))) fragment.remove();
-    await embedImages(copy);
-
-    const bounds = unionOfBoxes(
-      [layerBox(drawing, 'mm-connections'), layerBox(drawing, 'mm-nodes')].filter(
-        (b): b is PictureBounds => b !== null,
-      ),
-    );
+    const bounds = contentBounds(drawing);
     const { width, height } = pictureSize(bounds, bounds ? null : (displayedSize(drawing) ?? FALLBACK_SIZE));
-    if (bounds) {
-      const view = Array.from(copy.children).find((child) => child.localName === 'g');
-      view?.setAttribute('transform', `translate(${PICTURE_MARGIN - bounds.x}, ${PICTURE_MARGIN - bounds.y})`);
-    }
-    copy.setAttribute('width', String(width));
-    copy.setAttribute('height', String(height));
-    copy.setAttribute('viewBox', `0 0 ${width} ${height}`);
-    const font = drawing.isConnected ? getComputedStyle(drawing).fontFamily : '';
-    if (font) copy.setAttribute('font-family', font);
-    copy.removeAttribute('class');
-
-    let text = new XMLSerializer().serializeToString(copy);
-    if (!/^<svg[^>]*\sxmlns=/.test(text)) text = text.replace(/^<svg/, `<svg xmlns="${SVG_NS}"`);
-    return { text: resolveCssVariables(text, colourOf), width, height };
+    const text = await svgText(drawing, bounds, { x: 0, y: 0, width, height }, drawing, colourOf);
+    return { text, width, height };
   }
 
   /** The whole map as a raster canvas, with the badges; `date` is an ISO time. */
   static async renderMapPicture(
-    drawing: SVGSVGElement,
+    drawing: PictureDrawing,
     versionLabel: string | null | undefined,
     date: string | null | undefined,
     options: PictureOptions = {},
   ): Promise<HTMLCanvasElement> {
-    const colourOf = options.colourOf ?? rootColourValues(drawing.ownerDocument);
-    const svg = await MapPictureRenderer.pictureSvg(drawing, colourOf);
-    const s = pictureScale(svg.width, svg.height);
-    const canvas = drawing.ownerDocument.createElement('canvas');
-    canvas.width = Math.round(svg.width * s);
-    canvas.height = Math.round(svg.height * s);
+    const banded = 'draw' in drawing ? drawing : null;
+    const live = banded ? banded.like : (drawing as SVGSVGElement);
+    const colourOf = options.colourOf ?? rootColourValues(live.ownerDocument);
+    const whole = banded ? null : await MapPictureRenderer.pictureSvg(live, colourOf);
+    const size = whole ?? pictureSize(banded?.bounds ?? null, displayedSize(live) ?? FALLBACK_SIZE);
+    const s = pictureScale(size.width, size.height);
+    const canvas = live.ownerDocument.createElement('canvas');
+    canvas.width = Math.round(size.width * s);
+    canvas.height = Math.round(size.height * s);
     const ctx = canvas.getContext('2d');
     if (!ctx) throw new Error(PICTURE_ERRORS.noContext);
     ctx.fillStyle = colourOf('--mm-canvas-bg').trim() || DEFAULT_BACKGROUND;
     ctx.fillRect(0, 0, canvas.width, canvas.height);
 
-    const picture = await loadImage(`data:image/svg+xml;charset=utf-8,${encodeURIComponent(svg.text)}`);
-    ctx.save();
-    ctx.scale(s, s);
-    ctx.drawImage(picture, 0, 0, svg.width, svg.height);
-    ctx.restore();
+    const paint = async (text: string, view: PictureBounds) => {
+      const picture = await loadImage(`data:image/svg+xml;charset=utf-8,${encodeURIComponent(text)}`);
+      ctx.save();
+      ctx.scale(s, s);
+      ctx.drawImage(picture, view.x, view.y, view.width, view.height);
+      ctx.restore();
+    };
+    if (whole) {
+      await paint(whole.text, { x: 0, y: 0, width: whole.width, height: whole.height });
+    } else if (banded?.bounds) {
+      // Band by band, each its own small drawing, so the page answers in between;
+      // across the longer side, so a wide map is cut as finely as a tall one.
+      const bounds = banded.bounds;
+      const across = size.width > size.height;
+      const cuts = across
+        ? bandCuts(banded.starts.x, bounds.x, s, canvas.width, BAND_NODES)
+        : bandCuts(banded.starts.y, bounds.y, s, canvas.height, BAND_NODES);
+      for (let i = 0; i + 1 < cuts.length; i += 1) {
+        const from = (cuts[i] as number) / s;
+        const length = ((cuts[i + 1] as number) - (cuts[i] as number)) / s;
+        const view = across
+          ? { x: from, y: 0, width: length, height: size.height }
+          : { x: 0, y: from, width: size.width, height: length };
+        const part = banded.draw({
+          x: view.x + bounds.x - PICTURE_MARGIN,
+          y: view.y + bounds.y - PICTURE_MARGIN,
+          w: view.width,
+          h: view.height,
+        });
+        await paint(await svgText(part, bounds, view, live, colourOf), view);
+        await yieldToPage();
+      }
+    }
 
     drawBadges(ctx, canvas.width, canvas.height, s, infoBadgeText(versionLabel, badgeDate(date)), options.siteAddress);
     return canvas;

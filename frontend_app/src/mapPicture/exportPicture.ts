@@ -1,13 +1,14 @@
 // The PNG and PDF exports of the map editor: render, encode, save, and say
 // how it went in one toast.
 import { blobBytes, saveExportFile, type SaveOutcome } from '../files';
-import { MapPictureRenderer, type PictureOptions } from './MapPictureRenderer';
+import { MapPictureRenderer, type PictureDrawing, type PictureOptions } from './MapPictureRenderer';
+import { LEGIBLE_TEXT_PX, pictureTextPx } from './pictureGeometry';
 import { PICTURE_ERRORS, PICTURE_FALLBACK_NAME, PICTURE_TOASTS } from './messages';
 import { SinglePagePdfWriter } from './SinglePagePdfWriter';
 
 export interface PictureExportRequest {
   /** The canvas's drawing; nothing is exported while there is none. */
-  drawing: () => SVGSVGElement | null;
+  drawing: () => PictureDrawing | null;
   versionLabel: string;
   /** The save time of the shown version; now when none is known. */
   savedAt?: string | null;
@@ -16,6 +17,17 @@ export interface PictureExportRequest {
   save?: (blob: Blob, name: string) => Promise<SaveOutcome>;
   toast: (text: string, ms?: number) => void;
   options?: PictureOptions;
+  /**
+   * Asked before making a picture whose text would be too small to read, with
+   * that text's height and the picture's size in pixels; answers whether to go on.
+   */
+  confirmSmallText?: (text: SmallText) => Promise<boolean>;
+}
+
+export interface SmallText {
+  textPx: number;
+  width: number;
+  height: number;
 }
 
 function canvasBlob(
@@ -37,6 +49,16 @@ async function run(
   const drawing = request.drawing();
   if (!drawing) return null;
   try {
+    const size = MapPictureRenderer.pictureSizeOf(drawing);
+    const textPx = pictureTextPx(size.scale);
+    if (textPx < LEGIBLE_TEXT_PX && request.confirmSmallText) {
+      const small = {
+        textPx,
+        width: Math.round(size.width * size.scale),
+        height: Math.round(size.height * size.scale),
+      };
+      if (!(await request.confirmSmallText(small))) return { status: 'cancelled' };
+    }
     const date = request.savedAt || new Date().toISOString();
     const canvas = await MapPictureRenderer.renderMapPicture(drawing, request.versionLabel, date, request.options);
     const { blob, name } = await make(canvas);

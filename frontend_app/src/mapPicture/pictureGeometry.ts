@@ -1,5 +1,6 @@
 // The picture's size and scale: the whole map at zoom 1 with a margin and a
 // strip for the badges, kept within the raster budget.
+import { NODE_TEXT_SIZE } from '../map';
 
 export interface PictureBounds {
   x: number;
@@ -13,6 +14,8 @@ export const BADGE_STRIP = 80;
 export const PIXEL_BUDGET = 16_000_000;
 export const SIDE_LIMIT = 16_384;
 export const SCALE_LIMIT = 2;
+/** Node text smaller than this many pixels cannot be read. */
+export const LEGIBLE_TEXT_PX = 6;
 /** The drawing's size when it shows none. */
 export const FALLBACK_SIZE = { width: 1200, height: 800 } as const;
 
@@ -52,4 +55,31 @@ export function unionOfBoxes(boxes: readonly PictureBounds[]): PictureBounds | n
       : next;
   }
   return out ? { x: out.x0, y: out.y0, width: out.x1 - out.x0, height: out.y1 - out.y0 } : null;
+}
+
+/** How high a node's text stands in the picture, in pixels. */
+export function pictureTextPx(scale: number): number {
+  return NODE_TEXT_SIZE * scale;
+}
+
+/**
+ * Picture rows (or columns) at which the bands meet, from 0 to the picture's
+ * length along that side: a band holds about `perBand` nodes, so no band
+ * keeps the page for long. `starts` are the nodes' top (or left) edges in map
+ * units, sorted; `origin` is the content's top (or left) edge.
+ */
+export function bandCuts(
+  starts: readonly number[],
+  origin: number,
+  scale: number,
+  pixelLength: number,
+  perBand: number,
+): number[] {
+  const cuts = [0];
+  for (let i = perBand; i < starts.length; i += perBand) {
+    const cut = Math.round(((starts[i] as number) - origin + PICTURE_MARGIN) * scale);
+    if (cut > (cuts[cuts.length - 1] as number) && cut < pixelLength) cuts.push(cut);
+  }
+  cuts.push(pixelLength);
+  return cuts;
 }

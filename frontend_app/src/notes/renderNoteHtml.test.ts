@@ -59,10 +59,16 @@ describe('renderNoteHtml against hostile notes', () => {
       '<p>styled</p>',
     ],
     ['style attribute covering the page', '<div style="position:fixed;inset:0">cover</div>', '<div>cover</div>'],
+    ['a class of the app itself', '<span class="mm-overlay mm-notes-task-item">x</span>', '<p><span>x</span></p>'],
     [
-      'a class of the app itself',
-      '<span class="mm-overlay mm-notes-task-item">x</span>',
-      '<p><span class="mm-notes-task-item">x</span></p>',
+      'the notes panel class, drawn fixed mid-screen',
+      '<div class="mm-notes-modal"><a href="https://evil.example">Sign in again</a></div>',
+      '<div><a href="https://evil.example">Sign in again</a></div>',
+    ],
+    [
+      'classes the renderer writes, typed by hand',
+      '<p class="mm-notes-inline-image-wrap is-missing">p</p><code class="language-js mm-notes-modal">c</code>',
+      '<p>p</p><code class="language-js">c</code>',
     ],
     [
       'form with a password field',

@@ -8,7 +8,7 @@ import { attachmentIdOf, ATTACHMENT_SCHEME, isAllowedNoteUri } from '../links';
 import type { NodeAttachment } from '../map';
 import { imageUnavailableFor, NOTES_TEXTS } from './messages';
 import { AttachmentIndex, isPictureAttachment } from './noteAttachments';
-import { normalizeBareTasks } from './taskLines';
+import { NOTE_MARKDOWN_OPTIONS, noteTokens } from './taskLines';
 
 export interface RenderNoteOptions {
   /** Every file the editor knows (`knownAttachments`). */
@@ -83,24 +83,33 @@ const URI_ATTRIBUTES = new Set(['href', 'src']);
 // attribute values); the hook below has the strict word on href and src.
 const SANITISER_URI =
   /^(?:(?:https?|mailto|tel|blob|data|attachment):|(?!(?:javascript|vbscript|file):)[a-z][a-z0-9+.-]*:|[^a-z]|[a-z+.-]+(?:[^a-z+.-:]|$))/i;
-// Classes the app's stylesheet gives meaning to in a note, and the code languages the converter writes;
-// any other class could dress a note up as the app's own controls.
-const NOTE_CLASS = /^(?:mm-notes-[a-z-]+|is-missing|language-[\w+-]+)$/;
+// The classes this renderer writes, and the code languages the converter
+// writes. Any other class of the app's could dress a note up as its own
+// controls: "mm-notes-modal" alone draws a fixed panel mid-screen.
+const RENDERER_CLASSES = new Set([
+  'mm-notes-attachment-link',
+  'is-missing',
+  'mm-notes-inline-image-wrap',
+  'mm-notes-inline-image',
+  'mm-notes-inline-image-fallback',
+  'mm-notes-remote-image',
+  'mm-notes-task',
+  'mm-notes-task-item',
+]);
+const CODE_LANGUAGE = /^language-[\w+-]+$/;
+const isNoteClass = (name: string): boolean => RENDERER_CLASSES.has(name) || CODE_LANGUAGE.test(name);
 const TASK_MARK = 'data-cbn-task';
 
 let currentTaskMark = '';
-const converter = new Marked(
-  { gfm: true, breaks: false, async: false },
-  {
-    renderer: {
-      // Only boxes the converter draws for task items carry this render's mark;
-      // a box typed as raw HTML has none and is dropped like any form control.
-      checkbox({ checked }) {
-        return `<input ${checked ? 'checked="" ' : ''}disabled="" type="checkbox" ${TASK_MARK}="${currentTaskMark}"> `;
-      },
+const converter = new Marked(NOTE_MARKDOWN_OPTIONS, {
+  renderer: {
+    // Only boxes the converter draws for task items carry this render's mark;
+    // a box typed as raw HTML has none and is dropped like any form control.
+    checkbox({ checked }) {
+      return `<input ${checked ? 'checked="" ' : ''}disabled="" type="checkbox" ${TASK_MARK}="${currentTaskMark}"> `;
     },
   },
-);
+});
 
 let purifier: Purifier | null = null;
 let purifierOrigin = '';
@@ -110,10 +119,7 @@ function sanitiser(): Purifier {
   const made = DOMPurify(window);
   made.addHook('uponSanitizeAttribute', (_node, data) => {
     if (data.attrName === 'class') {
-      data.attrValue = data.attrValue
-        .split(/\s+/)
-        .filter((name) => NOTE_CLASS.test(name))
-        .join(' ');
+      data.attrValue = data.attrValue.split(/\s+/).filter(isNoteClass).join(' ');
       return;
     }
     if (!URI_ATTRIBUTES.has(data.attrName)) return;
@@ -213,6 +219,15 @@ function resolveImages(
   }
 }
 
+/** Classes typed into the note are dropped before the renderer adds its own; only a code block's language stays. */
+function dropWrittenClasses(doc: Document): void {
+  for (const el of Array.from(doc.body.querySelectorAll('[class]'))) {
+    const kept = el.localName === 'code' ? Array.from(el.classList).filter((c) => CODE_LANGUAGE.test(c)) : [];
+    if (kept.length > 0) el.setAttribute('class', kept.join(' '));
+    else el.removeAttribute('class');
+  }
+}
+
 function numberTasks(doc: Document, mark: string, number: boolean): void {
   let next = 0;
   for (const box of Array.from(doc.querySelectorAll('input'))) {
@@ -238,12 +253,14 @@ export function renderNoteHtml(text: string, options: RenderNoteOptions = {}): s
   currentTaskMark = mark;
   let html: string;
   try {
-    html = converter.parse(normalizeBareTasks(text)) as string;
+    // Drawn from the tokens toggling counts in, so box n is the n-th task toggled.
+    html = converter.parser(noteTokens(text));
   } finally {
     currentTaskMark = '';
   }
   // Parsed apart from the shown page: its pictures load nothing and its handlers never run.
   const doc = new DOMParser().parseFromString(`<!doctype html><body>${html}</body>`, 'text/html');
+  dropWrittenClasses(doc);
   resolveLinks(doc, index, previews);
   resolveImages(doc, index, previews, origin);
   numberTasks(doc, mark, options.numberTasks === true);

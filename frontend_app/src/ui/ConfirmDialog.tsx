@@ -10,6 +10,8 @@ export interface ConfirmDialogProps {
   cancelLabel?: string;
   busy?: boolean;
   danger?: boolean;
+  /** The label above the title; "Permanent action" unless given. */
+  pill?: string;
   onConfirm: () => void;
   onClose: () => void;
 }
@@ -37,6 +39,7 @@ export function ConfirmDialog({
   cancelLabel = CONFIRM_DIALOG_TEXTS.cancel,
   busy = false,
   danger = false,
+  pill = CONFIRM_DIALOG_TEXTS.pill,
   onConfirm,
   onClose,
 }: ConfirmDialogProps) {
@@ -101,7 +104,7 @@ export function ConfirmDialog({
         onMouseDown={(event) => event.stopPropagation()}
       >
         <div className="confirm-dialog__hero">
-          <span className="confirm-dialog__pill">{CONFIRM_DIALOG_TEXTS.pill}</span>
+          <span className="confirm-dialog__pill">{pill}</span>
           <h2 id={titleId} className="confirm-dialog__title">
             {title}
           </h2>
