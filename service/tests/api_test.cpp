@@ -480,7 +480,14 @@ TEST_F(ApiTest, SignInAttemptsAreLimitedPerUserAndPerAddress) {
 
 // Racing wrong sign-ins, all released at once: no more password checks
 // run than the limit allows, here and on the shared PostgreSQL limiter.
-TEST_F(ApiTest, RacingSignInsRunNoMorePasswordChecksThanTheLimit) {
+// The hash costs what it costs in service, so a check that counted only
+// after hashing would let every worker through.
+class SignInRaceTest : public ServiceTest {
+ protected:
+  void tune(ServiceTuning& t) const override { t.hash_iterations = ServiceTuning{}.hash_iterations; }
+};
+
+TEST_F(SignInRaceTest, RacingSignInsRunNoMorePasswordChecksThanTheLimit) {
   sign_up("alice");
   constexpr int kRacers = 120;
   std::latch start(kRacers);
