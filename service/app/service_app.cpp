@@ -60,6 +60,7 @@ ServiceApp::ServiceApp(Settings settings, ServiceTuning tuning) : settings_(std:
     // Every instance answers an unknown name with the same made-up salt.
     secret = pg_meta_->shared_setting("server-secret", random_hex(32));
     ac.shared_login_failures = pg_meta_.get();
+    ac.shared_rate_events = pg_meta_.get();
     feedback_store_ = pg_meta_.get();
     oidc_store_ = pg_meta_.get();
     support_store_ = pg_meta_.get();
@@ -92,6 +93,7 @@ ServiceApp::ServiceApp(Settings settings, ServiceTuning tuning) : settings_(std:
   ac.refresh_ttl_s = settings_.refresh_token_ttl_s;
   ac.hash_iterations = tuning.hash_iterations;
   ac.login_limits = tuning.login_limits;
+  ac.registrations_per_address = tuning.registrations_per_address;
   accounts_ = std::make_unique<Accounts>(*meta_, *objects_, clock, std::move(secret), ac);
   unlock_methods_ = std::make_unique<UnlockMethods>(*meta_, clock);
   vaults_ = std::make_unique<Vaults>(*meta_, *objects_, clock, settings_.max_upload_bytes);
@@ -104,7 +106,7 @@ ServiceApp::ServiceApp(Settings settings, ServiceTuning tuning) : settings_(std:
       std::make_unique<Feedback>(*feedback_store_, *feedback_files_, clock, tuning.feedback_limits, pg_meta_.get());
   accounts_->on_account_deleted([this](const std::string& user_id) { feedback_->forget_user(user_id); });
   api_ = std::make_unique<http::Api>(*accounts_, *unlock_methods_, *vaults_, *attachments_, *publications_, *shares_,
-                                     *feedback_, settings_.max_json_bytes);
+                                     *feedback_, settings_.max_json_bytes, settings_.public_url);
   SupportConfig support;
   if (settings_.support_public_key_file) {
     support.public_key = read_support_public_key(settings_.support_public_key_file->string());

@@ -30,6 +30,7 @@ namespace cbn::svc {
 struct ServiceTuning {
   const Clock* clock = nullptr;  // the system clock when null
   LoginLimits login_limits;
+  RateWindow registrations_per_address = AccountsConfig{}.registrations_per_address;
   unsigned hash_iterations = 20000;
   FeedbackLimits feedback_limits;
 };

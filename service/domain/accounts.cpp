@@ -119,7 +119,8 @@ Accounts::Accounts(MetadataStore& meta, ObjectStore& objects, const Clock& clock
       clock_(clock),
       secret_(std::move(server_secret)),
       config_(config),
-      limiter_(config.login_limits, config.shared_login_failures) {
+      limiter_(config.login_limits, config.shared_login_failures),
+      registrations_(config.registrations_per_address, config.shared_rate_events) {
   dummy_hash_ = hash_auth_token(random_hex(32));
 }
 
@@ -164,7 +165,7 @@ SaltAnswer Accounts::salt(const std::string& username) {
   return {base64_encode(mac), Argon2Params{}};
 }
 
-std::string Accounts::register_user(const RegisterInput& in) {
+std::string Accounts::register_user(const RegisterInput& in, const std::string& address) {
   validate::username(in.username);
   validate::auth_token("auth_token", in.auth_token);
   validate::base64_range("argon2_salt", in.keys.argon2_salt, 16, 64);
@@ -173,6 +174,9 @@ std::string Accounts::register_user(const RegisterInput& in) {
   validate::base64_exact("pq_public_key", in.keys.pq_public_key, 1184);
   validate::base64_exact("classical_priv_encrypted", in.keys.classical_priv_encrypted, 60);
   validate::base64_exact("pq_priv_encrypted", in.keys.pq_priv_encrypted, 2428);
+  if (auto wait = registrations_.take("register-address:" + address, clock_.now_s()); wait > 0) {
+    throw DomainError(ErrorKind::too_many, texts::kTooManyRegistrations, "rate_limited", static_cast<int>(wait));
+  }
 
   UserRecord u;
   u.id = new_uuid();
@@ -189,7 +193,7 @@ SessionTokens Accounts::login(const std::string& username, const std::string& au
   if (username.empty() || auth_token.empty()) throw bad_request("username and auth_token are required");
   const std::string user_key = lower(username);
   const std::int64_t now_s = clock_.now_s();
-  if (auto wait = limiter_.retry_after(user_key, address, now_s); wait > 0) {
+  if (auto wait = limiter_.begin_attempt(user_key, address, now_s); wait > 0) {
     throw DomainError(ErrorKind::too_many, texts::kTooManyLogins, "rate_limited", static_cast<int>(wait));
   }
   auto user = meta_.find_user_by_name(username);
@@ -199,11 +203,9 @@ SessionTokens Accounts::login(const std::string& username, const std::string& au
   } else {
     verify_auth_token(dummy_hash_, auth_token);
   }
-  if (!ok) {
-    limiter_.record_failure(user_key, address, now_s);
-    throw DomainError(ErrorKind::unauthorized, texts::kBadCredentials, "invalid_credentials");
-  }
-  limiter_.record_success(user_key);
+  // A failure stays counted as it was when the attempt began.
+  if (!ok) throw DomainError(ErrorKind::unauthorized, texts::kBadCredentials, "invalid_credentials");
+  limiter_.succeeded(user_key, address, now_s);
   meta_.delete_expired_tokens(clock_.now_us());
   SessionTokens out;
   std::vector<NewToken> rows;
@@ -274,16 +276,16 @@ void Accounts::delete_account(const std::string& user_id, const DeletionProof& p
   if (!user) throw not_found(texts::kAccountGone);
   const std::string user_key = lower(user->username);
   const std::int64_t now_s = clock_.now_s();
-  if (auto wait = limiter_.retry_after(user_key, address, now_s); wait > 0) {
+  if (auto wait = limiter_.begin_attempt(user_key, address, now_s); wait > 0) {
     throw DomainError(ErrorKind::too_many, texts::kTooManyLogins, "rate_limited", static_cast<int>(wait));
   }
   if (!proves_account_holder(*user, proof)) {
-    limiter_.record_failure(user_key, address, now_s);
     if (user->auth_hash.empty()) {
       throw DomainError(ErrorKind::forbidden, texts::kReauthRequired, "reauth_required");
     }
     throw DomainError(ErrorKind::forbidden, texts::kWrongPassword, "invalid_password");
   }
+  limiter_.succeeded(user_key, address, now_s);
   for (const auto& step : deletion_steps_) step(user_id);
   auto keys = meta_.delete_user(user_id);
   if (!keys) throw not_found(texts::kAccountGone);

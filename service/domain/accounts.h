@@ -9,6 +9,7 @@
 
 #include "domain/credential_rotation.h"
 #include "domain/login_limiter.h"
+#include "domain/rate_window.h"
 #include "store/metadata_store.h"
 #include "store/object_store.h"
 #include "util/clock.h"
@@ -24,6 +25,10 @@ struct AccountsConfig {
   LoginLimits login_limits;
   // Where several instances count failed sign-ins together; null: in memory.
   LoginFailureStore* shared_login_failures = nullptr;
+  // New accounts per client address.
+  RateWindow registrations_per_address{10, 60 * 60};
+  // Where several instances count registrations together; null: in memory.
+  RateEventStore* shared_rate_events = nullptr;
 };
 
 struct RegisterInput {
@@ -63,7 +68,8 @@ class Accounts {
   // Unknown names get a stable made-up salt, so the answer says nothing
   // about which names exist.
   SaltAnswer salt(const std::string& username);
-  std::string register_user(const RegisterInput& input);
+  // Throws too_many once the address made its limit of accounts.
+  std::string register_user(const RegisterInput& input, const std::string& address);
   SessionTokens login(const std::string& username, const std::string& auth_token, const std::string& address);
   // A new access token; the refresh token itself stays.
   std::pair<std::string, std::int64_t> refresh(const std::string& refresh_token);
@@ -107,6 +113,7 @@ class Accounts {
   std::string secret_;
   AccountsConfig config_;
   LoginLimiter limiter_;
+  RateLimiter registrations_;
   std::string dummy_hash_;  // verified against when the name is unknown, so timing matches
   ReauthCheck reauth_;
   std::vector<std::function<void(const std::string&)>> deletion_steps_;

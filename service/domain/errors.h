@@ -50,6 +50,8 @@ inline constexpr const char* kAuthRequired = "Authentication required";
 inline constexpr const char* kInvalidToken = "Your session has expired or is not valid";
 inline constexpr const char* kBadCredentials = "Invalid username or password";
 inline constexpr const char* kTooManyLogins = "Too many sign-in attempts. Please wait a few minutes and try again.";
+inline constexpr const char* kTooManyRegistrations =
+    "Too many accounts were created from your network just now. Please try again later.";
 inline constexpr const char* kUsernameTaken = "This username is already taken";
 inline constexpr const char* kAccountGone = "Account not found";
 inline constexpr const char* kWrongPassword = "The password is not correct";

@@ -17,6 +17,12 @@ constexpr std::size_t kMaxPageUrl = 2048;
 constexpr std::size_t kMaxFileName = 255;
 // Room for the text parts and the form's own framing.
 constexpr std::size_t kFormOverhead = 64 * 1024;
+constexpr const char* kTooManyFiles =
+    "Many files were sent from your network today. Please send your message without files, or try again later.";
+constexpr const char* kFeedbackFull =
+    "Feedback cannot take more files right now. Please send your message without files, or try again later.";
+// Room comes back only as stored feedback goes, so the wait is long.
+constexpr int kFeedbackFullRetryS = 60 * 60;
 
 bool is_control(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
@@ -110,7 +116,8 @@ Feedback::Feedback(FeedbackStore& store, ObjectStore& files, const Clock& clock,
       clock_(clock),
       limits_(limits),
       by_user_(limits.per_user, shared_limits),
-      by_address_(limits.per_address, shared_limits) {}
+      by_address_(limits.per_address, shared_limits),
+      files_by_address_(limits.files_per_address, shared_limits) {}
 
 std::size_t Feedback::max_form_bytes() const { return limits_.max_files * limits_.max_file_bytes + kFormOverhead; }
 
@@ -123,7 +130,7 @@ void Feedback::admit(const std::optional<std::string>& user_id, const std::strin
   }
 }
 
-void Feedback::submit(const std::optional<std::string>& user_id, FeedbackSubmission s) {
+void Feedback::submit(const std::optional<std::string>& user_id, const std::string& address, FeedbackSubmission s) {
   check_line("name", s.name, kMaxName);
   check_line("email", s.email, kMaxEmail);
   if (!s.email.empty() && s.email.find('@') == std::string::npos) {
@@ -168,6 +175,11 @@ void Feedback::submit(const std::optional<std::string>& user_id, FeedbackSubmiss
     file.object_key = record.id + "/" + file.id;
     record.files.push_back(std::move(file));
   }
+  for (std::size_t i = 0; i < record.files.size(); ++i) {
+    if (const auto wait = files_by_address_.take("feedback-files-address:" + address, clock_.now_s()); wait > 0) {
+      throw DomainError(ErrorKind::too_many, kTooManyFiles, "rate_limited", static_cast<int>(wait));
+    }
+  }
 
   // Files first: a record never names a file that is not there. On a
   // failure the files already written go again.
@@ -179,7 +191,9 @@ void Feedback::submit(const std::optional<std::string>& user_id, FeedbackSubmiss
       w->commit();
       written.push_back(record.files[i].object_key);
     }
-    store_.add_feedback(record);
+    if (!store_.add_feedback(record, limits_.max_stored_file_bytes)) {
+      throw DomainError(ErrorKind::too_many, kFeedbackFull, "feedback_full", kFeedbackFullRetryS);
+    }
   } catch (...) {
     for (const auto& key : written) files_.remove(key);
     throw;

@@ -20,6 +20,11 @@ struct FeedbackLimits {
   // Messages per signed-in account, and per client address for the public form.
   RateWindow per_user{5, 10 * 60};
   RateWindow per_address{10, 10 * 60};
+  // Files per client address (each file counts one), whichever account
+  // sends them: at most 20 x 5 MiB a day from one address.
+  RateWindow files_per_address{20, 24 * 60 * 60};
+  // The files of all feedback together; past it new files are refused.
+  std::int64_t max_stored_file_bytes = 2LL * 1024 * 1024 * 1024;
 };
 
 struct FeedbackUpload {
@@ -47,8 +52,9 @@ class Feedback {
   // throws too_many past it. A signed-in sender counts per account, anyone
   // else per address.
   void admit(const std::optional<std::string>& user_id, const std::string& address);
-  // Checks every field and file, then stores the files and the message.
-  void submit(const std::optional<std::string>& user_id, FeedbackSubmission submission);
+  // Checks every field and file, counts the files against the sender's
+  // address and the total, then stores the files and the message.
+  void submit(const std::optional<std::string>& user_id, const std::string& address, FeedbackSubmission submission);
   // Removes what a deleted account sent, files included.
   void forget_user(const std::string& user_id);
 
@@ -63,6 +69,7 @@ class Feedback {
   FeedbackLimits limits_;
   RateLimiter by_user_;
   RateLimiter by_address_;
+  RateLimiter files_by_address_;
 };
 
 // The accepted file types, by the type the browser declared and the bytes'

@@ -1,5 +1,7 @@
 #include "domain/login_limiter.h"
 
+#include <algorithm>
+
 namespace cbn::svc {
 
 namespace {
@@ -10,27 +12,25 @@ std::int64_t LoginLimiter::wait_for(Window& w, int limit, std::int64_t now_s) co
   while (!w.empty() && w.front() <= now_s - limits_.window_s) w.pop_front();
   if (static_cast<int>(w.size()) < limit) return 0;
   // The attempt is allowed once the oldest counted failure leaves the window.
-  return w[w.size() - static_cast<std::size_t>(limit)] + limits_.window_s - now_s;
+  return std::max<std::int64_t>(1, w[w.size() - static_cast<std::size_t>(limit)] + limits_.window_s - now_s);
 }
 
-std::int64_t LoginLimiter::retry_after(const std::string& user_key, const std::string& address, std::int64_t now_s) {
+std::int64_t LoginLimiter::begin_attempt(const std::string& user_key, const std::string& address, std::int64_t now_s) {
   if (shared_) {
-    const std::int64_t since = now_s - limits_.window_s;
-    auto by_user = shared_->failures_since("u:" + user_key, since);
-    auto by_address = shared_->failures_since("a:" + address, since);
-    Window u(by_user.begin(), by_user.end());
-    Window a(by_address.begin(), by_address.end());
-    return std::max(wait_for(u, limits_.failures_per_user, now_s), wait_for(a, limits_.failures_per_address, now_s));
+    return shared_->count_attempt(
+        {{"u:" + user_key, limits_.failures_per_user}, {"a:" + address, limits_.failures_per_address}}, now_s,
+        limits_.window_s);
   }
   std::lock_guard lock(mutex_);
-  std::int64_t wait = 0;
-  if (auto it = by_user_.find(user_key); it != by_user_.end()) {
-    wait = std::max(wait, wait_for(it->second, limits_.failures_per_user, now_s));
-  }
-  if (auto it = by_address_.find(address); it != by_address_.end()) {
-    wait = std::max(wait, wait_for(it->second, limits_.failures_per_address, now_s));
-  }
-  return wait;
+  if (by_user_.size() + by_address_.size() > kMaxTrackedKeys) forget_old(now_s);
+  Window& user = by_user_[user_key];
+  Window& addr = by_address_[address];
+  const std::int64_t wait =
+      std::max(wait_for(user, limits_.failures_per_user, now_s), wait_for(addr, limits_.failures_per_address, now_s));
+  if (wait > 0) return wait;
+  user.push_back(now_s);
+  addr.push_back(now_s);
+  return 0;
 }
 
 void LoginLimiter::forget_old(std::int64_t now_s) {
@@ -47,24 +47,18 @@ void LoginLimiter::forget_old(std::int64_t now_s) {
   sweep(by_address_);
 }
 
-void LoginLimiter::record_failure(const std::string& user_key, const std::string& address, std::int64_t now_s) {
-  if (shared_) {
-    shared_->add_failures({"u:" + user_key, "a:" + address}, now_s, now_s - limits_.window_s);
-    return;
-  }
-  std::lock_guard lock(mutex_);
-  if (by_user_.size() + by_address_.size() > kMaxTrackedKeys) forget_old(now_s);
-  by_user_[user_key].push_back(now_s);
-  by_address_[address].push_back(now_s);
-}
-
-void LoginLimiter::record_success(const std::string& user_key) {
+void LoginLimiter::succeeded(const std::string& user_key, const std::string& address, std::int64_t now_s) {
   if (shared_) {
     shared_->clear_failures("u:" + user_key);
+    shared_->uncount_attempt("a:" + address, now_s);
     return;
   }
   std::lock_guard lock(mutex_);
   by_user_.erase(user_key);
+  if (auto it = by_address_.find(address); it != by_address_.end()) {
+    auto& w = it->second;
+    if (auto at = std::find(w.rbegin(), w.rend(), now_s); at != w.rend()) w.erase(std::next(at).base());
+  }
 }
 
 }  // namespace cbn::svc

@@ -1,6 +1,9 @@
 #pragma once
-// Counts failed sign-ins per user name and per client address in a sliding
+// Counts sign-in attempts per user name and per client address in a sliding
 // window; past the limit every attempt is refused until old failures age out.
+// An attempt is counted as a failure before its password is checked, in one
+// step with the check of the limit, so racing attempts never get more
+// password checks than the limit allows; a good one takes its count back.
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -22,10 +25,12 @@ class LoginLimiter {
   // With a shared store the failures are counted there (several instances);
   // without, in this process.
   explicit LoginLimiter(LoginLimits limits, LoginFailureStore* shared = nullptr) : limits_(limits), shared_(shared) {}
-  // Seconds until another attempt is allowed, or 0 when one is allowed now.
-  std::int64_t retry_after(const std::string& user_key, const std::string& address, std::int64_t now_s);
-  void record_failure(const std::string& user_key, const std::string& address, std::int64_t now_s);
-  void record_success(const std::string& user_key);
+  // 0 when the attempt may go ahead (it now counts as a failure), else the
+  // seconds until another attempt is allowed (nothing is counted).
+  std::int64_t begin_attempt(const std::string& user_key, const std::string& address, std::int64_t now_s);
+  // The attempt begun at now_s proved the account: the name's failures go
+  // and the attempt no longer counts against the address.
+  void succeeded(const std::string& user_key, const std::string& address, std::int64_t now_s);
 
  private:
   using Window = std::deque<std::int64_t>;

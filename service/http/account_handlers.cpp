@@ -56,7 +56,7 @@ void Api::register_user(const Req& req, Res& res) {
   in.keys.pq_public_key = required_string(b, "pq_public_key");
   in.keys.classical_priv_encrypted = required_string(b, "classical_priv_encrypted");
   in.keys.pq_priv_encrypted = required_string(b, "pq_priv_encrypted");
-  const std::string id = accounts_.register_user(in);
+  const std::string id = accounts_.register_user(in, req.remote_addr);
   send_json(res, {{"id", id}, {"username", in.username}}, 201);
 }
 

@@ -22,7 +22,8 @@ using Body = httplib::ContentReader;
 class Api {
  public:
   Api(Accounts& accounts, UnlockMethods& unlock_methods, Vaults& vaults, Attachments& attachments,
-      Publications& publications, Shares& shares, Feedback& feedback, std::size_t max_json_bytes)
+      Publications& publications, Shares& shares, Feedback& feedback, std::size_t max_json_bytes,
+      std::string public_url = {})
       : accounts_(accounts),
         unlock_methods_(unlock_methods),
         vaults_(vaults),
@@ -30,7 +31,8 @@ class Api {
         publications_(publications),
         shares_(shares),
         feedback_(feedback),
-        max_json_(max_json_bytes) {}
+        max_json_(max_json_bytes),
+        public_url_(std::move(public_url)) {}
 
   // Account and session.
   void salt(const Req&, Res&);
@@ -151,6 +153,7 @@ class Api {
   Shares& shares_;
   Feedback& feedback_;
   std::size_t max_json_;
+  std::string public_url_;  // where share, public and embed addresses point; empty: as the request came
   ListCache list_cache_;
   SupportMessages* support_ = nullptr;
   Notifications* notifications_ = nullptr;

@@ -215,9 +215,15 @@ void Connection::on_head() {
   req.path = httplib::detail::decode_url(req.target.substr(0, query), false);
   if (query != std::string::npos) httplib::detail::parse_query_text(req.target.substr(query + 1), req.params);
   req.remote_addr = remote_addr_;
-  if (!limits_.trusted_proxies.empty() && std::find(limits_.trusted_proxies.begin(), limits_.trusted_proxies.end(),
-                                                    remote_addr_) != limits_.trusted_proxies.end()) {
+  if (std::find(limits_.trusted_proxies.begin(), limits_.trusted_proxies.end(), remote_addr_) !=
+      limits_.trusted_proxies.end()) {
     if (auto real = req.get_header_value("X-Real-IP"); !real.empty()) req.remote_addr = real;
+  } else {
+    // What a proxy would say about the client counts only from one we trust.
+    for (const char* forwarded :
+         {"X-Real-IP", "X-Forwarded-Proto", "X-Forwarded-Host", "X-Forwarded-For", "Forwarded"}) {
+      req.headers.erase(forwarded);
+    }
   }
   req.remote_port = remote_port_;
   req.local_addr = local_addr_;

@@ -69,7 +69,7 @@ void Api::submit_feedback(const Req& req, Res& res, const Body& reader) {
     }
   }
   if (seen.count("message") == 0) throw bad_request("message is required");
-  feedback_.submit(p.user_id, std::move(s));
+  feedback_.submit(p.user_id, req.remote_addr, std::move(s));
   send_no_content(res);
 }
 
@@ -79,7 +79,7 @@ void Api::submit_public_feedback(const Req& req, Res& res) {
   FeedbackSubmission s;
   for (const auto& key : kTextFields) set_field(s, key, optional_string(b, key.c_str()).value_or(""));
   if (!b.contains("message")) throw bad_request("message is required");
-  feedback_.submit(std::nullopt, std::move(s));
+  feedback_.submit(std::nullopt, req.remote_addr, std::move(s));
   send_no_content(res);
 }
 

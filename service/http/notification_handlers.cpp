@@ -75,6 +75,7 @@ void Api::mark_notification_done(const Req& req, Res& res) { set_notification_fl
 
 void Api::mark_all_notifications_read(const Req& req, Res& res) {
   const Principal p = auth(req);
+  body(req);  // none is needed, but a malformed one is refused like anywhere else
   notifications().mark_all_read(p.user_id);
   send_no_content(res);
 }

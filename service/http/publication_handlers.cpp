@@ -4,6 +4,7 @@
 #include "http/api.h"
 #include "http/body_source.h"
 #include "http/json_body.h"
+#include "http/link_origin.h"
 #include "http/responses.h"
 #include "http/transfer_slots.h"
 #include "util/clock.h"
@@ -29,17 +30,10 @@ void send_public(Res& res, PublicFile file, bool keep_type) {
   res.set_header("Cache-Control", "no-store");
 }
 
-// The page addresses as this request reached us.
-std::string request_origin(const Req& req) {
-  const std::string proto = req.get_header_value("X-Forwarded-Proto") == "https" ? "https" : "http";
-  return proto + "://" + req.get_header_value("Host");
-}
-
-json owner_record(const Req& req, const PublicationState& s) {
+json owner_record(const std::string& origin, const PublicationState& s) {
   const PublicationGeneration& g = *s.live;
   std::int64_t bytes = g.payload_size;
   for (const auto& f : g.files) bytes += f.size_bytes;
-  const std::string origin = request_origin(req);
   return {{"id", s.id},
           {"status", "available"},
           {"title", g.title},
@@ -55,7 +49,7 @@ json owner_record(const Req& req, const PublicationState& s) {
 
 void Api::get_publication(const Req& req, Res& res) {
   const Principal p = auth(req);
-  send_json(res, owner_record(req, publications_.get(p.user_id, req.matches[1])));
+  send_json(res, owner_record(link_origin(req, public_url_), publications_.get(p.user_id, req.matches[1])));
 }
 
 void Api::create_publication(const Req& req, Res& res) {

@@ -12,10 +12,13 @@
 #include "domain/errors.h"
 #include "http/gzip.h"
 #include "http/responses.h"
+#include "store/store_unavailable.h"
 
 namespace cbn::svc::http {
 
 namespace {
+
+constexpr int kUnavailableRetryS = 2;
 
 const char* default_message(int status) {
   switch (status) {
@@ -35,6 +38,12 @@ void run_guarded(const httplib::Request& req, httplib::Response& res, const std:
     fn();
   } catch (const DomainError& e) {
     send_domain_error(res, e);
+  } catch (const StoreUnavailable& e) {
+    // The database is away for a moment; the client (or nginx, for a read)
+    // tries again, and the pool reconnects once it is back.
+    std::fprintf(stderr, "unavailable: %s %s: %s\n", req.method.c_str(), req.path.c_str(), e.what());
+    res.set_header("Retry-After", std::to_string(kUnavailableRetryS));
+    send_error(res, 503, "The service is briefly unavailable. Please try again in a moment.", "unavailable");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "error: %s %s: %s\n", req.method.c_str(), req.path.c_str(), e.what());
     send_error(res, 500, "Internal server error", "internal");
@@ -90,6 +99,22 @@ bool compressed(const httplib::Request& req) {
     if (!v.empty() && v != "identity") return true;
   }
   return false;
+}
+
+// Whether the request carries body bytes (a length above zero, or chunks).
+bool has_body(const httplib::Request& req) {
+  return declared_length(req).value_or(0) > 0 || req.has_header("Transfer-Encoding");
+}
+
+// application/json, with parameters (a charset) or without.
+bool is_json(const httplib::Request& req) {
+  if (req.get_header_value_count("Content-Type") != 1) return false;
+  const std::string value = req.get_header_value("Content-Type");
+  std::string type = value.substr(0, value.find(';'));
+  std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
+  const auto first = type.find_first_not_of(" \t");
+  const auto last = type.find_last_not_of(" \t");
+  return first != std::string::npos && type.substr(first, last - first + 1) == "application/json";
 }
 
 void refuse_too_large(httplib::Response& res) { send_error(res, 413, "The request body is too large", "too_large"); }
@@ -192,6 +217,11 @@ bool Server::before_routing(httplib::Request& req, httplib::Response& res) {
     send_error(res, 415, "Compressed request bodies are not accepted", "unsupported_media_type");
     return false;
   }
+  // Which of two tokens would be the caller's is not ours to guess.
+  if (req.get_header_value_count("Authorization") > 1) {
+    send_error(res, 400, "The request has more than one Authorization header", "invalid_request");
+    return false;
+  }
 
   if (req.method == "OPTIONS") {
     if (origin_allowed(origin)) {
@@ -263,6 +293,11 @@ Plan Server::plan(httplib::Request& req, httplib::Response& res) {
   }
   if (declared_length(req).value_or(0) > json_limit) {
     refuse_too_large(res);
+    return {};
+  }
+  // Every other route reads its body as JSON, and only when it says so.
+  if (method != "GET" && has_body(req) && !is_json(req)) {
+    send_error(res, 415, "This address takes a JSON body (application/json)", "unsupported_media_type");
     return {};
   }
   // A read of the API is a few indexed queries: handing it to a worker and

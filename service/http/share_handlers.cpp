@@ -6,6 +6,7 @@
 #include "http/api.h"
 #include "http/body_source.h"
 #include "http/json_body.h"
+#include "http/link_origin.h"
 #include "http/responses.h"
 #include "http/transfer_slots.h"
 #include "util/clock.h"
@@ -20,11 +21,6 @@ std::string shares_api(const std::string& vault_id) { return "/api/mindmaps/" + 
 json meta_of(const std::string& text) {
   json meta = json::parse(text, nullptr, false);
   return meta.is_discarded() ? json::object() : meta;
-}
-
-std::string request_origin(const Req& req) {
-  const std::string proto = req.get_header_value("X-Forwarded-Proto") == "https" ? "https" : "http";
-  return proto + "://" + req.get_header_value("Host");
 }
 
 json time_or_null(const std::optional<std::int64_t>& us) { return us ? json(rfc3339(*us)) : json(nullptr); }
@@ -45,7 +41,7 @@ void send_sealed(Res& res, StoredObject object) {
 
 void Api::list_shares(const Req& req, Res& res) {
   const Principal p = auth(req);
-  const std::string origin = request_origin(req);
+  const std::string origin = link_origin(req, public_url_);
   json list = json::array();
   for (const auto& s : shares_.list(p.user_id, req.matches[1])) {
     list.push_back({{"id", s.id},
@@ -116,6 +112,7 @@ void Api::complete_share(const Req& req, Res& res) {
 
 void Api::revoke_share(const Req& req, Res& res) {
   const Principal p = auth(req);
+  body(req);  // none is needed, but a malformed one is refused like anywhere else
   shares_.revoke(p.user_id, req.matches[1], req.matches[2]);
   note_share_event(p.user_id, req.matches[1], req.matches[2], "share_revoked");
   send_no_content(res);

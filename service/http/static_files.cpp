@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "http/responses.h"
 
@@ -47,6 +48,20 @@ std::optional<std::string> read_file(const fs::path& file) {
   std::ostringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+// The embeddable map page exactly: /embed/ and one publish id (a UUID's
+// characters), nothing after it.
+bool is_embed_page(const std::string& path) {
+  constexpr std::string_view prefix = "/embed/";
+  if (path.rfind(prefix, 0) != 0) return false;
+  const std::string_view id = std::string_view(path).substr(prefix.size());
+  if (id.empty() || id.size() > 64) return false;
+  for (const char c : id) {
+    const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+    if (!ok) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -98,7 +113,7 @@ void StaticFiles::serve(const httplib::Request& req, httplib::Response& res) con
   // cross-origin isolated, so that key derivation can fill its lanes in
   // parallel workers over shared memory (pictures from other sites still
   // load, without credentials).
-  if (!under(path, "/embed")) {
+  if (!is_embed_page(path)) {
     res.set_header("Content-Security-Policy", "frame-ancestors 'none'");
     res.set_header("Cross-Origin-Opener-Policy", "same-origin");
     res.set_header("Cross-Origin-Embedder-Policy", "credentialless");

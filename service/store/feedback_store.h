@@ -31,8 +31,10 @@ struct FeedbackRecord {
 class FeedbackStore {
  public:
   virtual ~FeedbackStore() = default;
-  // The message with its files, in one transaction.
-  virtual void add_feedback(const FeedbackRecord& feedback) = 0;
+  // The message with its files, in one transaction; false (and nothing
+  // kept) when its files would take the files of all feedback past
+  // max_file_bytes.
+  virtual bool add_feedback(const FeedbackRecord& feedback, std::int64_t max_file_bytes) = 0;
   // Removes every message the user sent; answers the keys of their files.
   virtual std::vector<std::string> delete_feedback_of_user(const std::string& user_id) = 0;
 };

@@ -7,14 +7,23 @@
 
 namespace cbn::svc {
 
+// A key the limiter counts and the number of failures it may hold.
+struct FailureLimit {
+  std::string key;
+  int limit = 0;
+};
+
 class LoginFailureStore {
  public:
   virtual ~LoginFailureStore() = default;
-  // Times (seconds) of the key's failures after since_s, oldest first.
-  virtual std::vector<std::int64_t> failures_since(const std::string& key, std::int64_t since_s) = 0;
-  // One failure at at_s for each key; failures at or before forget_before_s
-  // may go at the same time.
-  virtual void add_failures(const std::vector<std::string>& keys, std::int64_t at_s, std::int64_t forget_before_s) = 0;
+  // In one step against every other caller: unless a key already holds its
+  // limit of failures after at_s - window_s, counts one at at_s for each key
+  // and answers 0; else counts nothing and answers the seconds until the
+  // fullest key has room again.
+  virtual std::int64_t count_attempt(const std::vector<FailureLimit>& keys, std::int64_t at_s,
+                                     std::int64_t window_s) = 0;
+  // Takes back one failure of the key counted at at_s.
+  virtual void uncount_attempt(const std::string& key, std::int64_t at_s) = 0;
   virtual void clear_failures(const std::string& key) = 0;
 };
 

@@ -1,5 +1,8 @@
 // The service over real HTTP: accounts, sessions, vaults and versions.
+#include <atomic>
 #include <fstream>
+#include <latch>
+#include <thread>
 
 #include "test_support.h"
 
@@ -292,6 +295,74 @@ TEST_F(ApiTest, BadBodiesAreRefusedWithAJsonError) {
   EXPECT_EQ(parse(get("/api/mindmaps", alice.access_token)), json::array());
 }
 
+// Every route that reads a JSON body takes it only as application/json,
+// routes that need no body still refuse a malformed one, and a request
+// with two tokens is refused before either is looked at.
+TEST_F(ApiTest, BodiesOtherThanJsonAndDoubledTokensAreRefused) {
+  Account alice = sign_up("alice");
+  const std::string vault = create_vault(alice);
+  const std::string share = "/api/mindmaps/" + vault + "/shares/" + random_hex(16) + "/revoke";
+  Account carol;
+  carol.username = "carol";
+  auto raw = [&](const std::string& method, const std::string& path, const std::string& headers,
+                 const std::string& body) {
+    RawConnection conn(service->port());
+    conn.send(method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nAuthorization: Bearer " +
+              alice.access_token + "\r\n" + headers + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+              body);
+    return conn.read_response();
+  };
+  struct Route {
+    std::string method, path, body;
+  };
+  const std::vector<Route> routes = {
+      {"POST", "/api/auth/login", json{{"username", "alice"}, {"auth_token", alice.auth_token}}.dump()},
+      {"POST", "/api/auth/register", register_body(carol).dump()},
+      {"POST", "/api/mindmaps", vault_body().dump()},
+      {"PUT", "/api/auth/profile", R"({"first_name":"A"})"},
+      {"PATCH", "/api/auth/settings", R"({"locale":"de"})"},
+      {"DELETE", "/api/auth/profile", json{{"auth_token", alice.auth_token}}.dump()},
+      {"POST", "/api/public/marketing/feedback", R"({"message":"hi"})"},
+      {"POST", "/api/notifications/mark-all-read", "{}"},
+      {"POST", share, "{}"},
+  };
+  const std::vector<std::string> wrong_types = {
+      "Content-Type: text/plain\r\n", "Content-Type: application/x-www-form-urlencoded\r\n",
+      "Content-Type: application/jsonx\r\n", "Content-Type: application/json\r\nContent-Type: text/plain\r\n", ""};
+  for (const auto& r : routes) {
+    for (const auto& type : wrong_types) {
+      auto answer = raw(r.method, r.path, type, r.body);
+      EXPECT_EQ(answer.status, 415) << r.method << " " << r.path << " with [" << type << "]: " << answer.body;
+    }
+  }
+  // Nothing of those went through: the account and its vault are still there.
+  log_in(alice);
+  EXPECT_EQ(parse(get("/api/mindmaps", alice.access_token)).size(), 1u);
+  // The media type's case and parameters do not matter; a request without a body needs no type.
+  EXPECT_EQ(raw("PUT", "/api/auth/profile", "Content-Type: Application/JSON; charset=utf-8\r\n", "{}").status, 200);
+  EXPECT_EQ(raw("POST", "/api/notifications/mark-all-read", "", "").status, 204);
+
+  // Routes that need no body refuse a malformed one all the same.
+  for (const std::string& path : {std::string("/api/notifications/mark-all-read"), share}) {
+    for (const char* body : {"{", "[1]", "\"x\""}) {
+      auto answer = raw("POST", path, "Content-Type: application/json\r\n", body);
+      EXPECT_EQ(answer.status, 400) << path << " " << body << ": " << answer.body;
+      EXPECT_EQ(json::parse(answer.body, nullptr, false)["code"], "invalid_json") << answer.body;
+    }
+  }
+
+  // Two Authorization headers, even two good ones, are one too many.
+  Account bob = sign_up("bob");
+  for (const auto& second : {alice.access_token, bob.access_token}) {
+    RawConnection conn(service->port());
+    conn.send("GET /api/auth/profile HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + alice.access_token +
+              "\r\nAuthorization: Bearer " + second + "\r\n\r\n");
+    auto answer = conn.read_response();
+    EXPECT_EQ(answer.status, 400) << answer.body;
+    EXPECT_EQ(json::parse(answer.body, nullptr, false)["code"], "invalid_request");
+  }
+}
+
 TEST_F(ApiTest, UploadLargerThanTheLimitIsRefused) {
   Account alice = sign_up("alice");
   const std::string id = create_vault(alice);
@@ -405,6 +476,69 @@ TEST_F(ApiTest, SignInAttemptsAreLimitedPerUserAndPerAddress) {
     post("/api/auth/login", {{"username", "nobody" + std::to_string(i)}, {"auth_token", random_hex(32)}});
   }
   EXPECT_EQ(post("/api/auth/login", {{"username", "alice"}, {"auth_token", alice.auth_token}})->status, 429);
+}
+
+// Racing wrong sign-ins, all released at once: no more password checks
+// run than the limit allows, here and on the shared PostgreSQL limiter.
+// The hash costs what it costs in service, so a check that counted only
+// after hashing would let every worker through.
+class SignInRaceTest : public ServiceTest {
+ protected:
+  void tune(ServiceTuning& t) const override { t.hash_iterations = ServiceTuning{}.hash_iterations; }
+};
+
+TEST_F(SignInRaceTest, RacingSignInsRunNoMorePasswordChecksThanTheLimit) {
+  sign_up("alice");
+  constexpr int kRacers = 120;
+  std::latch start(kRacers);
+  std::atomic<int> checked{0}, limited{0};
+  std::vector<std::thread> racers;
+  for (int i = 0; i < kRacers; ++i) {
+    racers.emplace_back([&] {
+      httplib::Client c = client();
+      const std::string body = json{{"username", "alice"}, {"auth_token", random_hex(32)}}.dump();
+      start.arrive_and_wait();
+      auto r = c.Post("/api/auth/login", body, "application/json");
+      if (r && r->status == 401) ++checked;
+      if (r && r->status == 429) ++limited;
+    });
+  }
+  for (auto& t : racers) t.join();
+  EXPECT_EQ(checked.load(), 5);  // the per-user limit of this test's service
+  EXPECT_EQ(limited.load(), kRacers - 5);
+}
+
+// Registrations counted per client address, as a trusted proxy names it.
+class RegistrationLimitTest : public ServiceTest {
+ protected:
+  void tune(ServiceTuning& t) const override { t.registrations_per_address = {3, 60 * 60}; }
+  Settings settings() const override {
+    Settings s = ServiceTest::settings();
+    s.trusted_proxies = {"127.0.0.1"};
+    return s;
+  }
+  httplib::Result register_from(const std::string& address, const std::string& username) {
+    Account a;
+    a.username = username;
+    return client().Post("/api/auth/register", {{"X-Real-IP", address}}, register_body(a).dump(), "application/json");
+  }
+};
+
+TEST_F(RegistrationLimitTest, RegistrationsAreLimitedPerClientAddress) {
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(register_from("203.0.113.5", "early" + std::to_string(i))->status, 201);
+  auto limited = register_from("203.0.113.5", "late");
+  ASSERT_EQ(limited->status, 429) << limited->body;
+  EXPECT_EQ(parse(limited)["code"], "rate_limited");
+  EXPECT_TRUE(parse(limited)["error"].is_string());
+  EXPECT_GT(std::stoi(limited->get_header_value("Retry-After")), 0);
+  EXPECT_EQ(post("/api/auth/login", {{"username", "late"}, {"auth_token", random_hex(32)}})->status, 401);
+  EXPECT_EQ(stored_value("SELECT COUNT(*) FROM users WHERE username = ?", {"late"}), "0");
+
+  // Another client behind the same proxy is not held up.
+  EXPECT_EQ(register_from("203.0.113.6", "neighbour")->status, 201);
+  // Once the window has passed, the address may make accounts again.
+  clock.advance_s(60 * 60 + 1);
+  EXPECT_EQ(register_from("203.0.113.5", "late")->status, 201);
 }
 
 TEST_F(ApiTest, ProfileSettingsAndKeys) {
@@ -607,6 +741,39 @@ TEST_F(WebAppTest, ServesTheAppWithFallbackForItsRoutesOnly) {
   EXPECT_EQ(client().Get("/assets/app-1234.js")->get_header_value("Cache-Control"),
             "public, max-age=31536000, immutable");
   EXPECT_EQ(client().Get("/")->get_header_value("Cache-Control"), "no-cache");
+}
+
+// Only the embed page itself, /embed/ and one publish id, may sit in another
+// site's frame; anything else under /embed is the whole app and may not.
+TEST_F(WebAppTest, OnlyTheEmbedPageMayBeFramed) {
+  struct Case {
+    std::string path;
+    bool framable;
+  };
+  const std::vector<Case> cases = {
+      {"/embed/0b6f3c1e-8a4d-4f7b-9c2e-5d1a7e3f9b20", true},
+      {"/embed/0b6f3c1e-8a4d-4f7b-9c2e-5d1a7e3f9b20/", false},
+      {"/embed/a/b", false},
+      {"/embed/a/login", false},
+      {"/embed/", false},
+      {"/embed", false},
+      {"/embedded/x", false},
+      {"/embed/%3Cx%3E", false},
+      {"/", false},
+      {"/login", false},
+  };
+  for (const auto& c : cases) {
+    auto r = client().Get(c.path.c_str());
+    ASSERT_TRUE(r) << c.path;
+    ASSERT_EQ(r->status, 200) << c.path;
+    const std::string policy = r->get_header_value("Content-Security-Policy");
+    if (c.framable) {
+      EXPECT_EQ(policy.find("frame-ancestors"), std::string::npos) << c.path;
+    } else {
+      EXPECT_EQ(policy, "frame-ancestors 'none'") << c.path;
+      EXPECT_EQ(r->get_header_value("Cross-Origin-Opener-Policy"), "same-origin") << c.path;
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Feedback over real HTTP: the signed-in form with files and the public
 // form, their shared limits, the rate limits, and where messages are kept.
+#include <atomic>
 #include <filesystem>
+#include <latch>
+#include <thread>
 
 #include "http/multipart.h"
 #include "test_support.h"
@@ -225,6 +228,65 @@ TEST_F(FeedbackTest, SendersAreRateLimitedPerAccountAndPublicOnesPerAddress) {
   EXPECT_EQ(send(alice, {{"message", "later"}})->status, 204);
   EXPECT_EQ(post(kPublic, {{"message", "later"}})->status, 204);
   EXPECT_EQ(messages().size(), 5u + 1 + 10 + 2);
+}
+
+// Files count against the client's address whichever account sends them,
+// and all feedback files together stay within their bound.
+class FeedbackFilesPerAddressTest : public FeedbackTest {
+ protected:
+  void tune(ServiceTuning& t) const override { t.feedback_limits.files_per_address = {3, 24 * 60 * 60}; }
+};
+
+TEST_F(FeedbackFilesPerAddressTest, FilesFromOneAddressAreLimitedAcrossAccounts) {
+  Account alice = sign_up("alice");
+  Account bob = sign_up("bob");
+  const Part png = {"files", kPng, "a.png", "image/png"};
+  EXPECT_EQ(send(alice, {{"message", "two"}, png, png})->status, 204);
+  EXPECT_EQ(send(bob, {{"message", "one"}, png})->status, 204);
+  auto held = send(bob, {{"message", "one more"}, png});
+  ASSERT_EQ(held->status, 429) << held->body;
+  EXPECT_EQ(parse(held)["code"], "rate_limited");
+  EXPECT_GT(std::stoi(held->get_header_value("Retry-After")), 0);
+  // Words alone still reach the team.
+  EXPECT_EQ(send(bob, {{"message", "no files"}})->status, 204);
+  EXPECT_EQ(stored_files(), 3u);
+  EXPECT_EQ(messages().size(), 3u);
+
+  clock.advance_s(24 * 60 * 60);
+  log_in(bob);
+  EXPECT_EQ(send(bob, {{"message", "next day"}, png})->status, 204);
+}
+
+class FeedbackStoredBytesTest : public FeedbackTest {
+ protected:
+  void tune(ServiceTuning& t) const override {
+    t.feedback_limits.max_stored_file_bytes = static_cast<std::int64_t>(3 * kPng.size());
+  }
+};
+
+TEST_F(FeedbackStoredBytesTest, RacingSendersNeverTakeTheFilesPastTheirBound) {
+  constexpr int kRacers = 8;
+  std::vector<Account> senders;
+  for (int i = 0; i < kRacers; ++i) senders.push_back(sign_up("racer" + std::to_string(i)));
+  std::latch start(kRacers);
+  std::atomic<int> kept{0}, full{0};
+  std::vector<std::thread> racers;
+  for (int i = 0; i < kRacers; ++i) {
+    racers.emplace_back([&, i] {
+      httplib::Client c = client();
+      const std::string body = form_body({{"message", "hi"}, {"files", kPng, "a.png", "image/png"}});
+      start.arrive_and_wait();
+      auto r = c.Post(kForm.c_str(), bearer(senders[static_cast<std::size_t>(i)].access_token), body,
+                      "multipart/form-data; boundary=cbn-b0undary");
+      if (r && r->status == 204) ++kept;
+      if (r && r->status == 429 && parse(r)["code"] == "feedback_full" && r->has_header("Retry-After")) ++full;
+    });
+  }
+  for (auto& t : racers) t.join();
+  EXPECT_EQ(kept.load(), 3);
+  EXPECT_EQ(full.load(), kRacers - 3);
+  EXPECT_EQ(stored_files(), 3u);
+  EXPECT_EQ(messages().size(), 3u);
 }
 
 TEST(FormParsing, ReadsQuotedNamesPreamblesAndBinaryParts) {

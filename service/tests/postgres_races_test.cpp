@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include "domain/login_limiter.h"
 #include "domain/rate_window.h"
 #include "store/postgres/postgres_metadata_store.h"
 #include "test_support.h"
@@ -275,6 +276,18 @@ TEST_F(PostgresRaceTest, ARateLimitCountsTheEventsOfBothInstancesOnce) {
   EXPECT_EQ(on_a.take("someone else", 1010), 0);
   // Once the window has passed the first events, there is room again.
   EXPECT_EQ(on_a.take("sender", 1600), 0);
+}
+
+TEST_F(PostgresRaceTest, RacingSignInAttemptsOnTwoInstancesGetNoMoreChecksThanTheLimit) {
+  LoginLimiter on_a({10, 1000, 900}, a.get()), on_b({10, 1000, 900}, b.get());
+  std::atomic<int> allowed{0};
+  race(40, [&](PostgresMetadataStore&, int i) {
+    for (int n = 0; n < 5; ++n) {
+      if ((i % 2 ? on_b : on_a).begin_attempt("bob", "10.0.0." + std::to_string(i), 1000) == 0) ++allowed;
+    }
+  });
+  EXPECT_EQ(allowed.load(), 10);
+  EXPECT_EQ(on_a.begin_attempt("bob", "10.0.0.1", 1000), 900);
 }
 
 }  // namespace

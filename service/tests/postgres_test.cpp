@@ -2,6 +2,9 @@
 // one database. Runs when CBN_TEST_DATABASE names a database (the ctest
 // entry service.postgres starts a throw-away one); skipped otherwise.
 #include <atomic>
+#include <functional>
+#include <mutex>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -132,15 +135,21 @@ TEST_F(PostgresStoreTest, UserNamesAreUniqueWithoutRegardToCase) {
 
 TEST_F(PostgresStoreTest, LimitersOfTwoInstancesCountTogether) {
   PostgresMetadataStore other(database->url(), 2);
-  LoginLimiter a({3, 100, 60}, meta.get()), b({3, 100, 60}, &other);
-  a.record_failure("bob", "10.0.0.1", 1000);
-  b.record_failure("bob", "10.0.0.2", 1001);
-  EXPECT_EQ(a.retry_after("bob", "10.0.0.3", 1002), 0);
-  a.record_failure("bob", "10.0.0.1", 1002);
-  EXPECT_EQ(b.retry_after("bob", "10.0.0.9", 1003), 57);  // the first failure leaves the window at 1060
-  EXPECT_EQ(b.retry_after("bob", "10.0.0.9", 1060), 0);
-  b.record_success("bob");
-  EXPECT_EQ(a.retry_after("bob", "10.0.0.1", 1003), 0);
+  LoginLimiter a({3, 2, 60}, meta.get()), b({3, 2, 60}, &other);
+  EXPECT_EQ(a.begin_attempt("bob", "10.0.0.1", 1000), 0);
+  EXPECT_EQ(b.begin_attempt("bob", "10.0.0.2", 1001), 0);
+  EXPECT_EQ(a.begin_attempt("bob", "10.0.0.3", 1002), 0);
+  EXPECT_EQ(b.begin_attempt("bob", "10.0.0.9", 1003), 57);  // the first attempt leaves the window at 1060
+  EXPECT_EQ(b.begin_attempt("bob", "10.0.0.9", 1060), 0);
+  b.succeeded("bob", "10.0.0.9", 1060);
+  EXPECT_EQ(a.begin_attempt("bob", "10.0.0.1", 1061), 0);
+
+  // A good attempt no longer counts against its address; a bad one does.
+  EXPECT_EQ(a.begin_attempt("carol", "10.0.1.1", 2000), 0);
+  EXPECT_EQ(b.begin_attempt("dave", "10.0.1.1", 2000), 0);
+  b.succeeded("dave", "10.0.1.1", 2000);
+  EXPECT_EQ(a.begin_attempt("erin", "10.0.1.1", 2001), 0);
+  EXPECT_EQ(b.begin_attempt("frank", "10.0.1.1", 2002), 58);
 }
 
 // Two instances over one database and one data folder, as behind a load
@@ -247,6 +256,159 @@ TEST_F(TwoInstancesTest, SavesThroughBothInstancesKeepEveryVersion) {
   }
   auto versions = parse(get("/api/mindmaps/" + vault + "/versions", alice.access_token));
   EXPECT_EQ(versions.size(), 20u);
+}
+
+// Passes TCP connections through to the database until closed; closing
+// cuts every connection it carries and refuses new ones, as a database
+// that went away would.
+class TcpRelay {
+ public:
+  TcpRelay(std::string target_host, int target_port) : host_(std::move(target_host)), target_(target_port) {}
+  ~TcpRelay() { close(); }
+  TcpRelay(const TcpRelay&) = delete;
+  TcpRelay& operator=(const TcpRelay&) = delete;
+
+  // Listens on the port (0: a free one); answers the port.
+  int open(int port = 0) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener_, 64) != 0) {
+      throw std::runtime_error("the relay cannot listen");
+    }
+    socklen_t len = sizeof addr;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    acceptor_ = std::thread([this] { accept_loop(); });
+    return port_;
+  }
+  void close() {
+    if (listener_ < 0) return;
+    ::shutdown(listener_, SHUT_RDWR);
+    acceptor_.join();
+    ::close(listener_);
+    listener_ = -1;
+    std::vector<std::thread> pumps;
+    {
+      std::lock_guard lock(mutex_);
+      for (int fd : open_fds_) ::shutdown(fd, SHUT_RDWR);
+      pumps.swap(pumps_);
+    }
+    for (auto& t : pumps) t.join();
+    std::lock_guard lock(mutex_);
+    for (int fd : open_fds_) ::close(fd);
+    open_fds_.clear();
+  }
+  int port() const { return port_; }
+
+ private:
+  void accept_loop() {
+    for (;;) {
+      const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) return;
+      const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in addr{};
+      addr.sin_family = AF_INET;
+      addr.sin_port = htons(static_cast<std::uint16_t>(target_));
+      ::inet_pton(AF_INET, host_.c_str(), &addr.sin_addr);
+      if (::connect(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(server);
+        ::close(client);
+        continue;
+      }
+      std::lock_guard lock(mutex_);
+      open_fds_.push_back(client);
+      open_fds_.push_back(server);
+      pumps_.emplace_back([client, server] { pump(client, server); });
+      pumps_.emplace_back([client, server] { pump(server, client); });
+    }
+  }
+  static void pump(int from, int to) {
+    char buf[16384];
+    for (;;) {
+      const ssize_t n = ::recv(from, buf, sizeof buf, 0);
+      if (n <= 0 || ::send(to, buf, static_cast<std::size_t>(n), MSG_NOSIGNAL) != n) break;
+    }
+    ::shutdown(from, SHUT_RDWR);
+    ::shutdown(to, SHUT_RDWR);
+  }
+
+  std::string host_;
+  int target_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread acceptor_;
+  std::mutex mutex_;
+  std::vector<int> open_fds_;
+  std::vector<std::thread> pumps_;
+};
+
+// The service reaches its database through a relay the test can cut.
+class UnreachableDatabaseTest : public ServiceTest {
+ protected:
+  void SetUp() override {
+    if (!TestDatabase::enabled()) GTEST_SKIP() << "CBN_TEST_DATABASE is not set";
+    static const std::regex kHostPort("@([0-9.]+|localhost):([0-9]+)/");
+    std::smatch m;
+    const std::string url = database.url();
+    ASSERT_TRUE(std::regex_search(url, m, kHostPort)) << "the test database is not at host:port";
+    relay = std::make_unique<TcpRelay>(m[1] == "localhost" ? "127.0.0.1" : m[1].str(), std::stoi(m[2]));
+    relay_url = m.prefix().str() + "@127.0.0.1:" + std::to_string(relay->open()) + "/" + m.suffix().str();
+    ServiceTest::SetUp();
+  }
+  void TearDown() override { service.reset(); }
+  Settings settings() const override {
+    Settings s = ServiceTest::settings();
+    s.database_url = relay_url;
+    return s;
+  }
+  std::unique_ptr<TcpRelay> relay;
+  std::string relay_url;
+};
+
+TEST_F(UnreachableDatabaseTest, AnswersUnavailableWithRetryAfterAndRecoversByItself) {
+  Account alice = sign_up("alice");
+  const std::string vault = create_vault(alice);
+  const int port = relay->port();
+  relay->close();
+  const std::vector<std::function<httplib::Result()>> calls = {
+      [&] { return get("/api/mindmaps", alice.access_token); },
+      [&] { return post("/api/mindmaps", vault_body(), alice.access_token); },
+      [&] {
+        return post("/api/auth/login", {{"username", "alice"}, {"auth_token", alice.auth_token}});
+      },
+      [&] {
+        Account newcomer;
+        newcomer.username = "newcomer";
+        return post("/api/auth/register", register_body(newcomer));
+      },
+  };
+  for (const auto& call : calls) {
+    auto r = call();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 503) << r->body;
+    EXPECT_EQ(parse(r)["code"], "unavailable");
+    ASSERT_TRUE(r->has_header("Retry-After"));
+    EXPECT_GT(std::stoi(r->get_header_value("Retry-After")), 0);
+  }
+  relay->open(port);
+  // Connections the pool held went with the relay; each is dropped as it
+  // fails, and new ones reach the database again.
+  int status = 0;
+  for (int attempt = 0; attempt < 500 && status != 200; ++attempt) {
+    auto r = get("/api/mindmaps", alice.access_token);
+    ASSERT_TRUE(r);
+    status = r->status;
+    ASSERT_TRUE(status == 200 || status == 503) << r->body;
+  }
+  ASSERT_EQ(status, 200);
+  auto listed = parse(get("/api/mindmaps", alice.access_token));
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["id"], vault);
 }
 
 }  // namespace

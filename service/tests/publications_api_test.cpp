@@ -64,6 +64,27 @@ class PublicationsTest : public ServiceTest {
   }
 };
 
+class PublicationLinksTest : public PublicationsTest {
+ protected:
+  Settings settings() const override {
+    Settings s = PublicationsTest::settings();
+    s.public_url = "https://maps.example";
+    return s;
+  }
+};
+
+TEST_F(PublicationLinksTest, PublicAndEmbedAddressesComeFromThePublicUrlAlone) {
+  const Account owner = sign_up("owner");
+  const std::string vault = create_vault(owner);
+  const std::string id = start(owner, vault);
+  finish(owner, vault, R"({"format":"cobaltnest-publication-v1"})");
+  httplib::Headers h = bearer(owner.access_token);
+  h.insert({{"Host", "evil.example"}, {"X-Forwarded-Proto", "http"}});
+  const json record = parse(client().Get(base(vault).c_str(), h));
+  EXPECT_EQ(record["public_url"], "https://maps.example/p/" + id);
+  EXPECT_EQ(record["embed_url"], "https://maps.example/embed/" + id);
+}
+
 TEST_F(PublicationsTest, PublishReadAsReaderAndUnpublish) {
   const Account owner = sign_up("owner");
   const std::string vault = create_vault(owner);

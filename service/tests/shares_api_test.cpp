@@ -136,6 +136,40 @@ TEST_F(SharesTest, RevokedAndExpiredSharesAreGoneWithTheirBytes) {
   EXPECT_EQ(anonymous("/share/" + expiring + "/content")->status, 410);
 }
 
+// Share links start with the configured public URL alone; without one,
+// with the address the request reached, forwarded headers counting only
+// from a trusted proxy.
+class ShareLinksTest : public SharesTest {
+ protected:
+  Settings settings() const override {
+    Settings s = SharesTest::settings();
+    s.public_url = public_url;
+    s.trusted_proxies = proxies;
+    return s;
+  }
+  std::string public_url;
+  std::vector<std::string> proxies;
+};
+
+TEST_F(ShareLinksTest, LinksComeFromThePublicUrlOrATrustedProxyOnly) {
+  const Account owner = sign_up("owner");
+  const std::string vault = create_vault(owner);
+  const std::string sid = share(owner, vault, "sealed package", "sealed file").first;
+  auto link = [&] {
+    httplib::Headers h = bearer(owner.access_token);
+    h.insert({{"Host", "evil.example"}, {"X-Forwarded-Proto", "https"}, {"X-Forwarded-Host", "evil2.example"}});
+    return parse(client().Get(base(vault).c_str(), h))[0].value("share_url", "");
+  };
+  EXPECT_EQ(link(), "http://evil.example/shared/" + sid);
+  public_url = "https://maps.example";
+  restart();
+  EXPECT_EQ(link(), "https://maps.example/shared/" + sid);
+  public_url.clear();
+  proxies = {"127.0.0.1"};
+  restart();
+  EXPECT_EQ(link(), "https://evil.example/shared/" + sid);
+}
+
 TEST_F(SharesTest, RefusesBadRequestsAndOtherUsers) {
   const Account owner = sign_up("owner");
   const Account other = sign_up("other");

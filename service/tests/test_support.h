@@ -248,13 +248,19 @@ class ServiceTest : public ::testing::Test {
     return s;
   }
 
+  // Limits a test changes.
+  virtual void tune(ServiceTuning& t) const { static_cast<void>(t); }
+
   void start() {
     ServiceTuning t;
     t.clock = &clock;
     t.hash_iterations = 1000;
     t.login_limits = {5, 12, 15 * 60};
+    // Tests make many accounts from one address.
+    t.registrations_per_address = {50, 60 * 60};
+    tune(t);
     Settings s = settings();
-    s.database_url = database.url();
+    if (s.database_url.empty()) s.database_url = database.url();
     service = std::make_unique<RunningService>(data.path(), s, t);
   }
   void restart() {

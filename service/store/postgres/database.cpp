@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "store/store_unavailable.h"
+
 namespace cbn::svc::pg {
 
 namespace {
@@ -9,6 +11,12 @@ namespace {
 std::string sqlstate_of(const PGresult* r) {
   const char* s = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
   return s ? s : "";
+}
+
+// A lost connection, or a server that is shutting down or starting up.
+bool unreachable(PGconn* conn, const std::string& state) {
+  return PQstatus(conn) != CONNECTION_OK || state.rfind("08", 0) == 0 || state == "57P01" || state == "57P02" ||
+         state == "57P03";
 }
 
 // Throws unless the result is a success; takes ownership of r.
@@ -19,6 +27,7 @@ Result checked(PGconn* conn, PGresult* r, const char* what) {
   const std::string state = sqlstate_of(r);
   PQclear(r);
   while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
+  if (unreachable(conn, state)) throw StoreUnavailable(std::string(what) + ": " + msg);
   throw Error(std::string(what) + ": " + msg, state);
 }
 
@@ -66,7 +75,7 @@ Connection::Connection(const std::string& url) {
     conn_ = nullptr;
     while (!msg.empty() && msg.back() == '\n') msg.pop_back();
     // The message names host and port only, never the password.
-    throw Error("connect to the database: " + msg, "08001");
+    throw StoreUnavailable("connect to the database: " + msg);
   }
   // Time stamps are plain integers, so nothing depends on the session's zone.
   PQclear(PQexec(conn_, "SET client_min_messages = warning"));

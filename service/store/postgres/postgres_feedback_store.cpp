@@ -7,8 +7,15 @@ namespace cbn::svc {
 
 using pg::Connection;
 
-void PostgresMetadataStore::add_feedback(const FeedbackRecord& f) {
-  write([&](Connection& c) {
+bool PostgresMetadataStore::add_feedback(const FeedbackRecord& f, std::int64_t max_file_bytes) {
+  // Serializable: two messages that each fit but not together never both commit.
+  return write([&](Connection& c) {
+    std::int64_t adding = 0;
+    for (const auto& file : f.files) adding += file.size_bytes;
+    if (adding > 0 &&
+        c.query("SELECT COALESCE(SUM(size_bytes), 0) FROM feedback_files").integer(0, 0) + adding > max_file_bytes) {
+      return false;
+    }
     c.query(
         "INSERT INTO feedback_messages (id, user_id, name, email, subject, message, page_url, created_at) "
         "VALUES ($1, $2, $3, $4, $5, $6, $7, $8)",

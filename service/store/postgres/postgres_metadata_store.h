@@ -120,8 +120,8 @@ class PostgresMetadataStore final : public MetadataStore,
   // (postgres_shared_state.cpp).
   std::string shared_setting(const std::string& name, const std::string& value_if_new);
   // Failed sign-ins, for the limiter of every instance (postgres_shared_state.cpp).
-  std::vector<std::int64_t> failures_since(const std::string& key, std::int64_t since_s) override;
-  void add_failures(const std::vector<std::string>& keys, std::int64_t at_s, std::int64_t forget_before_s) override;
+  std::int64_t count_attempt(const std::vector<FailureLimit>& keys, std::int64_t at_s, std::int64_t window_s) override;
+  void uncount_attempt(const std::string& key, std::int64_t at_s) override;
   void clear_failures(const std::string& key) override;
   // Counted events of every instance's rate limits (postgres_shared_state.cpp).
   std::int64_t take_event(const std::string& key, int events, std::int64_t window_s, std::int64_t now_s) override;
@@ -144,7 +144,7 @@ class PostgresMetadataStore final : public MetadataStore,
                                                        const std::string& share_id) override;
 
   // Feedback messages (postgres_feedback_store.cpp).
-  void add_feedback(const FeedbackRecord& feedback) override;
+  bool add_feedback(const FeedbackRecord& feedback, std::int64_t max_file_bytes) override;
   std::vector<std::string> delete_feedback_of_user(const std::string& user_id) override;
 
   // Federated sign-in (postgres_oidc_store.cpp).

@@ -18,22 +18,51 @@ std::string PostgresMetadataStore::shared_setting(const std::string& name, const
   });
 }
 
-std::vector<std::int64_t> PostgresMetadataStore::failures_since(const std::string& key, std::int64_t since_s) {
+namespace {
+// The advisory lock class of the sign-in limiter's keys (the second number
+// is the key's hash), apart from the single-number lock of the migrations.
+constexpr std::int64_t kAttemptLockClass = 7305012;
+}  // namespace
+
+std::int64_t PostgresMetadataStore::count_attempt(const std::vector<FailureLimit>& keys, std::int64_t at_s,
+                                                  std::int64_t window_s) {
   auto c = pool_.acquire();
-  auto r = c->query("SELECT at_s FROM login_failures WHERE key = $1 AND at_s > $2 ORDER BY at_s, seq", {key, since_s});
-  std::vector<std::int64_t> out;
-  for (int i = 0; i < r.rows(); ++i) out.push_back(r.integer(i, 0));
-  return out;
+  // Every count of a key holds its lock to the commit, so the check and the
+  // count are one step across instances and nobody has to start over.
+  // Locks are taken in one order, so no two callers wait on each other in a circle.
+  std::vector<FailureLimit> ordered = keys;
+  std::sort(ordered.begin(), ordered.end(), [](const auto& x, const auto& y) { return x.key < y.key; });
+  c->exec("BEGIN");
+  for (const auto& k : ordered) {
+    c->query("SELECT pg_advisory_xact_lock($1::int, hashtext($2))", {kAttemptLockClass, k.key});
+  }
+  // Old rows of any key go on the way, a bounded batch that skips rows
+  // another caller holds, so that two cleanups never wait on each other.
+  c->query(
+      "DELETE FROM login_failures WHERE seq IN (SELECT seq FROM login_failures WHERE at_s <= $1 LIMIT 1000 "
+      "FOR UPDATE SKIP LOCKED)",
+      {at_s - window_s});
+  std::int64_t wait = 0;
+  for (const auto& k : ordered) {
+    // The limit-th newest failure: once it leaves the window there is room.
+    auto r = c->query(
+        "SELECT at_s FROM login_failures WHERE key = $1 AND at_s > $2 ORDER BY at_s DESC, seq DESC OFFSET $3 LIMIT 1",
+        {k.key, at_s - window_s, std::int64_t{std::max(k.limit, 1) - 1}});
+    if (!r.empty()) wait = std::max(wait, std::max<std::int64_t>(1, r.integer(0, 0) + window_s - at_s));
+  }
+  if (wait == 0) {
+    for (const auto& k : ordered) c->query("INSERT INTO login_failures (key, at_s) VALUES ($1, $2)", {k.key, at_s});
+  }
+  c->exec("COMMIT");
+  return wait;
 }
 
-void PostgresMetadataStore::add_failures(const std::vector<std::string>& keys, std::int64_t at_s,
-                                         std::int64_t forget_before_s) {
+void PostgresMetadataStore::uncount_attempt(const std::string& key, std::int64_t at_s) {
   auto c = pool_.acquire();
-  // Appends only, so concurrent failures never conflict; old rows go on the way.
-  c->exec("BEGIN");
-  c->query("DELETE FROM login_failures WHERE at_s <= $1", {forget_before_s});
-  for (const auto& key : keys) c->query("INSERT INTO login_failures (key, at_s) VALUES ($1, $2)", {key, at_s});
-  c->exec("COMMIT");
+  c->query(
+      "DELETE FROM login_failures WHERE seq = (SELECT seq FROM login_failures WHERE key = $1 AND at_s = $2 "
+      "ORDER BY seq DESC LIMIT 1)",
+      {key, at_s});
 }
 
 void PostgresMetadataStore::clear_failures(const std::string& key) {

@@ -7,8 +7,15 @@ namespace cbn::svc {
 using sqlite::Connection;
 using sqlite::in_write;
 
-void SqliteMetadataStore::add_feedback(const FeedbackRecord& f) {
-  in_write(pool_, [&](Connection& c) {
+bool SqliteMetadataStore::add_feedback(const FeedbackRecord& f, std::int64_t max_file_bytes) {
+  return in_write(pool_, [&](Connection& c) {
+    std::int64_t adding = 0;
+    for (const auto& file : f.files) adding += file.size_bytes;
+    if (adding > 0) {
+      auto st = c.prepare("SELECT COALESCE(SUM(size_bytes), 0) FROM feedback_files");
+      st.step();
+      if (st.integer(0) + adding > max_file_bytes) return false;
+    }
     {
       auto st = c.prepare(
           "INSERT INTO feedback_messages (id, user_id, name, email, subject, message, page_url, created_at) "

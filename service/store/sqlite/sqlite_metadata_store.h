@@ -125,7 +125,7 @@ class SqliteMetadataStore final : public MetadataStore,
                                                        const std::string& share_id) override;
 
   // Feedback (sqlite_feedback_store.cpp).
-  void add_feedback(const FeedbackRecord& feedback) override;
+  bool add_feedback(const FeedbackRecord& feedback, std::int64_t max_file_bytes) override;
   std::vector<std::string> delete_feedback_of_user(const std::string& user_id) override;
   // Federated sign-in (sqlite_oidc_store.cpp).
   void create_flow(const OidcFlowRecord& flow) override;
