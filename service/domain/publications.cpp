@@ -203,8 +203,16 @@ void Publications::complete(const std::string& owner, const std::string& vault_i
       throw DomainError(ErrorKind::conflict, "A file of this publication is not complete", "attachment_incomplete");
     }
   }
-  auto replaced = store_.publish_draft(owner, vault_id, g.id, clock_.now_us());
-  if (!replaced) throw no_draft();
+  // Only the payload just checked goes live: one that replaced it meanwhile
+  // waits for its own completion.
+  auto replaced = store_.publish_draft(owner, vault_id, g.id, *g.payload_key, clock_.now_us());
+  if (!replaced) {
+    const auto now = store_.publication_of(owner, vault_id);
+    if (now && now->draft && now->draft->id == g.id) {
+      throw DomainError(ErrorKind::conflict, "A newer upload replaced this one", "version_mismatch");
+    }
+    throw no_draft();
+  }
   remove_all(*replaced);
 }
 

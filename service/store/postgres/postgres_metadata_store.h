@@ -111,7 +111,8 @@ class PostgresMetadataStore final : public MetadataStore,
                                 const std::string& generation_id, const std::string& file_id,
                                 const std::string& version) override;
   std::optional<std::vector<std::string>> publish_draft(const std::string& owner_id, const std::string& vault_id,
-                                                        const std::string& generation_id, std::int64_t now_us) override;
+                                                        const std::string& generation_id,
+                                                        const std::string& payload_key, std::int64_t now_us) override;
   std::optional<std::vector<std::string>> delete_publication(const std::string& owner_id,
                                                              const std::string& vault_id) override;
   BrandRecord brand(const std::string& user_id) override;
