@@ -4,7 +4,8 @@
 Reads the settings deploy/objectstore wrote (an env file of `export` lines)
 and signs each request with AWS Signature Version 4 (standard library only).
 The browser uploads by PUT straight to the bucket and reads the version id
-from the answer, so CORS allows PUT and GET and exposes x-amz-version-id.
+from the answer, so CORS allows PUT and GET from the origins given in
+CBN_S3_CORS_ORIGINS (none when it is empty) and exposes x-amz-version-id.
 """
 import base64
 import datetime
@@ -15,6 +16,7 @@ import sys
 import urllib.error
 import urllib.parse
 import urllib.request
+from xml.sax.saxutils import escape
 
 
 def read_env(path):
@@ -73,7 +75,7 @@ def call(env, method, query, body=b""):
 
 def main():
     env = read_env(sys.argv[1])
-    origins = [o.strip() for o in os.environ.get("CBN_S3_CORS_ORIGINS", "*").split(",") if o.strip()]
+    origins = [o.strip() for o in os.environ.get("CBN_S3_CORS_ORIGINS", "").split(",") if o.strip()]
     status, text = call(env, "PUT", "")
     if status not in (200, 409):
         sys.exit(f"create bucket: {status} {text[:300]!r}")
@@ -84,7 +86,13 @@ def main():
     status, text = call(env, "PUT", "?versioning=", versioning)
     if status != 200:
         sys.exit(f"bucket versioning: {status} {text[:300]!r}")
-    rule_origins = "".join(f"<AllowedOrigin>{o}</AllowedOrigin>" for o in origins)
+    if not origins:
+        # No page on another origin may reach the bucket.
+        status, text = call(env, "DELETE", "?cors=")
+        if status not in (200, 204, 404):
+            sys.exit(f"bucket CORS: {status} {text[:300]!r}")
+        return
+    rule_origins = "".join(f"<AllowedOrigin>{escape(o)}</AllowedOrigin>" for o in origins)
     cors = (
         '<CORSConfiguration><CORSRule>'
         f"{rule_origins}"

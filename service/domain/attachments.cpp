@@ -79,7 +79,8 @@ AttachmentRecord Attachments::init(const std::string& owner, const std::string& 
   a.encryption_meta_json = in.encryption_meta_json;
   a.status = AttachmentStatus::pending;
   // A browser uploading straight to the store needs the key now.
-  a.object_key = objects_.direct_transfers() ? upload_key(vault_id, a.id, new_uuid()) : placeholder_key(vault_id, a.id);
+  a.object_key = objects_.direct_transfers() ? upload_slot(upload_key(vault_id, a.id, new_uuid()))
+                                             : placeholder_key(vault_id, a.id);
   a.created_us = clock_.now_us();
   if (!meta_.create_attachment(owner, a)) throw not_found(texts::kVaultNotFound);
   return a;
@@ -101,13 +102,9 @@ std::string Attachments::upload(const std::string& owner, const std::string& vau
   });
   if (up.size() != declared) throw bad_request("The upload is smaller than the size given at init", "size_mismatch");
   const std::string sha = up.commit();
-  std::optional<std::string> replaced;
-  try {
-    replaced = meta_.mark_attachment_uploaded(owner, vault_id, attachment_id, version_id, sha, key);
-  } catch (...) {
-    objects_.remove(key);
-    throw;
-  }
+  const std::optional<std::string> replaced = record_or_drop(objects_, key, [&] {
+    return meta_.mark_attachment_uploaded(owner, vault_id, attachment_id, version_id, sha, key);
+  });
   if (!replaced) {
     // Completed or removed while the body arrived: this upload is refused
     // and only its own object goes.
@@ -158,7 +155,9 @@ AttachmentRecord Attachments::complete(const std::string& owner, const std::stri
       find(owner, vault_id, attachment_id);
       throw upload_replaced();
     }
-    objects_.remove(a.object_key);
+    // Bytes a browser sent straight to the store may be named by another
+    // completion meanwhile; the sweep takes them once nothing does.
+    if (!objects_.direct_transfers()) objects_.remove(a.object_key);
     if (!size_ok) throw bad_request("The stored upload does not have the size given at init", "size_mismatch");
     throw bad_request("The checksum does not match the uploaded bytes", "checksum_mismatch");
   }
@@ -179,17 +178,19 @@ AttachmentRecord Attachments::complete_direct(const std::string& owner, const At
     throw DomainError(ErrorKind::conflict, "Nothing has been uploaded for this attachment yet", "upload_missing");
   }
   const auto stored = stored_digest(*pinned->reader);
-  const bool size_ok = stored && stored->size == static_cast<std::uint64_t>(a.size_bytes);
-  if (!size_ok || !constant_time_equal(stored->sha256, checksum)) {
-    // The bad bytes go; the record waits for a new upload.
-    objects_.remove(pinned->key);
-    if (!size_ok) throw bad_request("The stored upload does not have the size given at init", "size_mismatch");
+  if (!stored || stored->size != static_cast<std::uint64_t>(a.size_bytes)) {
+    drop_wrong_size(objects_, *pinned);
+    throw bad_request("The stored upload does not have the size given at init", "size_mismatch");
+  }
+  // The record waits for a new upload.
+  if (!constant_time_equal(stored->sha256, checksum)) {
     throw bad_request("The checksum does not match the uploaded bytes", "checksum_mismatch");
   }
-  const std::string version = std::string(
-      pinned->key.size() > a.object_key.size() ? pinned->key.substr(a.object_key.size() + 1) : std::string("latest"));
-  if (!meta_.mark_attachment_uploaded(owner, a.vault_id, a.id, version, stored->sha256, pinned->key) ||
-      !meta_.mark_attachment_available(owner, a.vault_id, a.id, version, clock_.now_us())) {
+  const std::string version = pinned_version(pinned->key);
+  // One compare-and-set: of two completions at once, only the one whose
+  // record still waits at its slot names its version.
+  if (!meta_.complete_attachment_upload(owner, a.vault_id, a.id, a.object_key, version, stored->sha256, pinned->key,
+                                        clock_.now_us())) {
     const AttachmentRecord current = find(owner, a.vault_id, a.id);
     if (current.status == AttachmentStatus::available && current.object_key == pinned->key) return current;
     throw upload_replaced();
@@ -198,7 +199,8 @@ AttachmentRecord Attachments::complete_direct(const std::string& owner, const At
 }
 
 std::optional<UploadAddress> Attachments::upload_address(const AttachmentRecord& a) {
-  return objects_.upload_address(a.object_key, "");
+  // The browser sends ciphertext, whatever the file is.
+  return objects_.upload_address(a.object_key, "application/octet-stream", static_cast<std::uint64_t>(a.size_bytes));
 }
 
 std::optional<std::string> Attachments::download_address(const AttachmentRecord& a) {
@@ -218,13 +220,7 @@ AttachmentRecord Attachments::copy(const std::string& owner, const std::string& 
   a.upload_version_id = new_uuid();
   a.object_key = upload_key(vault_id, a.id, *a.upload_version_id);
   objects_.copy(src.object_key, a.object_key);
-  bool created = false;
-  try {
-    created = meta_.create_attachment(owner, a);
-  } catch (...) {
-    objects_.remove(a.object_key);
-    throw;
-  }
+  const bool created = record_or_drop(objects_, a.object_key, [&] { return meta_.create_attachment(owner, a); });
   if (!created) {
     objects_.remove(a.object_key);
     throw not_found(texts::kVaultNotFound);

@@ -17,7 +17,8 @@ enum class ErrorKind {
   too_many,
   unsupported_type,
   not_implemented,
-  storage,  // stored bytes that should be there are not
+  storage,      // stored bytes that should be there are not
+  unavailable,  // a step whose outcome is unknown: the client tries again
 };
 
 class DomainError : public std::runtime_error {
@@ -39,6 +40,9 @@ inline DomainError bad_request(const std::string& message, std::string code = "i
 }
 inline DomainError not_found(const std::string& message) { return {ErrorKind::not_found, message, "not_found"}; }
 inline DomainError storage_error() { return {ErrorKind::storage, "storage error", "storage_error"}; }
+inline DomainError try_again() {
+  return {ErrorKind::unavailable, "The server could not confirm this step. Please try again.", "unavailable", 1};
+}
 
 // Texts shared by several operations.
 namespace texts {

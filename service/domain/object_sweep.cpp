@@ -13,13 +13,24 @@ std::size_t sweep_unreferenced_objects(MetadataStore& meta, ObjectStore& objects
     if (o.modified <= cutoff) candidates.push_back(std::move(o));
   }
   if (candidates.empty()) return 0;
-  const auto keys = meta.referenced_object_keys();
-  // A record may name one version of an object ("<key>#<version>").
-  std::unordered_set<std::string> named;
-  for (const auto& k : keys) named.emplace(unpinned_key(k));
+  // Records name a whole object ("<key>"), one version of it
+  // ("<key>#<version>"), or the slot a browser uploads to ("<key>#"), which
+  // keeps none of the versions there: uploads never completed go too.
+  std::unordered_set<std::string> exact, whole, any;
+  for (const auto& k : meta.referenced_object_keys()) {
+    any.emplace(unpinned_key(k));
+    if (k.find('#') == std::string::npos) {
+      whole.insert(k);
+    } else if (!is_upload_slot(k)) {
+      exact.insert(k);
+    }
+  }
   std::size_t removed = 0;
   for (const auto& o : candidates) {
-    if (named.count(o.key) != 0) continue;
+    const bool pinned = o.key.find('#') != std::string::npos;
+    const bool named =
+        pinned ? exact.count(o.key) != 0 || whole.count(std::string(unpinned_key(o.key))) != 0 : any.count(o.key) != 0;
+    if (named) continue;
     objects.remove(o.key);
     ++removed;
   }

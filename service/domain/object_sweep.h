@@ -1,6 +1,8 @@
 #pragma once
 // Reclaims objects that no record names: left by a stop between an
-// object's write and its record, or by a removal that did not finish.
+// object's write and its record, or by a removal that did not finish; in a
+// store that keeps versions, also uploads never completed and versions no
+// record names.
 #include <chrono>
 #include <cstddef>
 

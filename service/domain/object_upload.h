@@ -6,6 +6,7 @@
 #include <string>
 
 #include "domain/errors.h"
+#include "store/commit_outcome.h"
 #include "store/object_store.h"
 #include "util/crypto.h"
 
@@ -57,6 +58,37 @@ inline std::optional<StoredDigest> stored_digest(ObjectReader& reader) {
   }
   d.sha256 = h.final_hex();
   return d;
+}
+
+// Runs record(), the write that names an object already stored under key.
+// Only a write that surely did not happen lets the object go; when the
+// database may have committed it, the object stays (the sweep reclaims it
+// if no record names it) and the client is asked to try again.
+template <typename Fn>
+auto record_or_drop(ObjectStore& store, const std::string& key, Fn&& record) {
+  try {
+    return record();
+  } catch (const CommitOutcomeUnknown&) {
+    throw try_again();
+  } catch (...) {
+    store.remove(key);
+    throw;
+  }
+}
+
+// The version part of a pinned key, or "latest" for a store without versions.
+inline std::string pinned_version(const std::string& pinned_key) {
+  const auto hash = pinned_key.find('#');
+  return hash == std::string::npos ? std::string("latest") : pinned_key.substr(hash + 1);
+}
+
+// After a completion found a browser's upload of the wrong size. That
+// version can never be named (versions do not change, and the size was
+// fixed before the upload), so exactly it goes. A wrong checksum removes
+// nothing: the same bytes may be another completion's good upload, and the
+// sweep reclaims what stays unnamed.
+inline void drop_wrong_size(ObjectStore& store, const PinnedUpload& upload) {
+  if (upload.key.find('#') != std::string::npos) store.remove(upload.key);
 }
 
 // The bytes of a stored object, with how to present them.

@@ -12,6 +12,7 @@ namespace {
 constexpr std::size_t kMaxTitle = 1024;
 constexpr std::size_t kMaxName = 1024;
 constexpr std::size_t kMaxContentType = 255;
+constexpr const char* kPublicationMediaType = "application/vnd.cobaltnest.publication+json";
 
 DomainError not_published() { return {ErrorKind::not_found, "This vault is not published", "not_published"}; }
 DomainError public_gone() { return {ErrorKind::not_found, "This map is not published", "not_published"}; }
@@ -85,14 +86,9 @@ std::string Publications::upload_payload(const std::string& owner, const std::st
   ObjectUpload up(objects_, key, max_upload_);
   body([&](std::string_view chunk) { up.write(chunk); });
   const std::string sha = up.commit();
-  std::optional<std::string> previous;
-  try {
-    previous =
-        store_.set_draft_upload(owner, vault_id, g.id, "", version, sha, key, static_cast<std::int64_t>(up.size()));
-  } catch (...) {
-    objects_.remove(key);
-    throw;
-  }
+  const std::optional<std::string> previous = record_or_drop(objects_, key, [&] {
+    return store_.set_draft_upload(owner, vault_id, g.id, "", version, sha, key, static_cast<std::int64_t>(up.size()));
+  });
   if (!previous) {
     // The draft was published, replaced or withdrawn while the body arrived.
     objects_.remove(key);
@@ -137,15 +133,13 @@ void Publications::pin_direct_upload(const std::string& owner, const std::string
   const bool size_ok = stored && (declared_size < 0 ? stored->size <= max_upload_
                                                     : stored->size == static_cast<std::uint64_t>(declared_size));
   if (!size_ok) {
-    objects_.remove(pinned->key);
+    drop_wrong_size(objects_, *pinned);
     throw bad_request("The stored upload does not have the size given at init", "size_mismatch");
   }
   if (!constant_time_equal(stored->sha256, checksum)) {
-    objects_.remove(pinned->key);
     throw bad_request("The checksum does not match the uploaded bytes", "checksum_mismatch");
   }
-  const std::string version =
-      pinned->key.size() > key.size() ? pinned->key.substr(key.size() + 1) : std::string("latest");
+  const std::string version = pinned_version(pinned->key);
   if (!store_.set_draft_upload(owner, vault_id, g.id, file_id, version, stored->sha256, pinned->key,
                                static_cast<std::int64_t>(stored->size))) {
     throw no_draft();
@@ -154,14 +148,23 @@ void Publications::pin_direct_upload(const std::string& owner, const std::string
 
 std::optional<UploadAddress> Publications::upload_address(const std::string& owner, const std::string& vault_id,
                                                           const std::string& file_id, const std::string& content_type) {
-  if (!objects_.direct_transfers()) return std::nullopt;
-  return objects_.upload_address(direct_key(owner, vault_id, file_id), content_type);
+  // The payload has no length given before it is sent, and a signed address
+  // cannot bound one: it goes through the API, which counts it.
+  if (!objects_.direct_transfers() || file_id.empty()) return std::nullopt;
+  const PublicationGeneration g = draft(owner, vault_id);
+  for (const auto& f : g.files) {
+    if (f.id == file_id) {
+      return objects_.upload_address(direct_key(owner, vault_id, file_id), content_type,
+                                     static_cast<std::uint64_t>(f.size_bytes));
+    }
+  }
+  throw file_not_found();
 }
 
 std::optional<std::string> Publications::public_address(const std::string& publication_id, const std::string& what) {
   if (!objects_.direct_transfers()) return std::nullopt;
   const PublicationState s = public_view(publication_id);
-  if (what == "payload") return objects_.download_address(*s.live->payload_key, "application/octet-stream", "");
+  if (what == "payload") return objects_.download_address(*s.live->payload_key, kPublicationMediaType, "");
   if (what == "logo") {
     if (s.live->branding_mode != "custom") throw not_found("No logo");
     const BrandRecord b = store_.brand(s.owner_id);
@@ -169,7 +172,7 @@ std::optional<std::string> Publications::public_address(const std::string& publi
     return objects_.download_address(*b.logo_key, b.logo_content_type.value_or("application/octet-stream"), "");
   }
   for (const auto& f : s.live->files) {
-    if (f.id == what) return objects_.download_address(*f.object_key, "application/octet-stream", f.name);
+    if (f.id == what) return objects_.download_address(*f.object_key, f.content_type, f.name);
   }
   throw file_not_found();
 }
@@ -200,8 +203,16 @@ void Publications::complete(const std::string& owner, const std::string& vault_i
       throw DomainError(ErrorKind::conflict, "A file of this publication is not complete", "attachment_incomplete");
     }
   }
-  auto replaced = store_.publish_draft(owner, vault_id, g.id, clock_.now_us());
-  if (!replaced) throw no_draft();
+  // Only the payload just checked goes live: one that replaced it meanwhile
+  // waits for its own completion.
+  auto replaced = store_.publish_draft(owner, vault_id, g.id, *g.payload_key, clock_.now_us());
+  if (!replaced) {
+    const auto now = store_.publication_of(owner, vault_id);
+    if (now && now->draft && now->draft->id == g.id) {
+      throw DomainError(ErrorKind::conflict, "A newer upload replaced this one", "version_mismatch");
+    }
+    throw no_draft();
+  }
   remove_all(*replaced);
 }
 
@@ -255,13 +266,9 @@ std::string Publications::upload_file(const std::string& owner, const std::strin
   });
   if (up.size() != declared) throw bad_request("The upload is smaller than the size given at init", "size_mismatch");
   const std::string sha = up.commit();
-  std::optional<std::string> previous;
-  try {
-    previous = store_.set_draft_upload(owner, vault_id, g.id, file_id, version, sha, key, f->size_bytes);
-  } catch (...) {
-    objects_.remove(key);
-    throw;
-  }
+  const std::optional<std::string> previous = record_or_drop(objects_, key, [&] {
+    return store_.set_draft_upload(owner, vault_id, g.id, file_id, version, sha, key, f->size_bytes);
+  });
   if (!previous) {
     objects_.remove(key);
     throw DomainError(ErrorKind::conflict, "This file is no longer part of a publish under way", "no_draft");
@@ -369,13 +376,8 @@ void Publications::upload_logo(const std::string& user_id, const BodySource& bod
   const auto type = sniff_logo_type(head);
   if (!type) throw bad_request("The logo must be a PNG, JPEG or WebP picture", "unsupported_media_type");
   up.commit();
-  std::optional<std::string> previous;
-  try {
-    previous = store_.set_logo(user_id, key, *type);
-  } catch (...) {
-    objects_.remove(key);
-    throw;
-  }
+  const std::optional<std::string> previous =
+      record_or_drop(objects_, key, [&] { return store_.set_logo(user_id, key, *type); });
   if (previous) objects_.remove(*previous);
 }
 

@@ -128,7 +128,8 @@ ShareRecord Shares::create(const std::string& owner, const std::string& vault_id
   s.size_bytes = in.size_bytes;
   s.encryption_meta_json = in.encryption_meta_json;
   // A browser uploading straight to the store needs the key now.
-  s.object_key = "shares/" + s.id + "/package" + (objects_.direct_transfers() ? "_" + new_uuid() : std::string());
+  s.object_key = "shares/" + s.id + "/package";
+  if (objects_.direct_transfers()) s.object_key = upload_slot(s.object_key + "_" + new_uuid());
   if (!store_.create_share(owner, s)) throw not_found(texts::kVaultNotFound);
   return s;
 }
@@ -160,13 +161,8 @@ std::string Shares::upload(const std::string& owner, const std::string& vault_id
     throw bad_request("The upload is smaller than the size given at creation", "size_mismatch");
   }
   const std::string sha = up.commit();
-  std::optional<std::string> previous;
-  try {
-    previous = store_.set_share_upload(owner, vault_id, share_id, file_id, version, sha, key);
-  } catch (...) {
-    objects_.remove(key);
-    throw;
-  }
+  const std::optional<std::string> previous = record_or_drop(
+      objects_, key, [&] { return store_.set_share_upload(owner, vault_id, share_id, file_id, version, sha, key); });
   if (!previous) {
     objects_.remove(key);
     throw DomainError(ErrorKind::conflict, "This upload is already complete", "attachment_complete");
@@ -203,18 +199,20 @@ void Shares::complete(const std::string& owner, const std::string& vault_id, con
     if (!pinned) throw DomainError(ErrorKind::conflict, "Nothing has been uploaded yet", "upload_missing");
     const auto stored = stored_digest(*pinned->reader);
     if (!stored || stored->size != static_cast<std::uint64_t>(size)) {
-      objects_.remove(pinned->key);
+      drop_wrong_size(objects_, *pinned);
       throw bad_request("The stored upload does not have the size given at creation", "size_mismatch");
     }
     if (!constant_time_equal(stored->sha256, checksum)) {
-      objects_.remove(pinned->key);
       throw bad_request("The checksum does not match the uploaded bytes", "checksum_mismatch");
     }
-    const std::string version =
-        pinned->key.size() > key.size() ? pinned->key.substr(key.size() + 1) : std::string("latest");
-    if (!store_.set_share_upload(owner, vault_id, share_id, file_id, version, stored->sha256, pinned->key) ||
-        !store_.mark_share_complete(owner, vault_id, share_id, file_id, version)) {
-      throw DomainError(ErrorKind::conflict, "A newer upload replaced this one", "version_mismatch");
+    // One compare-and-set: only a completion whose target still waits at
+    // its slot names its version; a second one of the same upload agrees.
+    if (!store_.complete_share_upload(owner, vault_id, share_id, file_id, key, pinned_version(pinned->key),
+                                      stored->sha256, pinned->key)) {
+      const ShareRecord now = owned(owner, vault_id, share_id);
+      bool same = file_id.empty() && now.complete && now.object_key == pinned->key;
+      for (const auto& x : now.files) same = same || (x.id == file_id && x.complete && x.object_key == pinned->key);
+      if (!same) throw DomainError(ErrorKind::conflict, "A newer upload replaced this one", "version_mismatch");
     }
     return;
   }
@@ -255,29 +253,33 @@ std::string Shares::init_file(const std::string& owner, const std::string& vault
   f.content_type = in.content_type;
   f.size_bytes = in.size;
   f.encryption_meta_json = in.encryption_meta_json;
-  f.object_key =
-      "shares/" + share_id + "/files/" + f.id + (objects_.direct_transfers() ? "_" + new_uuid() : std::string());
+  f.object_key = "shares/" + share_id + "/files/" + f.id;
+  if (objects_.direct_transfers()) f.object_key = upload_slot(f.object_key + "_" + new_uuid());
   f.created_us = clock_.now_us();
   if (!store_.add_share_file(owner, vault_id, f)) throw share_gone(s);
   return f.id;
 }
 
 std::optional<UploadAddress> Shares::upload_address(const ShareRecord& s, const std::string& file_id) {
-  if (file_id.empty()) return objects_.upload_address(s.object_key, s.content_type);
+  if (file_id.empty()) {
+    return objects_.upload_address(s.object_key, s.content_type, static_cast<std::uint64_t>(s.size_bytes));
+  }
   for (const auto& f : s.files) {
-    if (f.id == file_id) return objects_.upload_address(f.object_key, f.content_type);
+    if (f.id == file_id) {
+      return objects_.upload_address(f.object_key, f.content_type, static_cast<std::uint64_t>(f.size_bytes));
+    }
   }
   return std::nullopt;
 }
 
 std::optional<std::string> Shares::public_package_address(const std::string& share_id) {
   const ShareRecord s = public_share(share_id);
-  return objects_.download_address(s.object_key, "application/octet-stream", "");
+  return objects_.download_address(s.object_key, s.content_type, "share.cbnshare");
 }
 
 std::optional<std::string> Shares::public_file_address(const std::string& share_id, const std::string& file_id) {
   const ShareFileRecord f = public_file_record(share_id, file_id);
-  return objects_.download_address(f.object_key, "application/octet-stream", "");
+  return objects_.download_address(f.object_key, f.content_type, f.name);
 }
 
 void Shares::revoke(const std::string& owner, const std::string& vault_id, const std::string& share_id) {

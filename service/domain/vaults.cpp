@@ -101,13 +101,9 @@ VersionRecord Vaults::upload(const std::string& owner, const std::string& vault_
   }
   r.sha256 = sha;
   r.saved_us = clock_.now_us();
-  std::optional<AddedVersion> added;
-  try {
-    added = meta_.add_version(owner, vault.id, {r.id, r.object_key, r.size_bytes, sha, r.saved_us});
-  } catch (...) {
-    objects_.remove(r.object_key);
-    throw;
-  }
+  const std::optional<AddedVersion> added = record_or_drop(objects_, r.object_key, [&] {
+    return meta_.add_version(owner, vault.id, {r.id, r.object_key, r.size_bytes, sha, r.saved_us});
+  });
   if (!added) {  // the vault went away while the body arrived
     objects_.remove(r.object_key);
     throw not_found(texts::kVaultNotFound);

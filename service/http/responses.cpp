@@ -44,6 +44,7 @@ void send_domain_error(httplib::Response& res, const DomainError& e) {
     case ErrorKind::unsupported_type: status = 415; break;
     case ErrorKind::not_implemented: status = 501; break;
     case ErrorKind::storage: status = 500; break;
+    case ErrorKind::unavailable: status = 503; break;
   }
   if (e.retry_after_s() > 0) res.set_header("Retry-After", std::to_string(e.retry_after_s()));
   send_error(res, status, e.what(), e.code());

@@ -98,6 +98,13 @@ class MetadataStore {
   virtual bool mark_attachment_available(const std::string& owner_id, const std::string& vault_id,
                                          const std::string& attachment_id, const std::string& upload_version_id,
                                          std::int64_t uploaded_us) = 0;
+  // A browser's upload verified: names that stored version (object_key,
+  // pinned) and makes the record available in one step, only while the
+  // record still waits at slot_key. False when another step changed it.
+  virtual bool complete_attachment_upload(const std::string& owner_id, const std::string& vault_id,
+                                          const std::string& attachment_id, const std::string& slot_key,
+                                          const std::string& upload_version_id, const std::string& sha256,
+                                          const std::string& object_key, std::int64_t uploaded_us) = 0;
   // Back to pending after a failed completion, so a new upload can follow;
   // only while the record still points at that upload.
   virtual bool reset_attachment_upload(const std::string& owner_id, const std::string& vault_id,

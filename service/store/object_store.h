@@ -30,7 +30,8 @@ class ObjectReader {
 };
 
 // An address a browser sends the bytes to itself, by PUT with exactly these
-// headers.
+// headers. The length it was issued for is signed too; HTTP clients send
+// Content-Length themselves.
 struct UploadAddress {
   std::string url;
   std::vector<std::pair<std::string, std::string>> headers;
@@ -53,24 +54,30 @@ class ObjectStore {
   // Nothing when the object does not exist.
   virtual std::unique_ptr<ObjectReader> open(const std::string& key) = 0;
   virtual void copy(const std::string& from_key, const std::string& to_key) = 0;
-  // Removing a missing object is not an error.
+  // Removing a missing object is not an error. A pinned key
+  // ("<key>#<version>") removes that one version; a bare key, or an upload
+  // slot ("<key>#"), every version under it.
   virtual void remove(const std::string& key) = 0;
-  // Every finished object (writes under way are not listed).
+  // Every finished object (writes under way are not listed); a store that
+  // keeps versions lists each one by its pinned key.
   virtual std::vector<StoredObjectInfo> list() = 0;
 
   // Stores that browsers reach themselves (an object store with signed
   // addresses) answer the three below; the others answer nothing, and the
   // API carries the bytes.
   //
-  // A short-lived address to upload the object under key; a non-empty
-  // content_type must then be sent as given.
-  virtual std::optional<UploadAddress> upload_address(const std::string& key, const std::string& content_type) {
+  // A short-lived address to upload exactly size bytes under key, sent as
+  // content_type; the object stays private.
+  virtual std::optional<UploadAddress> upload_address(const std::string& key, const std::string& content_type,
+                                                      std::uint64_t size) {
     (void)key;
     (void)content_type;
+    (void)size;
     return std::nullopt;
   }
-  // A short-lived address to read the object, served as content_type and,
-  // with a file name, as a download.
+  // A short-lived address to read the object, served as content_type and
+  // always as a download (under file_name when one is given), never shown
+  // inline from the store's origin.
   virtual std::optional<std::string> download_address(const std::string& key, const std::string& content_type,
                                                       const std::string& file_name) {
     (void)key;
@@ -81,7 +88,8 @@ class ObjectStore {
   // After a browser's upload: the key that names exactly that stored upload
   // (version_id as the store answered it, or the latest when empty), so
   // that a later upload to the same address cannot change what a record
-  // names, with a reader of its bytes. Nothing when no such upload exists.
+  // names, with a reader of its bytes. Nothing when no such upload exists,
+  // or when it is too old to pin: the sweep may be removing it.
   virtual std::optional<PinnedUpload> pin_upload(const std::string& key, const std::string& version_id) {
     (void)key;
     (void)version_id;
@@ -91,7 +99,10 @@ class ObjectStore {
 };
 
 // A pinned key is "<key>#<version>"; the sweep and listings compare the
-// part before '#'.
+// part before '#'. A record that waits for a browser's upload names its slot,
+// "<key>#": where uploads go, not any stored version.
 inline std::string_view unpinned_key(std::string_view key) { return key.substr(0, key.find('#')); }
+inline std::string upload_slot(const std::string& key) { return key + "#"; }
+inline bool is_upload_slot(std::string_view key) { return !key.empty() && key.back() == '#'; }
 
 }  // namespace cbn::svc

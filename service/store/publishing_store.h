@@ -86,10 +86,12 @@ class PublishingStore {
                                         const std::string& generation_id, const std::string& file_id,
                                         const std::string& version) = 0;
   // Makes the draft live; answers the object keys of the generation it
-  // replaced, or nothing when generation_id is no longer the draft.
+  // replaced, or nothing when generation_id is no longer the draft or its
+  // payload is no longer payload_key (the one the caller checked).
   virtual std::optional<std::vector<std::string>> publish_draft(const std::string& owner_id,
                                                                 const std::string& vault_id,
                                                                 const std::string& generation_id,
+                                                                const std::string& payload_key,
                                                                 std::int64_t now_us) = 0;
   // Answers every object key of the publication, or nothing when there is none.
   virtual std::optional<std::vector<std::string>> delete_publication(const std::string& owner_id,

@@ -67,6 +67,13 @@ class SharingStore {
   virtual bool mark_share_complete(const std::string& owner_id, const std::string& vault_id,
                                    const std::string& share_id, const std::string& file_id,
                                    const std::string& version) = 0;
+  // A browser's upload verified: names that stored version (key, pinned)
+  // and completes the package or file in one step, only while it still
+  // waits at slot_key. False when another step changed it.
+  virtual bool complete_share_upload(const std::string& owner_id, const std::string& vault_id,
+                                     const std::string& share_id, const std::string& file_id,
+                                     const std::string& slot_key, const std::string& version, const std::string& sha256,
+                                     const std::string& key) = 0;
   virtual bool add_share_file(const std::string& owner_id, const std::string& vault_id,
                               const ShareFileRecord& file) = 0;
   // Marks the share revoked; answers the keys of its stored bytes, which go.

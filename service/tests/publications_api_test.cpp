@@ -2,6 +2,8 @@
 // token, republishing, unpublishing, and the account brand.
 #include <filesystem>
 #include <fstream>
+#include <latch>
+#include <thread>
 
 #include "test_support.h"
 
@@ -166,6 +168,45 @@ TEST_F(PublicationsTest, RepublishReplacesTheWholePublication) {
   finish(owner, vault, "{\"v\":3}");
   EXPECT_TRUE(parse(anonymous("/publish/" + id))["attachments"].empty());
   EXPECT_EQ(anonymous("/publish/" + id + "/files/" + new_file)->status, 404);
+}
+
+TEST_F(PublicationsTest, ACompletionPublishesOnlyThePayloadItChecked) {
+  // A new payload arriving while a completion checks the one before must
+  // not go live under the checked payload's checksum.
+  Account alice = sign_up("alice");
+  const std::string vault = create_vault(alice);
+  const std::string type = "application/vnd.cobaltnest.publication+json";
+  int published = 0;
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    const std::string id = start(alice, vault);
+    const std::string checked(200 * 1024, static_cast<char>('a' + round % 26));
+    auto up = post_bytes(base(vault) + "/upload", checked, alice.access_token, type);
+    ASSERT_EQ(up->status, 200) << up->body;
+    std::optional<httplib::Result> completed, replacing;
+    std::latch go(2);
+    std::thread completer([&] {
+      go.arrive_and_wait();
+      completed =
+          post(base(vault) + "/complete",
+               {{"version_id", parse(up)["version_id"]}, {"checksum_sha256", sha256_hex(checked)}}, alice.access_token);
+    });
+    std::thread uploader([&] {
+      go.arrive_and_wait();
+      replacing = post_bytes(base(vault) + "/upload", "{}", alice.access_token, type);
+    });
+    completer.join();
+    uploader.join();
+    ASSERT_TRUE(*completed && *replacing);
+    if ((*completed)->status != 204) {
+      // Refused: the checked payload was replaced (409) or already gone (400).
+      EXPECT_TRUE((*completed)->status == 409 || (*completed)->status == 400) << (*completed)->body;
+      continue;
+    }
+    ++published;
+    EXPECT_EQ(anonymous("/publish/" + id + "/payload")->body, checked) << "unchecked bytes went live";
+  }
+  EXPECT_GT(published, 0);
 }
 
 TEST_F(PublicationsTest, CompletionChecksWhatWasStored) {

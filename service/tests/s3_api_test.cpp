@@ -2,6 +2,10 @@
 // by signed addresses, the service checks what was stored before a file
 // becomes available.
 #include <chrono>
+#include <functional>
+#include <latch>
+#include <set>
+#include <thread>
 
 #include "s3_gateway_support.h"
 #include "test_support.h"
@@ -28,7 +32,24 @@ class S3ApiTest : public ServiceTest {
     s.s3_region = gateway.region;
     s.s3_access_key = gateway.access_key;
     s.s3_secret_key = gateway.secret_key;
+    s.orphan_min_age = orphan_min_age;
     return s;
+  }
+  // The bytes a record names, read from the bucket itself.
+  std::string stored_bytes(const std::string& table, const std::string& id) {
+    TempDir spool;
+    SystemClock now;
+    S3ObjectStore bucket(gateway, spool.path(), now);
+    const std::string key = stored_value("SELECT object_key FROM " + table + " WHERE id = ?", {id});
+    auto r = bucket.open(key);
+    if (!r) return "<missing " + key + ">";
+    std::string out(r->size(), '\0');
+    for (std::uint64_t at = 0; at < r->size();) {
+      const auto n = r->read(at, out.data() + at, static_cast<std::size_t>(r->size() - at));
+      if (n == 0) return "<cut short>";
+      at += n;
+    }
+    return out;
   }
   static std::string files(const std::string& vault) { return "/api/mindmaps/" + vault + "/attachments/"; }
 
@@ -46,7 +67,29 @@ class S3ApiTest : public ServiceTest {
   }
   bool absolute_to_store(const std::string& url) const { return url.rfind(gateway.endpoint + "/", 0) == 0; }
 
+  // A PUT as the web app sends it: the address with the headers the slot gave.
+  static httplib::Result put_slot(const json& slot, const std::string& bytes) {
+    UploadAddress a{slot["upload_url"], {}};
+    for (const auto& [k, v] : slot["upload_headers"].items()) a.headers.emplace_back(k, v.get<std::string>());
+    return testing::put_slot(a, bytes);
+  }
+  static std::string version_of(const httplib::Result& r) { return r ? r->get_header_value("x-amz-version-id") : ""; }
+
+  // Runs each of fns on its own thread, all released at once.
+  static void race(const std::vector<std::function<void()>>& fns) {
+    std::latch start(static_cast<std::ptrdiff_t>(fns.size()));
+    std::vector<std::thread> threads;
+    for (const auto& fn : fns) {
+      threads.emplace_back([&start, &fn] {
+        start.arrive_and_wait();
+        fn();
+      });
+    }
+    for (auto& t : threads) t.join();
+  }
+
   S3Settings gateway;
+  std::chrono::seconds orphan_min_age{60 * 60};
 };
 
 TEST_F(S3ApiTest, FilesGoStraightToTheStoreAndComeBackBySignedAddresses) {
@@ -57,8 +100,8 @@ TEST_F(S3ApiTest, FilesGoStraightToTheStoreAndComeBackBySignedAddresses) {
   const json slot = init_file(alice, vault, bytes.size());
   const std::string url = slot["upload_url"];
   ASSERT_TRUE(absolute_to_store(url)) << url;
-  EXPECT_EQ(slot["upload_headers"], json::object());
-  auto up = put_to(url, bytes);
+  EXPECT_EQ(slot["upload_headers"], json({{"Content-Type", "application/octet-stream"}, {"x-amz-acl", "private"}}));
+  auto up = put_slot(slot, bytes);
   ASSERT_EQ(up->status, 200) << up->body;
   const std::string version = up->get_header_value("x-amz-version-id");
   ASSERT_FALSE(version.empty());
@@ -73,7 +116,7 @@ TEST_F(S3ApiTest, FilesGoStraightToTheStoreAndComeBackBySignedAddresses) {
   EXPECT_EQ(get_from(ticket["download_url"])->body, bytes);
 
   // An upload to the same address after completion changes nothing.
-  ASSERT_EQ(put_to(url, std::string(bytes.size(), 'x'))->status, 200);
+  ASSERT_EQ(put_slot(slot, std::string(bytes.size(), 'x'))->status, 200);
   EXPECT_EQ(get_from(parse(get(files(vault) + aid + "/download", alice.access_token))["download_url"])->body, bytes);
   EXPECT_EQ(get(files(vault) + aid + "/content", alice.access_token)->body, bytes);
 
@@ -108,28 +151,222 @@ TEST_F(S3ApiTest, CompletionChecksWhatTheStoreHolds) {
   EXPECT_EQ(early->status, 409);
   EXPECT_EQ(parse(early)["code"], "upload_missing");
 
-  const struct {
-    const char* what;
-    std::string stored;
-    const char* code;
-  } bad[] = {
-      {"same size, other bytes", std::string(100, 'd'), "checksum_mismatch"},
-      {"one byte short", bytes.substr(1), "size_mismatch"},
-      {"one byte more", bytes + "c", "size_mismatch"},
-  };
-  for (const auto& c : bad) {
-    SCOPED_TRACE(c.what);
-    auto up = put_to(url, c.stored);
-    ASSERT_EQ(up->status, 200);
-    auto r = complete(alice, vault, slot, up->get_header_value("x-amz-version-id"), bytes);
-    EXPECT_EQ(r->status, 400) << r->body;
-    EXPECT_EQ(parse(r)["code"], c.code);
-    EXPECT_EQ(parse(get("/api/mindmaps/" + vault + "/attachments", alice.access_token))[0]["status"], "pending");
+  // Other bytes of the signed length reach the store and are refused at
+  // completion; any other length never reaches it.
+  auto other = put_slot(slot, std::string(100, 'd'));
+  ASSERT_EQ(other->status, 200);
+  auto r = complete(alice, vault, slot, version_of(other), bytes);
+  EXPECT_EQ(r->status, 400) << r->body;
+  EXPECT_EQ(parse(r)["code"], "checksum_mismatch");
+  EXPECT_EQ(parse(get("/api/mindmaps/" + vault + "/attachments", alice.access_token))[0]["status"], "pending");
+  for (const std::string& stored : {bytes.substr(1), bytes + "c", std::string(20 * 1024, 'c')}) {
+    SCOPED_TRACE(stored.size());
+    EXPECT_EQ(put_slot(slot, stored)->status, 403);
   }
-  auto up = put_to(url, bytes);
+  auto up = put_slot(slot, bytes);
   ASSERT_EQ(up->status, 200);
   auto ok = complete(alice, vault, slot, "", bytes);  // no version: the latest upload
   EXPECT_EQ(ok->status, 200) << ok->body;
+}
+
+TEST_F(S3ApiTest, ABadCompletionBesideAGoodOneLeavesTheGoodBytes) {
+  Account alice = sign_up("alice");
+  const std::string vault = create_vault(alice);
+  const std::string shares = "/api/mindmaps/" + vault + "/shares";
+  const std::string pub = "/api/mindmaps/" + vault + "/publication";
+  ASSERT_EQ(post(pub, {{"title", "Plan"}, {"include_attachments", true}}, alice.access_token)->status, 201);
+  auto share = post(shares,
+                    {{"name", "For Bob"},
+                     {"include_attachments", true},
+                     {"content_type", "application/vnd.cobaltnest.share+json"},
+                     {"size_bytes", 1}},
+                    alice.access_token);
+  const std::string with_files = parse(share)["share_id"];
+  const std::string good = "the bytes the owner sealed";
+  const std::string other(good.size(), 'x');
+
+  struct Road {
+    const char* name;
+    const char* table;
+    std::function<json()> slot;  // the slot answer; "id" is the record's id
+    std::function<std::string(const std::string& id)> complete_path;
+  };
+  const json file_body = {{"name", "a.png"}, {"content_type", "image/png"}, {"size", good.size()}};
+  const Road roads[] = {
+      {"attachment", "attachments",
+       [&] {
+         json s = init_file(alice, vault, good.size());
+         s["id"] = s["attachment_id"];
+         return s;
+       },
+       [&](const std::string& id) {
+         return files(vault) + id + "/complete";
+       }},
+      {"share package", "shares",
+       [&] {
+         json s = parse(post(shares,
+                             {{"name", "For Bob"},
+                              {"include_attachments", false},
+                              {"content_type", "application/vnd.cobaltnest.share+json"},
+                              {"size_bytes", good.size()}},
+                             alice.access_token));
+         s["id"] = s["share_id"];
+         return s;
+       },
+       [&](const std::string& id) {
+         return shares + "/" + id + "/complete";
+       }},
+      {"share file", "share_attachments",
+       [&] {
+         json s = parse(post(shares + "/" + with_files + "/attachments", file_body, alice.access_token));
+         s["id"] = s["attachment_id"];
+         return s;
+       },
+       [&](const std::string& id) {
+         return shares + "/" + with_files + "/attachments/" + id + "/complete";
+       }},
+      {"publication file", "publication_files",
+       [&] {
+         json s = parse(post(pub + "/attachments", file_body, alice.access_token));
+         s["id"] = s["attachment_id"];
+         return s;
+       },
+       [&](const std::string& id) {
+         return pub + "/attachments/" + id + "/complete";
+       }},
+  };
+  constexpr int kRounds = 6;
+  for (const auto& road : roads) {
+    for (int round = 0; round < kRounds; ++round) {
+      SCOPED_TRACE(std::string(road.name) + " round " + std::to_string(round));
+      const json slot = road.slot();
+      ASSERT_TRUE(slot.contains("upload_url")) << slot.dump();
+      const std::string id = slot["id"];
+      const std::string good_version = version_of(put_slot(slot, good));
+      // The bad one names the good upload with a wrong checksum, or an
+      // upload of other bytes under the good checksum.
+      std::string bad_version = good_version;
+      std::string bad_checksum = sha256_hex(other);
+      if (round % 2 == 1) {
+        bad_version = version_of(put_slot(slot, other));
+        bad_checksum = sha256_hex(good);
+      }
+      ASSERT_FALSE(good_version.empty());
+      ASSERT_FALSE(bad_version.empty());
+      std::optional<httplib::Result> good_answer, bad_answer;
+      race({[&] {
+              good_answer =
+                  post(road.complete_path(id), {{"version_id", good_version}, {"checksum_sha256", sha256_hex(good)}},
+                       alice.access_token);
+            },
+            [&] {
+              bad_answer = post(road.complete_path(id),
+                                {{"version_id", bad_version}, {"checksum_sha256", bad_checksum}}, alice.access_token);
+            }});
+      ASSERT_TRUE(*good_answer && *bad_answer);
+      ASSERT_LT((*good_answer)->status, 300) << (*good_answer)->body;
+      EXPECT_NE((*bad_answer)->status, 500) << (*bad_answer)->body;
+      EXPECT_EQ(stored_bytes(road.table, id), good) << "an acknowledged completion lost its bytes";
+    }
+  }
+  // The completed file still downloads.
+  const json last = parse(get("/api/mindmaps/" + vault + "/attachments", alice.access_token));
+  ASSERT_FALSE(last.empty());
+  const json ticket = parse(get(files(vault) + last[0]["id"].get<std::string>() + "/download", alice.access_token));
+  EXPECT_EQ(get_from(ticket["download_url"])->body, good);
+}
+
+TEST_F(S3ApiTest, TheSweepTakesUploadsNeverCompletedAndVersionsNoRecordNames) {
+  Account alice = sign_up("alice");
+  const std::string vault = create_vault(alice);
+  const std::string bytes = "sealed file bytes";
+  const json done = init_file(alice, vault, bytes.size());
+  const std::string named = version_of(put_slot(done, bytes));
+  ASSERT_EQ(complete(alice, vault, done, named, bytes)->status, 200);
+  const std::string replaced_nothing = version_of(put_slot(done, std::string(bytes.size(), 'y')));
+  const json abandoned = init_file(alice, vault, bytes.size());
+  const std::string never_completed = version_of(put_slot(abandoned, bytes));
+  ASSERT_EQ(post_bytes("/api/mindmaps/" + vault + "/upload", "sealed document", alice.access_token)->status, 200);
+
+  TempDir spool;
+  SystemClock now;
+  S3ObjectStore bucket(gateway, spool.path(), now);
+  auto versions_of = [&](const json& slot) {
+    const std::string id = slot["attachment_id"];
+    std::set<std::string> out;
+    for (const auto& o : bucket.list()) {
+      if (o.key.find(id) != std::string::npos) out.insert(o.key.substr(o.key.find('#') + 1));
+    }
+    return out;
+  };
+  ASSERT_EQ(versions_of(done), (std::set<std::string>{named, replaced_nothing}));
+  ASSERT_EQ(versions_of(abandoned), std::set<std::string>{never_completed});
+
+  orphan_min_age = std::chrono::seconds(0);
+  restart();  // the sweep runs at start
+  EXPECT_EQ(versions_of(done), std::set<std::string>{named}) << "a version no record names stayed";
+  EXPECT_EQ(versions_of(abandoned), std::set<std::string>{}) << "an upload never completed stayed";
+  EXPECT_EQ(get(files(vault) + done["attachment_id"].get<std::string>() + "/content", alice.access_token)->body, bytes);
+  EXPECT_EQ(get("/api/mindmaps/" + vault + "/blob", alice.access_token)->body, "sealed document");
+  EXPECT_EQ(complete(alice, vault, abandoned, never_completed, bytes)->status, 409);
+}
+
+TEST_F(S3ApiTest, DownloadsAreServedAsTheRecordedTypeAndNeverInline) {
+  Account alice = sign_up("alice");
+  const std::string vault = create_vault(alice);
+  const std::string shares = "/api/mindmaps/" + vault + "/shares";
+  const std::string page = "<script>alert(document.domain)</script>";
+  const json slot = parse(post(shares,
+                               {{"name", "For Bob"},
+                                {"include_attachments", true},
+                                {"content_type", "application/vnd.cobaltnest.share+json"},
+                                {"size_bytes", page.size()}},
+                               alice.access_token));
+  const std::string sid = slot["share_id"];
+  // A page sent as HTML in place of the signed type never reaches the store.
+  EXPECT_EQ(put_to(slot["upload_url"], page, {{"x-amz-acl", "private"}}, "text/html")->status, 403);
+  auto up = put_slot(slot, page);
+  ASSERT_EQ(up->status, 200);
+  ASSERT_EQ(post(shares + "/" + sid + "/complete",
+                 {{"version_id", version_of(up)}, {"checksum_sha256", sha256_hex(page)}}, alice.access_token)
+                ->status,
+            204);
+  const json fslot =
+      parse(post(shares + "/" + sid + "/attachments",
+                 {{"name", "page.html"}, {"content_type", "text/html"}, {"size", page.size()}}, alice.access_token));
+  ASSERT_EQ(put_slot(fslot, page)->status, 200);
+  const std::string fid = fslot["attachment_id"];
+  ASSERT_EQ(post(shares + "/" + sid + "/attachments/" + fid + "/complete",
+                 {{"version_id", ""}, {"checksum_sha256", sha256_hex(page)}}, alice.access_token)
+                ->status,
+            204);
+  const json attachment = init_file(alice, vault, page.size());
+  ASSERT_EQ(put_slot(attachment, page)->status, 200);
+  ASSERT_EQ(complete(alice, vault, attachment, "", page)->status, 200);
+
+  const struct {
+    const char* what;
+    std::string address;
+    const char* type;
+  } reads[] = {
+      {"share package", parse(client().Get("/share/" + sid))["download_url"], "application/vnd.cobaltnest.share+json"},
+      {"share file", parse(client().Get("/share/" + sid + "/attachments/" + fid + "/download"))["download_url"],
+       "text/html"},
+      {"attachment",
+       parse(get(files(vault) + attachment["attachment_id"].get<std::string>() + "/download",
+                 alice.access_token))["download_url"],
+       "application/octet-stream"},
+  };
+  for (const auto& r : reads) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(absolute_to_store(r.address)) << r.address;
+    auto got = get_from(r.address);
+    ASSERT_EQ(got->status, 200);
+    EXPECT_EQ(got->body, page);
+    EXPECT_EQ(got->get_header_value("Content-Type"), r.type);
+    EXPECT_EQ(got->get_header_value("Content-Disposition").rfind("attachment", 0), 0u)
+        << got->get_header_value("Content-Disposition");
+  }
 }
 
 TEST_F(S3ApiTest, TheStoreRefusesExpiredAddressesAndThoseOfAnotherVault) {
@@ -137,15 +374,16 @@ TEST_F(S3ApiTest, TheStoreRefusesExpiredAddressesAndThoseOfAnotherVault) {
   const std::string vault = create_vault(alice);
   const std::string other = create_vault(alice);
   const json slot = init_file(alice, vault, 5);
-  std::string foreign = slot["upload_url"];
-  foreign.replace(foreign.find(vault), vault.size(), other);
-  auto r = put_to(foreign, "bytes");
+  json foreign = slot;
+  std::string url = slot["upload_url"];
+  foreign["upload_url"] = url.replace(url.find(vault), vault.size(), other);
+  auto r = put_slot(foreign, "bytes");
   EXPECT_EQ(r->status, 403) << r->body;
 
   clock.advance_s(-2 * 3600);  // the service signs as if two hours ago
   const json stale = init_file(alice, vault, 5);
   clock.advance_s(2 * 3600);
-  auto late = put_to(stale["upload_url"], "bytes");
+  auto late = put_slot(stale, "bytes");
   EXPECT_EQ(late->status, 403) << late->body;
   EXPECT_EQ(complete(alice, vault, stale, "", "bytes")->status, 409);
 }
@@ -165,13 +403,14 @@ TEST_F(S3ApiTest, SharesAndPublicationsUploadAndReadThroughTheStore) {
   const json slot = parse(created);
   const std::string sid = slot["share_id"];
   ASSERT_TRUE(absolute_to_store(slot["upload_url"]));
-  EXPECT_EQ(slot["upload_headers"], json({{"Content-Type", "application/vnd.cobaltnest.share+json"}}));
-  auto up = put_to(slot["upload_url"], package, {}, "application/vnd.cobaltnest.share+json");
+  EXPECT_EQ(slot["upload_headers"],
+            json({{"Content-Type", "application/vnd.cobaltnest.share+json"}, {"x-amz-acl", "private"}}));
+  auto up = put_slot(slot, package);
   ASSERT_EQ(up->status, 200) << up->body;
   auto fslot = parse(post(shares + "/" + sid + "/attachments",
                           {{"name", "a.png"}, {"content_type", "image/png"}, {"size", 11}, {"node_id", "n"}},
                           alice.access_token));
-  ASSERT_EQ(put_to(fslot["upload_url"], "sealed file", {}, "image/png")->status, 200);
+  ASSERT_EQ(put_slot(fslot, "sealed file")->status, 200);
   ASSERT_EQ(post(shares + "/" + sid + "/attachments/" + fslot["attachment_id"].get<std::string>() + "/complete",
                  {{"version_id", ""}, {"checksum_sha256", sha256_hex("sealed file")}}, alice.access_token)
                 ->status,
@@ -195,29 +434,32 @@ TEST_F(S3ApiTest, SharesAndPublicationsUploadAndReadThroughTheStore) {
       parse(anonymous("/share/" + sid + "/attachments/" + fslot["attachment_id"].get<std::string>() + "/download"));
   EXPECT_EQ(get_from(fticket["download_url"])->body, "sealed file");
 
-  // Publication: the payload and a file, both by signed PUT.
+  // Publication: a file by signed PUT; the payload, whose length nothing
+  // declares before it is sent, through the API, which bounds it.
   const std::string pub = "/api/mindmaps/" + vault + "/publication";
   const json pslot = parse(post(pub, {{"title", "Plan"}, {"include_attachments", true}}, alice.access_token));
-  ASSERT_TRUE(absolute_to_store(pslot["upload_url"])) << pslot.dump();
+  EXPECT_EQ(pslot["upload_url"], pub + "/upload") << pslot.dump();
   EXPECT_EQ(pslot["upload_headers"]["Content-Type"], "application/vnd.cobaltnest.publication+json");
   const json file = parse(post(
       pub + "/attachments", {{"name", "plan.txt"}, {"content_type", "text/plain"}, {"size", 10}}, alice.access_token));
-  ASSERT_EQ(put_to(file["upload_url"], "plain text", {}, "text/plain")->status, 200);
+  ASSERT_TRUE(absolute_to_store(file["upload_url"])) << file.dump();
+  ASSERT_EQ(put_slot(file, "plain text")->status, 200);
   ASSERT_EQ(post(pub + "/attachments/" + file["attachment_id"].get<std::string>() + "/complete",
                  {{"version_id", ""}, {"checksum_sha256", sha256_hex("plain text")}}, alice.access_token)
                 ->status,
             204);
   const std::string payload = R"({"title":"Plan"})";
   // Bytes that do not match the checksum are refused, and a new upload may follow.
-  auto wrong = put_to(pslot["upload_url"], "{}", {}, "application/vnd.cobaltnest.publication+json");
-  ASSERT_EQ(wrong->status, 200);
+  auto wrong = post_bytes(pub + "/upload", "{}", alice.access_token, "application/vnd.cobaltnest.publication+json");
+  ASSERT_EQ(wrong->status, 200) << wrong->body;
   auto refused =
-      post(pub + "/complete",
-           {{"version_id", wrong->get_header_value("x-amz-version-id")}, {"checksum_sha256", sha256_hex(payload)}},
+      post(pub + "/complete", {{"version_id", parse(wrong)["version_id"]}, {"checksum_sha256", sha256_hex(payload)}},
            alice.access_token);
   EXPECT_EQ(refused->status, 400) << refused->body;
   EXPECT_EQ(parse(refused)["code"], "checksum_mismatch");
-  ASSERT_EQ(put_to(pslot["upload_url"], payload, {}, "application/vnd.cobaltnest.publication+json")->status, 200);
+  ASSERT_EQ(
+      post_bytes(pub + "/upload", payload, alice.access_token, "application/vnd.cobaltnest.publication+json")->status,
+      200);
   auto published =
       post(pub + "/complete", {{"version_id", ""}, {"checksum_sha256", sha256_hex(payload)}}, alice.access_token);
   ASSERT_EQ(published->status, 204) << published->body;

@@ -50,6 +50,20 @@ inline httplib::Result put_to(const std::string& url, const std::string& bytes, 
   return c.Put(a.target, headers, bytes, type);
 }
 
+// A PUT to a signed upload address with the headers it was issued with.
+inline httplib::Result put_slot(const UploadAddress& slot, const std::string& bytes) {
+  httplib::Headers headers;
+  std::string type;
+  for (const auto& [k, v] : slot.headers) {
+    if (k == "Content-Type") {
+      type = v;
+    } else {
+      headers.emplace(k, v);
+    }
+  }
+  return put_to(slot.url, bytes, headers, type);
+}
+
 inline httplib::Result get_from(const std::string& url) {
   const Address a = split_address(url);
   httplib::Client c(a.origin);

@@ -42,10 +42,13 @@ class S3StoreTest : public ::testing::Test {
     }
     return out;
   }
-  std::vector<std::string> keys_here() {
+  // Listed under the prefix: each version by its pinned key, or by the key alone.
+  std::vector<std::string> keys_here(bool pinned = false) {
     std::vector<std::string> keys;
     for (const auto& o : store->list()) {
-      if (o.key.rfind(prefix, 0) == 0) keys.push_back(o.key.substr(prefix.size()));
+      if (o.key.rfind(prefix, 0) != 0) continue;
+      const std::string k = o.key.substr(prefix.size());
+      keys.push_back(pinned ? k : std::string(unpinned_key(k)));
     }
     std::sort(keys.begin(), keys.end());
     return keys;
@@ -91,14 +94,14 @@ TEST_F(S3StoreTest, WritesReadsCopiesListsAndRemoves) {
   EXPECT_EQ(keys_here(), (std::vector<std::string>{"big", "copy"}));
 }
 
-TEST_F(S3StoreTest, SignedUploadIsPinnedToItsVersionAndRemovalTakesEveryVersion) {
+TEST_F(S3StoreTest, SignedUploadIsPinnedToItsVersionAndRemovalTakesWhatTheKeyNames) {
   const std::string key = prefix + "upload";
-  const auto slot = store->upload_address(key, "");
+  const auto slot = store->upload_address(key, "application/octet-stream", 12);
   ASSERT_TRUE(slot);
-  EXPECT_TRUE(slot->headers.empty());
+  EXPECT_EQ(slot->headers, (s3::Pairs{{"Content-Type", "application/octet-stream"}, {"x-amz-acl", "private"}}));
   EXPECT_FALSE(store->pin_upload(key, "")) << "nothing uploaded yet";
 
-  auto first = put_to(slot->url, "first upload");
+  auto first = put_slot(*slot, "first upload");
   ASSERT_TRUE(first);
   ASSERT_EQ(first->status, 200) << first->body;
   const std::string version = first->get_header_value("x-amz-version-id");
@@ -106,82 +109,120 @@ TEST_F(S3StoreTest, SignedUploadIsPinnedToItsVersionAndRemovalTakesEveryVersion)
   auto upload = store->pin_upload(key, version);
   ASSERT_TRUE(upload);
   ASSERT_EQ(upload->reader->size(), 12u);
-  const std::optional<std::string> pinned = upload->key;
-  EXPECT_EQ(*pinned, key + "#" + version);
+  const std::string pinned = upload->key;
+  EXPECT_EQ(pinned, key + "#" + version);
   auto latest = store->pin_upload(key, "");
   ASSERT_TRUE(latest);
-  EXPECT_EQ(latest->key, *pinned) << "no version given: the latest";
+  EXPECT_EQ(latest->key, pinned) << "no version given: the latest";
 
   // A second upload to the same address cannot change what the pin names.
-  ASSERT_EQ(put_to(slot->url, "a later upload")->status, 200);
-  EXPECT_EQ(read_all(*pinned), "first upload");
-  EXPECT_EQ(read_all(key), "a later upload");
+  auto second = put_slot(*slot, "later upload");
+  ASSERT_EQ(second->status, 200);
+  const std::string later = key + "#" + second->get_header_value("x-amz-version-id");
+  EXPECT_EQ(read_all(pinned), "first upload");
+  EXPECT_EQ(read_all(key), "later upload");
   EXPECT_FALSE(store->pin_upload(key, "no-such-version"));
+  std::vector<std::string> both{"upload#" + version, later.substr(prefix.size())};
+  std::sort(both.begin(), both.end());
+  EXPECT_EQ(keys_here(true), both) << "every version is listed by its pinned key";
 
-  const auto ticket = store->download_address(*pinned, "application/octet-stream", "report é.pdf");
-  ASSERT_TRUE(ticket);
-  auto got = get_from(*ticket);
-  ASSERT_EQ(got->status, 200);
-  EXPECT_EQ(got->body, "first upload");
-  EXPECT_EQ(got->get_header_value("Content-Type"), "application/octet-stream");
-  EXPECT_EQ(got->get_header_value("Content-Disposition"), "attachment; filename=\"report___.pdf\"");
+  // An upload is pinned only while it is young: older ones are the sweep's.
+  ManualClock later_clock(clock.now_us() + 2 * 3600 * 1000000LL);
+  S3ObjectStore sweeping(settings, spool.path() / "spool-2", later_clock);
+  EXPECT_FALSE(sweeping.pin_upload(key, version));
 
-  store->copy(*pinned, prefix + "copied");
+  const struct {
+    const char* file_name;
+    const char* disposition;
+  } tickets[] = {{"report é.pdf", "attachment; filename=\"report___.pdf\""}, {"", "attachment"}};
+  for (const auto& t : tickets) {
+    const auto ticket = store->download_address(pinned, "image/png", t.file_name);
+    ASSERT_TRUE(ticket);
+    auto got = get_from(*ticket);
+    ASSERT_EQ(got->status, 200);
+    EXPECT_EQ(got->body, "first upload");
+    EXPECT_EQ(got->get_header_value("Content-Type"), "image/png");
+    EXPECT_EQ(got->get_header_value("Content-Disposition"), t.disposition) << "never shown inline";
+  }
+
+  store->copy(pinned, prefix + "copied");
   EXPECT_EQ(read_all(prefix + "copied"), "first upload");
 
-  store->remove(*pinned);
+  // A pinned key removes its version alone; the slot, every version.
+  store->remove(later);
+  EXPECT_EQ(read_all(pinned), "first upload") << "removing one version took another";
+  EXPECT_EQ(store->open(later), nullptr);
+  ASSERT_EQ(put_slot(*slot, "third upload")->status, 200);
+  store->remove(upload_slot(key));
   EXPECT_EQ(store->open(key), nullptr);
-  EXPECT_EQ(store->open(*pinned), nullptr) << "an old version outlived the removal";
+  EXPECT_EQ(store->open(pinned), nullptr) << "an old version outlived the removal";
+  EXPECT_EQ(keys_here(), std::vector<std::string>{"copied"});
 }
 
-TEST_F(S3StoreTest, TheGatewayRefusesAlteredOrExpiredAddresses) {
+TEST_F(S3StoreTest, TheGatewayRefusesUploadsThatDifferFromWhatWasSigned) {
   const std::string key = prefix + "vault-a/file";
-  const auto slot = store->upload_address(key, "application/vnd.cobaltnest.share+json");
+  const std::string type = "application/vnd.cobaltnest.share+json";
+  const auto slot = store->upload_address(key, type, 5);
   ASSERT_TRUE(slot);
-  ASSERT_EQ(slot->headers.size(), 1u);
-  EXPECT_EQ(slot->headers[0].first, "Content-Type");
 
   std::string other_key = slot->url;
   other_key.replace(other_key.find("vault-a"), 7, "vault-b");
   ManualClock past(clock.now_us() - 2 * 3600 * 1000000LL);
   S3ObjectStore earlier(settings, spool.path() / "spool-2", past);
-  const auto expired = earlier.upload_address(key, "");
+  const auto expired = earlier.upload_address(key, type, 5);
+  const httplib::Headers private_acl{{"x-amz-acl", "private"}};
 
   const struct {
     const char* what;
     std::string url;
+    std::string bytes;
+    httplib::Headers headers;
     std::string type;
   } refused[] = {
-      {"the address of another key", other_key, "application/vnd.cobaltnest.share+json"},
-      {"another content type than signed", slot->url, "text/html"},
-      {"an address signed two hours ago", expired->url, "application/octet-stream"},
+      {"the address of another key", other_key, "bytes", private_acl, type},
+      {"another content type than signed", slot->url, "bytes", private_acl, "text/html"},
+      {"no content type", slot->url, "bytes", private_acl, ""},
+      {"a public ACL", slot->url, "bytes", {{"x-amz-acl", "public-read"}}, type},
+      {"no ACL", slot->url, "bytes", {}, type},
+      {"more bytes than signed", slot->url, std::string(20 * 1024, 'x'), private_acl, type},
+      {"fewer bytes than signed", slot->url, "byte", private_acl, type},
+      {"an address signed two hours ago", expired->url, "bytes", private_acl, type},
   };
   for (const auto& c : refused) {
-    auto r = put_to(c.url, "bytes", {}, c.type);
+    auto r = put_to(c.url, c.bytes, c.headers, c.type);
     ASSERT_TRUE(r) << c.what;
     EXPECT_EQ(r->status, 403) << c.what << ": " << r->body;
   }
   EXPECT_EQ(store->open(key), nullptr);
   EXPECT_EQ(keys_here(), std::vector<std::string>{});
 
-  auto ok = put_to(slot->url, "bytes", {}, "application/vnd.cobaltnest.share+json");
+  auto ok = put_slot(*slot, "bytes");
   EXPECT_EQ(ok->status, 200) << ok->body;
+  // Stored private: the bare address reads nothing without a signature.
+  auto anonymous = get_from(settings.endpoint + "/" + settings.bucket + "/" + key);
+  EXPECT_EQ(anonymous->status, 403) << anonymous->body;
 }
 
 TEST_F(S3StoreTest, TheBucketLetsPagesUploadAndReadTheVersion) {
-  // The rules deploy/objectstore puts on the bucket: a page on another
-  // origin may PUT and GET and read the version header.
-  const auto slot = store->upload_address(prefix + "from-a-page", "");
+  // The rules deploy/objectstore puts on the bucket: a page on an
+  // origin the service allows may PUT and GET and read the version header;
+  // no other origin may.
+  const auto slot = store->upload_address(prefix + "from-a-page", "application/octet-stream", 5);
   const Address a = split_address(slot->url);
   httplib::Client c(a.origin);
   auto preflight = c.Options(a.target, {{"Origin", "http://127.0.0.1:5173"},
                                         {"Access-Control-Request-Method", "PUT"},
-                                        {"Access-Control-Request-Headers", "content-type"}});
+                                        {"Access-Control-Request-Headers", "content-type,x-amz-acl"}});
   ASSERT_TRUE(preflight);
   EXPECT_EQ(preflight->status, 200);
   EXPECT_EQ(preflight->get_header_value("Access-Control-Allow-Origin"), "http://127.0.0.1:5173");
   EXPECT_NE(preflight->get_header_value("Access-Control-Allow-Methods").find("PUT"), std::string::npos);
-  auto up = put_to(slot->url, "bytes", {{"Origin", "http://127.0.0.1:5173"}});
+  auto foreign = c.Options(a.target, {{"Origin", "https://evil.example"},
+                                      {"Access-Control-Request-Method", "PUT"},
+                                      {"Access-Control-Request-Headers", "content-type,x-amz-acl"}});
+  ASSERT_TRUE(foreign);
+  EXPECT_EQ(foreign->get_header_value("Access-Control-Allow-Origin"), "") << "any origin may upload";
+  auto up = put_to(slot->url, "bytes", {{"Origin", "http://127.0.0.1:5173"}, {"x-amz-acl", "private"}});
   ASSERT_EQ(up->status, 200);
   EXPECT_NE(up->get_header_value("Access-Control-Expose-Headers").find("x-amz-version-id"), std::string::npos);
 }

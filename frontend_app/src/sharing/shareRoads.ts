@@ -194,9 +194,11 @@ export async function importSharedVault(input: ImportInput): Promise<{ id: strin
           encrypted: true,
           encryption_meta: sealed.encryptionMeta,
         });
+        // The vault's own file is ciphertext, sent as octet-stream like every
+        // other (the store accepts only the type its address was signed for).
         const v = await uploadPresigned(slot.upload_url, sealed.ciphertext, {
           ...(slot.upload_headers ?? {}),
-          'Content-Type': contentType,
+          'Content-Type': 'application/octet-stream',
         });
         await attachmentsApi.completeAttachment(vaultId, slot.attachment_id, {
           version_id: v ?? '',

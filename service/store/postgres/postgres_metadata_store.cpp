@@ -571,6 +571,19 @@ bool PostgresMetadataStore::mark_attachment_available(const std::string& owner_i
   });
 }
 
+bool PostgresMetadataStore::complete_attachment_upload(const std::string& owner_id, const std::string& vault_id,
+                                                       const std::string& attachment_id, const std::string& slot_key,
+                                                       const std::string& upload_version_id, const std::string& sha256,
+                                                       const std::string& object_key, std::int64_t uploaded_us) {
+  return write([&](Connection& c) {
+    return c.query(std::string("UPDATE attachments SET status = 'available', upload_version_id = $4, sha256 = $5, "
+                               "object_key = $6, uploaded_at = $7") +
+                       kOwnedAttachment + " AND status != 'available' AND object_key = $8",
+                   {attachment_id, vault_id, owner_id, upload_version_id, sha256, object_key, uploaded_us, slot_key})
+               .affected() > 0;
+  });
+}
+
 bool PostgresMetadataStore::reset_attachment_upload(const std::string& owner_id, const std::string& vault_id,
                                                     const std::string& attachment_id,
                                                     const std::string& upload_version_id) {

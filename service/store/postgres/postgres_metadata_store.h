@@ -84,6 +84,10 @@ class PostgresMetadataStore final : public MetadataStore,
   bool mark_attachment_available(const std::string& owner_id, const std::string& vault_id,
                                  const std::string& attachment_id, const std::string& upload_version_id,
                                  std::int64_t uploaded_us) override;
+  bool complete_attachment_upload(const std::string& owner_id, const std::string& vault_id,
+                                  const std::string& attachment_id, const std::string& slot_key,
+                                  const std::string& upload_version_id, const std::string& sha256,
+                                  const std::string& object_key, std::int64_t uploaded_us) override;
   bool reset_attachment_upload(const std::string& owner_id, const std::string& vault_id,
                                const std::string& attachment_id, const std::string& upload_version_id) override;
   bool set_attachment_node(const std::string& owner_id, const std::string& vault_id, const std::string& attachment_id,
@@ -107,7 +111,8 @@ class PostgresMetadataStore final : public MetadataStore,
                                 const std::string& generation_id, const std::string& file_id,
                                 const std::string& version) override;
   std::optional<std::vector<std::string>> publish_draft(const std::string& owner_id, const std::string& vault_id,
-                                                        const std::string& generation_id, std::int64_t now_us) override;
+                                                        const std::string& generation_id,
+                                                        const std::string& payload_key, std::int64_t now_us) override;
   std::optional<std::vector<std::string>> delete_publication(const std::string& owner_id,
                                                              const std::string& vault_id) override;
   BrandRecord brand(const std::string& user_id) override;
@@ -139,6 +144,9 @@ class PostgresMetadataStore final : public MetadataStore,
                                               const std::string& key) override;
   bool mark_share_complete(const std::string& owner_id, const std::string& vault_id, const std::string& share_id,
                            const std::string& file_id, const std::string& version) override;
+  bool complete_share_upload(const std::string& owner_id, const std::string& vault_id, const std::string& share_id,
+                             const std::string& file_id, const std::string& slot_key, const std::string& version,
+                             const std::string& sha256, const std::string& key) override;
   bool add_share_file(const std::string& owner_id, const std::string& vault_id, const ShareFileRecord& file) override;
   std::optional<std::vector<std::string>> revoke_share(const std::string& owner_id, const std::string& vault_id,
                                                        const std::string& share_id) override;

@@ -196,9 +196,15 @@ bool PostgresMetadataStore::mark_draft_file_complete(const std::string& owner_id
 std::optional<std::vector<std::string>> PostgresMetadataStore::publish_draft(const std::string& owner_id,
                                                                              const std::string& vault_id,
                                                                              const std::string& generation_id,
+                                                                             const std::string& payload_key,
                                                                              std::int64_t now_us) {
   return write([&](Connection& c) -> std::optional<std::vector<std::string>> {
     if (draft_of(c, owner_id, vault_id) != generation_id) return std::nullopt;
+    if (c.query("SELECT 1 FROM publication_generations WHERE id = $1 AND payload_key = $2",
+                {generation_id, payload_key})
+            .empty()) {
+      return std::nullopt;
+    }
     std::optional<std::string> old_live;
     auto r = c.query("SELECT live_generation FROM publications WHERE vault_id = $1", {vault_id});
     if (!r.empty()) old_live = r.optional_text(0, 0);

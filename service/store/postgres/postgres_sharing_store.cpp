@@ -171,6 +171,28 @@ bool PostgresMetadataStore::mark_share_complete(const std::string& owner_id, con
   });
 }
 
+bool PostgresMetadataStore::complete_share_upload(const std::string& owner_id, const std::string& vault_id,
+                                                  const std::string& share_id, const std::string& file_id,
+                                                  const std::string& slot_key, const std::string& version,
+                                                  const std::string& sha256, const std::string& key) {
+  return write([&](Connection& c) {
+    auto s = owned_share(c, owner_id, vault_id, share_id, true);
+    if (!s || s->revoked) return false;
+    if (file_id.empty()) {
+      return c.query(
+                  "UPDATE shares SET object_key = $1, upload_version = $2, sha256 = $3, status = 'available' "
+                  "WHERE id = $4 AND status != 'available' AND object_key = $5",
+                  {key, version, sha256, share_id, slot_key})
+                 .affected() > 0;
+    }
+    return c.query(
+                "UPDATE share_attachments SET object_key = $1, upload_version = $2, sha256 = $3, status = 'available' "
+                "WHERE id = $4 AND share_id = $5 AND status != 'available' AND object_key = $6",
+                {key, version, sha256, file_id, share_id, slot_key})
+               .affected() > 0;
+  });
+}
+
 bool PostgresMetadataStore::add_share_file(const std::string& owner_id, const std::string& vault_id,
                                            const ShareFileRecord& f) {
   return write([&](Connection& c) {

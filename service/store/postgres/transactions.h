@@ -7,6 +7,7 @@
 #include <random>
 #include <thread>
 
+#include "store/commit_outcome.h"
 #include "store/postgres/postgres_metadata_store.h"
 
 namespace cbn::svc {
@@ -31,7 +32,16 @@ auto PostgresMetadataStore::write(Fn&& fn) {
     try {
       c->exec("BEGIN ISOLATION LEVEL SERIALIZABLE");
       auto result = fn(*c);
-      c->exec("COMMIT");
+      try {
+        c->exec("COMMIT");
+      } catch (const pg::Error& e) {
+        // An answer with a state is a definite rollback; a connection that
+        // went while COMMIT was on its way may have committed.
+        if (!c->healthy() || e.sqlstate().empty() || e.sqlstate().rfind("08", 0) == 0) {
+          throw CommitOutcomeUnknown(e.what());
+        }
+        throw;
+      }
       return result;
     } catch (const pg::Error& e) {
       c->rollback_quietly();

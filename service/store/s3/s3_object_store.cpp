@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -83,6 +84,14 @@ std::chrono::system_clock::time_point parse_time(const std::string& t) {
   }
   tm.tm_year -= 1900;
   tm.tm_mon -= 1;
+  return std::chrono::system_clock::from_time_t(::timegm(&tm));
+}
+
+// An HTTP date ("Wed, 16 Dec 2026 19:33:46 GMT"); nothing when malformed.
+std::optional<std::chrono::system_clock::time_point> parse_http_date(const std::string& t) {
+  std::tm tm{};
+  const char* end = ::strptime(t.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &tm);
+  if (!end || *end != '\0') return std::nullopt;
   return std::chrono::system_clock::from_time_t(::timegm(&tm));
 }
 
@@ -188,9 +197,10 @@ std::unique_ptr<ObjectWriter> S3ObjectStore::create(const std::string& key) {
   return std::make_unique<S3Writer>(*client_, split(key).key, spool_);
 }
 
-std::unique_ptr<ObjectReader> S3ObjectStore::open(const std::string& key) { return open_at(key, nullptr); }
+std::unique_ptr<ObjectReader> S3ObjectStore::open(const std::string& key) { return open_at(key, nullptr, nullptr); }
 
-std::unique_ptr<ObjectReader> S3ObjectStore::open_at(const std::string& key, std::string* version) {
+std::unique_ptr<ObjectReader> S3ObjectStore::open_at(const std::string& key, std::string* version,
+                                                     std::string* modified) {
   // The first window comes with the answer that tells the size: one request
   // for most objects.
   Pinned at = split(key);
@@ -199,6 +209,7 @@ std::unique_ptr<ObjectReader> S3ObjectStore::open_at(const std::string& key, std
   // A version id that was never issued answers 400 on some gateways.
   if (r.status == 404 || (r.status == 400 && !at.version.empty())) return nullptr;
   if (version) *version = r.header("x-amz-version-id");
+  if (modified) *modified = r.header("Last-Modified");
   // An empty object has no byte 0 to range over.
   if (r.status == 416) return std::make_unique<S3Reader>(*client_, std::move(at), 0, std::string());
   if (r.status != 206 && r.status != 200) failed("GET " + at.key, r);
@@ -222,46 +233,67 @@ void S3ObjectStore::copy(const std::string& from_key, const std::string& to_key)
 }
 
 void S3ObjectStore::remove(const std::string& key) {
-  const std::string bare = split(key).key;
+  const Pinned at = split(key);
+  if (!at.version.empty()) {
+    // One version only: others under the key may be what a record names.
+    const auto d = client_->send("DELETE", at.key, version_query(at));
+    // A version id that was never issued answers 400 on some gateways.
+    if (d.status != 204 && d.status != 200 && d.status != 404 && d.status != 400) failed("DELETE " + key, d);
+    return;
+  }
   for (;;) {
-    const auto r = client_->send("GET", "", {{"versions", ""}, {"prefix", bare}});
-    if (r.status != 200) failed("listing the versions of " + bare, r);
+    const auto r = client_->send("GET", "", {{"versions", ""}, {"prefix", at.key}});
+    if (r.status != 200) failed("listing the versions of " + at.key, r);
     std::vector<std::string> ids;
     for (const char* tag : {"Version", "DeleteMarker"}) {
       for (const auto& v : elements(r.body, tag)) {
-        if (element(v, "Key") == bare) ids.push_back(element(v, "VersionId"));
+        if (element(v, "Key") == at.key) ids.push_back(element(v, "VersionId"));
       }
     }
     if (ids.empty()) return;
     for (const auto& id : ids) {
-      const auto d = client_->send("DELETE", bare, {{"versionId", id}});
-      if (d.status != 204 && d.status != 200 && d.status != 404) failed("DELETE " + bare, d);
+      const auto d = client_->send("DELETE", at.key, {{"versionId", id}});
+      if (d.status != 204 && d.status != 200 && d.status != 404) failed("DELETE " + at.key, d);
     }
   }
 }
 
 std::vector<StoredObjectInfo> S3ObjectStore::list() {
+  // Every version and delete marker, each by its pinned key: a version that
+  // is not the latest takes space all the same.
   std::vector<StoredObjectInfo> out;
-  std::string token;
+  std::string key_marker, version_marker;
   for (;;) {
-    s3::Pairs q{{"list-type", "2"}};
-    if (!token.empty()) q.emplace_back("continuation-token", token);
+    s3::Pairs q{{"versions", ""}};
+    if (!key_marker.empty()) q.emplace_back("key-marker", key_marker);
+    if (!version_marker.empty()) q.emplace_back("version-id-marker", version_marker);
     const auto r = client_->send("GET", "", q);
     if (r.status != 200) failed("listing the bucket", r);
-    for (const auto& c : elements(r.body, "Contents")) {
-      out.push_back({element(c, "Key"), parse_time(element(c, "LastModified"))});
+    for (const char* tag : {"Version", "DeleteMarker"}) {
+      for (const auto& v : elements(r.body, tag)) {
+        const std::string id = element(v, "VersionId");
+        const std::string k = element(v, "Key");
+        out.push_back({id.empty() || id == "null" ? k : k + "#" + id, parse_time(element(v, "LastModified"))});
+      }
     }
     if (element(r.body, "IsTruncated") != "true") break;
-    token = element(r.body, "NextContinuationToken");
-    if (token.empty()) break;
+    key_marker = element(r.body, "NextKeyMarker");
+    version_marker = element(r.body, "NextVersionIdMarker");
+    if (key_marker.empty()) break;
   }
   return out;
 }
 
-std::optional<UploadAddress> S3ObjectStore::upload_address(const std::string& key, const std::string& content_type) {
+std::optional<UploadAddress> S3ObjectStore::upload_address(const std::string& key, const std::string& content_type,
+                                                           std::uint64_t size) {
+  // Every header that decides what is stored is signed: the gateway would
+  // otherwise take a public ACL, any type or any length from the browser.
   UploadAddress a;
-  if (!content_type.empty()) a.headers.emplace_back("Content-Type", content_type);
-  a.url = client_->presign("PUT", split(key).key, {}, a.headers, clock_.now_s(), settings_.upload_expiry_s);
+  a.headers = {{"Content-Type", content_type.empty() ? "application/octet-stream" : content_type},
+               {"x-amz-acl", "private"}};
+  s3::Pairs signed_headers = a.headers;
+  signed_headers.emplace_back("Content-Length", std::to_string(size));
+  a.url = client_->presign("PUT", split(key).key, {}, signed_headers, clock_.now_s(), settings_.upload_expiry_s);
   return a;
 }
 
@@ -269,25 +301,31 @@ std::optional<std::string> S3ObjectStore::download_address(const std::string& ke
                                                            const std::string& file_name) {
   const Pinned at = split(key);
   s3::Pairs q = version_query(at);
-  if (!content_type.empty()) q.emplace_back("response-content-type", content_type);
-  if (!file_name.empty()) {
-    // Never shown inline. ASCII only: gateways differ in how they decode an
-    // encoded UTF-8 name, and the page names saved files itself.
-    std::string ascii;
-    for (unsigned char c : file_name) {
-      ascii += (std::isalnum(c) || c == '.' || c == '-' || c == '_') ? static_cast<char>(c) : '_';
-    }
-    q.emplace_back("response-content-disposition", "attachment; filename=\"" + ascii + "\"");
+  q.emplace_back("response-content-type", content_type.empty() ? "application/octet-stream" : content_type);
+  // Never shown inline from the store's origin. ASCII only: gateways differ
+  // in how they decode an encoded UTF-8 name, and the page names saved
+  // files itself.
+  std::string ascii;
+  for (unsigned char c : file_name) {
+    ascii += (std::isalnum(c) || c == '.' || c == '-' || c == '_') ? static_cast<char>(c) : '_';
   }
+  q.emplace_back("response-content-disposition",
+                 ascii.empty() ? "attachment" : "attachment; filename=\"" + ascii + "\"");
   q.emplace_back("response-cache-control", "no-store");
   return client_->presign("GET", at.key, q, {}, clock_.now_s(), settings_.download_expiry_s);
 }
 
 std::optional<PinnedUpload> S3ObjectStore::pin_upload(const std::string& key, const std::string& version_id) {
   const std::string bare = split(key).key;
-  std::string stored;
-  auto reader = open_at(version_id.empty() ? bare : bare + "#" + version_id, &stored);
+  std::string stored, modified;
+  auto reader = open_at(version_id.empty() ? bare : bare + "#" + version_id, &stored, &modified);
   if (!reader) return std::nullopt;
+  // Uploads older than this are the sweep's: a record that named one now
+  // could lose it to a sweep that listed it as unnamed.
+  const auto written = parse_http_date(modified);
+  const auto limit = std::chrono::system_clock::time_point(std::chrono::seconds(clock_.now_s())) -
+                     std::chrono::seconds(2 * settings_.upload_expiry_s);
+  if (!written || *written < limit) return std::nullopt;
   if (stored.empty() || stored == "null") return PinnedUpload{bare, std::move(reader)};
   return PinnedUpload{bare + "#" + stored, std::move(reader)};
 }

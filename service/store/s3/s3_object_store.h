@@ -32,11 +32,11 @@ class S3ObjectStore final : public ObjectStore {
   std::unique_ptr<ObjectWriter> create(const std::string& key) override;
   std::unique_ptr<ObjectReader> open(const std::string& key) override;
   void copy(const std::string& from_key, const std::string& to_key) override;
-  // Removes every stored version of the key.
   void remove(const std::string& key) override;
   std::vector<StoredObjectInfo> list() override;
 
-  std::optional<UploadAddress> upload_address(const std::string& key, const std::string& content_type) override;
+  std::optional<UploadAddress> upload_address(const std::string& key, const std::string& content_type,
+                                              std::uint64_t size) override;
   std::optional<std::string> download_address(const std::string& key, const std::string& content_type,
                                               const std::string& file_name) override;
   std::optional<PinnedUpload> pin_upload(const std::string& key, const std::string& version_id) override;
@@ -46,8 +46,8 @@ class S3ObjectStore final : public ObjectStore {
   std::string origin() const { return client_->endpoint().origin(); }
 
  private:
-  // Also answers the stored version's id when version is given.
-  std::unique_ptr<ObjectReader> open_at(const std::string& key, std::string* version);
+  // Also answers the stored version's id and its Last-Modified when asked.
+  std::unique_ptr<ObjectReader> open_at(const std::string& key, std::string* version, std::string* modified);
   std::unique_ptr<s3::Client> client_;
   std::filesystem::path spool_;
   const Clock& clock_;

@@ -661,6 +661,28 @@ bool SqliteMetadataStore::mark_attachment_available(const std::string& owner_id,
   });
 }
 
+bool SqliteMetadataStore::complete_attachment_upload(const std::string& owner_id, const std::string& vault_id,
+                                                     const std::string& attachment_id, const std::string& slot_key,
+                                                     const std::string& upload_version_id, const std::string& sha256,
+                                                     const std::string& object_key, std::int64_t uploaded_us) {
+  return write([&](Connection& c) {
+    auto st = c.prepare(
+        "UPDATE attachments SET status = 'available', upload_version_id = ?, sha256 = ?, object_key = ?, "
+        "uploaded_at = ? WHERE id = ? AND vault_id = ? AND vault_id IN (SELECT id FROM vaults WHERE owner_id = ?) "
+        "AND status != 'available' AND object_key = ?");
+    st.bind(1, upload_version_id)
+        .bind(2, sha256)
+        .bind(3, object_key)
+        .bind(4, uploaded_us)
+        .bind(5, attachment_id)
+        .bind(6, vault_id)
+        .bind(7, owner_id)
+        .bind(8, slot_key)
+        .run();
+    return c.changes() > 0;
+  });
+}
+
 bool SqliteMetadataStore::reset_attachment_upload(const std::string& owner_id, const std::string& vault_id,
                                                   const std::string& attachment_id,
                                                   const std::string& upload_version_id) {

@@ -224,9 +224,15 @@ bool SqliteMetadataStore::mark_draft_file_complete(const std::string& owner_id, 
 std::optional<std::vector<std::string>> SqliteMetadataStore::publish_draft(const std::string& owner_id,
                                                                            const std::string& vault_id,
                                                                            const std::string& generation_id,
+                                                                           const std::string& payload_key,
                                                                            std::int64_t now_us) {
   return in_write(pool_, [&](Connection& c) -> std::optional<std::vector<std::string>> {
     if (draft_of(c, owner_id, vault_id) != generation_id) return std::nullopt;
+    {
+      auto st = c.prepare("SELECT 1 FROM publication_generations WHERE id = ? AND payload_key = ?");
+      st.bind(1, generation_id).bind(2, payload_key);
+      if (!st.step()) return std::nullopt;
+    }
     std::optional<std::string> old_live;
     {
       auto st = c.prepare("SELECT live_generation FROM publications WHERE vault_id = ?");

@@ -187,6 +187,28 @@ bool SqliteMetadataStore::mark_share_complete(const std::string& owner_id, const
   });
 }
 
+bool SqliteMetadataStore::complete_share_upload(const std::string& owner_id, const std::string& vault_id,
+                                                const std::string& share_id, const std::string& file_id,
+                                                const std::string& slot_key, const std::string& version,
+                                                const std::string& sha256, const std::string& key) {
+  return in_write(pool_, [&](Connection& c) {
+    auto s = owned_share(c, owner_id, vault_id, share_id);
+    if (!s || s->revoked) return false;
+    if (file_id.empty()) {
+      auto st = c.prepare(
+          "UPDATE shares SET object_key = ?, upload_version = ?, sha256 = ?, status = 'available' "
+          "WHERE id = ? AND status != 'available' AND object_key = ?");
+      st.bind(1, key).bind(2, version).bind(3, sha256).bind(4, share_id).bind(5, slot_key).run();
+    } else {
+      auto st = c.prepare(
+          "UPDATE share_attachments SET object_key = ?, upload_version = ?, sha256 = ?, status = 'available' "
+          "WHERE id = ? AND share_id = ? AND status != 'available' AND object_key = ?");
+      st.bind(1, key).bind(2, version).bind(3, sha256).bind(4, file_id).bind(5, share_id).bind(6, slot_key).run();
+    }
+    return c.changes() > 0;
+  });
+}
+
 bool SqliteMetadataStore::add_share_file(const std::string& owner_id, const std::string& vault_id,
                                          const ShareFileRecord& f) {
   return in_write(pool_, [&](Connection& c) {
