@@ -54,6 +54,20 @@ bool has_gpu_render_node() {
   return found;
 }
 
+// A link followed without a program to open it would otherwise do nothing
+// at all. The address is shown as plain text, shortened.
+void say_link_not_opened(GtkWindow* parent, const std::string& uri) {
+  // The engine hands over addresses percent-encoded: plain ASCII.
+  constexpr std::size_t kShown = 200;
+  const std::string address = uri.size() > kShown ? uri.substr(0, kShown) + "…" : uri;
+  GtkWidget* dialog =
+      gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                             GTK_MESSAGE_WARNING, GTK_BUTTONS_CLOSE, "%s", kLinkNotOpened);
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), kLinkNotOpenedDetail, address.c_str());
+  g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  gtk_widget_show(dialog);
+}
+
 }  // namespace
 
 AppBuilder& AppBuilder::plugin(std::unique_ptr<Plugin> plugin) {
@@ -241,11 +255,20 @@ bool Application::prepare_web_view(const WindowConfig& config) {
                      webkit_policy_decision_ignore(decision);
                      if (verdict == Navigation::OpenInBrowser) {
                        auto* app = static_cast<Application*>(self);
-                       if (auto* shell = app->plugin<ShellPlugin>()) shell->open(uri);
+                       auto* shell = app->plugin<ShellPlugin>();
+                       if (shell && !shell->open(uri) && app->window_) say_link_not_opened(app->window_, uri);
                      }
                      return TRUE;
                    }),
                    this);
+  // The engine shows an element's title as the view's tooltip and hides it
+  // only when the pointer moves: a route change that removes the element
+  // (opening a vault from the lobby) left the old tooltip on the new page.
+  g_signal_connect(web_view_, "notify::uri", G_CALLBACK(+[](WebKitWebView* view, GParamSpec*, gpointer) {
+                     gtk_widget_set_has_tooltip(GTK_WIDGET(view), FALSE);
+                     gtk_widget_trigger_tooltip_query(GTK_WIDGET(view));
+                   }),
+                   nullptr);
   g_signal_connect(web_view_, "load-changed",
                    G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
                      auto* app = static_cast<Application*>(self);
