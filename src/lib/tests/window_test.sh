@@ -76,6 +76,12 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
   done
   sleep 0.3
   import -window root "$work/link.png" 2>/dev/null
+  # The dialog is modal: it goes first, then the window can close.
+  xid="$(grep -o "dialog-mapped kind=message xid=[0-9]*" "$work/link.txt" | head -1 | cut -d= -f3)"
+  if [ -n "$xid" ]; then
+    timeout 5 xdotool windowfocus --sync "$xid" 2>/dev/null
+    xdotool key Escape
+  fi
   echo close >&4
   exec 4>&-
   wait $pid
