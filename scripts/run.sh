@@ -13,16 +13,30 @@ for bin in "$service_bin" "$desktop_bin"; do
   [ -x "$bin" ] || { echo "run: $bin is missing; run 'make build' first" >&2; exit 1; }
 done
 
-# The desktop page's origin is the app's own scheme.
-"$service_bin" --listen "127.0.0.1:$port" --web "$root/frontend_app/dist" --allow-origin cbn://app &
+# The desktop page's origin is the app's own scheme. The service says on
+# standard error when it holds the port: only that line, from this service,
+# counts; an answer on the port may come from any program.
+log="$(mktemp "${TMPDIR:-/tmp}/cbn-run-service.XXXXXX")"
+"$service_bin" --listen "127.0.0.1:$port" --web "$root/frontend_app/dist" --allow-origin cbn://app 2>"$log" &
 service_pid=$!
-trap 'kill "$service_pid" 2>/dev/null || true; wait "$service_pid" 2>/dev/null || true' EXIT INT TERM
+trap 'kill "$service_pid" 2>/dev/null || true; wait "$service_pid" 2>/dev/null || true; rm -f "$log"' EXIT
+trap 'exit 130' INT TERM
 
-for _ in $(seq 1 50); do
-  if curl -fsS -o /dev/null "http://127.0.0.1:$port/"; then break; fi
-  if ! kill -0 "$service_pid" 2>/dev/null; then echo "run: the service did not start" >&2; exit 1; fi
+until grep -qx "listening on http://127.0.0.1:$port" "$log"; do
+  if ! kill -0 "$service_pid" 2>/dev/null; then
+    wait "$service_pid" 2>/dev/null || true
+    cat "$log" >&2
+    if grep -q "cannot listen on" "$log"; then
+      echo "run: port $port is taken by another program; stop it, or choose another port with CBN_PORT" >&2
+    else
+      echo "run: the service did not start" >&2
+    fi
+    exit 1
+  fi
   sleep 0.1
 done
+# The service's own messages from here on.
+tail -n +1 -f --pid="$service_pid" "$log" >&2 &
 
 address="http://127.0.0.1:$port/"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

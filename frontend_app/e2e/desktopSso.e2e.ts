@@ -167,8 +167,8 @@ describe.skipIf(!runnable)('single sign-on from the desktop window', () => {
     const run = await runDesktop(home, {
       CBN_SERVICE_ORIGIN: service.origin,
       CBN_DESKTOP_TEST_SCRIPT: script,
-      CBN_STUB_BROWSER_SUBJECT: subject,
-      CBN_STUB_BROWSER_LOG: browserLog,
+      STUB_BROWSER_SUBJECT: subject,
+      STUB_BROWSER_LOG: browserLog,
     });
     const visited = existsSync(browserLog) ? readFileSync(browserLog, 'utf8') : '';
     expect(scriptResult(run.lines), visited).toEqual({

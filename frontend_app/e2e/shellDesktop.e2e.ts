@@ -105,6 +105,9 @@ describe('inside the desktop host', () => {
   it.each([
     ['/app', {}, '/login', 'Sign in'],
     ['/vaults', {}, '/login', 'Sign in'],
+    // The host opens /index.html at every launch: a stored session goes on to the lobby, which asks for the keys.
+    ['/index.html', SIGNED_IN, '/vaults', 'Your Vaults'],
+    ['/index.html', {}, '/login', 'Sign in'],
     // The page needs the session's keys; without them it sends the user to the lobby to unlock.
     ['/change-password', SIGNED_IN, '/vaults', 'Your Vaults'],
   ])('%s (seed %o) ends at %s', async (path, session, finalPath, heading) => {

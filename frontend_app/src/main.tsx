@@ -1,6 +1,6 @@
 import { applyEarlyTheme } from './shell/earlyTheme';
 import { isPublicPagePath } from './app/entryRoad';
-import { preloadFirstPage } from './app/firstPage';
+import { desktopHasStoredSession, preloadFirstPage } from './app/firstPage';
 
 const path = window.location.pathname;
 
@@ -14,5 +14,5 @@ if (isPublicPagePath(path)) {
   // Painted now, while the shell's code is still on its way.
   applyEarlyTheme();
   void import('./app/mountApp').then(({ mountApp }) => mountApp());
-  preloadFirstPage(path);
+  preloadFirstPage(path, desktopHasStoredSession());
 }

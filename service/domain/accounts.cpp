@@ -237,6 +237,11 @@ std::pair<std::string, std::int64_t> Accounts::refresh(const std::string& refres
   return {token, config_.access_ttl_s};
 }
 
+void Accounts::log_out(const std::string& refresh_token, const std::string& access_token) {
+  meta_.delete_token(sha256_hex(refresh_token), TokenKind::refresh);
+  if (!access_token.empty()) meta_.delete_token(sha256_hex(access_token), TokenKind::access);
+}
+
 Principal Accounts::authenticate(const std::string& access_token) {
   if (access_token.empty()) throw DomainError(ErrorKind::unauthorized, texts::kAuthRequired, "auth_required");
   auto principal = meta_.find_token(sha256_hex(access_token), TokenKind::access, clock_.now_us());

@@ -73,6 +73,10 @@ class Accounts {
   SessionTokens login(const std::string& username, const std::string& auth_token, const std::string& address);
   // A new access token; the refresh token itself stays.
   std::pair<std::string, std::int64_t> refresh(const std::string& refresh_token);
+  // Ends a session: its refresh token (and its access token, when given) no
+  // longer work. Holding the token is the right to end it, so an unknown or
+  // expired one is no error and says nothing.
+  void log_out(const std::string& refresh_token, const std::string& access_token);
   // A new session for an account whose owner has proved themselves another
   // way (a federated sign-in).
   SessionTokens issue_session(const std::string& user_id);

@@ -81,6 +81,12 @@ void Api::refresh(const Req& req, Res& res) {
   send_json(res, {{"access_token", token}, {"token_type", "Bearer"}, {"expires_in", ttl}});
 }
 
+void Api::log_out(const Req& req, Res& res) {
+  const json b = body(req);
+  accounts_.log_out(required_string(b, "refresh_token"), optional_string(b, "access_token").value_or(""));
+  send_no_content(res);
+}
+
 void Api::get_profile(const Req& req, Res& res) {
   const Principal p = auth(req);
   send_json(res, profile_json(accounts_.profile(p.user_id)));

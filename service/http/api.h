@@ -39,6 +39,7 @@ class Api {
   void register_user(const Req&, Res&);
   void login(const Req&, Res&);
   void refresh(const Req&, Res&);
+  void log_out(const Req&, Res&);
   void get_profile(const Req&, Res&);
   void put_profile(const Req&, Res&);
   void delete_profile(const Req&, Res&);

@@ -48,6 +48,7 @@ std::vector<Route> api_routes(Api& api, OidcApi& oidc) {
       {"POST", p("/api/auth/register"), h(&Api::register_user), {}},
       {"POST", p("/api/auth/login"), h(&Api::login), {}},
       {"POST", p("/api/auth/refresh"), h(&Api::refresh), {}},
+      {"POST", p("/api/auth/logout"), h(&Api::log_out), {}},
       {"GET", p("/api/auth/profile"), h(&Api::get_profile), {}},
       {"PUT", p("/api/auth/profile"), h(&Api::put_profile), {}},
       {"DELETE", p("/api/auth/profile"), h(&Api::delete_profile), {}},

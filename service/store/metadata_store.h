@@ -38,6 +38,8 @@ class MetadataStore {
   virtual void insert_tokens(const std::vector<NewToken>& tokens) = 0;
   virtual std::optional<Principal> find_token(const std::string& token_hash, TokenKind kind, std::int64_t now_us) = 0;
   virtual void delete_expired_tokens(std::int64_t now_us) = 0;
+  // Forgets one token of the kind; nothing happens when there is none.
+  virtual void delete_token(const std::string& token_hash, TokenKind kind) = 0;
 
   // Vaults.
   virtual void create_vault(const VaultRecord& vault) = 0;

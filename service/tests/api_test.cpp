@@ -85,6 +85,30 @@ TEST_F(ApiTest, ExpiredAccessTokenIsRenewedOnceWithTheRefreshToken) {
   EXPECT_EQ(post("/api/auth/refresh", {{"refresh_token", alice.refresh_token}})->status, 401);
 }
 
+// A new sign-in on the desktop ends the session it replaces; another
+// session of the same account lives on.
+TEST_F(ApiTest, LoggingOutEndsThatSessionAndNoOther) {
+  Account alice = sign_up("alice");
+  const Account first = alice;
+  log_in(alice);
+  ASSERT_NE(alice.refresh_token, first.refresh_token);
+
+  auto ended = post("/api/auth/logout", {{"refresh_token", first.refresh_token}, {"access_token", first.access_token}});
+  ASSERT_EQ(ended->status, 204) << ended->body;
+  EXPECT_EQ(post("/api/auth/refresh", {{"refresh_token", first.refresh_token}})->status, 401);
+  EXPECT_EQ(get("/api/mindmaps", first.access_token)->status, 401);
+  EXPECT_EQ(post("/api/auth/refresh", {{"refresh_token", alice.refresh_token}})->status, 200);
+  EXPECT_EQ(get("/api/mindmaps", alice.access_token)->status, 200);
+
+  // Ending it again, or with a token that never was, answers the same and
+  // says nothing; an access token in the refresh token's place ends nothing.
+  EXPECT_EQ(post("/api/auth/logout", {{"refresh_token", first.refresh_token}})->status, 204);
+  EXPECT_EQ(post("/api/auth/logout", {{"refresh_token", random_hex(32)}})->status, 204);
+  EXPECT_EQ(post("/api/auth/logout", {{"refresh_token", alice.access_token}})->status, 204);
+  EXPECT_EQ(get("/api/mindmaps", alice.access_token)->status, 200);
+  EXPECT_EQ(post("/api/auth/logout", json::object())->status, 400);
+}
+
 TEST_F(ApiTest, AnotherUsersVaultIsNotFound) {
   Account alice = sign_up("alice");
   Account bob = sign_up("bob");

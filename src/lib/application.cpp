@@ -18,6 +18,7 @@
 #include "lib/navigation_policy.h"
 #include "lib/page_bridge.h"
 #include "lib/plugins.h"
+#include "lib/private_folder.h"
 
 namespace cbn::desktop {
 namespace {
@@ -51,6 +52,20 @@ bool has_gpu_render_node() {
   }
   g_dir_close(dir);
   return found;
+}
+
+// A link followed without a program to open it would otherwise do nothing
+// at all. The address is shown as plain text, shortened.
+void say_link_not_opened(GtkWindow* parent, const std::string& uri) {
+  // The engine hands over addresses percent-encoded: plain ASCII.
+  constexpr std::size_t kShown = 200;
+  const std::string address = uri.size() > kShown ? uri.substr(0, kShown) + "…" : uri;
+  GtkWidget* dialog =
+      gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                             GTK_MESSAGE_WARNING, GTK_BUTTONS_CLOSE, "%s", kLinkNotOpened);
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), kLinkNotOpenedDetail, address.c_str());
+  g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  gtk_widget_show(dialog);
 }
 
 }  // namespace
@@ -99,7 +114,8 @@ int Application::run() {
   // neither the toolkit nor the engine need load the software GL stack
   // (Mesa's rasteriser links LLVM): about a tenth of a second at start-up.
   // Both only read these switches when set before the display opens; a
-  // user's own value stands.
+  // user's own value stands. Programs the host launches do not inherit them
+  // (sso::is_host_only_variable).
   gpu_ = has_gpu_render_node();
   if (!gpu_) {
     g_setenv("GDK_GL", "disable", FALSE);
@@ -111,7 +127,7 @@ int Application::run() {
               << std::endl;
     return 101;
   }
-  prepare_web_view(context_.windows.front());
+  if (!prepare_web_view(context_.windows.front())) return 101;
   // One process per launch: no single-instance negotiation on the bus.
   gtk_app_ = gtk_application_new(context_.identity.identifier.c_str(), G_APPLICATION_NON_UNIQUE);
   g_signal_connect(gtk_app_, "activate",
@@ -161,11 +177,20 @@ void Application::create_main_window(const WindowConfig& config) {
 
 // The web view is made, and starts loading the app, before the application
 // registers and the window is built, so the web process starts meanwhile.
-void Application::prepare_web_view(const WindowConfig& config) {
+bool Application::prepare_web_view(const WindowConfig& config) {
   // Web storage (localStorage, IndexedDB) lives under the application's own
-  // data and cache folders.
+  // data and cache folders. Local storage holds the session tokens in clear:
+  // both folders are the user's alone, whatever an earlier run left.
   const std::string data_dir = std::string(g_get_user_data_dir()) + "/" + context_.identity.identifier + "/webview";
   const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + context_.identity.identifier + "/webview";
+  for (const std::string& dir : {data_dir, cache_dir}) {
+    const PrivateFolderResult prepared = prepare_private_folder(dir);
+    if (!prepared.error.empty()) {
+      std::cerr << "error while running Cobaltnest desktop: the web view's storage: " << prepared.error << std::endl;
+      return false;
+    }
+    for (const std::string& warning : prepared.warnings) std::cerr << "warning: " << warning << std::endl;
+  }
   GRef<WebKitWebsiteDataManager> data_manager(
       WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
                                                data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr)));
@@ -174,6 +199,8 @@ void Application::prepare_web_view(const WindowConfig& config) {
   // (it shows only the app's own scheme, and its content policy lets no other
   // site's data in), but WebKit cannot isolate a custom scheme, so the
   // engine's own switch turns shared memory on; the web process inherits it.
+  // The engine has no way to give a variable to its web process alone, so it
+  // is kept from every program the host launches instead.
   g_setenv("JSC_useSharedArrayBuffer", "1", FALSE);
   GRef<WebKitWebContext> web_context(webkit_web_context_new_with_website_data_manager(data_manager.get()));
   const std::string scheme(kScheme);
@@ -228,11 +255,20 @@ void Application::prepare_web_view(const WindowConfig& config) {
                      webkit_policy_decision_ignore(decision);
                      if (verdict == Navigation::OpenInBrowser) {
                        auto* app = static_cast<Application*>(self);
-                       if (auto* shell = app->plugin<ShellPlugin>()) shell->open(uri);
+                       auto* shell = app->plugin<ShellPlugin>();
+                       if (shell && !shell->open(uri) && app->window_) say_link_not_opened(app->window_, uri);
                      }
                      return TRUE;
                    }),
                    this);
+  // The engine shows an element's title as the view's tooltip and hides it
+  // only when the pointer moves: a route change that removes the element
+  // (opening a vault from the lobby) left the old tooltip on the new page.
+  g_signal_connect(web_view_, "notify::uri", G_CALLBACK(+[](WebKitWebView* view, GParamSpec*, gpointer) {
+                     gtk_widget_set_has_tooltip(GTK_WIDGET(view), FALSE);
+                     gtk_widget_trigger_tooltip_query(GTK_WIDGET(view));
+                   }),
+                   nullptr);
   g_signal_connect(web_view_, "load-changed",
                    G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
                      auto* app = static_cast<Application*>(self);
@@ -247,6 +283,7 @@ void Application::prepare_web_view(const WindowConfig& config) {
 
   const std::string address = std::string(kOrigin) + "/" + config.content;
   webkit_web_view_load_uri(web_view_, address.c_str());
+  return true;
 }
 
 }  // namespace cbn::desktop

@@ -96,7 +96,7 @@ class Application {
 
   void activate();
   void create_main_window(const WindowConfig& config);
-  void prepare_web_view(const WindowConfig& config);
+  bool prepare_web_view(const WindowConfig& config);  // false: the reason is on standard error
 
   // Scheme requests.
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);

@@ -1,6 +1,6 @@
 #pragma once
 // Where the window may go. The top level only ever shows the app; frames of
-// the app may show generated content; web addresses the user asked for open
+// the app may show about: and data: content (never blob: pages); web addresses the user asked for open
 // in the user's browser, never on a script's redirect.
 #include <string_view>
 

@@ -28,10 +28,14 @@ TEST(NavigationPolicy, TheWindowShowsOnlyTheAppAndHandsWebAddressesToTheBrowser)
       {"cbn://apps/index.html", false, false, Ignore},
       {"cbn://other/", false, false, Ignore},
       {"about:blank", false, false, Allow},
-      {"blob:cbn://app/1f0c", false, false, Allow},
+      // Generated pages never take the app's place, whether a script or a click asks.
+      {"blob:cbn://app/1f0c", false, false, Ignore},
+      {"blob:cbn://app/1f0c", false, true, Ignore},
+      {"blob:cbn://app/1f0c", true, true, Ignore},
       {"data:text/html,x", false, false, Allow},
       {"about:blank", true, true, Ignore},
       {"data:text/html,x", true, true, Ignore},
+      {"BLOB:cbn://app/1f0c", false, true, Ignore},
       // A link the user followed, or a new window, goes to the browser.
       {"https://example.org/help", false, true, OpenInBrowser},
       {"http://example.org/", true, false, OpenInBrowser},

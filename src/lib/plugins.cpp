@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "local_store/commands.h"
+#include "sso/gio_browser_launcher.h"
 
 namespace cbn::desktop {
 namespace {
@@ -92,12 +93,7 @@ void DialogPlugin::override_save_dialog(SaveOverride answer) {
   static_cast<GtkSaveDialog&>(*save_dialog_).override_ = std::move(answer);
 }
 
-bool ShellPlugin::open(const std::string& address) {
-  GError* error = nullptr;
-  const gboolean launched = g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error);
-  if (error) g_error_free(error);
-  return launched == TRUE;
-}
+bool ShellPlugin::open(const std::string& address) { return sso::launch_default_handler(address); }
 
 void ClipboardPlugin::read_image(std::function<void(std::optional<ClipboardImage>)> done) {
   using Done = std::function<void(std::optional<ClipboardImage>)>;

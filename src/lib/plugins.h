@@ -44,6 +44,10 @@ class DialogPlugin final : public Plugin {
   std::unique_ptr<local_store::FolderPicker> folder_picker_;
 };
 
+// What the window says when no program opened a link the user followed.
+inline constexpr const char* kLinkNotOpened = "The link could not be opened";
+inline constexpr const char* kLinkNotOpenedDetail = "No program on this computer is set up to open this address:\n%s";
+
 // Opens an address in the program the desktop assigns to it (GIO, no shell).
 class ShellPlugin final : public Plugin {
  public:

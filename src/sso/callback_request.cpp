@@ -54,7 +54,7 @@ CallbackVerdict interpret_request(std::string_view head) {
   if (!outcome.code && !outcome.error) {
     return {messages::kStatusBadRequest, messages::kPageNotAResult, std::nullopt};
   }
-  const std::string_view message = outcome.error ? messages::kPageNotCompleted : messages::kPageSignedIn;
+  const std::string_view message = outcome.error ? messages::kPageNotCompleted : messages::kPageReceived;
   return {messages::kStatusOk, message, std::move(outcome)};
 }
 

@@ -28,7 +28,10 @@ inline constexpr std::string_view kPageNotFound = "Not found.";
 inline constexpr std::string_view kPageNotAResult = "That is not a sign-in result.";
 inline constexpr std::string_view kPageNotCompleted =
     "The sign-in was not completed. You can close this tab and return to Cobaltnest.";
-inline constexpr std::string_view kPageSignedIn = "You are signed in. You can close this tab and return to Cobaltnest.";
+// The code is only checked once the app has redeemed it, after this page
+// is sent: the browser is told it arrived, not that the sign-in succeeded.
+inline constexpr std::string_view kPageReceived =
+    "Cobaltnest received the sign-in and finishes it in its window. You can close this tab.";
 
 inline std::string with_detail(std::string_view prefix, std::string_view detail) {
   std::string text(prefix);

@@ -1,13 +1,13 @@
 #!/usr/bin/env node
 // Stands in for the user's browser when the desktop program opens an
 // address: follows the sign-in start through the test identity provider's
-// form (as the account CBN_STUB_BROWSER_SUBJECT) and back to wherever the
+// form (as the account STUB_BROWSER_SUBJECT) and back to wherever the
 // service sends it, the desktop's loopback listener included. Each address
-// it visits is appended to CBN_STUB_BROWSER_LOG.
+// it visits is appended to STUB_BROWSER_LOG.
 import { appendFileSync } from 'node:fs';
 
-const subject = process.env.CBN_STUB_BROWSER_SUBJECT ?? 'someone';
-const log = process.env.CBN_STUB_BROWSER_LOG;
+const subject = process.env.STUB_BROWSER_SUBJECT ?? 'someone';
+const log = process.env.STUB_BROWSER_LOG;
 const note = (line) => {
   if (log) appendFileSync(log, `${line}\n`);
 };

@@ -29,6 +29,9 @@ export const authApi = {
   // A 401 here is the service's answer to a wrong password, never an expired session.
   login: (input: LoginInput) => postWithoutRenewal<LoginResult>('/auth/login', input),
   refreshAccessToken,
+  // The tokens themselves are the right to end their session: no renewal, no other proof.
+  logout: (tokens: { refresh_token: string; access_token?: string }) =>
+    postWithoutRenewal<void>('/auth/logout', tokens),
   getProfile: () => apiClient.get<Profile>('/auth/profile'),
   updateProfile: (update: ProfileUpdate) => apiClient.put<Profile>('/auth/profile', update),
   // The service deletes only with a fresh proof: a stolen session alone cannot end the account.

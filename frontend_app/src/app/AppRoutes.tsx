@@ -2,6 +2,7 @@ import { lazy, Suspense, type ReactNode } from 'react';
 import { Navigate, Outlet, Route, Routes } from 'react-router-dom';
 import { LoadingSpinner } from '../shell/LoadingSpinner';
 import { isDesktopShell } from '../shell/platform';
+import { useAuthStore } from '../shell/stores/authStore';
 import { RequireSession } from './RequireSession';
 
 // Every page is its own chunk, fetched on first use.
@@ -26,10 +27,21 @@ function ChangePasswordRoute() {
   return isDesktopShell() ? <ChangePasswordPage /> : <Navigate to="/vaults" replace />;
 }
 
+/**
+ * The root, and the page the desktop host opens (its /index.html). Inside
+ * the host a stored session goes on to the lobby, which asks for the keys,
+ * as a reload of the lobby would; everyone else signs in.
+ */
+function StartRedirect() {
+  const signedIn = useAuthStore((s) => s.isAuthenticated());
+  return <Navigate to={isDesktopShell() && signedIn ? '/vaults' : '/login'} replace />;
+}
+
 /** The route table, shared by the app's data router and by tests. */
 export const appRouteElements = (
   <>
-    <Route path="/" element={<Navigate to="/login" replace />} />
+    <Route path="/" element={<StartRedirect />} />
+    <Route path="/index.html" element={<StartRedirect />} />
     <Route path="/app" element={<Navigate to="/vaults" replace />} />
     <Route path="/mindmap" element={<Navigate to="/mindmap/vaults" replace />} />
     <Route path="/mindmap/vaults" element={<VaultsPage />} />

@@ -4,12 +4,17 @@
  * route's lazy import runs, one more round trip before anything is painted.
  * The route's import then finds the module already loaded (or on its way).
  */
+import { readLocalItem } from '../shell/browserStorage';
+import { isDesktopShell } from '../shell/platform';
+import { AUTH_STORE_KEY } from '../shell/storageKeys';
+
 export type FirstPage = 'login' | 'vaults';
 
-// Where the router sends each start-up path (the root and the desktop's own
-// /index.html go to sign in).
+// Where the router sends each start-up path. The root and the desktop's own
+// /index.html lead to the lobby when the host holds a stored session.
+const START_PATH = /^\/(index\.html)?$/;
 const FIRST_PAGES: ReadonlyArray<readonly [RegExp, FirstPage]> = [
-  [/^\/(index\.html|login\/?)?$/, 'login'],
+  [/^\/login\/?$/, 'login'],
   [/^\/(mindmap\/)?vaults\/?$/, 'vaults'],
 ];
 
@@ -18,13 +23,26 @@ const loaders: Record<FirstPage, () => Promise<unknown>> = {
   vaults: () => import('../lobby/VaultsPage'),
 };
 
-export function firstPageFor(path: string): FirstPage | null {
+/** `storedSession`: inside the desktop host, with a session in storage. */
+export function firstPageFor(path: string, storedSession = false): FirstPage | null {
+  if (START_PATH.test(path)) return storedSession ? 'vaults' : 'login';
   return FIRST_PAGES.find(([pattern]) => pattern.test(path))?.[1] ?? null;
 }
 
+/** Inside the desktop host: whether storage holds a session, read without creating the store. */
+export function desktopHasStoredSession(): boolean {
+  if (!isDesktopShell()) return false;
+  try {
+    const stored = JSON.parse(readLocalItem(AUTH_STORE_KEY) ?? 'null') as { state?: { accessToken?: unknown } } | null;
+    return typeof stored?.state?.accessToken === 'string' && stored.state.accessToken !== '';
+  } catch {
+    return false;
+  }
+}
+
 /** Starts loading the page for `path`, if it is one of the start-up pages. */
-export function preloadFirstPage(path: string): void {
-  const page = firstPageFor(path);
+export function preloadFirstPage(path: string, storedSession = false): void {
+  const page = firstPageFor(path, storedSession);
   // A failed fetch is the route's own import's to report, when it runs.
   if (page) loaders[page]().catch(() => {});
 }

@@ -72,6 +72,22 @@ describe('LoginPage', () => {
     expect(screen.getByTestId('where').textContent).toBe('/vaults/abc|null');
   });
 
+  it('ends at the service the stored session a new sign-in replaces, and only after it succeeded', async () => {
+    useAuthStore.setState({ accessToken: 'old-at', refreshToken: 'old-rt', username: 'ada' });
+    const ended = vi.spyOn(authApi, 'logout').mockResolvedValue(undefined);
+    const road = vi
+      .spyOn(roads, 'signInWithPassword')
+      .mockRejectedValueOnce(new ApiError(401, 'Invalid username or password'));
+    open('/login');
+    await signIn('ada', 'wrong-password');
+    expect(ended).not.toHaveBeenCalled();
+
+    road.mockResolvedValue({ tokens: { access_token: 'at', refresh_token: 'rt' }, keys: KEYS });
+    await signIn('ada', 'right-password');
+    expect(useAuthStore.getState()).toMatchObject({ accessToken: 'at', refreshToken: 'rt' });
+    expect(ended.mock.calls).toEqual([[{ refresh_token: 'old-rt', access_token: 'old-at' }]]);
+  });
+
   it("shows the service's message and keeps the user signed out and the form filled", async () => {
     vi.spyOn(roads, 'signInWithPassword').mockRejectedValue(new ApiError(401, 'Invalid username or password'));
     open('/login');

@@ -6,6 +6,7 @@ import { errorMessage } from './errorMessage';
 import { LEGAL_MESSAGES, LOGIN_MESSAGES } from './messages';
 import { PasswordInput } from './PasswordInput';
 import { resolveTarget } from './targetRule';
+import { startSession } from './startSession';
 import { LegalDocumentDialog } from '../onboarding';
 import { FeedbackWidget } from './FeedbackWidget';
 import { SsoProviderButtons } from './sso/SsoProviderButtons';
@@ -19,7 +20,6 @@ export default function LoginPage() {
   const [params] = useSearchParams();
   const location = useLocation();
   const navigate = useNavigate();
-  const setTokens = useAuthStore((s) => s.setTokens);
   const setSessionKeys = useAuthStore((s) => s.setSessionKeys);
   const providers = useOidcProviders();
 
@@ -48,7 +48,7 @@ export default function LoginPage() {
       // with the page: less script to read before the form first shows.
       const { signInWithPassword } = await import('./accountRoads');
       const { tokens, keys } = await signInWithPassword(name, password);
-      setTokens(tokens.access_token, tokens.refresh_token, name);
+      startSession(tokens.access_token, tokens.refresh_token, name);
       setSessionKeys(keys);
       navigate(resolveTarget(params.get('next')), { replace: true });
     } catch (err) {

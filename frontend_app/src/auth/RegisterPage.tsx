@@ -9,6 +9,7 @@ import { CAPTCHA_MESSAGES, LEGAL_MESSAGES, REGISTER_MESSAGES } from './messages'
 import { PasswordInput } from './PasswordInput';
 import { MIN_PASSWORD_LENGTH, registrationError } from './registrationChecks';
 import { resolveTarget } from './targetRule';
+import { startSession } from './startSession';
 import { useCaptcha } from './useCaptcha';
 import { LegalDocumentDialog } from '../onboarding';
 import { FeedbackWidget } from './FeedbackWidget';
@@ -22,7 +23,6 @@ export default function RegisterPage() {
   const [params] = useSearchParams();
   const location = useLocation();
   const navigate = useNavigate();
-  const setTokens = useAuthStore((s) => s.setTokens);
   const setSessionKeys = useAuthStore((s) => s.setSessionKeys);
   const providers = useOidcProviders();
 
@@ -53,7 +53,7 @@ export default function RegisterPage() {
     setBusy(true);
     try {
       const { tokens, keys } = await registerAccount(name, password, captcha.answer);
-      setTokens(tokens.access_token, tokens.refresh_token, name);
+      startSession(tokens.access_token, tokens.refresh_token, name);
       setSessionKeys(keys);
       navigate(resolveTarget(params.get('next')), { replace: true, state: { welcome: true } });
     } catch (err) {

@@ -292,6 +292,13 @@ void PostgresMetadataStore::delete_expired_tokens(std::int64_t now_us) {
   });
 }
 
+void PostgresMetadataStore::delete_token(const std::string& token_hash, TokenKind kind) {
+  write([&](Connection& c) {
+    c.query("DELETE FROM tokens WHERE token_hash = $1 AND kind = $2", {token_hash, kind_text(kind)});
+    return true;
+  });
+}
+
 // ---- vaults ----
 
 void PostgresMetadataStore::create_vault(const VaultRecord& v) {

@@ -44,6 +44,7 @@ class PostgresMetadataStore final : public MetadataStore,
   void insert_tokens(const std::vector<NewToken>& tokens) override;
   std::optional<Principal> find_token(const std::string& token_hash, TokenKind kind, std::int64_t now_us) override;
   void delete_expired_tokens(std::int64_t now_us) override;
+  void delete_token(const std::string& token_hash, TokenKind kind) override;
 
   void create_vault(const VaultRecord& vault) override;
   std::vector<VaultRecord> list_vaults(const std::string& owner_id) override;

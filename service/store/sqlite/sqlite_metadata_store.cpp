@@ -358,6 +358,14 @@ void SqliteMetadataStore::delete_expired_tokens(std::int64_t now_us) {
   });
 }
 
+void SqliteMetadataStore::delete_token(const std::string& token_hash, TokenKind kind) {
+  write([&](Connection& c) {
+    auto st = c.prepare("DELETE FROM tokens WHERE token_hash = ? AND kind = ?");
+    st.bind(1, token_hash).bind(2, kind_text(kind)).run();
+    return true;
+  });
+}
+
 // ---- vaults ----
 
 void SqliteMetadataStore::create_vault(const VaultRecord& v) {

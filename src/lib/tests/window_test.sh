@@ -50,6 +50,42 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
   wait $pid
   echo $? >"$work/status.txt"
 
+  # The first launch left the storage of the web view behind, made wider as
+  # an older version left it: every later start mends it.
+  chmod -R go+rwX "$XDG_DATA_HOME/com.cobaltnest.desktop/webview" "$XDG_CACHE_HOME/com.cobaltnest.desktop/webview"
+  touch "$work/before-mend"
+
+  # A link followed when no program opens web links: the window says so.
+  # (No desktop entries at all; the toolkit still finds its schemas.)
+  mkdir -p "$work/no-apps"
+  mkfifo "$work/hold-link"
+  XDG_DATA_DIRS="$work/no-apps" GSETTINGS_SCHEMA_DIR=/usr/share/glib-2.0/schemas CBN_DESKTOP_TEST_SAVE_ANSWER= \
+    CBN_DESKTOP_TEST_SCRIPT="$here/window_test_link.js" "$bin" <"$work/hold-link" >"$work/link.txt" 2>&1 &
+  pid=$!
+  exec 4>"$work/hold-link"
+  for _ in $(seq 1 1800); do
+    grep -q "CBN-TEST holding" "$work/link.txt" 2>/dev/null && break
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.1
+  done
+  xdotool mousemove 960 540 click 1
+  for _ in $(seq 1 1800); do
+    grep -q "CBN-TEST dialog-mapped kind=message" "$work/link.txt" 2>/dev/null && break
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.1
+  done
+  sleep 0.3
+  import -window root "$work/link.png" 2>/dev/null
+  # The dialog is modal: it goes first, then the window can close.
+  xid="$(grep -o "dialog-mapped kind=message xid=[0-9]*" "$work/link.txt" | head -1 | cut -d= -f3)"
+  if [ -n "$xid" ]; then
+    timeout 5 xdotool windowfocus --sync "$xid" 2>/dev/null
+    xdotool key Escape
+  fi
+  echo close >&4
+  exec 4>&-
+  wait $pid
+
   # Second launch: the first one stored an origin in the page; the host is
   # given other addresses.
   CBN_SERVICE_ORIGIN=http://127.0.0.4:9/ CBN_OBJECT_STORE_ORIGINS="http://127.0.0.5:9" \
@@ -117,6 +153,16 @@ check "exported bytes written where the dialog said" \
 check "the 20 MiB save ran off the main loop, which kept answering" \
   grep -qE "^CBN-TEST large-save thread=worker main_loop_turns=3 bridge_calls=[1-9]" "$out"
 check "store wrote under XDG_DATA_HOME" test -d "$XDG_DATA_HOME/com.cobaltnest.desktop/local"
+# Local storage holds the session tokens: nobody else may read the web view's folders.
+for dir in "$XDG_DATA_HOME/com.cobaltnest.desktop/webview" "$XDG_CACHE_HOME/com.cobaltnest.desktop/webview"; do
+  check "$dir is the user's alone" test "$(stat -c %a "$dir")" = 700
+done
+check "the web view wrote its local storage there" \
+  bash -c 'find "$0" -path "*localstorage*" -type f | grep -q .' "$XDG_DATA_HOME/com.cobaltnest.desktop/webview"
+check "a later start mended every folder and file left readable to others" \
+  bash -c '! find "$0" "$1" ! -newer "$2" -perm /077 | grep .' "$XDG_DATA_HOME/com.cobaltnest.desktop/webview" \
+  "$XDG_CACHE_HOME/com.cobaltnest.desktop/webview" "$work/before-mend"
+check "a link no program opens is said so in a dialog" grep -q "CBN-TEST dialog-mapped kind=message" "$work/link.txt"
 
 result="$(grep "^CBN-TEST result " "$out" | head -1 | cut -d' ' -f3-)"
 check "the page script answered" test -n "$result"

@@ -73,8 +73,8 @@ TEST_F(SsoCallbackListener, SignInResultsEndTheWaitAndShowTheirPage) {
     SsoOutcome outcome;
   };
   const Case cases[] = {
-      {"code=abc", messages::kPageSignedIn, {"abc", std::nullopt, false}},
-      {"code=a%2Fb%3D%3D&state=ignored", messages::kPageSignedIn, {"a/b==", std::nullopt, false}},
+      {"code=abc", messages::kPageReceived, {"abc", std::nullopt, false}},
+      {"code=a%2Fb%3D%3D&state=ignored", messages::kPageReceived, {"a/b==", std::nullopt, false}},
       {"sso_error=access+denied", messages::kPageNotCompleted, {std::nullopt, "access denied", false}},
       {"code=c1&sso_error=consent_required", messages::kPageNotCompleted, {"c1", "consent_required", false}},
   };
@@ -87,6 +87,9 @@ TEST_F(SsoCallbackListener, SignInResultsEndTheWaitAndShowTheirPage) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(res->body, expected_page(c.message));
+    // The code is redeemed only after this page is sent: no page may claim
+    // a sign-in that might still fail.
+    EXPECT_EQ(res->body.find("signed in"), std::string::npos);
     EXPECT_EQ(res->get_header_value("Content-Type"), "text/html; charset=utf-8");
     EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(res->body.size()));
     EXPECT_EQ(res->get_header_value("Cache-Control"), "no-store");

@@ -10,7 +10,7 @@ namespace {
 using messages::kPageNotAResult;
 using messages::kPageNotCompleted;
 using messages::kPageNotFound;
-using messages::kPageSignedIn;
+using messages::kPageReceived;
 using std::nullopt;
 
 struct Case {
@@ -28,20 +28,20 @@ std::string_view status_for(std::string_view message) {
 
 TEST(SsoCallbackRequest, DecidesReplyAndOutcomeFromTheRequestLine) {
   const Case cases[] = {
-      {"GET /auth/callback?code=abc HTTP/1.1\r\nHost: x\r\n\r\n", kPageSignedIn, "abc", nullopt},
+      {"GET /auth/callback?code=abc HTTP/1.1\r\nHost: x\r\n\r\n", kPageReceived, "abc", nullopt},
       {"GET /auth/callback?sso_error=access+denied HTTP/1.1\r\n\r\n", kPageNotCompleted, nullopt, "access denied"},
       {"GET /auth/callback?code=c1&sso_error=e%21 HTTP/1.1\r\n\r\n", kPageNotCompleted, "c1", "e!"},
       {"GET /auth/callback?sso_error=x&code=c HTTP/1.1\r\n\r\n", kPageNotCompleted, "c", "x"},
-      {"GET /auth/callback?code=one&code=two HTTP/1.1\r\n\r\n", kPageSignedIn, "two", nullopt},
-      {"GET /auth/callback?code= HTTP/1.1\r\n\r\n", kPageSignedIn, "", nullopt},
-      {"GET /auth/callback?code HTTP/1.1\r\n\r\n", kPageSignedIn, "", nullopt},
-      {"GET /auth/callback?state=s&&code=a%2Bb%20c&x HTTP/1.1\r\n\r\n", kPageSignedIn, "a+b c", nullopt},
-      {"GET /auth/callback?code=a=b HTTP/1.1\r\n\r\n", kPageSignedIn, "a=b", nullopt},
+      {"GET /auth/callback?code=one&code=two HTTP/1.1\r\n\r\n", kPageReceived, "two", nullopt},
+      {"GET /auth/callback?code= HTTP/1.1\r\n\r\n", kPageReceived, "", nullopt},
+      {"GET /auth/callback?code HTTP/1.1\r\n\r\n", kPageReceived, "", nullopt},
+      {"GET /auth/callback?state=s&&code=a%2Bb%20c&x HTTP/1.1\r\n\r\n", kPageReceived, "a+b c", nullopt},
+      {"GET /auth/callback?code=a=b HTTP/1.1\r\n\r\n", kPageReceived, "a=b", nullopt},
       // Any method and protocol version.
-      {"POST /auth/callback?code=p HTTP/1.0\r\n\r\n", kPageSignedIn, "p", nullopt},
-      {"GET /auth/callback?code=lf\n\n", kPageSignedIn, "lf", nullopt},
-      {"GET /auth/callback?code=short", kPageSignedIn, "short", nullopt},  // head cut short
-      {"GET\t /auth/callback?code=tab   HTTP/1.1\r\n\r\n", kPageSignedIn, "tab", nullopt},
+      {"POST /auth/callback?code=p HTTP/1.0\r\n\r\n", kPageReceived, "p", nullopt},
+      {"GET /auth/callback?code=lf\n\n", kPageReceived, "lf", nullopt},
+      {"GET /auth/callback?code=short", kPageReceived, "short", nullopt},  // head cut short
+      {"GET\t /auth/callback?code=tab   HTTP/1.1\r\n\r\n", kPageReceived, "tab", nullopt},
       // The callback path without a result.
       {"GET /auth/callback HTTP/1.1\r\n\r\n", kPageNotAResult, nullopt, nullopt},
       {"GET /auth/callback? HTTP/1.1\r\n\r\n", kPageNotAResult, nullopt, nullopt},
@@ -55,7 +55,7 @@ TEST(SsoCallbackRequest, DecidesReplyAndOutcomeFromTheRequestLine) {
       {"GET http://127.0.0.1:1/auth/callback?code=x HTTP/1.1\r\n\r\n", kPageNotFound, nullopt, nullopt},
       {"GET\r\n\r\n", kPageNotFound, nullopt, nullopt},
       {"", kPageNotFound, nullopt, nullopt},
-      {"\xFF\xFE /auth/callback?code=\xFF HTTP/1.1\r\n\r\n", kPageSignedIn, "\xEF\xBF\xBD", nullopt},
+      {"\xFF\xFE /auth/callback?code=\xFF HTTP/1.1\r\n\r\n", kPageReceived, "\xEF\xBF\xBD", nullopt},
       // Only the first line counts.
       {"GET / HTTP/1.1\r\nX: /auth/callback?code=x\r\n\r\n", kPageNotFound, nullopt, nullopt},
   };

@@ -1,7 +1,7 @@
 import { useCallback } from 'react';
 import { useNavigate, type NavigateFunction } from 'react-router-dom';
 import { authApi } from '../../api';
-import { useAuthStore } from '../../shell';
+import { startSession } from '../startSession';
 
 export interface FederatedTokens {
   accessToken: string;
@@ -33,9 +33,14 @@ export async function finishFederatedSignIn(tokens: FederatedTokens, deps: Finis
 
 export function useFinishFederatedSignIn(): (tokens: FederatedTokens) => Promise<void> {
   const navigate = useNavigate();
-  const setTokens = useAuthStore((s) => s.setTokens);
   return useCallback(
-    (tokens: FederatedTokens) => finishFederatedSignIn(tokens, { setTokens, getProfile: authApi.getProfile, navigate }),
-    [navigate, setTokens],
+    // The first store of the tokens ends the session they replace.
+    (tokens: FederatedTokens) =>
+      finishFederatedSignIn(tokens, {
+        setTokens: (a, r, u) => startSession(a, r, u),
+        getProfile: authApi.getProfile,
+        navigate,
+      }),
+    [navigate],
   );
 }
