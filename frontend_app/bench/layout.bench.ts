@@ -99,19 +99,29 @@ it('map layout figures', () => {
     lines.push(row('node layer as SVG markup (React, server)', markup));
   }
 
-  const session = new MapEditorSession(JSON.parse(JSON.stringify(generateMap(10_000))));
-  let flip = false;
-  const edit = time(15, () => {
-    flip = !flip;
-    runCommand(session, 'setColor', 'n5000', flip ? '#ef4444' : null);
-  });
-  const editAndLayout = time(15, () => {
-    flip = !flip;
-    runCommand(session, 'setColor', 'n5000', flip ? '#ef4444' : null);
+  for (const count of [10_000, 50_000]) {
+    const session = new MapEditorSession(JSON.parse(JSON.stringify(generateMap(count))));
     void session.layout();
-  });
-  lines.push('10000 nodes, one edit:');
-  lines.push(row('edit + commit (path copy + undo snapshot)', edit));
-  lines.push(row('edit + commit + relayout (layout cache)', editAndLayout));
+    const id = `n${count / 2}`;
+    let flip = false;
+    const edit = time(15, () => {
+      flip = !flip;
+      runCommand(session, 'setColor', id, flip ? '#ef4444' : null);
+    });
+    const editAndLayout = time(15, () => {
+      flip = !flip;
+      runCommand(session, 'setColor', id, flip ? '#ef4444' : null);
+      void session.layout().get(id);
+    });
+    // A fold near the top shifts every follower of its branch.
+    const fold = time(15, () => {
+      runCommand(session, 'toggleCollapse', 'n3');
+      void session.layout().get(id);
+    });
+    lines.push(`${count} nodes, one edit:`);
+    lines.push(row('edit + commit (path copy + undo snapshot)', edit));
+    lines.push(row('edit + commit + relayout (layout cache)', editAndLayout));
+    lines.push(row('fold + commit + relayout', fold));
+  }
   console.log(lines.join('\n'));
 });
