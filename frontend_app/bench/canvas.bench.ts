@@ -2,7 +2,9 @@
 // on a 2,000-node map in Chromium, from requestAnimationFrame deltas in the
 // real editor on the canvas fixture page (e2e/fixtures/canvas.html), one
 // pointer move per frame; then the editor page (e2e/fixtures/editor.html)
-// opening a 10,000-node map: time to its first frame, and pan and drag frames there.
+// opening a 10,000-node map from its sealed vault bytes: time to its first
+// painted frame, and pan and drag frames there; then a 50,000-node map: its
+// first frame, and edits, folds and drops.
 // The pages are a production build (the dev server's React checks would
 // dominate). Prints figures beside the goal; asserts nothing about speed.
 import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
@@ -19,6 +21,7 @@ const FRAMES = 180;
 const GOAL = '16 ms per frame';
 const BIG = 10_000;
 const HUGE = 50_000;
+const HUGE_FIRST_FRAME_GOAL = '1 s';
 const FIRST_FRAME_GOAL = '300 ms';
 
 interface FrameFigures {
@@ -248,7 +251,7 @@ it(`canvas frame times on a ${NODES}-node map`, async () => {
 
     // The real editor opening a large map.
     const big = await browser.newPage({ viewport: { width: 1280, height: 860 } });
-    await big.goto(`${server.origin}/e2e/fixtures/editor.html?nodes=${BIG}`);
+    await big.goto(`${server.origin}/e2e/fixtures/editor.html?nodes=${BIG}&sealed=1`);
     await big.waitForSelector('body[data-ready="true"]', { timeout: 120_000 });
     const timing = (await big.evaluate('window.cbnEditor.timing')) as { prepared: number; firstFrame: number };
     const bigDrawn = await big.locator('g[data-node]').count();
@@ -261,7 +264,7 @@ it(`canvas frame times on a ${NODES}-node map`, async () => {
     console.log(
       [
         `map editor opening a ${BIG}-node map (${bigDrawn} nodes drawn in or near the view):`,
-        `  ${'first frame (open, lay out, draw)'.padEnd(34)} ${(timing.firstFrame - timing.prepared).toFixed(1)} ms after the map was handed over   (goal ${FIRST_FRAME_GOAL})`,
+        `  ${'first frame (open, lay out, paint)'.padEnd(34)} ${(timing.firstFrame - timing.prepared).toFixed(1)} ms from the vault's bytes (decrypt, parse, lay out, draw, painted)   (goal ${FIRST_FRAME_GOAL})`,
         line('panning the background', figures(bigPan.deltas)),
         line('dragging a node', figures(bigDrag.deltas)),
         reaction('drop (commit, layout, redraw)', bigDrops),
@@ -271,7 +274,7 @@ it(`canvas frame times on a ${NODES}-node map`, async () => {
 
     // Edits, drops and folds on the largest maps.
     const huge = await browser.newPage({ viewport: { width: 1280, height: 860 } });
-    await huge.goto(`${server.origin}/e2e/fixtures/editor.html?nodes=${HUGE}`);
+    await huge.goto(`${server.origin}/e2e/fixtures/editor.html?nodes=${HUGE}&sealed=1`);
     await huge.waitForSelector('body[data-ready="true"]', { timeout: 300_000 });
     // Deep in the map, where a branch of the middle levels fills the view.
     await huge.evaluate(`(async () => {
@@ -280,6 +283,7 @@ it(`canvas frame times on a ${NODES}-node map`, async () => {
       session.setView(400 - box.x, 430 - box.y, 1);
       await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
     })()`);
+    const hugeTiming = (await huge.evaluate('window.cbnEditor.timing')) as { prepared: number; firstFrame: number };
     const hugeDrawn = await huge.locator('g[data-node]').count();
     await huge.evaluate(`(${EDITS})()`);
     const hugeEdits = (await huge.evaluate(`(${EDITS})()`)) as { edits: Reaction; folds: Reaction };
@@ -287,6 +291,7 @@ it(`canvas frame times on a ${NODES}-node map`, async () => {
     console.log(
       [
         `map editor on a ${HUGE}-node map (${hugeDrawn} nodes drawn in or near the view):`,
+        `  ${'first frame (open, lay out, paint)'.padEnd(34)} ${(hugeTiming.firstFrame - hugeTiming.prepared).toFixed(1)} ms from the vault's bytes   (goal ${HUGE_FIRST_FRAME_GOAL})`,
         reaction('edit (checkbox click)', hugeEdits.edits),
         reaction('fold and unfold (collapse button)', hugeEdits.folds),
         reaction('drop (commit, layout, redraw)', hugeDrops),

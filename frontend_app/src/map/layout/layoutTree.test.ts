@@ -350,8 +350,13 @@ describe('incremental layout against a fresh one', () => {
       name: 'manual position',
       apply: (t, id) =>
         updateNode(t, id, (n) => {
-          n.customX = n.customX === undefined || n.customX === null ? 300 : null;
-          n.customY = n.customY === undefined || n.customY === null ? -120 : null;
+          if (n.customX === undefined) {
+            n.customX = 300;
+            n.customY = -120;
+          } else {
+            delete n.customX;
+            delete n.customY;
+          }
         }),
     },
     {
