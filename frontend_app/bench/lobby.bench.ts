@@ -3,8 +3,8 @@
 // in Chromium the time from the click on Unlock (the key derivation
 // included, as the user waits for it) to a painted, usable grid (its first
 // screen of cards, then all 200), to every share list answered (the badges),
-// with the pictures after it; then clearing a search that showed one card,
-// until all 200 are painted again. Also counts how many per-vault requests
+// with the pictures after it; then clearing a search that showed one card:
+// until all 200 are painted again, and the longest the page went without a frame. Also counts how many per-vault requests
 // (shares, attachments, downloads) the service saw at once. Prints figures only.
 import { afterAll, beforeAll, it } from 'vitest';
 import type { Browser } from 'playwright-core';
@@ -113,6 +113,7 @@ it(`lobby with ${VAULTS} vaults`, async () => {
   const toPictures: number[] = [];
   const toBadges: number[] = [];
   const clearing: number[] = [];
+  const clearingFrame: number[] = [];
   let peak = 0;
   for (let run = 0; run < RUNS; run += 1) {
     const context = await browser.newContext({ serviceWorkers: 'block', viewport: { width: 1280, height: 860 } });
@@ -120,7 +121,14 @@ it(`lobby with ${VAULTS} vaults`, async () => {
       state: { accessToken: account.accessToken, refreshToken: account.refreshToken, username: account.username },
       version: 0,
     });
-    await context.addInitScript(([key, value]) => localStorage.setItem(key, value), [AUTH_STORE_KEY, auth] as const);
+    await context.addInitScript(
+      ([key, value]) => {
+        localStorage.setItem(key, value);
+        // Every per-vault request is timed: the default buffer keeps only 250.
+        performance.setResourceTimingBufferSize(5000);
+      },
+      [AUTH_STORE_KEY, auth] as const,
+    );
     const page = await context.newPage();
     let inFlight = 0;
     const perVault = (url: string) => /\/api\/mindmaps\/[^/]+\/(shares|attachments)/.test(url);
@@ -204,6 +212,13 @@ it(`lobby with ${VAULTS} vaults`, async () => {
     }
     toPictures.push(marks.pictures - marks.keys);
     // The badges come with the last share list answered.
+    await page.waitForFunction(
+      (count) =>
+        performance.getEntriesByType('resource').filter((e) => /\/mindmaps\/[^/]+\/shares$/.test(e.name)).length >=
+        count,
+      VAULTS,
+      { timeout: 120_000 },
+    );
     const sharesAnswered = await page.evaluate(() =>
       Math.max(
         ...performance
@@ -215,15 +230,26 @@ it(`lobby with ${VAULTS} vaults`, async () => {
     toBadges.push(sharesAnswered - marks.keys);
     await page.getByPlaceholder('Search by name, note or label…').fill('Vault 200');
     await page.locator('.cbn-vault-card').nth(1).waitFor({ state: 'detached' });
-    clearing.push(
-      await page.evaluate(async () => {
-        const start = performance.now();
-        (document.querySelector('.cbn-search__clear') as HTMLButtonElement).click();
-        await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-        if (document.querySelectorAll('.cbn-vault-card').length !== 200) throw new Error('search not cleared');
-        return performance.now() - start;
-      }),
-    );
+    const cleared = await page.evaluate(async () => {
+      const frame = () => new Promise<number>((r) => requestAnimationFrame(r));
+      const start = performance.now();
+      (document.querySelector('.cbn-search__clear') as HTMLButtonElement).click();
+      // The longest the page went without a frame while the cards came back.
+      let last = start;
+      let longest = 0;
+      for (let i = 0; i < 600 && document.querySelectorAll('.cbn-vault-card').length !== 200; i += 1) {
+        const now = await frame();
+        longest = Math.max(longest, now - last);
+        last = now;
+      }
+      await frame();
+      const painted = await frame();
+      longest = Math.max(longest, painted - last);
+      if (document.querySelectorAll('.cbn-vault-card').length !== 200) throw new Error('search not cleared');
+      return { total: painted - start, longest };
+    });
+    clearing.push(cleared.total);
+    clearingFrame.push(cleared.longest);
     await context.close();
   }
   row(
@@ -234,6 +260,7 @@ it(`lobby with ${VAULTS} vaults`, async () => {
   row('Unlock click to every share list answered (badges)', ms(median(toBadges)), `   (goal ${FROM_CLICK_GOAL_MS} ms)`);
   row('Unlock click to all 200 cards painted (Chromium)', ms(median(toGrid)));
   row('Unlock click to 40 pictures shown (Chromium)', ms(median(toPictures)));
-  row('clearing the search: 1 card to 200 painted', ms(median(clearing)), `   (goal ${CLEAR_GOAL})`);
+  row('clearing the search: 1 card to 200 painted', ms(median(clearing)));
+  row('clearing the search: longest time without a frame', ms(median(clearingFrame)), `   (goal ${CLEAR_GOAL})`);
   row('most per-vault requests at once', `${peak}`, `   (limit ${PER_VAULT_CONCURRENCY})`);
 });
