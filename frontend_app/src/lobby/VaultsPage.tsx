@@ -364,6 +364,14 @@ function Lobby() {
   });
   const tourGoTo = useOnboardingTour((s) => s.goToStep);
   const tourStep = useOnboardingTour((s) => (s.active ? s.stepIndex : -1));
+  // Another search or filter draws its list afresh, a batch per frame:
+  // clearing a search would otherwise bring back every card in one frame.
+  const listKey = `${filter}\n${listedSearch}`;
+  const [drawnFor, setDrawnFor] = useState(listKey);
+  if (drawnFor !== listKey) {
+    setDrawnFor(listKey);
+    setDrawn(FIRST_BATCH);
+  }
   const drawnRows = drawn >= visible.length ? visible : visible.slice(0, drawn);
   useEffect(() => {
     if (drawn >= visible.length) return;
