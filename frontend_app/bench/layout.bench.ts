@@ -84,7 +84,12 @@ it('map layout figures', () => {
     const normalise = time(runs, () => void openMapDocument(JSON.parse(json)));
     const root = openMapDocument(JSON.parse(json)).root;
     const measure = (n: MapNode) => measureNode(n, {});
-    const layout = time(runs, () => void layoutTree(root, 0, 0, measure));
+    // Positions are worked out when asked for: walking every box asks for all.
+    const layout = time(runs, () => {
+      let work = 0;
+      for (const box of layoutTree(root, 0, 0, measure).values()) work += box.x;
+      void work;
+    });
     const boxes = layoutTree(root, 0, 0, measure);
     const drawing = time(runs, () => void drawingData(root, boxes));
     const markup = time(
@@ -93,7 +98,7 @@ it('map layout figures', () => {
     );
     lines.push(`${count} nodes (${boxes.size} laid out):`);
     lines.push(row('normalise (parse + defaults + ids)', normalise));
-    lines.push(row('lay out', layout));
+    lines.push(row('lay out (every position)', layout));
     lines.push(row('drawing data (curves + node geometry)', drawing));
     lines.push(row('total: normalise + lay out + drawing data', normalise + layout + drawing));
     lines.push(row('node layer as SVG markup (React, server)', markup));

@@ -41,13 +41,14 @@ interface Measured {
   subtreeH: number;
   /** The box last made for this node, handed out again while it stands in the same place. */
   box: LayoutBox | null;
-  /** The subtree's rectangle relative to its slot, growing right and growing left. */
-  right: SubtreeBounds;
-  left: SubtreeBounds;
+  /** The subtree's rectangle relative to its slot, growing right and growing left, once asked for. */
+  right: SubtreeBounds | null;
+  left: SubtreeBounds | null;
   /** A manual position somewhere in the subtree: its rectangle is not relative to the slot. */
   manual: boolean;
-  /** The layout call whose tree last held this node. */
+  /** The layout call whose tree last held this node, and its parent there. */
   seenCall: number;
+  parent: MapNode | null;
   /** The live layout that last placed the node: its slot there (x, centre line, side). */
   placedBy: TreeLayout | null;
   slotX: number;
@@ -59,7 +60,7 @@ interface Measured {
  * What layouts of one map keep between edits. An edit copies only the path
  * to the node it changes, so every other node is the same object as before:
  * measures, subtree heights and subtree rectangles are kept by node
- * identity, and the index of the visible tree (node and parent by id) is
+ * identity, and the index of the visible tree (node by id, and parent) is
  * mended only where the new tree has new objects. A position is a sum along
  * the path from the root, so a layout works positions out only for the
  * nodes asked for (the drawing asks for what is in view), and an edit costs
@@ -70,9 +71,8 @@ export class LayoutCache {
   readonly measured = new WeakMap<MapNode, Measured>();
   /** Counts the layouts made with this cache. */
   calls = 0;
-  /** The visible nodes of `current`'s tree by id, and their parents. */
+  /** The visible nodes of `current`'s tree by id (their parents are on their entries). */
   readonly nodeOf = new Map<string, MapNode>();
-  readonly parentOf = new Map<string, MapNode>();
   current: TreeLayout | null = null;
 }
 
@@ -196,7 +196,7 @@ class TreeLayout implements LayoutMap {
 
   /** The entry of a node of this (live) layout's tree, placed: its ancestors first, from the root down. */
   private placing(id: string): Measured | undefined {
-    const { nodeOf, parentOf, measured } = this.cache;
+    const { nodeOf, measured } = this.cache;
     const node = nodeOf.get(id);
     if (!node) return undefined;
     const entry = measured.get(node) as Measured;
@@ -205,7 +205,7 @@ class TreeLayout implements LayoutMap {
     let top: MapNode | undefined = node;
     while (top && (measured.get(top) as Measured).placedBy !== this) {
       chain.push(top);
-      top = parentOf.get(top.id);
+      top = (measured.get(top) as Measured).parent ?? undefined;
     }
     if (!top) {
       const root = chain.pop() as MapNode;
@@ -257,7 +257,7 @@ class TreeLayout implements LayoutMap {
     const entry = this.cache.measured.get(node) as Measured;
     if (entry.manual) return null;
     this.placing(node.id);
-    const r = entry.direction === 'right' ? entry.right : entry.left;
+    const r = relativeBounds(node, entry.direction, this.cache.measured);
     return {
       minX: entry.slotX + r.minX - SLACK,
       minY: entry.slotY + r.minY - SLACK,
@@ -301,30 +301,48 @@ class TreeLayout implements LayoutMap {
   }
 }
 
-/** The subtree's rectangle relative to its slot (x, centre line), growing one way. */
-function relativeBounds(
-  node: MapNode,
-  entry: Measured,
-  direction: RootSide,
-  known: WeakMap<MapNode, Measured>,
-): SubtreeBounds {
-  const extra = entry.parts.visualTopExtra;
-  const boxTop = -(entry.h + extra) / 2 + extra;
-  const out: SubtreeBounds = { minX: 0, minY: boxTop - extra, maxX: entry.w, maxY: boxTop + entry.h };
-  const kids = visibleChildren(node);
-  let top = -groupHeight(kids, known) / 2;
-  for (const kid of kids) {
-    const k = known.get(kid) as Measured;
-    const dx = direction === 'right' ? entry.w + LEVEL_GAP : -k.w - LEVEL_GAP;
-    const dy = top + k.subtreeH / 2;
-    const r = direction === 'right' ? k.right : k.left;
-    out.minX = Math.min(out.minX, dx + r.minX);
-    out.minY = Math.min(out.minY, dy + r.minY);
-    out.maxX = Math.max(out.maxX, dx + r.maxX);
-    out.maxY = Math.max(out.maxY, dy + r.maxY);
-    top += k.subtreeH + SIBLING_GAP;
+/**
+ * The subtree's rectangle relative to its slot (x, centre line), growing one
+ * way; worked out on first use for the nodes below that lack it, children
+ * first, and kept. Not for a subtree with a manual position in it.
+ */
+function relativeBounds(node: MapNode, direction: RootSide, known: WeakMap<MapNode, Measured>): SubtreeBounds {
+  const own = known.get(node) as Measured;
+  const done = direction === 'right' ? own.right : own.left;
+  if (done) return done;
+  const todo: MapNode[] = [];
+  const stack: MapNode[] = [node];
+  while (stack.length > 0) {
+    const n = stack.pop() as MapNode;
+    todo.push(n);
+    for (const kid of visibleChildren(n)) {
+      const k = known.get(kid) as Measured;
+      if (!(direction === 'right' ? k.right : k.left)) stack.push(kid);
+    }
   }
-  return out;
+  for (let i = todo.length - 1; i >= 0; i -= 1) {
+    const n = todo[i] as MapNode;
+    const entry = known.get(n) as Measured;
+    const extra = entry.parts.visualTopExtra;
+    const boxTop = -(entry.h + extra) / 2 + extra;
+    const out: SubtreeBounds = { minX: 0, minY: boxTop - extra, maxX: entry.w, maxY: boxTop + entry.h };
+    const kids = visibleChildren(n);
+    let top = -groupHeight(kids, known) / 2;
+    for (const kid of kids) {
+      const k = known.get(kid) as Measured;
+      const dx = direction === 'right' ? entry.w + LEVEL_GAP : -k.w - LEVEL_GAP;
+      const dy = top + k.subtreeH / 2;
+      const r = (direction === 'right' ? k.right : k.left) as SubtreeBounds;
+      out.minX = Math.min(out.minX, dx + r.minX);
+      out.minY = Math.min(out.minY, dy + r.minY);
+      out.maxX = Math.max(out.maxX, dx + r.maxX);
+      out.maxY = Math.max(out.maxY, dy + r.maxY);
+      top += k.subtreeH + SIBLING_GAP;
+    }
+    if (direction === 'right') entry.right = out;
+    else entry.left = out;
+  }
+  return (direction === 'right' ? own.right : own.left) as SubtreeBounds;
 }
 
 /** Measures the nodes not seen before (after an edit: the changed path), children before parents. */
@@ -345,49 +363,43 @@ function measureNew(root: MapNode, known: WeakMap<MapNode, Measured>, measure: M
     const kids = visibleChildren(node);
     let manual = hasManualPosition(node);
     for (const kid of kids) manual ||= (known.get(kid) as Measured).manual;
-    const entry: Measured = {
+    known.set(node, {
       parts,
       w: size.w,
       h: size.h,
       subtreeH: kids.length === 0 ? own : Math.max(own, groupHeight(kids, known)),
       box: null,
-      right: { minX: 0, minY: 0, maxX: 0, maxY: 0 },
-      left: { minX: 0, minY: 0, maxX: 0, maxY: 0 },
+      right: null,
+      left: null,
       manual,
       seenCall: -1,
+      parent: null,
       placedBy: null,
       slotX: 0,
       slotY: 0,
       direction: 'right',
-    };
-    if (!manual) {
-      entry.right = relativeBounds(node, entry, 'right', known);
-      entry.left = relativeBounds(node, entry, 'left', known);
-    }
-    known.set(node, entry);
+    });
   }
 }
 
 /**
- * Brings the cache's index of the visible tree (node and parent by id) from
- * the tree laid out last to `root`'s, visiting only new objects: a node the
- * index already holds brings its whole subtree along unchanged.
+ * Brings the cache's index of the visible tree (node by id, parent on the
+ * node's entry) from the tree laid out last to `root`'s, visiting only new
+ * objects: a node the index already holds brings its whole subtree along
+ * unchanged, and only its own parent may have been copied.
  */
 function mendIndex(root: MapNode, cache: LayoutCache, call: number): void {
-  const { nodeOf, parentOf, measured } = cache;
+  const { nodeOf, measured } = cache;
   const gone: MapNode[] = [];
   const nodes: MapNode[] = [root];
   const parents: (MapNode | null)[] = [null];
   while (nodes.length > 0) {
     const node = nodes.pop() as MapNode;
     const parent = parents.pop() as MapNode | null;
-    (measured.get(node) as Measured).seenCall = call;
+    const entry = measured.get(node) as Measured;
+    entry.seenCall = call;
+    entry.parent = parent;
     const before = nodeOf.get(node.id);
-    if (parent) {
-      if (parentOf.get(node.id) !== parent) parentOf.set(node.id, parent);
-    } else {
-      parentOf.delete(node.id);
-    }
     if (before === node) continue;
     nodeOf.set(node.id, node);
     const children = visibleChildren(node);
@@ -413,7 +425,6 @@ function mendIndex(root: MapNode, cache: LayoutCache, call: number): void {
     const now = nodeOf.get(node.id);
     if (now && (measured.get(now) as Measured).seenCall === call) continue;
     nodeOf.delete(node.id);
-    parentOf.delete(node.id);
     for (const child of visibleChildren(node)) gone.push(child);
   }
 }
@@ -436,10 +447,7 @@ export function layoutTree(
   const last = cache.current;
   if (last && last.root === root && last.x0 === x0 && last.y0 === y0) return last;
   // The index is kept by id: another root means another map.
-  if (last && last.root.id !== root.id) {
-    cache.nodeOf.clear();
-    cache.parentOf.clear();
-  }
+  if (last && last.root.id !== root.id) cache.nodeOf.clear();
   cache.calls += 1;
   measureNew(root, cache.measured, measure);
   mendIndex(root, cache, cache.calls);
