@@ -2,7 +2,9 @@
 // on a 2,000-node map in Chromium, from requestAnimationFrame deltas in the
 // real editor on the canvas fixture page (e2e/fixtures/canvas.html), one
 // pointer move per frame; then the editor page (e2e/fixtures/editor.html)
-// opening a 10,000-node map: time to its first frame, and pan and drag frames there.
+// opening a 10,000-node map from its sealed vault bytes: time to its first
+// painted frame, and pan and drag frames there; then a 50,000-node map: its
+// first frame, and edits, folds and drops.
 // The pages are a production build (the dev server's React checks would
 // dominate). Prints figures beside the goal; asserts nothing about speed.
 import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
@@ -18,6 +20,8 @@ const NODES = 2000;
 const FRAMES = 180;
 const GOAL = '16 ms per frame';
 const BIG = 10_000;
+const HUGE = 50_000;
+const HUGE_FIRST_FRAME_GOAL = '1 s';
 const FIRST_FRAME_GOAL = '300 ms';
 
 interface FrameFigures {
@@ -134,6 +138,37 @@ const DROPS = `async () => {
   return out;
 }`;
 
+// Ten edits (a node in view clicked, then the checkbox key: the box grows)
+// and five folds of a node in view (not the root, whose buttons hide a side)
+// with its collapse button, each unfolded again.
+const EDITS = `async () => {
+  ${REACTION_TIMING}
+  const click = (el) => () => el.dispatchEvent(new MouseEvent('click', { bubbles: true }));
+  const edits = { work: [], frame: [] };
+  for (let k = 0; k < 10; k += 1) {
+    const boxes = inView();
+    const [rect] = boxes[(k * 7 + 3) % boxes.length];
+    rect.dispatchEvent(new MouseEvent('click', { bubbles: true }));
+    await frame();
+    const [w, f] = await react(() => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'c', code: 'KeyC', bubbles: true })));
+    edits.work.push(w);
+    edits.frame.push(f);
+  }
+  for (let k = 0; k < 5; k += 1) {
+    const buttons = [...document.querySelectorAll('g[data-node]:not([data-node="root"]) > .mm-collapse-btn')].filter((el) => {
+      const b = el.getBoundingClientRect();
+      return b.width > 0 && b.left > 0 && b.top > 0 && b.right < innerWidth && b.bottom < innerHeight;
+    });
+    if (buttons.length === 0) throw new Error('no collapse button in view');
+    const button = buttons[(k * 7 + 3) % buttons.length];
+    const id = button.closest('g[data-node]').dataset.node;
+    keep(await react(click(button)));
+    const again = document.querySelector('g[data-node="' + id + '"] > .mm-collapse-btn');
+    keep(await react(click(again)));
+  }
+  return { edits, folds: out };
+}`;
+
 function median(values: number[]): number {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)] as number;
@@ -216,7 +251,7 @@ it(`canvas frame times on a ${NODES}-node map`, async () => {
 
     // The real editor opening a large map.
     const big = await browser.newPage({ viewport: { width: 1280, height: 860 } });
-    await big.goto(`${server.origin}/e2e/fixtures/editor.html?nodes=${BIG}`);
+    await big.goto(`${server.origin}/e2e/fixtures/editor.html?nodes=${BIG}&sealed=1`);
     await big.waitForSelector('body[data-ready="true"]', { timeout: 120_000 });
     const timing = (await big.evaluate('window.cbnEditor.timing')) as { prepared: number; firstFrame: number };
     const bigDrawn = await big.locator('g[data-node]').count();
@@ -229,13 +264,40 @@ it(`canvas frame times on a ${NODES}-node map`, async () => {
     console.log(
       [
         `map editor opening a ${BIG}-node map (${bigDrawn} nodes drawn in or near the view):`,
-        `  ${'first frame (open, lay out, draw)'.padEnd(34)} ${(timing.firstFrame - timing.prepared).toFixed(1)} ms after the map was handed over   (goal ${FIRST_FRAME_GOAL})`,
+        `  ${'first frame (open, lay out, paint)'.padEnd(34)} ${(timing.firstFrame - timing.prepared).toFixed(1)} ms from the vault's bytes (decrypt, parse, lay out, draw, painted)   (goal ${FIRST_FRAME_GOAL})`,
         line('panning the background', figures(bigPan.deltas)),
         line('dragging a node', figures(bigDrag.deltas)),
         reaction('drop (commit, layout, redraw)', bigDrops),
       ].join('\n'),
     );
     await big.close();
+
+    // Edits, drops and folds on the largest maps.
+    const huge = await browser.newPage({ viewport: { width: 1280, height: 860 } });
+    await huge.goto(`${server.origin}/e2e/fixtures/editor.html?nodes=${HUGE}&sealed=1`);
+    await huge.waitForSelector('body[data-ready="true"]', { timeout: 300_000 });
+    // Deep in the map, where a branch of the middle levels fills the view.
+    await huge.evaluate(`(async () => {
+      const session = window.cbnEditor.session;
+      const box = session.layout().get('g700');
+      session.setView(400 - box.x, 430 - box.y, 1);
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    })()`);
+    const hugeTiming = (await huge.evaluate('window.cbnEditor.timing')) as { prepared: number; firstFrame: number };
+    const hugeDrawn = await huge.locator('g[data-node]').count();
+    await huge.evaluate(`(${EDITS})()`);
+    const hugeEdits = (await huge.evaluate(`(${EDITS})()`)) as { edits: Reaction; folds: Reaction };
+    const hugeDrops = (await huge.evaluate(`(${DROPS})()`)) as Reaction;
+    console.log(
+      [
+        `map editor on a ${HUGE}-node map (${hugeDrawn} nodes drawn in or near the view):`,
+        `  ${'first frame (open, lay out, paint)'.padEnd(34)} ${(hugeTiming.firstFrame - hugeTiming.prepared).toFixed(1)} ms from the vault's bytes   (goal ${HUGE_FIRST_FRAME_GOAL})`,
+        reaction('edit (checkbox click)', hugeEdits.edits),
+        reaction('fold and unfold (collapse button)', hugeEdits.folds),
+        reaction('drop (commit, layout, redraw)', hugeDrops),
+      ].join('\n'),
+    );
+    await huge.close();
   } finally {
     await browser.close();
     await server.close();

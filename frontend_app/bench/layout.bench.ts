@@ -84,7 +84,12 @@ it('map layout figures', () => {
     const normalise = time(runs, () => void openMapDocument(JSON.parse(json)));
     const root = openMapDocument(JSON.parse(json)).root;
     const measure = (n: MapNode) => measureNode(n, {});
-    const layout = time(runs, () => void layoutTree(root, 0, 0, measure));
+    // Positions are worked out when asked for: walking every box asks for all.
+    const layout = time(runs, () => {
+      let work = 0;
+      for (const box of layoutTree(root, 0, 0, measure).values()) work += box.x;
+      void work;
+    });
     const boxes = layoutTree(root, 0, 0, measure);
     const drawing = time(runs, () => void drawingData(root, boxes));
     const markup = time(
@@ -93,25 +98,35 @@ it('map layout figures', () => {
     );
     lines.push(`${count} nodes (${boxes.size} laid out):`);
     lines.push(row('normalise (parse + defaults + ids)', normalise));
-    lines.push(row('lay out', layout));
+    lines.push(row('lay out (every position)', layout));
     lines.push(row('drawing data (curves + node geometry)', drawing));
     lines.push(row('total: normalise + lay out + drawing data', normalise + layout + drawing));
     lines.push(row('node layer as SVG markup (React, server)', markup));
   }
 
-  const session = new MapEditorSession(JSON.parse(JSON.stringify(generateMap(10_000))));
-  let flip = false;
-  const edit = time(15, () => {
-    flip = !flip;
-    runCommand(session, 'setColor', 'n5000', flip ? '#ef4444' : null);
-  });
-  const editAndLayout = time(15, () => {
-    flip = !flip;
-    runCommand(session, 'setColor', 'n5000', flip ? '#ef4444' : null);
+  for (const count of [10_000, 50_000]) {
+    const session = new MapEditorSession(JSON.parse(JSON.stringify(generateMap(count))));
     void session.layout();
-  });
-  lines.push('10000 nodes, one edit:');
-  lines.push(row('edit + commit (path copy + undo snapshot)', edit));
-  lines.push(row('edit + commit + relayout (layout cache)', editAndLayout));
+    const id = `n${count / 2}`;
+    let flip = false;
+    const edit = time(15, () => {
+      flip = !flip;
+      runCommand(session, 'setColor', id, flip ? '#ef4444' : null);
+    });
+    const editAndLayout = time(15, () => {
+      flip = !flip;
+      runCommand(session, 'setColor', id, flip ? '#ef4444' : null);
+      void session.layout().get(id);
+    });
+    // A fold near the top shifts every follower of its branch.
+    const fold = time(15, () => {
+      runCommand(session, 'toggleCollapse', 'n3');
+      void session.layout().get(id);
+    });
+    lines.push(`${count} nodes, one edit:`);
+    lines.push(row('edit + commit (path copy + undo snapshot)', edit));
+    lines.push(row('edit + commit + relayout (layout cache)', editAndLayout));
+    lines.push(row('fold + commit + relayout', fold));
+  }
   console.log(lines.join('\n'));
 });

@@ -1,7 +1,10 @@
 // The vault lobby with 200 vaults against the local service: the list road
 // (list and storage together, every title and note opened) under Node, and
-// in Chromium the time from the keys being unlocked to a painted, usable
-// grid (its first screen of cards, then all 200), with the pictures after it. Also counts how many per-vault requests
+// in Chromium the time from the click on Unlock (the key derivation
+// included, as the user waits for it) to a painted, usable grid (its first
+// screen of cards, then all 200), to every share list answered (the badges),
+// with the pictures after it; then clearing a search that showed one card:
+// until all 200 are painted again, and the longest the page went without a frame. Also counts how many per-vault requests
 // (shares, attachments, downloads) the service saw at once. Prints figures only.
 import { afterAll, beforeAll, it } from 'vitest';
 import type { Browser } from 'playwright-core';
@@ -23,6 +26,8 @@ import { launchBrowser } from '../e2e/harness/browser';
 import { startService, type RunningService } from '../e2e/harness/service';
 
 const GOAL_MS = 500;
+const FROM_CLICK_GOAL_MS = 1500;
+const CLEAR_GOAL = '100 ms (a reaction that reads as instant)';
 const VAULTS = 200;
 /** Vaults that get lobby pictures; the rest show the empty frame. */
 const WITH_PICTURES = 40;
@@ -106,6 +111,9 @@ it(`lobby with ${VAULTS} vaults`, async () => {
   const toGrid: number[] = [];
   const toFirstScreen: number[] = [];
   const toPictures: number[] = [];
+  const toBadges: number[] = [];
+  const clearing: number[] = [];
+  const clearingFrame: number[] = [];
   let peak = 0;
   for (let run = 0; run < RUNS; run += 1) {
     const context = await browser.newContext({ serviceWorkers: 'block', viewport: { width: 1280, height: 860 } });
@@ -113,7 +121,14 @@ it(`lobby with ${VAULTS} vaults`, async () => {
       state: { accessToken: account.accessToken, refreshToken: account.refreshToken, username: account.username },
       version: 0,
     });
-    await context.addInitScript(([key, value]) => localStorage.setItem(key, value), [AUTH_STORE_KEY, auth] as const);
+    await context.addInitScript(
+      ([key, value]) => {
+        localStorage.setItem(key, value);
+        // Every per-vault request is timed: the default buffer keeps only 250.
+        performance.setResourceTimingBufferSize(5000);
+      },
+      [AUTH_STORE_KEY, auth] as const,
+    );
     const page = await context.newPage();
     let inFlight = 0;
     const perVault = (url: string) => /\/api\/mindmaps\/[^/]+\/(shares|attachments)/.test(url);
@@ -128,15 +143,20 @@ it(`lobby with ${VAULTS} vaults`, async () => {
 
     await page.goto(`${service.origin}/vaults`);
     await page.getByPlaceholder('Enter your passphrase').fill(account.password);
-    // The clock starts when the unlock dialog goes away: the keys are set and the lobby starts loading.
+    // The clock starts at the click on Unlock: the user waits for the key derivation too.
     await page.evaluate(() => {
       const w = window as unknown as { __lobby: { keys?: number; grid?: number; pictures?: number } };
       w.__lobby = {};
+      document.addEventListener(
+        'click',
+        (e) => {
+          const button = (e.target as Element | null)?.closest('button');
+          if (button?.textContent?.trim() === 'Unlock') w.__lobby.keys ??= performance.now();
+        },
+        true,
+      );
       const observer = new MutationObserver(() => {
         const now = performance.now();
-        if (w.__lobby.keys === undefined && !document.querySelector('input[placeholder="Enter your passphrase"]')) {
-          w.__lobby.keys = now;
-        }
         const spin = document.querySelector('.cbn-lobby__loading');
         const l = w.__lobby as Record<string, number | undefined>;
         if (spin && l.spinOn === undefined) l.spinOn = now;
@@ -191,14 +211,56 @@ it(`lobby with ${VAULTS} vaults`, async () => {
       console.log(entries.join('\n'));
     }
     toPictures.push(marks.pictures - marks.keys);
+    // The badges come with the last share list answered.
+    await page.waitForFunction(
+      (count) =>
+        performance.getEntriesByType('resource').filter((e) => /\/mindmaps\/[^/]+\/shares$/.test(e.name)).length >=
+        count,
+      VAULTS,
+      { timeout: 120_000 },
+    );
+    const sharesAnswered = await page.evaluate(() =>
+      Math.max(
+        ...performance
+          .getEntriesByType('resource')
+          .filter((e) => /\/mindmaps\/[^/]+\/shares$/.test(e.name))
+          .map((e) => (e as PerformanceResourceTiming).responseEnd),
+      ),
+    );
+    toBadges.push(sharesAnswered - marks.keys);
+    await page.getByPlaceholder('Search by name, note or label…').fill('Vault 200');
+    await page.locator('.cbn-vault-card').nth(1).waitFor({ state: 'detached' });
+    const cleared = await page.evaluate(async () => {
+      const frame = () => new Promise<number>((r) => requestAnimationFrame(r));
+      const start = performance.now();
+      (document.querySelector('.cbn-search__clear') as HTMLButtonElement).click();
+      // The longest the page went without a frame while the cards came back.
+      let last = start;
+      let longest = 0;
+      for (let i = 0; i < 600 && document.querySelectorAll('.cbn-vault-card').length !== 200; i += 1) {
+        const now = await frame();
+        longest = Math.max(longest, now - last);
+        last = now;
+      }
+      await frame();
+      const painted = await frame();
+      longest = Math.max(longest, painted - last);
+      if (document.querySelectorAll('.cbn-vault-card').length !== 200) throw new Error('search not cleared');
+      return { total: painted - start, longest };
+    });
+    clearing.push(cleared.total);
+    clearingFrame.push(cleared.longest);
     await context.close();
   }
   row(
-    'unlocked keys to a painted first screen of cards (Chromium)',
+    'Unlock click to a painted first screen of cards (Chromium)',
     ms(median(toFirstScreen)),
-    `   (goal ${GOAL_MS} ms)`,
+    `   (goal ${FROM_CLICK_GOAL_MS} ms)`,
   );
-  row('unlocked keys to all 200 cards painted (Chromium)', ms(median(toGrid)));
-  row('unlocked keys to 40 pictures shown (Chromium)', ms(median(toPictures)));
+  row('Unlock click to every share list answered (badges)', ms(median(toBadges)), `   (goal ${FROM_CLICK_GOAL_MS} ms)`);
+  row('Unlock click to all 200 cards painted (Chromium)', ms(median(toGrid)));
+  row('Unlock click to 40 pictures shown (Chromium)', ms(median(toPictures)));
+  row('clearing the search: 1 card to 200 painted', ms(median(clearing)));
+  row('clearing the search: longest time without a frame', ms(median(clearingFrame)), `   (goal ${CLEAR_GOAL})`);
   row('most per-vault requests at once', `${peak}`, `   (limit ${PER_VAULT_CONCURRENCY})`);
 });

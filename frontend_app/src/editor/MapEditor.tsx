@@ -21,7 +21,6 @@ import {
   MapEditorSession,
   ROOT_ID,
   type CommandOutcome,
-  findNode,
   type MapDocument,
   type NodeAttachment,
   type RootSide,
@@ -550,7 +549,7 @@ export function MapEditor(props: MapEditorProps) {
     publishBusy: false,
     republishOffered: false,
     historyOpen: Boolean(props.historyOpen),
-    selectedChecked: findNode(tree, session.selectedId)?.node.checked ?? null,
+    selectedChecked: session.nodeById(session.selectedId)?.checked ?? null,
   };
   const runAction = (id: string) => {
     const action = findEditorAction(id)?.perform(actionView);

@@ -195,6 +195,20 @@ describe('VaultsPage with a fake backend', () => {
     expect(screen.queryByText('Roadmap')).toBeNull();
   });
 
+  it('brings the cards of a cleared search back a batch per frame, not all in one', async () => {
+    for (let i = 1; i <= 40; i += 1) await backend.add(`Vault ${String(i).padStart(2, '0')}`);
+    const view = renderLobby();
+    const cards = () => view.container.querySelectorAll('.cbn-vault-card').length;
+    await waitFor(() => expect(cards()).toBe(40));
+    const box = screen.getByRole('searchbox');
+    fireEvent.change(box, { target: { value: 'Vault 07' } });
+    await waitFor(() => expect(cards()).toBe(1));
+    fireEvent.change(box, { target: { value: '' } });
+    expect(cards()).toBeGreaterThan(1);
+    expect(cards()).toBeLessThan(40);
+    await waitFor(() => expect(cards()).toBe(40));
+  });
+
   it('creates a map from a trimmed name and opens it', async () => {
     renderLobby();
     fireEvent.click(await screen.findByRole('button', { name: 'Create your first vault' }));

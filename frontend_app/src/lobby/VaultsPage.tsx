@@ -1,4 +1,14 @@
-import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
+import {
+  lazy,
+  Suspense,
+  useCallback,
+  useDeferredValue,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type CSSProperties,
+} from 'react';
 import { Navigate, useLocation, useNavigate } from 'react-router-dom';
 import { ChevronDown, LayoutGrid, List, Network, Plus, Search, SquareKanban, Upload, X } from 'lucide-react';
 import type { ShareRecord, StorageSummary, StorageVaultUsage } from '../api';
@@ -339,9 +349,12 @@ function Lobby() {
     () => new Set(rows.filter((r) => (r.vault_labels ?? []).includes(IMPORTED_LABEL)).map((r) => r.id)),
     [rows],
   );
+  // The field shows each key at once; the list follows in a render that
+  // yields to the page, so clearing a search over 200 cards freezes nothing.
+  const listedSearch = useDeferredValue(search);
   const visible = useMemo(
-    () => visibleVaultRows(rows, { search, filter, sharedIds, importedIds }),
-    [rows, search, filter, sharedIds, importedIds],
+    () => visibleVaultRows(rows, { search: listedSearch, filter, sharedIds, importedIds }),
+    [rows, listedSearch, filter, sharedIds, importedIds],
   );
   const view: LobbyView = isPhone ? 'grid' : storedView;
   useLobbyTourRules({
@@ -352,6 +365,14 @@ function Lobby() {
   });
   const tourGoTo = useOnboardingTour((s) => s.goToStep);
   const tourStep = useOnboardingTour((s) => (s.active ? s.stepIndex : -1));
+  // Another search or filter draws its list afresh, a batch per frame:
+  // clearing a search would otherwise bring back every card in one frame.
+  const listKey = `${filter}\n${listedSearch}`;
+  const [drawnFor, setDrawnFor] = useState(listKey);
+  if (drawnFor !== listKey) {
+    setDrawnFor(listKey);
+    setDrawn(FIRST_BATCH);
+  }
   const drawnRows = drawn >= visible.length ? visible : visible.slice(0, drawn);
   useEffect(() => {
     if (drawn >= visible.length) return;
@@ -593,7 +614,7 @@ function Lobby() {
   const newMenuRef = useOutsidePress(newMenuOpen, closeNewMenu);
   const importMenu = availableImportMenu();
   const noKeys = keys === null;
-  const trimmedSearch = search.trim();
+  const trimmedSearch = listedSearch.trim();
   const dirtyCount = rows.filter((r) => isRowDirty(r, localMode)).length;
 
   const rowProps = (row: VaultRow) => ({
@@ -918,7 +939,7 @@ function Lobby() {
         {!loading && trimmedSearch !== '' ? (
           <p className="cbn-result-line" role="status">
             {visible.length === 0
-              ? `No vaults match "${search}"`
+              ? `No vaults match "${listedSearch}"`
               : `${visible.length} of ${plural(rows.length, 'vault')}`}
           </p>
         ) : null}

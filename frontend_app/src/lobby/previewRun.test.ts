@@ -101,7 +101,7 @@ describe('preview runs', () => {
     expect(f.made).toHaveLength(2);
   });
 
-  it('never has more requests in flight than the gate allows, across runs', async () => {
+  it('serves share lists before the pictures still waiting, never over the gate', async () => {
     const f = fakeDeps();
     const gate = new Limiter(2);
     const many = Array.from({ length: 7 }, (_, i) => ({ id: `v${i}`, updated_at: 't' }));
@@ -111,13 +111,11 @@ describe('preview runs', () => {
     const second = startShareRun(['s1', 's2'], () => ((shareCalls += 1), shares.promise), gate);
     await asked(f.lists, 2);
     expect(shareCalls).toBe(0);
-    while (f.lists.size < 7) {
-      for (const d of f.lists.values()) d.resolve([]);
-      await Promise.resolve();
-    }
+    // The two pictures in flight end: both share lists take their places.
     for (const d of f.lists.values()) d.resolve([]);
-    await first.result;
-    expect(f.peak()).toBeLessThanOrEqual(2);
+    for (let turn = 0; turn < 50 && shareCalls < 2; turn += 1) await Promise.resolve();
+    expect(shareCalls).toBe(2);
+    expect(f.lists.size).toBe(2);
     shares.resolve([
       { id: 'x', name: 'n', scope: 'map', status: 'active', revoked: false } as ShareRecord,
       { id: 'y', name: 'n', scope: 'map', status: 'revoked', revoked: false } as ShareRecord,
@@ -126,6 +124,13 @@ describe('preview runs', () => {
       s1: [expect.objectContaining({ id: 'x' })],
       s2: [expect.objectContaining({ id: 'x' })],
     });
+    while (f.lists.size < 7) {
+      for (const d of f.lists.values()) d.resolve([]);
+      await Promise.resolve();
+    }
+    for (const d of f.lists.values()) d.resolve([]);
+    await first.result;
+    expect(f.peak()).toBeLessThanOrEqual(2);
   });
 });
 

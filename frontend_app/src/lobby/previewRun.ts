@@ -119,7 +119,9 @@ export function startShareRun(
   gate: Limiter = perVaultRequests,
 ): ShareRun {
   let current = true;
-  const result = runLimited(vaultIds, gate, listShares, () => current).then((settled) => {
+  // Each list is one small answer that a card's badge and the filter cards
+  // wait on: they go before the pictures still waiting, not behind them.
+  const result = runLimited(vaultIds, gate, listShares, () => current, true).then((settled) => {
     if (!current) return null;
     const out: Record<string, ShareRecord[]> = {};
     vaultIds.forEach((id, i) => {

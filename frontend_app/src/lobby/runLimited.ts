@@ -1,18 +1,25 @@
-/** A gate that lets at most `limit` tasks run at once, served in the order they asked. */
+/**
+ * A gate that lets at most `limit` tasks run at once, served in the order
+ * they asked; `first` tasks (small answers the page waits on, such as share
+ * lists) are served before every waiting task that is not.
+ */
 export class Limiter {
   private running = 0;
+  private readonly waitingFirst: Array<() => void> = [];
   private readonly waiting: Array<() => void> = [];
 
   constructor(readonly limit: number) {}
 
-  async run<R>(task: () => Promise<R>): Promise<R> {
-    if (this.running >= this.limit) await new Promise<void>((resolve) => this.waiting.push(resolve));
+  async run<R>(task: () => Promise<R>, first = false): Promise<R> {
+    if (this.running >= this.limit) {
+      await new Promise<void>((resolve) => (first ? this.waitingFirst : this.waiting).push(resolve));
+    }
     this.running += 1;
     try {
       return await task();
     } finally {
       this.running -= 1;
-      this.waiting.shift()?.();
+      (this.waitingFirst.shift() ?? this.waiting.shift())?.();
     }
   }
 }
@@ -31,6 +38,7 @@ export async function runLimited<T, R>(
   gate: Limiter,
   work: (item: T) => Promise<R>,
   live: () => boolean = () => true,
+  first = false,
 ): Promise<PromiseSettledResult<R>[]> {
   const dropped = new Error('run cancelled');
   return Promise.allSettled(
@@ -38,7 +46,7 @@ export async function runLimited<T, R>(
       gate.run(async () => {
         if (!live()) throw dropped;
         return work(item);
-      }),
+      }, first),
     ),
   );
 }

@@ -155,6 +155,16 @@ export class MapEditorSession {
     return layoutTree(tree, 0, 0, measure, this.layoutCache);
   }
 
+  /**
+   * The node of this id in the current tree. A shown node comes from the
+   * layout's index, so the views that ask at every render (the selection's
+   * toolbar, trays and dialogs) do not walk a large map; a node inside a
+   * folded branch is searched for.
+   */
+  nodeById(id: string): MapNode | null {
+    return this.layout().get(id)?.node ?? findNode(this.tree, id)?.node ?? null;
+  }
+
   /** The selection commands act on: the multi-selection and the selected node. */
   selectionIds(): string[] {
     const ids = [...this.multiSelection];

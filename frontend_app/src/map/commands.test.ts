@@ -208,3 +208,18 @@ describe('copying files with a copied branch', () => {
     expect(s.tree.children).toEqual([]);
   });
 });
+
+describe('finding a node of the current tree', () => {
+  it('answers shown nodes, nodes inside a folded branch, the node as it stands after an edit, and none for a stranger', () => {
+    const s = open(node('root', {}, [node('a', { collapsed: true }, [node('a1')]), node('b')]));
+    expect(s.nodeById('b')).toBe(at(s, 'b'));
+    expect(s.nodeById('a1')).toBe(at(s, 'a1'));
+    runCommand(s, 'setColor', 'b', '#ef4444');
+    expect(s.nodeById('b')?.color).toBe('#ef4444');
+    runCommand(s, 'toggleCollapse', 'a');
+    expect(s.nodeById('a1')).toBe(at(s, 'a1'));
+    runCommand(s, 'delete', 'b');
+    expect(s.nodeById('b')).toBeNull();
+    expect(s.nodeById('nobody')).toBeNull();
+  });
+});

@@ -163,6 +163,12 @@ export function drawItem(ctx: CanvasRenderingContext2D, item: BoardItem): void {
 }
 
 const ARROW_TURN = 0.38;
+/**
+ * Below this zoom a string is drawn without its glow (a selected one keeps
+ * it): with a large board in view a thousand blurred strokes cost several
+ * frames, and strings that close together read the same without it.
+ */
+export const GLOW_MIN_ZOOM = 0.25;
 
 /** Widths, blurs and the label size are divided by the zoom: a string keeps its on-screen weight. */
 export function drawConnection(
@@ -184,12 +190,14 @@ export function drawConnection(
   ctx.save();
   ctx.strokeStyle = c;
   ctx.lineCap = 'round';
-  ctx.lineWidth = (sel ? 7 : 4) * b;
-  ctx.globalAlpha = sel ? 0.35 : 0.18;
-  // divided by the zoom like the widths: the glow stays the same on screen
-  worldShadow(ctx, c, (sel ? 18 : 10) / zoom);
-  path();
-  ctx.stroke();
+  if (zoom >= GLOW_MIN_ZOOM || sel) {
+    ctx.lineWidth = (sel ? 7 : 4) * b;
+    ctx.globalAlpha = sel ? 0.35 : 0.18;
+    // divided by the zoom like the widths: the glow stays the same on screen
+    worldShadow(ctx, c, (sel ? 18 : 10) / zoom);
+    path();
+    ctx.stroke();
+  }
 
   ctx.shadowColor = 'transparent';
   ctx.shadowBlur = 0;

@@ -125,7 +125,7 @@ describe('item drawing', () => {
     expect(drawn(doc).texts()).toEqual(texts);
   });
 
-  it('shadows scale with the board; a string’s glow stays the same on screen', () => {
+  it('shadows scale with the board, and are left out once too small to see; a string’s glow stays the same on screen', () => {
     const s = new BoardScene();
     s.loadData({ cards: [{ id: 'a' }, { id: 'b', x: 400 }], connections: [{ id: 's', sourceId: 'a', targetId: 'b' }] });
     // zoom 0.5 at pixel ratio 2: the transform scales by 1
@@ -138,6 +138,10 @@ describe('item drawing', () => {
     expect(blurs(1, 1)).toEqual([14, 5, 0, 14, 5, 0, 10, 0]);
     expect(blurs(0.5, 1)).toEqual([7, 2.5, 0, 7, 2.5, 0, 10, 0]);
     expect(blurs(0.5, 2)).toEqual([14, 5, 0, 14, 5, 0, 20, 0]);
+    // Zoomed out so far that a blur would be under 2 pixels: no shadow (the pin's goes first);
+    // a string keeps its glow down to a quarter, then is drawn without it.
+    expect(blurs(0.3, 1)).toEqual([4.2, 0, 0, 4.2, 0, 0, 10, 0]);
+    expect(blurs(0.1, 1)).toEqual([0, 0, 0, 0, 0, 0, 0]);
   });
 
   it('leaves out item text too small to read, but keeps string labels', () => {

@@ -7,14 +7,25 @@ export interface TextMeasurer {
 
 const ELLIPSIS = '…';
 
+/** Below this many bitmap pixels of blur a shadow is a smudge nobody sees, but still a blur to raster. */
+export const SHADOW_MIN_PX = 2;
+
 /**
  * Canvas shadows ignore the transform: blur and offset are bitmap pixels.
  * World-unit shadows are turned into pixels here, so a shadow keeps its size
- * relative to the item at every zoom (and costs little when zoomed far out).
+ * relative to the item at every zoom. Zoomed far out (a whole large board in
+ * view) the shadow is left out: a thousand tiny blurs cost a frame or more.
  */
 export function worldShadow(ctx: CanvasRenderingContext2D, colour: string, blur: number, dx = 0, dy = 0): void {
   const m = ctx.getTransform();
   const scale = Math.hypot(m.a, m.b);
+  if (blur * scale < SHADOW_MIN_PX) {
+    ctx.shadowColor = 'transparent';
+    ctx.shadowBlur = 0;
+    ctx.shadowOffsetX = 0;
+    ctx.shadowOffsetY = 0;
+    return;
+  }
   ctx.shadowColor = colour;
   ctx.shadowBlur = blur * scale;
   ctx.shadowOffsetX = dx * scale;

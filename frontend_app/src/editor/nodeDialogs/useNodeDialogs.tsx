@@ -1,5 +1,5 @@
 import { useState, type ReactNode } from 'react';
-import { findNode, runCommand, type MapEditorSession } from '../../map';
+import { runCommand, type MapEditorSession } from '../../map';
 import { useInterfaceStore } from '../../shell';
 import { useUserLabels } from '../../vaultMeta';
 import { findEditorAction } from '../actions';
@@ -62,9 +62,9 @@ export function useNodeDialogs(deps: NodeDialogsDeps): NodeDialogs {
   const setLabelsPos = useInterfaceStore((s) => s.setLabelsPos);
   const userLabels = useUserLabels();
 
-  const selected = () => findNode(session.tree, session.selectedId)?.node ?? null;
+  const selected = () => session.nodeById(session.selectedId);
   const node = selected();
-  const linkNode = vaultLinkFor ? (findNode(session.tree, vaultLinkFor)?.node ?? null) : null;
+  const linkNode = vaultLinkFor ? session.nodeById(vaultLinkFor) : null;
   const vaultLinksOffered = Boolean(deps.onRequestLinkableVaults);
 
   const setTags = (change: (tags: readonly string[]) => string[]) => {

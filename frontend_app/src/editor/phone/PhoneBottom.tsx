@@ -4,7 +4,7 @@
 import type { ReactElement } from 'react';
 import type { ActionView } from '../actions';
 import type { EditingState } from '../canvas';
-import { findNode, ROOT_ID, type MapEditorSession } from '../../map';
+import { ROOT_ID, type MapEditorSession } from '../../map';
 import { EditSheet } from './EditSheet';
 import { NodePropertiesSheet } from './NodePropertiesSheet';
 import { PhoneBottomBar } from './PhoneBottomBar';
@@ -26,7 +26,7 @@ export interface PhoneBottomProps {
 
 export function PhoneBottom(props: PhoneBottomProps): ReactElement {
   const { session, sheets, editing } = props;
-  const selected = findNode(session.tree, session.selectedId)?.node;
+  const selected = session.nodeById(session.selectedId) ?? undefined;
   return (
     <>
       <PhoneBottomBar

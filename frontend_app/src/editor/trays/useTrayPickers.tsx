@@ -1,5 +1,5 @@
 import { useCallback, useState, type ReactNode } from 'react';
-import { findNode, runCommand, type MapEditorSession } from '../../map';
+import { runCommand, type MapEditorSession } from '../../map';
 import type { EditorActionHandlers } from '../actions/editorKeyAction';
 import { ColourPicker } from './ColourPicker';
 import { IconPicker } from './IconPicker';
@@ -34,7 +34,7 @@ export interface TrayPickers {
 export function useTrayPickers({ session, phone, showToast, frame }: TrayPickersDeps): TrayPickers {
   const [colourOpen, setColourOpen] = useState(false);
   const [iconOpen, setIconOpen] = useState(false);
-  const node = findNode(session.tree, session.selectedId)?.node ?? null;
+  const node = session.nodeById(session.selectedId);
   const colour = node?.color ?? null;
   const icons = node?.icons ?? [];
 

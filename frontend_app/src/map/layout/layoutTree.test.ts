@@ -1,7 +1,16 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { MapNode } from '../document';
 import { deepFreeze, node } from '../test/fixtures';
-import { addChildNode, addSiblingNode, deleteNode, placeNewNode } from '../treeEdits';
+import { generatedTree, seededRandom } from '../test/generatedTree';
+import {
+  addChildNode,
+  addSiblingNode,
+  deleteNode,
+  moveNode,
+  placeNewNode,
+  reparentNode,
+  updateNode,
+} from '../treeEdits';
 import { edgePath } from './edgePath';
 import { scaledImageSize } from './imageSize';
 import { LayoutCache, layoutTree, type LayoutMap } from './layoutTree';
@@ -318,5 +327,111 @@ describe('layout cache', () => {
         expect(plain(layoutTree(t, 0, 0, undefined, cache))).toEqual(plain(layoutTree(t, 0, 0)));
       }
     }
+  });
+});
+
+describe('incremental layout against a fresh one', () => {
+  const ids = (t: MapNode): string[] => [t.id, ...(t.children ?? []).flatMap(ids)];
+  const plain = (l: LayoutMap) => [...l].map(([id, b]) => [id, b.node.id, b.x, b.y, b.w, b.h, b.direction, b.subtreeH]);
+
+  /** Edits of every kind the editor makes, each named for the report of a failing step. */
+  const EDITS: { name: string; apply: (t: MapNode, id: string, other: string) => MapNode | null }[] = [
+    { name: 'add child', apply: (t, id) => addChildNode(t, id)?.tree ?? null },
+    { name: 'add sibling', apply: (t, id) => addSiblingNode(t, id)?.tree ?? null },
+    { name: 'delete', apply: (t, id) => (id === 'root' ? null : (deleteNode(t, id)?.tree ?? null)) },
+    { name: 'fold or unfold', apply: (t, id) => updateNode(t, id, (n) => void (n.collapsed = !n.collapsed)) },
+    { name: 'taller (tags)', apply: (t, id) => updateNode(t, id, (n) => void (n.tags = n.tags?.length ? [] : ['x'])) },
+    { name: 'wider (text)', apply: (t, id) => updateNode(t, id, (n) => void (n.text = `${n.text} wider`)) },
+    {
+      name: 'dated',
+      apply: (t, id) => updateNode(t, id, (n) => void (n.startDate = n.startDate ? null : '2026-12-15T09:30')),
+    },
+    {
+      name: 'manual position',
+      apply: (t, id) =>
+        updateNode(t, id, (n) => {
+          if (n.customX === undefined) {
+            n.customX = 300;
+            n.customY = -120;
+          } else {
+            delete n.customX;
+            delete n.customY;
+          }
+        }),
+    },
+    {
+      name: 'other side',
+      apply: (t, id) => updateNode(t, id, (n) => void (n.side = n.side === 'left' ? 'right' : 'left')),
+    },
+    { name: 'move up', apply: (t, id) => moveNode(t, id, 'up') },
+    { name: 'move down', apply: (t, id) => moveNode(t, id, 'down') },
+    { name: 'reparent', apply: (t, id, other) => reparentNode(t, id, other) },
+  ];
+
+  const start = () =>
+    generatedTree({
+      count: 60,
+      seed: 3,
+      minKids: 1,
+      kidSpread: 4,
+      makeChild: (made, parent, i) =>
+        node(`n${made}`, { text: `Node ${made}`, side: parent.id === 'root' && i % 2 ? 'left' : undefined }),
+    });
+
+  it.each([1, 2, 3, 4, 5, 6])(
+    'after a run of random edits and undos (seed %i), every layout equals a fresh one',
+    (seed) => {
+      const random = seededRandom(seed);
+      const pick = <T>(list: readonly T[]) => list[Math.floor(random() * list.length)] as T;
+      let tree = start();
+      const trees = [tree];
+      const cache = new LayoutCache();
+      let previous = layoutTree(tree, 0, 0, undefined, cache);
+      const previousTree = () => trees[trees.length - 2] as MapNode;
+      for (let step = 0; step < 120; step += 1) {
+        const all = ids(tree);
+        const edit = pick(EDITS);
+        const next = edit.apply(tree, pick(all), pick(all));
+        // Now and then a step goes back to an earlier tree, as undo does.
+        if (random() < 0.15) tree = pick(trees);
+        else if (next) tree = next;
+        trees.push(tree);
+        const layout = layoutTree(tree, 0, 0, undefined, cache);
+        const fresh = layoutTree(tree, 0, 0);
+        expect(plain(layout), `step ${step}: ${edit.name}`).toEqual(plain(fresh));
+        expect(layout.size).toBe(fresh.size);
+        for (const id of all) expect(layout.has(id), `step ${step}: ${id}`).toBe(fresh.has(id));
+        // Every box of a subtree lies inside the rectangle the layout tells for it.
+        for (const [, b] of fresh) {
+          const r = layout.subtreeBounds?.(b.node);
+          if (!r) continue;
+          for (const id of ids(b.node)) {
+            const inner = fresh.get(id);
+            if (!inner) continue;
+            expect(inner.x >= r.minX && inner.x + inner.w <= r.maxX, `${id} in ${b.node.id}`).toBe(true);
+            expect(
+              inner.y - inner.visualTopExtra >= r.minY && inner.y + inner.h <= r.maxY,
+              `${id} in ${b.node.id}`,
+            ).toBe(true);
+          }
+        }
+        // The layout before this one still shows its own tree.
+        expect(plain(previous)).toEqual(plain(layoutTree(previousTree(), 0, 0)));
+        previous = layout;
+      }
+    },
+  );
+
+  it('asked for one box first, still places every other exactly', () => {
+    const cache = new LayoutCache();
+    const tree = start();
+    layoutTree(tree, 0, 0, undefined, cache);
+    const edited = updateNode(tree, 'n7', (n) => void (n.tags = ['x'])) as MapNode;
+    const layout = layoutTree(edited, 0, 0, undefined, cache);
+    const fresh = layoutTree(edited, 0, 0);
+    // Deep first, then the rest in layout order.
+    const deepest = [...fresh.keys()][0] as string;
+    expect(layout.get(deepest)).toEqual(fresh.get(deepest));
+    expect(plain(layout)).toEqual(plain(fresh));
   });
 });

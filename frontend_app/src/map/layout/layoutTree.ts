@@ -14,8 +14,23 @@ export interface LayoutBox {
   parts: NodeParts;
 }
 
-/** Boxes by node id, every node after its descendants, the root last. */
-export type LayoutMap = Map<string, LayoutBox>;
+/** A rectangle that holds every box of a node's visible subtree, date badges included. */
+export interface SubtreeBounds {
+  minX: number;
+  minY: number;
+  maxX: number;
+  maxY: number;
+}
+
+/**
+ * Boxes by node id, every node after its descendants, the root last. A
+ * layout made with a cache also tells where a subtree stands, so a drawing
+ * of a large map skips branches out of view without walking them.
+ */
+export interface LayoutMap extends ReadonlyMap<string, LayoutBox> {
+  /** Null when unknown (then the caller walks the subtree). */
+  subtreeBounds?(node: MapNode): SubtreeBounds | null;
+}
 
 export type MeasureFn = (node: MapNode) => NodeParts;
 
@@ -24,33 +39,41 @@ interface Measured {
   w: number;
   h: number;
   subtreeH: number;
-  /** The box last placed for this node, handed out again while it stands in the same place. */
+  /** The box last made for this node, handed out again while it stands in the same place. */
   box: LayoutBox | null;
-  // Where the current layout places the node (scratch of one layoutTree call).
-  x: number;
-  y: number;
-  /** The centre line of the slot its parent gives it, and its side. */
+  /** The subtree's rectangle relative to its slot, growing right and growing left, once asked for. */
+  right: SubtreeBounds | null;
+  left: SubtreeBounds | null;
+  /** A manual position somewhere in the subtree: its rectangle is not relative to the slot. */
+  manual: boolean;
+  /** The layout call whose tree last held this node, and its parent there. */
+  seenCall: number;
+  parent: MapNode | null;
+  /** The live layout that last placed the node: its slot there (x, centre line, side). */
+  placedBy: TreeLayout | null;
   slotX: number;
   slotY: number;
   direction: RootSide;
-  /** The layout call (of its cache) that last placed the node's subtree, and in which slot. */
-  placedCall: number;
-  placedX: number;
-  placedY: number;
-  placedDirection: RootSide;
 }
 
 /**
- * What layouts of one map keep between edits, keyed by node identity. An
- * edit copies only the path to the node it changes, so every other node is
- * the same object as before and its measure, its subtree height and even
- * its box are reused: only the changed path is measured again. Use one
- * cache per measuring rule (picture sizes, attachment counts).
+ * What layouts of one map keep between edits. An edit copies only the path
+ * to the node it changes, so every other node is the same object as before:
+ * measures, subtree heights and subtree rectangles are kept by node
+ * identity, and the index of the visible tree (node by id, and parent) is
+ * mended only where the new tree has new objects. A position is a sum along
+ * the path from the root, so a layout works positions out only for the
+ * nodes asked for (the drawing asks for what is in view), and an edit costs
+ * its changed path, not the map, however many followers it shifts.
+ * Use one cache per measuring rule (picture sizes, attachment counts).
  */
 export class LayoutCache {
   readonly measured = new WeakMap<MapNode, Measured>();
   /** Counts the layouts made with this cache. */
   calls = 0;
+  /** The visible nodes of `current`'s tree by id (their parents are on their entries). */
+  readonly nodeOf = new Map<string, MapNode>();
+  current: TreeLayout | null = null;
 }
 
 const defaultMeasure: MeasureFn = (node) => measureNode(node);
@@ -65,11 +88,354 @@ function groupHeight(group: readonly MapNode[], known: WeakMap<MapNode, Measured
   return total + SIBLING_GAP * Math.max(0, group.length - 1);
 }
 
+// A subtree rectangle from relative sums can differ from the placed boxes in
+// the last bit; a unit of slack keeps culling on the safe side.
+const SLACK = 1;
+
+/**
+ * One layout of one tree. While it is its cache's latest, it reads the
+ * cache's index and works out each position once, when first asked; once a
+ * later layout has moved the cache on, it lays its own tree out afresh on
+ * first use, so an older layout never shows a newer tree.
+ */
+class TreeLayout implements LayoutMap {
+  private frozen: LayoutMap | null = null;
+  private ordered: LayoutBox[] | null = null;
+  private pairs: [string, LayoutBox][] | null = null;
+
+  constructor(
+    private readonly cache: LayoutCache,
+    readonly root: MapNode,
+    readonly x0: number,
+    readonly y0: number,
+    private readonly measure: MeasureFn,
+  ) {}
+
+  get [Symbol.toStringTag](): string {
+    return 'LayoutMap';
+  }
+
+  private live(): boolean {
+    return this.frozen === null && this.cache.current === this;
+  }
+
+  private own(): LayoutMap {
+    if (this.frozen) return this.frozen;
+    // Boxes the cache still holds for the same node in the same place are
+    // handed out again, as a live layout would have.
+    const frozen = new Map<string, LayoutBox>();
+    for (const [id, box] of layoutTree(this.root, this.x0, this.y0, this.measure)) {
+      const kept = this.cache.measured.get(box.node)?.box;
+      const same = kept && kept.x === box.x && kept.y === box.y && kept.direction === box.direction;
+      frozen.set(id, same ? kept : box);
+    }
+    this.frozen = frozen;
+    return frozen;
+  }
+
+  /** Places the visible children of a placed node, exactly as the stacking rule reads. */
+  private placeChildren(node: MapNode, parent: Measured): void {
+    const children = visibleChildren(node);
+    if (children.length === 0) return;
+    if (node === this.root) {
+      this.placeGroup(
+        children.filter((c) => c.side !== 'left'),
+        parent,
+        'right',
+      );
+      this.placeGroup(
+        children.filter((c) => c.side === 'left'),
+        parent,
+        'left',
+      );
+    } else {
+      this.placeGroup(children, parent, parent.direction);
+    }
+  }
+
+  private placeGroup(kids: MapNode[], parent: Measured, direction: RootSide): void {
+    const known = this.cache.measured;
+    let top = parent.slotY - groupHeight(kids, known) / 2;
+    for (const kid of kids) {
+      const entry = known.get(kid) as Measured;
+      const x = direction === 'right' ? parent.slotX + parent.w + LEVEL_GAP : parent.slotX - entry.w - LEVEL_GAP;
+      this.place(kid, entry, x, top + entry.subtreeH / 2, direction);
+      top += entry.subtreeH + SIBLING_GAP;
+    }
+  }
+
+  private place(node: MapNode, entry: Measured, x: number, cy: number, direction: RootSide): void {
+    let bx = x;
+    let by = cy - (entry.h + entry.parts.visualTopExtra) / 2 + entry.parts.visualTopExtra;
+    if (hasManualPosition(node)) {
+      bx = node.customX as number;
+      by = node.customY as number;
+    }
+    // A box that stands where it stood is the same object as before, so a
+    // drawing memoised on its box does not redraw it.
+    let box = entry.box;
+    if (!box || box.x !== bx || box.y !== by || box.direction !== direction) {
+      box = {
+        x: bx,
+        y: by,
+        w: entry.w,
+        h: entry.h,
+        direction,
+        visualTopExtra: entry.parts.visualTopExtra,
+        subtreeH: entry.subtreeH,
+        node,
+        parts: entry.parts,
+      };
+      entry.box = box;
+    }
+    entry.placedBy = this;
+    entry.slotX = x;
+    entry.slotY = cy;
+    entry.direction = direction;
+  }
+
+  /** The entry of a node of this (live) layout's tree, placed: its ancestors first, from the root down. */
+  private placing(id: string): Measured | undefined {
+    const { nodeOf, measured } = this.cache;
+    const node = nodeOf.get(id);
+    if (!node) return undefined;
+    const entry = measured.get(node) as Measured;
+    if (entry.placedBy === this) return entry;
+    const chain: MapNode[] = [];
+    let top: MapNode | undefined = node;
+    while (top && (measured.get(top) as Measured).placedBy !== this) {
+      chain.push(top);
+      top = (measured.get(top) as Measured).parent ?? undefined;
+    }
+    if (!top) {
+      const root = chain.pop() as MapNode;
+      this.place(root, measured.get(root) as Measured, this.x0, this.y0, 'right');
+      top = root;
+    }
+    for (let parent: MapNode | undefined = top; parent; parent = chain.pop()) {
+      this.placeChildren(parent, measured.get(parent) as Measured);
+    }
+    return entry;
+  }
+
+  /** Places every node, from the root down, and answers the boxes in layout order. */
+  private placeAll(): LayoutBox[] {
+    const measured = this.cache.measured;
+    const rootEntry = measured.get(this.root) as Measured;
+    if (rootEntry.placedBy !== this) this.place(this.root, rootEntry, this.x0, this.y0, 'right');
+    // Children pushed in list order pop right to left: reversed, the visits
+    // are post-order in list order (every node after its descendants).
+    const out: LayoutBox[] = [];
+    const stack: MapNode[] = [this.root];
+    while (stack.length > 0) {
+      const node = stack.pop() as MapNode;
+      const entry = measured.get(node) as Measured;
+      out.push(entry.box as LayoutBox);
+      const children = visibleChildren(node);
+      if (children.length === 0) continue;
+      // Children are placed together, so one tells for all.
+      if ((measured.get(children[0] as MapNode) as Measured).placedBy !== this) this.placeChildren(node, entry);
+      for (const child of children) stack.push(child);
+    }
+    return out.reverse();
+  }
+
+  get size(): number {
+    return this.live() ? this.cache.nodeOf.size : this.own().size;
+  }
+
+  get(id: string): LayoutBox | undefined {
+    return this.live() ? (this.placing(id)?.box ?? undefined) : this.own().get(id);
+  }
+
+  has(id: string): boolean {
+    return this.live() ? this.cache.nodeOf.has(id) : this.own().has(id);
+  }
+
+  subtreeBounds(node: MapNode): SubtreeBounds | null {
+    if (!this.live() || this.cache.nodeOf.get(node.id) !== node) return null;
+    const entry = this.cache.measured.get(node) as Measured;
+    if (entry.manual) return null;
+    this.placing(node.id);
+    const r = relativeBounds(node, entry.direction, this.cache.measured);
+    return {
+      minX: entry.slotX + r.minX - SLACK,
+      minY: entry.slotY + r.minY - SLACK,
+      maxX: entry.slotX + r.maxX + SLACK,
+      maxY: entry.slotY + r.maxY + SLACK,
+    };
+  }
+
+  private boxList(): LayoutBox[] {
+    if (this.ordered) return this.ordered;
+    if (!this.live()) return [...this.own().values()];
+    this.ordered = this.placeAll();
+    return this.ordered;
+  }
+
+  // Hit testing walks the pairs at every pointer move: they are made once.
+  private pairList(): [string, LayoutBox][] {
+    this.pairs ??= this.boxList().map((box) => [box.node.id, box]);
+    return this.pairs;
+  }
+
+  [Symbol.iterator](): MapIterator<[string, LayoutBox]> {
+    return this.pairList()[Symbol.iterator]();
+  }
+
+  entries(): MapIterator<[string, LayoutBox]> {
+    return this.pairList()[Symbol.iterator]();
+  }
+
+  keys(): MapIterator<string> {
+    const ids = this.boxList().map((box) => box.node.id);
+    return ids[Symbol.iterator]();
+  }
+
+  values(): MapIterator<LayoutBox> {
+    return this.boxList()[Symbol.iterator]();
+  }
+
+  forEach(fn: (box: LayoutBox, id: string, map: ReadonlyMap<string, LayoutBox>) => void, thisArg?: unknown): void {
+    for (const box of this.boxList()) fn.call(thisArg, box, box.node.id, this);
+  }
+}
+
+/**
+ * The subtree's rectangle relative to its slot (x, centre line), growing one
+ * way; worked out on first use for the nodes below that lack it, children
+ * first, and kept. Not for a subtree with a manual position in it.
+ */
+function relativeBounds(node: MapNode, direction: RootSide, known: WeakMap<MapNode, Measured>): SubtreeBounds {
+  const own = known.get(node) as Measured;
+  const done = direction === 'right' ? own.right : own.left;
+  if (done) return done;
+  const todo: MapNode[] = [];
+  const stack: MapNode[] = [node];
+  while (stack.length > 0) {
+    const n = stack.pop() as MapNode;
+    todo.push(n);
+    for (const kid of visibleChildren(n)) {
+      const k = known.get(kid) as Measured;
+      if (!(direction === 'right' ? k.right : k.left)) stack.push(kid);
+    }
+  }
+  for (let i = todo.length - 1; i >= 0; i -= 1) {
+    const n = todo[i] as MapNode;
+    const entry = known.get(n) as Measured;
+    const extra = entry.parts.visualTopExtra;
+    const boxTop = -(entry.h + extra) / 2 + extra;
+    const out: SubtreeBounds = { minX: 0, minY: boxTop - extra, maxX: entry.w, maxY: boxTop + entry.h };
+    const kids = visibleChildren(n);
+    let top = -groupHeight(kids, known) / 2;
+    for (const kid of kids) {
+      const k = known.get(kid) as Measured;
+      const dx = direction === 'right' ? entry.w + LEVEL_GAP : -k.w - LEVEL_GAP;
+      const dy = top + k.subtreeH / 2;
+      const r = (direction === 'right' ? k.right : k.left) as SubtreeBounds;
+      out.minX = Math.min(out.minX, dx + r.minX);
+      out.minY = Math.min(out.minY, dy + r.minY);
+      out.maxX = Math.max(out.maxX, dx + r.maxX);
+      out.maxY = Math.max(out.maxY, dy + r.maxY);
+      top += k.subtreeH + SIBLING_GAP;
+    }
+    if (direction === 'right') entry.right = out;
+    else entry.left = out;
+  }
+  return (direction === 'right' ? own.right : own.left) as SubtreeBounds;
+}
+
+/** Measures the nodes not seen before (after an edit: the changed path), children before parents. */
+function measureNew(root: MapNode, known: WeakMap<MapNode, Measured>, measure: MeasureFn): void {
+  if (known.has(root)) return;
+  const fresh: MapNode[] = [];
+  const stack: MapNode[] = [root];
+  while (stack.length > 0) {
+    const node = stack.pop() as MapNode;
+    fresh.push(node);
+    for (const child of visibleChildren(node)) if (!known.has(child)) stack.push(child);
+  }
+  for (let i = fresh.length - 1; i >= 0; i -= 1) {
+    const node = fresh[i] as MapNode;
+    const parts = measure(node);
+    const size = nodeBoxSize(node, parts);
+    const own = size.h + parts.visualTopExtra;
+    const kids = visibleChildren(node);
+    let manual = hasManualPosition(node);
+    for (const kid of kids) manual ||= (known.get(kid) as Measured).manual;
+    known.set(node, {
+      parts,
+      w: size.w,
+      h: size.h,
+      subtreeH: kids.length === 0 ? own : Math.max(own, groupHeight(kids, known)),
+      box: null,
+      right: null,
+      left: null,
+      manual,
+      seenCall: -1,
+      parent: null,
+      placedBy: null,
+      slotX: 0,
+      slotY: 0,
+      direction: 'right',
+    });
+  }
+}
+
+/**
+ * Brings the cache's index of the visible tree (node by id, parent on the
+ * node's entry) from the tree laid out last to `root`'s, visiting only new
+ * objects: a node the index already holds brings its whole subtree along
+ * unchanged, and only its own parent may have been copied.
+ */
+function mendIndex(root: MapNode, cache: LayoutCache, call: number): void {
+  const { nodeOf, measured } = cache;
+  const gone: MapNode[] = [];
+  const nodes: MapNode[] = [root];
+  const parents: (MapNode | null)[] = [null];
+  while (nodes.length > 0) {
+    const node = nodes.pop() as MapNode;
+    const parent = parents.pop() as MapNode | null;
+    const entry = measured.get(node) as Measured;
+    entry.seenCall = call;
+    entry.parent = parent;
+    const before = nodeOf.get(node.id);
+    if (before === node) continue;
+    nodeOf.set(node.id, node);
+    const children = visibleChildren(node);
+    // The node this id stood for in the last tree: its children that are not
+    // children now have left, unless they turn up elsewhere.
+    if (before) {
+      const previous = visibleChildren(before);
+      if (previous.length > 0) {
+        const now = new Set<string>();
+        for (const child of children) now.add(child.id);
+        for (const child of previous) if (!now.has(child.id)) gone.push(child);
+      }
+    }
+    for (const child of children) {
+      nodes.push(child);
+      parents.push(node);
+    }
+  }
+  // A node the new tree holds was seen by this call: it moved, and its
+  // subtree came along with it.
+  while (gone.length > 0) {
+    const node = gone.pop() as MapNode;
+    const now = nodeOf.get(node.id);
+    if (now && (measured.get(now) as Measured).seenCall === call) continue;
+    nodeOf.delete(node.id);
+    for (const child of visibleChildren(node)) gone.push(child);
+  }
+}
+
 /**
  * Lays out the visible tree: sibling subtrees stacked, levels side by side,
  * the root's children split into a right and a left group. A manual position
  * moves only the node's own box; its subtree stays beside the computed slot.
- * Linear in the visible nodes: one measuring pass, one placing pass.
+ * Linear in the visible nodes on a first layout; with a cache, a relayout
+ * visits only the nodes an edit made anew, and positions are worked out for
+ * the nodes that are asked for.
  */
 export function layoutTree(
   root: MapNode,
@@ -78,141 +444,14 @@ export function layoutTree(
   measure: MeasureFn = defaultMeasure,
   cache: LayoutCache = new LayoutCache(),
 ): LayoutMap {
-  // Pre-order with children pushed in list order, so popping visits them
-  // right to left; reversed, that is exactly post-order in list order.
-  const order: MapNode[] = [];
-  const stack: MapNode[] = [root];
-  while (stack.length > 0) {
-    const node = stack.pop() as MapNode;
-    order.push(node);
-    for (const child of visibleChildren(node)) stack.push(child);
-  }
-  order.reverse();
-
-  // Measuring: only nodes not seen before (a changed path after an edit).
-  // Everything is kept on the node's cache entry, so a relayout allocates
-  // nothing for the nodes an edit did not touch.
-  const known = cache.measured;
+  const last = cache.current;
+  if (last && last.root === root && last.x0 === x0 && last.y0 === y0) return last;
+  // The index is kept by id: another root means another map.
+  if (last && last.root.id !== root.id) cache.nodeOf.clear();
   cache.calls += 1;
-  const call = cache.calls;
-  const entries: Measured[] = new Array(order.length);
-  for (let i = 0; i < order.length; i += 1) {
-    const node = order[i] as MapNode;
-    let entry = known.get(node);
-    if (!entry) {
-      const parts = measure(node);
-      const size = nodeBoxSize(node, parts);
-      const own = size.h + parts.visualTopExtra;
-      const kids = visibleChildren(node);
-      const subtreeH = kids.length === 0 ? own : Math.max(own, groupHeight(kids, known));
-      entry = {
-        parts,
-        w: size.w,
-        h: size.h,
-        subtreeH,
-        box: null,
-        x: 0,
-        y: 0,
-        slotX: 0,
-        slotY: 0,
-        direction: 'right',
-        placedCall: -1,
-        placedX: Number.NaN,
-        placedY: Number.NaN,
-        placedDirection: 'right',
-      };
-      known.set(node, entry);
-    }
-    entries[i] = entry;
-  }
-
-  const placing: MapNode[] = [root];
-  const placeGroup = (group: MapNode[], parent: Measured, x: number, cy: number, direction: RootSide) => {
-    let top = cy - groupHeight(group, known) / 2;
-    for (const kid of group) {
-      const entry = known.get(kid) as Measured;
-      entry.slotX = direction === 'right' ? x + parent.w + LEVEL_GAP : x - entry.w - LEVEL_GAP;
-      entry.slotY = top + entry.subtreeH / 2;
-      entry.direction = direction;
-      placing.push(kid);
-      top += entry.subtreeH + SIBLING_GAP;
-    }
-  };
-
-  const rootEntry = known.get(root) as Measured;
-  rootEntry.slotX = x0;
-  rootEntry.slotY = y0;
-  rootEntry.direction = 'right';
-  while (placing.length > 0) {
-    const node = placing.pop() as MapNode;
-    const entry = known.get(node) as Measured;
-    const x = entry.slotX;
-    const cy = entry.slotY;
-    // A subtree is a function of its nodes and its slot: the same subtree
-    // (same objects) that the previous layout placed in the same slot stands
-    // exactly where it stood, so its placing is skipped and its entries keep
-    // their positions. Only the previous layout counts: an older one may have
-    // been followed by one that placed some of its nodes under another parent.
-    const same = entry.placedX === x && entry.placedY === cy && entry.placedDirection === entry.direction;
-    const previous = entry.placedCall === call - 1;
-    entry.placedCall = call;
-    if (same && previous) continue;
-    entry.placedX = x;
-    entry.placedY = cy;
-    entry.placedDirection = entry.direction;
-    if (hasManualPosition(node)) {
-      entry.x = node.customX as number;
-      entry.y = node.customY as number;
-    } else {
-      entry.x = x;
-      entry.y = cy - (entry.h + entry.parts.visualTopExtra) / 2 + entry.parts.visualTopExtra;
-    }
-    const children = visibleChildren(node);
-    if (children.length === 0) continue;
-    if (node === root) {
-      placeGroup(
-        children.filter((c) => c.side !== 'left'),
-        entry,
-        x,
-        cy,
-        'right',
-      );
-      placeGroup(
-        children.filter((c) => c.side === 'left'),
-        entry,
-        x,
-        cy,
-        'left',
-      );
-    } else {
-      placeGroup(children, entry, x, cy, entry.direction);
-    }
-  }
-
-  // A box that stands where it stood is the same object as before, so a
-  // drawing memoised on its box does not redraw it.
-  const out: LayoutMap = new Map();
-  for (let i = 0; i < order.length; i += 1) {
-    const node = order[i] as MapNode;
-    const entry = entries[i] as Measured;
-    const last = entry.box;
-    if (last && last.x === entry.x && last.y === entry.y && last.direction === entry.direction) {
-      out.set(node.id, last);
-    } else {
-      const box: LayoutBox = {
-        x: entry.x,
-        y: entry.y,
-        w: entry.w,
-        h: entry.h,
-        direction: entry.direction,
-        visualTopExtra: entry.parts.visualTopExtra,
-        subtreeH: entry.subtreeH,
-        node,
-        parts: entry.parts,
-      };
-      entry.box = box;
-      out.set(node.id, box);
-    }
-  }
-  return out;
+  measureNew(root, cache.measured, measure);
+  mendIndex(root, cache, cache.calls);
+  const layout = new TreeLayout(cache, root, x0, y0, measure);
+  cache.current = layout;
+  return layout;
 }

@@ -669,29 +669,55 @@ function meets(box: LayoutBox, area: MapRect): boolean {
   return box.x < area.x + area.w && box.x + box.w > area.x && box.y - 40 < area.y + area.h && box.y + box.h > area.y;
 }
 
-/** Nodes in pre-order (children over parents), skipping collapsed branches and hidden root sides. */
-function drawOrder(root: MapNode, layout: LayoutMap, hiddenSides: NodeDrawState['hiddenSides']): MapNode[] {
+/** Whether a subtree can hold a box that `meets` the area; true when the layout cannot tell. */
+function subtreeMeets(layout: LayoutMap, node: MapNode, area: MapRect): boolean {
+  const b = layout.subtreeBounds?.(node);
+  return !b || (b.minX < area.x + area.w && b.maxX > area.x && b.minY - 40 < area.y + area.h && b.maxY > area.y);
+}
+
+/**
+ * Nodes in pre-order (children over parents), skipping collapsed branches and
+ * hidden root sides; with an area, also branches the layout places wholly
+ * outside it, unless they hold one of the `keep` nodes.
+ */
+function drawOrder(
+  root: MapNode,
+  layout: LayoutMap,
+  hiddenSides: NodeDrawState['hiddenSides'],
+  area: MapRect | null,
+  keep: readonly (string | null | undefined)[],
+): MapNode[] {
   const out: MapNode[] = [];
   const stack: MapNode[] = [root];
+  const wanted = new Set(keep.filter((id): id is string => Boolean(id) && layout.has(id as string)));
+  let found = 0;
   while (stack.length > 0) {
     const node = stack.pop() as MapNode;
     if (!layout.has(node.id)) continue;
     out.push(node);
+    if (wanted.has(node.id)) found += 1;
     if (node.collapsed) continue;
     const children = node.children ?? [];
     for (let i = children.length - 1; i >= 0; i -= 1) {
       const child = children[i] as MapNode;
       if (node === root && hiddenSides?.[rootSideOf(child)]) continue;
+      if (area && !subtreeMeets(layout, child, area)) continue;
       stack.push(child);
     }
   }
+  // A node that must stay drawn lay in a branch out of view: walk it all.
+  if (area && found < wanted.size) return drawOrder(root, layout, hiddenSides, null, []);
   return out;
 }
 
 /** The node layer of the editor. Document texts reach the page only as SVG text and attributes. */
 export function Nodes(props: NodesProps): ReactElement {
   const { root, layout, hiddenSides, visibleArea } = props;
-  const order = useMemo(() => drawOrder(root, layout, hiddenSides), [root, layout, hiddenSides]);
+  const { selectedId, editingId } = props;
+  const order = useMemo(
+    () => drawOrder(root, layout, hiddenSides, visibleArea ?? null, [selectedId, editingId]),
+    [root, layout, hiddenSides, visibleArea, selectedId, editingId],
+  );
   const {
     onToggleCheckbox,
     onCycleProgress,

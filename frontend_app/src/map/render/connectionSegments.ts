@@ -1,6 +1,6 @@
 import { type MapNode, type RootSide } from '../document';
 import { edgePath } from '../layout/edgePath';
-import type { LayoutBox, LayoutMap } from '../layout/layoutTree';
+import type { LayoutBox, LayoutMap, SubtreeBounds } from '../layout/layoutTree';
 import type { MapRect } from './Nodes';
 import { CONNECTION_COLOUR, safeColour } from './paint';
 
@@ -27,6 +27,10 @@ function spanMeets(a: LayoutBox, b: LayoutBox, area: MapRect): boolean {
   const top = Math.min(a.y, b.y);
   const bottom = Math.max(a.y + a.h, b.y + b.h);
   return left < area.x + area.w && right > area.x && top < area.y + area.h && bottom > area.y;
+}
+
+function boundsMeet(b: SubtreeBounds, area: MapRect): boolean {
+  return b.minX < area.x + area.w && b.maxX > area.x && b.minY < area.y + area.h && b.maxY > area.y;
 }
 
 export function rootSideOf(child: MapNode): RootSide {
@@ -59,8 +63,12 @@ export function connectionSegments(
       if (!c) continue;
       const own = safeColour(child.color);
       const colour = own ?? inherited;
-      nodes.push(child);
-      colours.push(colour);
+      // Every curve below the child lies within its subtree's rectangle.
+      const below = area ? layout.subtreeBounds?.(child) : null;
+      if (!below || boundsMeet(below, area as MapRect)) {
+        nodes.push(child);
+        colours.push(colour);
+      }
       // The walk goes on below a curve out of view (colours are inherited); only its path is skipped.
       if (area && !spanMeets(p, c, area)) continue;
       const left = c.x + c.w / 2 < p.x + p.w / 2;

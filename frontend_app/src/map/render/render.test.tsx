@@ -1,9 +1,11 @@
 import { fireEvent, render } from '@testing-library/react';
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import type { MapNode } from '../document';
-import { layoutTree } from '../layout/layoutTree';
+import { renderToStaticMarkup } from 'react-dom/server';
+import { LayoutCache, layoutTree, type LayoutMap } from '../layout/layoutTree';
 import { forceTextWidthFallback } from '../layout/textWidth';
 import { node } from '../test/fixtures';
+import { generatedTree } from '../test/generatedTree';
 import { Connections } from './Connections';
 import { Nodes, type NodesProps } from './Nodes';
 
@@ -238,5 +240,47 @@ describe('drawing a part of the map', () => {
     expect([...view.container.querySelectorAll('g[data-node]')].map((g) => g.getAttribute('data-node'))).toEqual([
       'chosen',
     ]);
+  });
+});
+
+describe('skipping branches out of view', () => {
+  // The layout that tells subtree rectangles against a plain copy of it,
+  // which makes the drawing walk every node.
+  const tree = generatedTree({
+    count: 400,
+    seed: 5,
+    minKids: 1,
+    kidSpread: 5,
+    makeChild: (made, parent, i) =>
+      node(`n${made}`, {
+        text: `Node ${made}`,
+        side: parent.id === 'root' && i % 2 ? 'left' : undefined,
+        color: made % 17 === 0 ? '#3b82f6' : undefined,
+        startDate: made % 13 === 0 ? '2026-12-15T09:30' : undefined,
+        customX: made === 40 ? 900 : undefined,
+        customY: made === 40 ? -700 : undefined,
+      }),
+  });
+  const cached = layoutTree(tree, 0, 0, undefined, new LayoutCache());
+  const plain = new Map(cached);
+  const markup = (layout: LayoutMap, area: { x: number; y: number; w: number; h: number }, selectedId: string) =>
+    renderToStaticMarkup(
+      <svg>
+        <Connections root={tree} layout={layout} visibleArea={area} />
+        <Nodes root={tree} layout={layout} selectedId={selectedId} visibleArea={area} />
+      </svg>,
+    );
+
+  it.each([
+    ['around the root', { x: -300, y: -300, w: 800, h: 600 }, 'root'],
+    ['deep on the right', { x: 600, y: 200, w: 500, h: 300 }, 'n100'],
+    ['deep on the left, the selection far away', { x: -900, y: -400, w: 500, h: 300 }, 'n390'],
+    ['a thin strip across a date badge', { x: -2000, y: -60, w: 4000, h: 30 }, 'root'],
+    ['around the node placed by hand', { x: 850, y: -750, w: 200, h: 120 }, 'root'],
+    ['nowhere', { x: 50_000, y: 50_000, w: 10, h: 10 }, 'n7'],
+  ])('draws the same as a full walk: %s', (_name, area, selectedId) => {
+    const drawn = markup(cached, area, selectedId);
+    expect(drawn).toEqual(markup(plain, area, selectedId));
+    expect(drawn).toContain(`data-node="${selectedId}"`);
   });
 });
