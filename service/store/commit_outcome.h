@@ -1,13 +1,15 @@
 #pragma once
 // A write the database may or may not have committed: the connection went
 // while COMMIT was under way. Callers keep whatever the write would name.
-#include <stdexcept>
+#include "store/store_unavailable.h"
 
 namespace cbn::svc {
 
-class CommitOutcomeUnknown : public std::runtime_error {
+// It is a kind of unavailability: a caller that does not handle it answers
+// 503 and the client tries again.
+class CommitOutcomeUnknown : public StoreUnavailable {
  public:
-  using std::runtime_error::runtime_error;
+  using StoreUnavailable::StoreUnavailable;
 };
 
 }  // namespace cbn::svc

@@ -34,6 +34,9 @@ auto PostgresMetadataStore::write(Fn&& fn) {
       auto result = fn(*c);
       try {
         c->exec("COMMIT");
+      } catch (const StoreUnavailable& e) {
+        // The connection went while COMMIT was on its way: it may have committed.
+        throw CommitOutcomeUnknown(e.what());
       } catch (const pg::Error& e) {
         // An answer with a state is a definite rollback; a connection that
         // went while COMMIT was on its way may have committed.
