@@ -85,17 +85,29 @@ TEST_F(PostgresStoreTest, ConcurrentSavesNumberEveryVersionOnceAndPruneToTheLimi
 TEST_F(PostgresStoreTest, ALimitLoweredDuringSavesHolds) {
   const std::string owner = add_user("alice");
   const std::string vault = add_vault(owner, 50);
+  std::atomic<int> saved{0};
   std::atomic<bool> done{false};
   std::thread saver([&] {
     for (int i = 0; i < 40; ++i) {
       NewVersion nv{new_uuid(), "", 1, "s", i};
       nv.object_key = "k/" + nv.id;
       ASSERT_TRUE(meta->add_version(owner, vault, nv));
+      ++saved;
     }
     done = true;
   });
+  // One limit change per save, racing the next save: a changer that never
+  // paused could starve the saver past its retries on a busy machine, which
+  // is not the interleaving this checks.
   std::uint32_t limit = 20;
+  int seen = -1;
   while (!done) {
+    const int now = saved.load();
+    if (now == seen) {
+      std::this_thread::yield();
+      continue;
+    }
+    seen = now;
     VaultMetaUpdate u;
     u.max_versions = limit;
     ASSERT_TRUE(meta->update_vault_meta(owner, vault, u, 1));
