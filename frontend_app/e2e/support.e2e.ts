@@ -171,6 +171,16 @@ describe('onboarding', () => {
     try {
       await openLobby(page, account);
       const card = (title: string) => page.getByRole('dialog', { name: title });
+      await card('Start here').waitFor();
+      // The dimmed page outside the card still takes the pointer: the settings button is what a press there hits.
+      const settings = page.locator('[data-tour="settings-gear"]');
+      const box = (await settings.boundingBox())!;
+      expect(
+        await settings.evaluate(
+          (button, [x, y]) => button.contains(document.elementFromPoint(x!, y!)),
+          [box.x + box.width / 2, box.y + box.height / 2],
+        ),
+      ).toBe(true);
       await card('Start here').getByRole('button', { name: 'Next' }).click();
       await card('Or import a file').getByRole('button', { name: 'Got it' }).click();
 
