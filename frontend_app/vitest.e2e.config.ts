@@ -18,6 +18,7 @@ export default defineConfig({
   test: {
     environment: 'node',
     include: ['e2e/**/*.e2e.ts'],
+    globalSetup: ['e2e/harness/globalSetup.ts'],
     // Bounds for a hung test only: every wait inside is for an event, and a
     // busy two-core machine can be several times slower than a quiet one.
     testTimeout: 240_000,
