@@ -62,10 +62,7 @@ describe('theme variables', () => {
       Object.fromEntries(Object.entries(THEME).map(([k, [, light]]) => [k, light])),
     );
 
-    // a string, so the test runner leaves the page's own module import alone
-    await page.evaluate(
-      "import('/src/shell/index.ts').then((shell) => shell.applyCanvasColor(document.documentElement, '#3b2f1e'))",
-    );
+    await page.evaluate(() => window.cbnCanvas.applyCanvasColor(document.documentElement, '#3b2f1e'));
     const custom = await readVariables(page);
     for (const kept of ['--mm-root-fill', '--mm-root-stroke', '--mm-root-text', '--mm-connection']) {
       expect(custom[kept]).toBe(THEME[kept]![1]);

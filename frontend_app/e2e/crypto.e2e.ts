@@ -4,7 +4,9 @@ import argon2Vectors from '../src/crypto/fixtures/argon2idVectors.json';
 import golden from '../src/crypto/fixtures/goldenVectors.json';
 import * as nodeCrypto from '../src/crypto/index';
 import { launchBrowser } from './harness/browser';
-import { ISOLATION_HEADERS, startViteServer, type RunningViteServer } from './harness/viteServer';
+import { startFixtureServer } from './harness/fixtureServer';
+import type { RunningServer } from './harness/staticServer';
+import { ISOLATION_HEADERS } from './harness/viteServer';
 
 type CryptoModule = typeof import('../src/crypto/index');
 declare global {
@@ -16,8 +18,8 @@ declare global {
 }
 
 let browser: Browser;
-let server: RunningViteServer;
-let isolatedServer: RunningViteServer;
+let server: RunningServer;
+let isolatedServer: RunningServer;
 let page: Page;
 let isolatedPage: Page;
 
@@ -29,7 +31,7 @@ async function fixturePage(origin: string): Promise<Page> {
 }
 
 beforeAll(async () => {
-  [server, isolatedServer] = await Promise.all([startViteServer(), startViteServer(undefined, ISOLATION_HEADERS)]);
+  [server, isolatedServer] = await Promise.all([startFixtureServer(), startFixtureServer(ISOLATION_HEADERS)]);
   browser = await launchBrowser();
   page = await fixturePage(server.origin);
   isolatedPage = await fixturePage(isolatedServer.origin);

@@ -1,13 +1,14 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 import { launchBrowser } from './harness/browser';
-import { startViteServer, type RunningViteServer } from './harness/viteServer';
+import { startFixtureServer } from './harness/fixtureServer';
+import type { RunningServer } from './harness/staticServer';
 
 let browser: Browser;
-let server: RunningViteServer;
+let server: RunningServer;
 
 beforeAll(async () => {
-  server = await startViteServer();
+  server = await startFixtureServer();
   browser = await launchBrowser();
 });
 

@@ -10,6 +10,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { SERVER_URL_KEY } from '../src/api';
 import type { MapNode } from '../src/map';
+import { CULL_FROM_NODES } from '../src/editor/canvas/visibleArea';
 import { SITE_ADDRESS } from '../src/mapPicture/badges';
 import { AUTH_STORE_KEY } from '../src/shell';
 import {
@@ -231,18 +232,20 @@ describe('map pictures in the browser', () => {
   });
 
   it('draws every node of a map too large for the canvas to draw whole', async () => {
-    // Two chains of 800 nodes: about 240,000 units wide, so the canvas draws only those near the view.
+    // The fewest nodes the canvas culls, in two chains about 225,000 units wide: the canvas draws only
+    // those near the view, and a chain is the cheapest shape to lay out and draw.
+    const perSide = Math.ceil(CULL_FROM_NODES / 2);
     const chain = (side: 'left' | 'right', n: number): MapNode => {
       let node: MapNode = { id: `${side}${n}`, text: `${side} ${n}`, children: [] };
       for (let i = n - 1; i >= 1; i -= 1) node = { id: `${side}${i}`, text: `${side} ${i}`, children: [node] };
       return { ...node, side };
     };
-    const big: MapNode = { id: 'root', text: 'Long', children: [chain('left', 800), chain('right', 800)] };
+    const big: MapNode = { id: 'root', text: 'Long', children: [chain('left', perSide), chain('right', perSide)] };
     const id = await createVault(account.keys, 'Long', mapDocument(big));
     const { context, page } = await openEditor(id, 'right1');
     try {
       const drawn = await page.locator('g.mm-nodes > g').count();
-      expect(drawn).toBeLessThan(1601);
+      expect(drawn).toBeLessThan(2 * perSide + 1);
       const { bytes } = await exportAs(page, 'PNG image');
       // The whole width reaches the side limit; what the canvas draws would be far narrower at twice its size.
       expect(bytes.readUInt32BE(16)).toBe(16_384);

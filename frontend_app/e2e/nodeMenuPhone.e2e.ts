@@ -20,11 +20,12 @@ import {
 import { afterPageTimer, launchBrowser } from './harness/browser';
 import { DOUBLE_TAP_MS } from '../src/editor/canvas/constants';
 import { startService, type RunningService } from './harness/service';
-import { startViteServer, type RunningViteServer } from './harness/viteServer';
+import { startFixtureServer } from './harness/fixtureServer';
+import type { RunningServer } from './harness/staticServer';
 import { seedStorage, signedInState, storedState } from './fixtures/signedIn';
 
 let service: RunningService;
-let vite: RunningViteServer;
+let vite: RunningServer;
 let browser: Browser;
 let account: EditorAccount;
 // Pictures of the menu and the phone layout in both themes, for a person to look at.
@@ -33,7 +34,11 @@ const shot = (page: Page, name: string) => page.screenshot({ path: join(shots, `
 
 beforeAll(async () => {
   mkdirSync(shots, { recursive: true });
-  [service, vite, browser] = await Promise.all([startService({ web: builtApp() }), startViteServer(), launchBrowser()]);
+  [service, vite, browser] = await Promise.all([
+    startService({ web: builtApp() }),
+    startFixtureServer(),
+    launchBrowser(),
+  ]);
   account = await registerEditorAccount(service.origin);
 });
 

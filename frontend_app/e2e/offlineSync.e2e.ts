@@ -5,7 +5,8 @@ import { randomBytes } from 'node:crypto';
 import { authToken, b64, registration, uniqueName, vaultKeys } from './contract/material';
 import { launchBrowser } from './harness/browser';
 import { startService } from './harness/service';
-import { startViteServer, type RunningViteServer } from './harness/viteServer';
+import { startFixtureServer } from './harness/fixtureServer';
+import type { RunningServer } from './harness/staticServer';
 
 declare global {
   interface Window {
@@ -24,7 +25,7 @@ declare global {
 type Service = Awaited<ReturnType<typeof startService>>;
 
 let service: Service;
-let vite: RunningViteServer;
+let vite: RunningServer;
 let browser: Browser;
 let context: BrowserContext;
 let page: Page;
@@ -41,7 +42,7 @@ async function call(path: string, init: RequestInit = {}): Promise<Response> {
 }
 
 beforeAll(async () => {
-  [service, vite, browser] = await Promise.all([startService(), startViteServer(), launchBrowser()]);
+  [service, vite, browser] = await Promise.all([startService(), startFixtureServer(), launchBrowser()]);
   context = await browser.newContext();
   // The page reaches the API on its own origin, as the installed app does; the
   // test forwards those requests to the service, and drops them while offline.

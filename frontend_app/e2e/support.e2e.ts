@@ -10,15 +10,14 @@ import { join, resolve } from 'node:path';
 import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { THEME_STORE_KEY } from '../src/shell';
+import { ONBOARDING_STORE_KEY, THEME_STORE_KEY } from '../src/shell';
 import { builtApp, registerEditorAccount, type EditorAccount } from './fixtures/editorAccount';
 import { launchBrowser } from './harness/browser';
 import { startService, type RunningService } from './harness/service';
-import { seedStorage, signedInState, storedState, type StoredItem } from './fixtures/signedIn';
+import { seedStorage, signedInState, storedState, TOUR_NEW, type StoredItem } from './fixtures/signedIn';
 
 const run = promisify(execFile);
 const TOOL = resolve(__dirname, '../../tools/cbn-support');
-const ONBOARDING_KEY = 'cobaltnest-onboarding';
 
 let service: RunningService;
 let browser: Browser;
@@ -78,12 +77,7 @@ async function signedIn(
     signedInState(account),
     storedState(THEME_STORE_KEY, { mode: options.theme ?? 'dark' }),
   ];
-  if (options.tourDone !== false) {
-    stored.push([
-      ONBOARDING_KEY,
-      JSON.stringify({ state: { active: false, completed: true, stepIndex: 0 }, version: 0 }),
-    ]);
-  }
+  if (options.tourDone === false) stored.push(TOUR_NEW);
   await seedStorage(context, stored);
   const page = await context.newPage();
   page.on('pageerror', (error) => console.error('page error:', error.message));
@@ -177,6 +171,16 @@ describe('onboarding', () => {
     try {
       await openLobby(page, account);
       const card = (title: string) => page.getByRole('dialog', { name: title });
+      await card('Start here').waitFor();
+      // The dimmed page outside the card still takes the pointer: the settings button is what a press there hits.
+      const settings = page.locator('[data-tour="settings-gear"]');
+      const box = (await settings.boundingBox())!;
+      expect(
+        await settings.evaluate(
+          (button, [x, y]) => button.contains(document.elementFromPoint(x!, y!)),
+          [box.x + box.width / 2, box.y + box.height / 2],
+        ),
+      ).toBe(true);
       await card('Start here').getByRole('button', { name: 'Next' }).click();
       await card('Or import a file').getByRole('button', { name: 'Got it' }).click();
 
@@ -193,7 +197,7 @@ describe('onboarding', () => {
       await card('Manage a vault').getByRole('button', { name: 'Next' }).click();
       await card('Customize a vault').getByRole('button', { name: "Got it, I'm done" }).click();
       await expect
-        .poll(() => page.evaluate((key) => JSON.parse(localStorage.getItem(key) ?? '{}').state, ONBOARDING_KEY))
+        .poll(() => page.evaluate((key) => JSON.parse(localStorage.getItem(key) ?? '{}').state, ONBOARDING_STORE_KEY))
         .toMatchObject({ active: false, completed: true });
       expect(await page.locator('.cbn-tour').count()).toBe(0);
     } finally {

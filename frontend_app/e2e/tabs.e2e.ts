@@ -3,14 +3,15 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser } from 'playwright-core';
 import { launchBrowser } from './harness/browser';
-import { startViteServer, type RunningViteServer } from './harness/viteServer';
+import { startFixtureServer } from './harness/fixtureServer';
+import type { RunningServer } from './harness/staticServer';
 
-let server: RunningViteServer;
+let server: RunningServer;
 let browser: Browser;
 const shots = process.env.CBN_E2E_SHOTS;
 
 beforeAll(async () => {
-  [server, browser] = await Promise.all([startViteServer(), launchBrowser()]);
+  [server, browser] = await Promise.all([startFixtureServer(), launchBrowser()]);
 });
 
 afterAll(async () => {

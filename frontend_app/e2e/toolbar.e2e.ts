@@ -4,16 +4,17 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 import { launchBrowser } from './harness/browser';
-import { startViteServer, type RunningViteServer } from './harness/viteServer';
+import { startFixtureServer } from './harness/fixtureServer';
+import type { RunningServer } from './harness/staticServer';
 
 let browser: Browser;
-let server: RunningViteServer;
+let server: RunningServer;
 // Pictures of each density for a person to look at; not compared.
 const shots = join(tmpdir(), 'cbn-toolbar-shots');
 
 beforeAll(async () => {
   mkdirSync(shots, { recursive: true });
-  server = await startViteServer();
+  server = await startFixtureServer();
   browser = await launchBrowser();
 });
 

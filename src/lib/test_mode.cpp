@@ -144,24 +144,37 @@ void report_export_body(const CommandRequest& request) {
   g_free(sha256);
 }
 
-// Tells the test when a real dialog is on the screen, so that it types into
-// it only then.
-void report_mapped_dialogs() {
-  g_signal_add_emission_hook(
-      g_signal_lookup("map-event", GTK_TYPE_WIDGET), 0,
-      [](GSignalInvocationHint*, guint, const GValue* params, gpointer) -> gboolean {
-        GObject* widget = G_OBJECT(g_value_get_object(&params[0]));
-        const char* kind = GTK_IS_FILE_CHOOSER_DIALOG(widget) ? "file-chooser"
-                           : GTK_IS_MESSAGE_DIALOG(widget)    ? "message"
-                                                              : nullptr;
-        if (!kind) return TRUE;
-        std::cout << "CBN-TEST dialog-mapped kind=" << kind;
-        GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(widget));
-        if (window && GDK_IS_X11_WINDOW(window)) std::cout << " xid=" << gdk_x11_window_get_xid(window);
-        std::cout << std::endl;
-        return TRUE;
-      },
-      nullptr, nullptr);
+// Tells the test when a real dialog is on the screen, has the keyboard and
+// is gone, so that it types into it only then and waits for what follows.
+const char* dialog_kind(GObject* widget) {
+  return GTK_IS_FILE_CHOOSER_DIALOG(widget) ? "file-chooser" : GTK_IS_MESSAGE_DIALOG(widget) ? "message" : nullptr;
+}
+
+void report_dialog(GObject* widget, const char* event) {
+  const char* kind = dialog_kind(widget);
+  if (!kind) return;
+  std::cout << "CBN-TEST dialog-" << event << " kind=" << kind;
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(widget));
+  if (window && GDK_IS_X11_WINDOW(window)) std::cout << " xid=" << gdk_x11_window_get_xid(window);
+  std::cout << std::endl;
+}
+
+void report_dialogs() {
+  const auto hook = [](const char* signal, GSignalEmissionHook callback) {
+    g_signal_add_emission_hook(g_signal_lookup(signal, GTK_TYPE_WIDGET), 0, callback, nullptr, nullptr);
+  };
+  hook("map-event", [](GSignalInvocationHint*, guint, const GValue* params, gpointer) -> gboolean {
+    report_dialog(G_OBJECT(g_value_get_object(&params[0])), "mapped");
+    return TRUE;
+  });
+  hook("focus-in-event", [](GSignalInvocationHint*, guint, const GValue* params, gpointer) -> gboolean {
+    report_dialog(G_OBJECT(g_value_get_object(&params[0])), "focused");
+    return TRUE;
+  });
+  hook("unmap", [](GSignalInvocationHint*, guint, const GValue* params, gpointer) -> gboolean {
+    report_dialog(G_OBJECT(g_value_get_object(&params[0])), "closed");
+    return TRUE;
+  });
 }
 
 // Wall-clock milliseconds, comparable with the page's performance.timeOrigin.
@@ -203,7 +216,7 @@ void install_test_mode_if_requested(Application& app) {
   report_start_up_phases();
   static MainLoopProbe probe;
   g_type_class_unref(g_type_class_ref(GTK_TYPE_WIDGET));
-  report_mapped_dialogs();
+  report_dialogs();
   app.set_test_hooks(TestHooks{[source](Application& loaded) {
                                  webkit_settings_set_enable_write_console_messages_to_stdout(
                                      webkit_web_view_get_settings(loaded.web_view()), TRUE);

@@ -18,7 +18,8 @@ export interface RunningService {
   stop(): Promise<void>;
 }
 
-const START_TIMEOUT_MS = 15_000;
+// Bounds for a hung start or stop only: on a busy two-core machine a start can take many seconds.
+const START_TIMEOUT_MS = 120_000;
 const STOP_TIMEOUT_MS = 5_000;
 
 /** The built service: CBN_SERVICE_BIN, else <repo>/build/service/cobaltnest-service. */

@@ -22,18 +22,33 @@ export interface RunningServer {
   close: () => Promise<void>;
 }
 
-/** Serves a built app folder with the single-page fallback to index.html. */
-export async function serveStatic(root = resolve(__dirname, '../../dist')): Promise<RunningServer> {
-  if (!existsSync(join(root, 'index.html'))) {
+export interface ServeOptions {
+  /** Unknown paths answer index.html, as a single-page app expects (the default); else 404. */
+  singlePage?: boolean;
+  /** Sent with every answer. */
+  headers?: Record<string, string>;
+}
+
+/** Serves a built app folder, by default with the single-page fallback to index.html. */
+export async function serveStatic(
+  root = resolve(__dirname, '../../dist'),
+  { singlePage = true, headers = {} }: ServeOptions = {},
+): Promise<RunningServer> {
+  if (singlePage && !existsSync(join(root, 'index.html'))) {
     throw new Error(`${root} has no index.html: build the web app first (npm run build)`);
   }
   const server: Server = createServer((req, res) => {
     const url = new URL(req.url ?? '/', 'http://x');
     const rel = normalize(decodeURIComponent(url.pathname)).replace(/^(\.\.[/\\])+/, '');
     let file = join(root, rel);
-    if (!file.startsWith(root) || !existsSync(file) || statSync(file).isDirectory()) {
-      file = join(root, 'index.html');
+    const found = file.startsWith(root) && existsSync(file) && !statSync(file).isDirectory();
+    for (const [name, value] of Object.entries(headers)) res.setHeader(name, value);
+    if (!found && !singlePage) {
+      res.statusCode = 404;
+      res.end();
+      return;
     }
+    if (!found) file = join(root, 'index.html');
     res.setHeader('Content-Type', TYPES[extname(file)] ?? 'application/octet-stream');
     res.setHeader('Cache-Control', 'no-store');
     createReadStream(file).pipe(res);

@@ -11,7 +11,7 @@ import {
   base64ToBytes,
   type SessionKeys,
 } from '../crypto';
-import { useAuthStore, useModeStore } from '../shell';
+import { useAuthStore, useModeStore, useOnboardingTour } from '../shell';
 import type { VaultBackend, VaultCreateInput } from '../vaults';
 import { createLobbyMetaStore } from '../vaultMeta';
 import { defaultLobbyServices, LobbyServicesContext, type LobbyServices } from './lobbyServices';
@@ -30,7 +30,7 @@ beforeAll(() => {
   };
 });
 
-type Failing = 'deleteVault' | 'updateMeta' | 'uploadBlob';
+type Failing = 'deleteVault' | 'listVaults' | 'updateMeta' | 'uploadBlob';
 
 /** An in-memory service behind the lobby's backend, with calls recorded. */
 class FakeBackend implements VaultBackend {
@@ -39,6 +39,8 @@ class FakeBackend implements VaultBackend {
   metaCalls: { id: string; update: VaultMetaUpdate }[] = [];
   deleted: string[] = [];
   failing = new Set<Failing>();
+  /** While set, listing waits for it. */
+  listGate: Promise<void> | null = null;
   private counter = 0;
 
   async add(title: string, over: Partial<VaultRecord> = {}): Promise<string> {
@@ -67,6 +69,8 @@ class FakeBackend implements VaultBackend {
   }
 
   async listVaults() {
+    if (this.listGate) await this.listGate;
+    this.check('listVaults');
     return [...this.records.values()];
   }
   async getVault(id: string) {
@@ -149,6 +153,7 @@ function renderLobby() {
 
 beforeEach(() => {
   backend = new FakeBackend();
+  useOnboardingTour.setState({ active: false, completed: false, stepIndex: 0 });
   useModeStore.setState({ mode: 'server' });
   useAuthStore.setState({ accessToken: 'token', refreshToken: null, username: 'ann', sessionKeys: keys });
   // The page follows the phone query; jsdom has no media engine of its own.
@@ -309,17 +314,40 @@ describe('VaultsPage with a fake backend', () => {
     expect(backend.metaCalls[1]).toEqual({ id, update: { max_versions: 2 } });
   });
 
-  it('without session keys shows the unlock prompt and keeps creation and import off', async () => {
+  it('without session keys shows the unlock prompt, no empty list, and keeps creation and import off', async () => {
     await backend.add('Locked');
     useAuthStore.setState({ sessionKeys: null });
     renderLobby();
     expect(await screen.findByPlaceholderText('Enter your passphrase')).toBeTruthy();
     expect((screen.getByRole('button', { name: 'New' }) as HTMLButtonElement).disabled).toBe(true);
     expect((screen.getByRole('button', { name: 'Import' }) as HTMLButtonElement).disabled).toBe(true);
+    expect(screen.queryByText('No vaults yet.')).toBeNull();
+
+    // Unlocked while the list is still on its way: the account has a vault, so no tour and no empty lobby.
+    let release = () => undefined as void;
+    backend.listGate = new Promise((resolve) => (release = resolve));
     await act(async () => {
       useAuthStore.setState({ sessionKeys: keys });
     });
+    expect(screen.queryByText('No vaults yet.')).toBeNull();
+    expect(useOnboardingTour.getState().active).toBe(false);
+    await act(async () => release());
     expect(await screen.findByText('Locked')).toBeTruthy();
+    expect(useOnboardingTour.getState()).toMatchObject({ active: false, completed: false });
+  });
+
+  it('starts the tour for an empty account, but not when the list failed to load', async () => {
+    backend.failing.add('listVaults');
+    const first = renderLobby();
+    expect(await screen.findByText('listVaults refused by the service')).toBeTruthy();
+    expect(screen.queryByText('No vaults yet.')).toBeNull();
+    expect(useOnboardingTour.getState().active).toBe(false);
+    first.unmount();
+
+    backend.failing.clear();
+    renderLobby();
+    expect(await screen.findByText('No vaults yet.')).toBeTruthy();
+    expect(useOnboardingTour.getState()).toMatchObject({ active: true, stepIndex: 0 });
   });
 
   it('sends a visitor without a session to sign in', async () => {

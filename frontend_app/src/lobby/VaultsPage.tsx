@@ -13,10 +13,10 @@ import { Navigate, useLocation, useNavigate } from 'react-router-dom';
 import { ChevronDown, LayoutGrid, List, Network, Plus, Search, SquareKanban, Upload, X } from 'lucide-react';
 import type { ShareRecord, StorageSummary, StorageVaultUsage } from '../api';
 import { UnlockModal } from '../auth';
-import { encryptTitle } from '../crypto';
+import { encryptTitle, type SessionKeys } from '../crypto';
 import { useAuthStore, useModeStore, useOnboardingTour, useThemeStore } from '../shell';
 import { ConfirmDialog } from '../ui';
-import type { VaultMetaUpdate, VaultStorage } from '../vaults';
+import type { VaultBackend, VaultMetaUpdate, VaultStorage } from '../vaults';
 import {
   clampMaxVersions,
   IMPORTED_LABEL,
@@ -152,6 +152,8 @@ function Lobby() {
   const isPhone = useIsPhone();
 
   const [rows, setRows] = useState<VaultRow[]>([]);
+  // What the shown rows were read with: until the list for these keys and this backend has loaded, there is no list to show.
+  const [listedFrom, setListedFrom] = useState<{ keys: SessionKeys; backend: VaultBackend } | null>(null);
   const [loading, setLoading] = useState(true);
   const [pageError, setPageError] = useState<string | null>(null);
   const [notice] = useState<string | null>(() =>
@@ -225,6 +227,7 @@ function Lobby() {
     });
     if (run !== loadRun.current) return;
     setRows(built);
+    setListedFrom(sessionKeys ? { keys: sessionKeys, backend } : null);
     setDrawn(FIRST_BATCH);
     // Marked loading in the same render as the rows, so the picture run does not redraw every card.
     if (sessionKeys) {
@@ -357,8 +360,9 @@ function Lobby() {
     [rows, listedSearch, filter, sharedIds, importedIds],
   );
   const view: LobbyView = isPhone ? 'grid' : storedView;
+  const listed = keys !== null && listedFrom?.keys === keys && listedFrom.backend === backend && !loading;
   useLobbyTourRules({
-    ready: keys !== null && !loading,
+    ready: listed,
     vaultCount: rows.length,
     phone: isPhone,
     tableView: view === 'table',
@@ -880,7 +884,7 @@ function Lobby() {
           </div>
         ) : null}
 
-        {!loading && rows.length > 0 ? (
+        {listed && rows.length > 0 ? (
           <div className="cbn-toolbar">
             <label className="cbn-search">
               <Search size={16} className="cbn-search__icon" aria-hidden />
@@ -936,7 +940,7 @@ function Lobby() {
           </div>
         ) : null}
 
-        {!loading && trimmedSearch !== '' ? (
+        {listed && trimmedSearch !== '' ? (
           <p className="cbn-result-line" role="status">
             {visible.length === 0
               ? `No vaults match "${listedSearch}"`
@@ -949,7 +953,7 @@ function Lobby() {
             <span className="cbn-spinner" aria-hidden />
             {LOBBY_TEXTS.loading}
           </div>
-        ) : rows.length === 0 ? (
+        ) : !listed ? null : rows.length === 0 ? (
           <section className="cbn-empty">
             <div className="cbn-empty__art" aria-hidden>
               <Network size={40} />

@@ -28,15 +28,21 @@ unset WAYLAND_DISPLAY CBN_SERVICE_ORIGIN CBN_OBJECT_STORE_ORIGINS
 # screenshot, then close the window through the test hold.
 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
   bin="$1"; work="$2"; here="$3"
+  # next_event <file> <after-line> <pattern>: once the program has printed
+  # it, prints the first line past <after-line> that matches, as
+  # "<line number>:<line>"; fails if the program ends first. Its bound only
+  # ends a hung run (a lost keystroke), so that the checks still report.
+  next_event() {
+    local found
+    found="$(grep -n -m 1 -E "$3" < <(timeout 300 tail -n "+$(($2 + 1))" -F --pid="$pid" "$1" 2>/dev/null))" || return 1
+    echo "$((${found%%:*} + $2)):${found#*:}"
+  }
+  lines() { wc -l <"$1" 2>/dev/null || echo 0; }
   mkfifo "$work/hold"
   "$bin" extra --arguments "change nothing" <"$work/hold" >"$work/stdout.txt" 2>"$work/stderr.txt" &
   pid=$!
   exec 3>"$work/hold"
-  for _ in $(seq 1 1800); do
-    grep -q "CBN-TEST holding" "$work/stdout.txt" 2>/dev/null && break
-    kill -0 $pid 2>/dev/null || break
-    sleep 0.1
-  done
+  next_event "$work/stdout.txt" 0 "^CBN-TEST holding" >/dev/null
   # The page may still be painting its first frames: take the picture again
   # until the window area shows more than one colour.
   for _ in $(seq 1 10); do
@@ -95,40 +101,41 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
   # Third launch: the real save dialog. Replace an existing file (the dialog
   # must ask first), then cancel a second dialog.
   echo old >"$work/out/existing.txt"
-  # No timeout wrapper here: the windows are found by the pid of the program itself.
+  out="$work/dialog.txt"
   env -u CBN_DESKTOP_TEST_SAVE_ANSWER CBN_DESKTOP_TEST_HOLD= CBN_DESKTOP_TEST_SCRIPT="$here/window_test_dialog.js" \
-    "$bin" >"$work/dialog.txt" 2>&1 </dev/null &
+    "$bin" >"$out" 2>&1 </dev/null &
   pid=$!
-  windows() { xdotool search --onlyvisible --pid $pid 2>/dev/null | wc -l; }
-  # The loops below wait for a window to appear or go; their counts only end
-  # a hung run (a busy machine can take many seconds to map a dialog).
-  # Without a window manager, give the newest window of the program the
-  # keyboard before typing into it.
-  focus_newest() {
-    local newest
-    newest=$(xdotool search --onlyvisible --pid $pid 2>/dev/null | tail -1)
-    [ -n "$newest" ] && timeout 5 xdotool windowfocus --sync "$newest" 2>/dev/null
-    sleep 0.2
+  # Each step waits for the event the program prints: a dialog mapped, given
+  # the keyboard (there is no window manager to do it), closed.
+  xid_of() { sed -n "s/.* xid=\([0-9]*\).*/\1/p" <<<"$1"; }
+  # take_keyboard <mapped event>: focus that dialog and wait until it has the
+  # keyboard, which the toolkit may have given it on mapping already.
+  take_keyboard() {
+    local xid
+    xid="$(xid_of "$1")"
+    [ -n "$xid" ] && xdotool windowfocus "$xid" 2>/dev/null &&
+      next_event "$out" "${1%%:*}" "^CBN-TEST dialog-focused .*xid=$xid\b" >/dev/null
   }
-  wait_windows() { for _ in $(seq 1 1200); do [ "$(windows)" -ge "$1" ] && return 0; sleep 0.1; done; return 1; }
-  if wait_windows 2; then
-    sleep 0.3
+  if first="$(next_event "$out" 0 "^CBN-TEST dialog-mapped kind=file-chooser")" && take_keyboard "$first"; then
     import -window root "$work/dialog.png" 2>/dev/null
-    focus_newest
+    mark="$(lines "$out")"
     xdotool key --clearmodifiers ctrl+a
     xdotool type --delay 2 "$work/out/existing.txt"
     xdotool key Return
-    if wait_windows 3; then
+    if confirm="$(next_event "$out" "$mark" "^CBN-TEST dialog-mapped kind=message")" && take_keyboard "$confirm"; then
       echo "confirmation shown" >"$work/confirm.txt"
-      sleep 0.3
-      focus_newest
+      mark="$(lines "$out")"
       xdotool key Return
+      # The first dialog closes, then the second one opens.
+      if next_event "$out" "$mark" "^CBN-TEST dialog-closed kind=file-chooser" >/dev/null &&
+        second="$(next_event "$out" "$mark" "^CBN-TEST dialog-mapped kind=file-chooser")" &&
+        take_keyboard "$second"; then
+        xdotool key Escape
+      fi
     fi
-    # The first dialog closes, then the second one opens.
-    for _ in $(seq 1 1200); do [ "$(windows)" -le 1 ] && break; sleep 0.1; done
-    wait_windows 2 && sleep 0.3 && focus_newest && xdotool key Escape
   fi
-  for _ in $(seq 1 1200); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  # The script has its answers and the program ends by itself.
+  timeout 300 tail -F --pid="$pid" /dev/null 2>/dev/null
   kill $pid 2>/dev/null
   wait $pid
 ' _ "$bin" "$work" "$here"
@@ -225,6 +232,8 @@ check "a wildcard object store is refused at start" bash -c '
 
 dialog="$(grep "^CBN-TEST result " "$work/dialog.txt" | head -1 | cut -d' ' -f3-)"
 check "real save dialog asked before replacing" test -f "$work/confirm.txt"
+# Each of the three dialogs (two save dialogs, the question) reported its closing.
+check "every real dialog closed" test "$(grep -c "^CBN-TEST dialog-closed kind=" "$work/dialog.txt")" = 3
 check "real save dialog replaced the file and answered its path" python3 -c '
 import json, sys
 r = json.loads(sys.argv[1] or "{}")

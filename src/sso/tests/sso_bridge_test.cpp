@@ -23,8 +23,11 @@ using testing::RecordingLauncher;
 
 constexpr const char* kStart = "https://cobaltnest.example/api/auth/oidc/google/start";
 
+// Bound for a hung flow only: a loaded two-core machine can take seconds to run another thread.
+constexpr auto kHangBound = 60s;
+
 std::string error_of(std::future<WaitResult>& result) {
-  if (result.wait_for(5s) != std::future_status::ready) return "<still waiting>";
+  if (result.wait_for(kHangBound) != std::future_status::ready) return "<still waiting>";
   const WaitResult r = result.get();
   return r.ok() ? "<no error>" : r.error();
 }
@@ -36,7 +39,7 @@ void send_code(std::uint16_t port, const std::string& code) {
 // Polls for a condition the bridge reaches on another thread. The limit only
 // ends a hung test; a busy machine may take seconds where an idle one takes none.
 template <class Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = 60s) {
+bool eventually(Condition condition, std::chrono::milliseconds limit = kHangBound) {
   const auto until = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < until) {
     if (condition()) return true;
@@ -86,7 +89,7 @@ TEST(SsoBridge, AFailedLaunchStillLeavesAFlowThatCompletes) {
   EXPECT_FALSE(prepared.value().opened);
   auto result = bridge.sso_wait(prepared.value().port);
   send_code(prepared.value().port, "by-hand");  // the user opened the address by hand
-  ASSERT_EQ(result.wait_for(5s), std::future_status::ready);
+  ASSERT_EQ(result.wait_for(kHangBound), std::future_status::ready);
   const WaitResult outcome = result.get();
   ASSERT_TRUE(outcome);
   EXPECT_EQ(outcome.value().to_json().dump(), R"({"code":"by-hand","error":null,"cancelled":false})");
@@ -106,7 +109,7 @@ TEST(SsoBridge, WaitNeedsAPreparedFlowAndTakesItOnce) {
   EXPECT_EQ(first.wait_for(50ms), std::future_status::timeout);
 
   send_code(port, "first");
-  ASSERT_EQ(first.wait_for(5s), std::future_status::ready);
+  ASSERT_EQ(first.wait_for(kHangBound), std::future_status::ready);
   EXPECT_EQ(first.get().value().code, "first");
   EXPECT_EQ(bridge.waiting_count(), 0u);
   auto after_end = bridge.sso_wait(port);
@@ -142,7 +145,7 @@ TEST(SsoBridge, CancelDuringTheWaitAnswersTheCancelledOutcomePromptly) {
   // (the bound is loose so that a busy machine does not fail it).
   const auto began = std::chrono::steady_clock::now();
   bridge.sso_cancel(port);
-  ASSERT_EQ(result.wait_for(60s), std::future_status::ready);
+  ASSERT_EQ(result.wait_for(kHangBound), std::future_status::ready);
   EXPECT_LT(std::chrono::steady_clock::now() - began, 60s);
   const WaitResult outcome = result.get();
   ASSERT_TRUE(outcome);
@@ -236,7 +239,7 @@ TEST(SsoBridge, ManyFlowsRunSideBySideFromSeveralThreads) {
       }
       for (int i = 0; i < kFlowsPerThread; ++i) {
         auto& result = flows[static_cast<std::size_t>(i)].result;
-        if (result.wait_for(10s) != std::future_status::ready) {
+        if (result.wait_for(kHangBound) != std::future_status::ready) {
           failures[t].push_back("flow " + std::to_string(i) + " never ended");
           continue;
         }
