@@ -12,6 +12,7 @@ import { SERVER_URL_KEY } from '../src/api';
 import type { MapNode } from '../src/map';
 import { CULL_FROM_NODES } from '../src/editor/canvas/visibleArea';
 import { SITE_ADDRESS } from '../src/mapPicture/badges';
+import { SMALL_TEXT_TEXTS } from '../src/mapPicture/messages';
 import { AUTH_STORE_KEY } from '../src/shell';
 import {
   builtApp,
@@ -94,10 +95,19 @@ async function openEditor(id: string, shownNode = 'c'): Promise<{ context: Brows
   return { context, page };
 }
 
-async function exportAs(page: Page, label: string): Promise<{ bytes: Buffer; fileName: string }> {
+/** Exports through the menu; `smallText` answers the question asked first when the text would be unreadable. */
+async function exportAs(
+  page: Page,
+  label: string,
+  smallText?: 'confirm',
+): Promise<{ bytes: Buffer; fileName: string }> {
   const before = await page.evaluate(() => window.__saved!.length);
   await page.click('button[data-label="Export"]');
   await page.getByRole('menuitem', { name: label, exact: true }).click();
+  if (smallText) {
+    const dialog = page.getByRole('dialog').filter({ hasText: SMALL_TEXT_TEXTS.title });
+    await dialog.getByRole('button', { name: SMALL_TEXT_TEXTS.confirm }).click();
+  }
   await page.waitForFunction((n) => window.__saved!.length > n, before);
   const saved = await page.evaluate((n) => window.__saved![n]!, before);
   await page.locator('.mm-shortcut-toast', { hasText: `/home/u/${saved.fileName}` }).waitFor();
@@ -246,7 +256,8 @@ describe('map pictures in the browser', () => {
     try {
       const drawn = await page.locator('g.mm-nodes > g').count();
       expect(drawn).toBeLessThan(2 * perSide + 1);
-      const { bytes } = await exportAs(page, 'PNG image');
+      // Text this small is asked about before anything is saved.
+      const { bytes } = await exportAs(page, 'PNG image', 'confirm');
       // The whole width reaches the side limit; what the canvas draws would be far narrower at twice its size.
       expect(bytes.readUInt32BE(16)).toBe(16_384);
       expect(bytes.readUInt32BE(20)).toBeLessThan(200);
