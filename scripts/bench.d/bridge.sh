@@ -51,7 +51,10 @@ for (const mib of [1, 20]) {
     await saved;
     return performance.now() - t;
   };
-  const f = { convert: [], total: [], oldConvert: [], oldTotal: [] };
+  const f = { convert: [], total: [], oldConvert: [], oldTotal: [], transfer: [] };
+  // The same body to a command that does not exist, as raw bytes: WebKit
+  // carries it and the host reads it, then answers at once.
+  const text = jsonWithByteArray({ id }, 'blob', blob);
   // Turns: the way the app saves now, then the way it saved before.
   for (let r = 0; r < $runs; r++) {
     let t = performance.now();
@@ -62,6 +65,9 @@ for (const mib of [1, 20]) {
     JSON.stringify({ id, blob: Array.from(blob) });
     f.oldConvert.push(performance.now() - t);
     f.oldTotal.push(await timed(() => desktop.invoke('save_local_vault_blob', { id, blob: Array.from(blob) })));
+    t = performance.now();
+    await desktop.invoke('no_such_command', text).catch(() => undefined);
+    f.transfer.push(performance.now() - t);
   }
   out[mib] = Object.fromEntries(Object.entries(f).map(([k, v]) => [k, median(v)]));
 }
@@ -92,6 +98,7 @@ for mib, f in sorted(figures.items(), key=lambda kv: int(kv[0])):
     per = f['total'] / int(mib)
     print(f"  {mib + ' MiB save_local_vault_blob':40}{f['total']:>9.0f} ms{per:>7.1f} ms{f['convert']:>15.0f} ms"
           f"   (goal: under 10 ms per MiB) {'met' if per < 10 else 'NOT MET'}")
+    print(f"  {'  of it, the body carried and read':40}{f['transfer']:>9.0f} ms{f['transfer'] / int(mib):>7.1f} ms")
     print(f"  {'  before: Array.from, then stringified':40}{f['oldTotal']:>9.0f} ms{f['oldTotal'] / int(mib):>7.1f} ms"
           f"{f['oldConvert']:>15.0f} ms")
 PY
