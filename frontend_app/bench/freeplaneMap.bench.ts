@@ -1,11 +1,11 @@
 // Freeplane's own 1,516-node tutorial map (from Debian's freeplane package,
 // read where the package installs it): imported in the lobby and opened in
-// our editor in Chromium, time from the file chosen to the map drawn and the
-// memory used; beside it, Freeplane itself opening the same map under Xvfb,
-// time from its start to its window showing the map and its memory.
-// Prints figures only.
+// our editor in Chromium, beside Freeplane itself opening the same map under
+// Xvfb. Both sides are timed from their process start to the map drawn (ours
+// takes in the unlock and the import), in interleaved runs; ours also from
+// the file chosen. Prints figures only.
 import { spawn, type ChildProcess } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, it } from 'vitest';
@@ -19,6 +19,8 @@ import { startService, type RunningService } from '../e2e/harness/service';
 const MAP = '/usr/share/freeplane/doc/freeplaneTutorial.mm';
 const MAP_NAME = 'freeplaneTutorial';
 const RUNS = Number(process.env.CBN_BENCH_RUNS ?? 3);
+/** A start that has not shown the map by then has failed. */
+const FREEPLANE_BOUND_MS = 120_000;
 const needs = [MAP, '/usr/bin/freeplane', '/usr/bin/Xvfb', '/usr/bin/xdotool'];
 const missing = needs.filter((p) => !existsSync(p));
 
@@ -108,7 +110,10 @@ const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floo
 const mb = (kb: number) => `${(kb / 1024).toFixed(0)} MB`;
 
 interface Run {
+  /** From process start to the map drawn. */
   ms: number;
+  /** Ours only: from the file chosen to the map drawn. */
+  chosenMs?: number;
   memory: TreeMemory;
   heapMb?: number;
 }
@@ -122,6 +127,7 @@ async function lobbyPage(page: Page): Promise<void> {
 }
 
 async function ourEditor(): Promise<Run> {
+  const startedAt = Date.now();
   const browser = await launchBrowser();
   try {
     const context = await browser.newContext({ serviceWorkers: 'block', viewport: { width: 1280, height: 860 } });
@@ -141,8 +147,8 @@ async function ourEditor(): Promise<Run> {
     // The clock starts at the input's change (the file chosen) and stops at
     // the first frame after the editor's node layer holds nodes.
     await page.evaluate(() => {
-      const w = window as unknown as { __bench: { chosen?: number; drawn?: number } };
-      w.__bench = {};
+      const w = window as unknown as { __bench: { chosen?: number; drawn?: number; origin: number } };
+      w.__bench = { origin: performance.timeOrigin };
       document.addEventListener('change', () => (w.__bench.chosen ??= performance.now()), true);
       const observer = new MutationObserver(() => {
         if (!document.querySelector('g.mm-nodes > g')) return;
@@ -156,13 +162,18 @@ async function ourEditor(): Promise<Run> {
       () => (window as unknown as { __bench: { drawn?: number } }).__bench.drawn !== undefined,
     );
     const times = await page.evaluate(
-      () => (window as unknown as { __bench: { chosen: number; drawn: number } }).__bench,
+      () => (window as unknown as { __bench: { chosen: number; drawn: number; origin: number } }).__bench,
     );
     const cdp = await context.newCDPSession(page);
     await cdp.send('Performance.enable');
     const metrics = (await cdp.send('Performance.getMetrics')) as { metrics: { name: string; value: number }[] };
     const heap = metrics.metrics.find((m) => m.name === 'JSHeapUsedSize')?.value ?? 0;
-    return { ms: times.drawn - times.chosen, memory: treeMemory(chromiumTree()), heapMb: heap / 1048576 };
+    return {
+      ms: times.origin + times.drawn - startedAt,
+      chosenMs: times.drawn - times.chosen,
+      memory: treeMemory(chromiumTree()),
+      heapMb: heap / 1048576,
+    };
   } finally {
     await browser.close();
   }
@@ -191,6 +202,17 @@ async function startXvfb(): Promise<{ display: string; stop: () => Promise<void>
   };
 }
 
+/**
+ * A profile in which Freeplane neither hands the file to a running instance
+ * (every run is ended by force, which leaves its lock behind) nor reopens the
+ * maps of the run before on top of ours.
+ */
+function freeplaneProfile(home: string): void {
+  const dir = join(home, '.config', 'freeplane', '1.7.x');
+  mkdirSync(dir, { recursive: true });
+  writeFileSync(join(dir, 'auto.properties'), 'single_instance=false\nload_last_maps=false\n');
+}
+
 /** Freeplane opening the map: from its start to a shown window titled with the map, and its memory then. */
 async function freeplane(display: string, home: string): Promise<Run> {
   const env = { ...process.env, DISPLAY: display, HOME: home };
@@ -202,7 +224,15 @@ async function freeplane(display: string, home: string): Promise<Run> {
       env,
       stdio: 'ignore',
     });
-    const code = await Promise.race([exited(watch), exited(app).then(() => -1)]);
+    let bound: NodeJS.Timeout | undefined;
+    const code = await Promise.race([
+      exited(watch),
+      exited(app).then(() => -1),
+      new Promise<number>((resolve) => (bound = setTimeout(() => resolve(-2), FREEPLANE_BOUND_MS))),
+    ]);
+    clearTimeout(bound);
+    if (watch.exitCode === null && watch.signalCode === null) watch.kill('SIGTERM');
+    if (code === -2) throw new Error(`Freeplane did not show the map within ${FREEPLANE_BOUND_MS} ms`);
     if (code !== 0) throw new Error(`Freeplane did not show the map (${code})`);
     const ms = performance.now() - t0;
     return { ms, memory: treeMemory(processTree(app.pid!)) };
@@ -217,24 +247,26 @@ it.skipIf(missing.length > 0)(
   `Freeplane's tutorial map: our import and editor beside Freeplane, median of ${RUNS}`,
   async () => {
     const ours: Run[] = [];
-    await ourEditor(); // warm-up: the browser's and the service's first-use costs
-    for (let i = 0; i < RUNS; i += 1) ours.push(await ourEditor());
-
-    // A fresh X server per run: a window of the run before cannot answer the watch.
     const theirs: Run[] = [];
     const home = mkdtempSync(join(tmpdir(), 'cbn-bench-freeplane-'));
+    freeplaneProfile(home);
+    // A fresh X server per run: a window of the run before cannot answer the watch.
+    const freeplaneRun = async () => {
+      const x = await startXvfb();
+      try {
+        return await freeplane(x.display, home);
+      } finally {
+        await x.stop();
+      }
+    };
     try {
-      // The first start sets up Freeplane's profile and shows its own welcome map: a warm-up.
-      for (let i = 0; i <= RUNS; i += 1) {
-        const x = await startXvfb();
-        try {
-          const run = await freeplane(x.display, home).catch((error: unknown) =>
-            i === 0 ? null : Promise.reject(error),
-          );
-          if (i > 0 && run) theirs.push(run);
-        } finally {
-          await x.stop();
-        }
+      // Warm-ups: the browser's and the service's first-use costs, Freeplane's first start.
+      await ourEditor();
+      await freeplaneRun();
+      // Turns, so that a busy moment of a shared machine falls on both sides.
+      for (let i = 0; i < RUNS; i += 1) {
+        ours.push(await ourEditor());
+        theirs.push(await freeplaneRun());
       }
     } finally {
       rmSync(home, { recursive: true, force: true });
@@ -247,11 +279,13 @@ it.skipIf(missing.length > 0)(
     const ourPeak = median(ours.map((r) => r.memory.peakKb));
     const theirPeak = median(theirs.map((r) => r.memory.peakKb));
     const heap = median(ours.map((r) => r.heapMb ?? 0));
+    const chosenMs = median(ours.map((r) => r.chosenMs ?? 0));
     console.log(
       [
-        `\nFreeplane's tutorial map (${MAP}, 1,516 nodes), median of ${RUNS}:`,
-        `  our editor, file chosen -> map drawn (Chromium)   ${ourMs.toFixed(0).padStart(7)} ms   PSS ${mb(ourPss)}, peak RSS sum ${mb(ourPeak)}, JS heap ${heap.toFixed(0)} MB`,
+        `\nFreeplane's tutorial map (${MAP}, 1,516 nodes), median of ${RUNS} interleaved runs:`,
+        `  ours, browser start -> unlock, import, map drawn  ${ourMs.toFixed(0).padStart(7)} ms   PSS ${mb(ourPss)}, peak RSS sum ${mb(ourPeak)}, JS heap ${heap.toFixed(0)} MB`,
         `  Freeplane, start -> window shows the map (Xvfb)    ${theirMs.toFixed(0).padStart(7)} ms   PSS ${mb(theirPss)}, peak RSS sum ${mb(theirPeak)}`,
+        `  ours, file chosen -> map drawn (no counterpart)   ${chosenMs.toFixed(0).padStart(7)} ms`,
         `  ratio  time ${(ourMs / theirMs).toFixed(2)}x (goal under 0.33x), memory ${(ourPss / theirPss).toFixed(2)}x (goal under 1x)`,
         `  runs: ours ${ours.map((r) => r.ms.toFixed(0)).join(', ')} ms; Freeplane ${theirs.map((r) => r.ms.toFixed(0)).join(', ')} ms`,
       ].join('\n'),

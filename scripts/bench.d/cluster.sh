@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Cluster benchmark: the authenticated vault list (100 vaults) through nginx
 # in front of one and of two service instances on PostgreSQL (deploy/cluster),
-# beside the single process on SQLite. Each instance runs on two CPUs of its
-# own, as on a machine of its own; wrk runs on two others. Goal: two
-# instances give at least 1.6 times the requests per second of one.
+# beside the single process on SQLite. Every part has CPUs of its own: the
+# instances 0-1 and 2-3 (as on machines of their own), wrk 4-5, and nginx
+# with PostgreSQL on 6-7 (one CPU each would cap two instances). All three set-ups stay up, and several rounds take turns
+# (SQLite, one, two) so that a busy moment on a shared machine falls on all
+# of them; the median of the rounds is the figure. Goal: two instances give
+# at least 1.6 times the requests per second of one.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 bin="${CBN_SERVICE_BIN:-$root/build/service/cobaltnest-service}"
 duration="${CBN_BENCH_SECONDS:-5}"
 connections=32
+rounds="${CBN_BENCH_ROUNDS:-3}"
 
 for tool in wrk curl taskset; do
   command -v "$tool" >/dev/null || { echo "cluster bench: $tool is not installed (make deps)"; exit 1; }
@@ -60,7 +64,7 @@ rps() { awk '/Requests\/sec/ {print $2}' "$work/$1.wrk"; }
 pct() { awk -v p="$2%" '$1 == p {print $2}' "$work/$1.wrk"; }
 errors() { awk '/Non-2xx|Socket errors/ {print}' "$work/$1.wrk" | tr '\n' ' '; }
 row() {
-  printf '  %-44s %10s req/s   p50 %-9s p99 %-9s %s\n' "$2" "$(rps "$1")" "$(pct "$1" 50)" "$(pct "$1" 99)" \
+  printf '  %-50s %10s req/s   p50 %-9s p99 %-9s %s\n' "$2" "$(rps "$1")" "$(pct "$1" 50)" "$(pct "$1" 99)" \
     "$(errors "$1")"
 }
 
@@ -71,33 +75,40 @@ for _ in $(seq 200); do
   grep -q "listening on" "$work/sqlite.log" 2>/dev/null && break
   sleep 0.05
 done
-origin="$(grep -o 'http://[0-9.:]*' "$work/sqlite.log" | head -1)"
-[ -n "$origin" ] || { echo "cluster bench: the service did not start"; exit 1; }
-token="$(prepare "$origin")"
-run_wrk sqlite "$origin" "$token"
-kill "$sqlite_pid"
-wait "$sqlite_pid" 2>/dev/null || true
-sqlite_pid=""
+sqlite_origin="$(grep -o 'http://[0-9.:]*' "$work/sqlite.log" | head -1)"
+[ -n "$sqlite_origin" ] || { echo "cluster bench: the service did not start"; exit 1; }
+sqlite_token="$(prepare "$sqlite_origin")"
 
-# ---- PostgreSQL behind nginx: one instance, then two ----
+# ---- PostgreSQL behind nginx: one instance and two ----
 cluster() { # name, instances, cpus
   CBN_CLUSTER_SKIP_DEPS=1 CBN_CLUSTER_INSTANCES="$2" CBN_CLUSTER_CPUS="$3" \
+    CBN_CLUSTER_DATABASE_CPUS=6-7 CBN_CLUSTER_PROXY_CPUS=6-7 \
     "$root/deploy/cluster" up "$work/$1" >"$work/$1.up" 2>&1 || { cat "$work/$1.up"; exit 1; }
   cat "$work/$1/url"
 }
-origin="$(cluster one 1 "0-1")"
-token="$(prepare "$origin")"
-run_wrk one "$origin" "$token"
-"$root/deploy/cluster" down "$work/one" >/dev/null
-origin="$(cluster two 2 "0-1 2-3")"
-token="$(prepare "$origin")"
-run_wrk two "$origin" "$token"
-"$root/deploy/cluster" down "$work/two" >/dev/null
+one_origin="$(cluster one 1 "0-1")"
+one_token="$(prepare "$one_origin")"
+two_origin="$(cluster two 2 "0-1 2-3")"
+two_token="$(prepare "$two_origin")"
 
-echo "vault list: 100 vaults; wrk -t2 -c$connections on CPUs 4-5, ${duration}s per run; instances on 2 CPUs each"
-row sqlite "SQLite, one process (reference)"
-row one "PostgreSQL, one instance behind nginx"
-row two "PostgreSQL, two instances behind nginx"
-awk -v one="$(rps one)" -v two="$(rps two)" 'BEGIN {
-  r = (one > 0) ? two / one : 0
-  printf "  two instances / one: %.2f (goal: at least 1.60) %s\n", r, (r >= 1.6 ? "met" : "NOT MET") }'
+for r in $(seq "$rounds"); do
+  run_wrk "sqlite$r" "$sqlite_origin" "$sqlite_token"
+  run_wrk "one$r" "$one_origin" "$one_token"
+  run_wrk "two$r" "$two_origin" "$two_token"
+done
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+echo "vault list: 100 vaults; wrk -t2 -c$connections on CPUs 4-5, ${duration}s per run, $rounds interleaved rounds"
+echo "  CPUs: instances 0-1 and 2-3, nginx (two workers) and PostgreSQL 6-7"
+ratios="" pg_ratios=""
+for r in $(seq "$rounds"); do
+  row "sqlite$r" "round $r: SQLite, one process (reference)"
+  row "one$r" "round $r: PostgreSQL, one instance behind nginx"
+  row "two$r" "round $r: PostgreSQL, two instances behind nginx"
+  ratios="$ratios $(awk -v a="$(rps "one$r")" -v b="$(rps "two$r")" 'BEGIN { printf "%.3f", (a > 0) ? b / a : 0 }')"
+  pg_ratios="$pg_ratios $(awk -v a="$(rps "sqlite$r")" -v b="$(rps "one$r")" 'BEGIN { printf "%.3f", (a > 0) ? b / a : 0 }')"
+done
+awk -v r="$(echo "$ratios" | tr ' ' '\n' | sed '/^$/d' | median)" 'BEGIN {
+  printf "  two instances / one, median of rounds: %.2f (goal: at least 1.60) %s\n", r, (r >= 1.6 ? "met" : "NOT MET") }'
+awk -v r="$(echo "$pg_ratios" | tr ' ' '\n' | sed '/^$/d' | median)" 'BEGIN {
+  printf "  one PostgreSQL instance / SQLite, median of rounds: %.2f (goal: at least 0.50) %s\n", r, (r >= 0.5 ? "met" : "NOT MET") }'

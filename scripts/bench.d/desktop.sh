@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Desktop host against Debian's Chromium in app mode, both opening the same
-# built web app in a 1280x860 window under Xvfb:
+# built web app in a 1280x860 window under Xvfb. The host reads its embedded
+# assets; Chromium loads the page from the Cobaltnest service itself (--web),
+# as a browser user would:
 #   - time from exec to the web app's first contentful paint in the window
 #   - peak memory of the whole process tree (host + web processes, or every
 #     Chromium process): the sum of each process's peak RSS (VmHWM), and the
@@ -14,17 +16,24 @@ build="${BUILD_DIR:-$root/build}"
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 # The test program: the shipped one plus the hooks that report the paint.
 host="$build/src/lib/cobaltnest-desktop-testing"
+service="${CBN_SERVICE_BIN:-$build/service/cobaltnest-service}"
 dist="${CBN_WEB_DIST:-$root/frontend_app/dist}"
 runs="${CBN_BENCH_RUNS:-5}"
 chromium="$(command -v chromium || true)"
-for need in "$host" "$dist/index.html"; do
+for need in "$host" "$service" "$dist/index.html"; do
   [ -e "$need" ] || { echo "desktop bench: $need is missing (make build first)"; exit 1; }
 done
 [ -n "$chromium" ] || { echo "desktop bench: chromium is not installed"; exit 1; }
 command -v xvfb-run >/dev/null || { echo "desktop bench: xvfb-run is not installed"; exit 1; }
 
 work="$(mktemp -d /tmp/cbn-bench-desktop.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
+service_pid="" beacon_pid=""
+cleanup() {
+  [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null || true
+  [ -n "$beacon_pid" ] && kill "$beacon_pid" 2>/dev/null && wait "$beacon_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 # Sums VmHWM and PSS (kB) over a process and all its descendants.
 cat >"$work/tree_memory.py" <<'PY'
@@ -76,43 +85,52 @@ for (let i = 0; i < 400; i++) {
 return -1;
 EOF_JS
 
-# Serves the web build for Chromium on a free loopback port; the page tells
-# the server its first contentful paint through a beacon.
-cat >"$work/serve.py" <<'PY'
-import functools, http.server, socketserver, sys
-dist, report = sys.argv[1], sys.argv[2]
-PROBE = (b"<script>new PerformanceObserver((l)=>{for(const e of l.getEntries())"
-         b"if(e.name==='first-contentful-paint')navigator.sendBeacon('/__paint',"
-         b"String(performance.timeOrigin+e.startTime))}).observe({type:'paint',buffered:true})</script>")
-class Handler(http.server.SimpleHTTPRequestHandler):
+# Receives the page's first-contentful-paint beacon on a port of its own;
+# the page itself comes from the service.
+cat >"$work/beacon.py" <<'PY'
+import http.server, socketserver, sys
+report = sys.argv[1]
+class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
-    def do_GET(self):
-        if self.path.split('?')[0] in ('/', '/index.html'):
-            with open(dist + '/index.html', 'rb') as f:
-                page = f.read().replace(b'</head>', PROBE + b'</head>', 1)
-            self.send_response(200)
-            self.send_header('Content-Type', 'text/html; charset=utf-8')
-            self.send_header('Content-Length', str(len(page)))
-            self.end_headers()
-            self.wfile.write(page)
-        else:
-            super().do_GET()
     def do_POST(self):
         body = self.rfile.read(int(self.headers.get('Content-Length', 0)))
         with open(report, 'ab') as f:
             f.write(body + b'\n')
         self.send_response(204)
+        self.send_header('Access-Control-Allow-Origin', '*')
         self.end_headers()
 socketserver.TCPServer.allow_reuse_address = True
-with socketserver.ThreadingTCPServer(('127.0.0.1', 0), functools.partial(Handler, directory=dist)) as httpd:
+with socketserver.ThreadingTCPServer(('127.0.0.1', 0), Handler) as httpd:
     print(httpd.server_address[1], flush=True)
     httpd.serve_forever()
 PY
+python3 "$work/beacon.py" "$work/paint.txt" >"$work/beacon-port.txt" &
+beacon_pid=$!
+for _ in $(seq 1 100); do [ -s "$work/beacon-port.txt" ] && break; sleep 0.05; done
+beacon_port="$(head -1 "$work/beacon-port.txt")"
+[ -n "$beacon_port" ] || { echo "desktop bench: the beacon receiver did not start"; exit 1; }
+
+# The same build with one probe in its page, served by the service.
+cp -r "$dist" "$work/web"
+python3 - "$work/web/index.html" "$beacon_port" <<'PY'
+import sys
+path, port = sys.argv[1], sys.argv[2]
+probe = ("<script>new PerformanceObserver((l)=>{for(const e of l.getEntries())"
+         "if(e.name==='first-contentful-paint')navigator.sendBeacon('http://127.0.0.1:" + port + "/',"
+         "String(performance.timeOrigin+e.startTime))}).observe({type:'paint',buffered:true})</script>")
+page = open(path).read()
+open(path, 'w').write(page.replace('</head>', probe + '</head>', 1))
+PY
+"$service" --listen 127.0.0.1:0 --data "$work/service-data" --web "$work/web" 2>"$work/service.log" &
+service_pid=$!
+for _ in $(seq 200); do grep -q "listening on" "$work/service.log" 2>/dev/null && break; sleep 0.05; done
+origin="$(grep -o 'http://[0-9.:]*' "$work/service.log" | head -1)"
+[ -n "$origin" ] || { echo "desktop bench: the service did not start"; cat "$work/service.log"; exit 1; }
 
 cat >"$work/inside.sh" <<'EOF_INSIDE'
 set -uo pipefail
-work="$1"; host="$2"; chromium="$3"; dist="$4"; runs="$5"
+work="$1"; host="$2"; chromium="$3"; origin="$4"; runs="$5"
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
 run_host() {  # prints: paint_ms hwm_kb pss_kb processes
@@ -151,12 +169,8 @@ PY
 run_chromium() {
   local profile="$work/chromium-profile"
   rm -f "$work/paint.txt"
-  python3 "$work/serve.py" "$dist" "$work/paint.txt" >"$work/port.txt" &
-  local server=$!
-  for _ in $(seq 1 100); do [ -s "$work/port.txt" ] && break; sleep 0.05; done
-  local port; port=$(head -1 "$work/port.txt")
   local start; start=$(now_ms)
-  setsid "$chromium" --app="http://127.0.0.1:$port/" --user-data-dir="$profile" --no-first-run \
+  setsid "$chromium" --app="$origin/" --user-data-dir="$profile" --no-first-run \
     --no-default-browser-check --no-sandbox --window-size=1280,860 --disable-extensions \
     --disable-background-networking --disable-component-update --disable-sync --password-store=basic \
     >/dev/null 2>&1 &
@@ -165,7 +179,6 @@ run_chromium() {
   sleep 1
   local memory; memory=$(python3 "$work/tree_memory.py" $pid)
   kill -- -$pid 2>/dev/null; wait $pid 2>/dev/null
-  kill $server 2>/dev/null; wait $server 2>/dev/null
   local painted; painted=$(head -1 "$work/paint.txt" 2>/dev/null)
   echo "$(python3 -c "print(round(float('${painted:--1}') - $start))") $memory"
 }
@@ -179,7 +192,7 @@ for i in $(seq 1 "$runs"); do
 done
 EOF_INSIDE
 
-xvfb-run -a -s "-screen 0 1920x1080x24" bash "$work/inside.sh" "$work" "$host" "$chromium" "$dist" "$runs" \
+xvfb-run -a -s "-screen 0 1920x1080x24" bash "$work/inside.sh" "$work" "$host" "$chromium" "$origin" "$runs" \
   >"$work/results.txt"
 
 python3 - "$work/phases.txt" <<'PY'

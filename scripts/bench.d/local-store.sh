@@ -6,5 +6,5 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 [ -d "$build" ] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target cbn_local_store_bench -j "$(nproc)" >/dev/null
+cmake --build "$build" --target cbn_local_store_bench -j 3 >/dev/null
 "$build/src/local_store/cbn_local_store_bench" "${TMPDIR:-/tmp}/cbn-local-store-bench-$$"

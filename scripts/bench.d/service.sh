@@ -2,21 +2,29 @@
 # Service benchmark: the authenticated vault list (100 vaults) and 1 MiB
 # vault uploads, driven by wrk on loopback; the list is set beside nginx
 # serving a static file of the same size (the ceiling). Goal: the list call
-# reaches at least 0.7 of nginx's requests per second. Then the same list
-# call while 300 slow clients drip request heads (slow_clients.py). Goal:
-# p99 under 100 ms.
+# reaches at least 0.7 of nginx's requests per second. The service, nginx and
+# wrk each run on two CPUs of their own (0-1, 2-3, 4-5), and nginx is tuned
+# as for static files (sendfile, open_file_cache). The list is measured
+# cached and right after a write (the write drops the cached answer). Then
+# the same list call while 300 slow clients drip request heads
+# (slow_clients.py). Goal: p99 under 100 ms.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 bin="${CBN_SERVICE_BIN:-$root/build/service/cobaltnest-service}"
 duration="${CBN_BENCH_SECONDS:-5}"
-threads=4
+threads=2
 connections=16
 
-for tool in wrk curl; do
+for tool in wrk curl taskset; do
   command -v "$tool" >/dev/null || { echo "service bench: $tool is not installed (make deps)"; exit 1; }
 done
 nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
 [ -x "$bin" ] || { echo "service bench: $bin is missing (make native)"; exit 1; }
+service_cpus=0-1 nginx_cpus=2-3 wrk_cpus=4-5
+if [ "$(nproc)" -lt 6 ]; then
+  # Too few CPUs to give each its own: all share, and the figures say so.
+  service_cpus="0-$(($(nproc) - 1))" nginx_cpus="$service_cpus" wrk_cpus="$service_cpus"
+fi
 
 work="$(mktemp -d /tmp/cbn-bench-service-XXXXXX)"
 service_pid=""
@@ -29,7 +37,7 @@ cleanup() {
 trap cleanup EXIT
 
 # ---- the service ----
-"$bin" --listen 127.0.0.1:0 --data "$work/data" 2>"$work/service.log" &
+taskset -c "$service_cpus" "$bin" --listen 127.0.0.1:0 --data "$work/data" 2>"$work/service.log" &
 service_pid=$!
 for _ in $(seq 100); do
   grep -q "listening on" "$work/service.log" 2>/dev/null && break
@@ -72,10 +80,24 @@ wrk.body = string.rep("x", 1048576)
 wrk.headers["Content-Type"] = "application/octet-stream"
 wrk.headers["Authorization"] = "Bearer $token"
 LUA
+# Every list comes right after a write to the same account, so none is
+# answered from the cache: a PUT of one vault's labels, then the list.
+cat >"$work/write_list.lua" <<LUA
+local n = 0
+local put = wrk.format("PUT", "/api/mindmaps/$vault/meta",
+  { ["Content-Type"] = "application/json", ["Authorization"] = "Bearer $token" },
+  '{"vault_color":"#7c3aed","vault_labels":["work","ideas"]}')
+local list = wrk.format("GET", "/api/mindmaps", { ["Authorization"] = "Bearer $token" })
+request = function()
+  n = n + 1
+  if n % 2 == 1 then return put end
+  return list
+end
+LUA
 
 run_wrk() { # label, wrk args...
   local label="$1"; shift
-  wrk --latency -t"$threads" -d"${duration}s" "$@" >"$work/$label.wrk" 2>&1 || true
+  taskset -c "$wrk_cpus" wrk --latency -t"$threads" -d"${duration}s" "$@" >"$work/$label.wrk" 2>&1 || true
 }
 rps() { awk '/Requests\/sec/ {print $2}' "$work/$1.wrk"; }
 pct() { awk -v p="$2%" '$1 == p {print $2}' "$work/$1.wrk"; }
@@ -89,11 +111,20 @@ nginx_port=""
 for _ in 1 2 3 4 5; do
   port=$((20000 + RANDOM % 30000))
   cat >"$work/nginx/nginx.conf" <<CONF
-worker_processes auto;
+worker_processes 2;
+worker_cpu_affinity auto;
 pid $work/nginx/nginx.pid;
 events { worker_connections 1024; }
 http {
   access_log off;
+  sendfile on;
+  tcp_nopush on;
+  tcp_nodelay on;
+  open_file_cache max=1000 inactive=60s;
+  open_file_cache_valid 60s;
+  open_file_cache_errors on;
+  keepalive_requests 1000000;
+  keepalive_timeout 65;
   client_body_temp_path $work/nginx/tmp_body;
   proxy_temp_path $work/nginx/tmp_proxy;
   fastcgi_temp_path $work/nginx/tmp_fastcgi;
@@ -106,7 +137,7 @@ http {
   }
 }
 CONF
-  "$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/logs/error.log" -g 'daemon off;' &
+  taskset -c "$nginx_cpus" "$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/logs/error.log" -g 'daemon off;' &
   nginx_pid=$!
   for _ in $(seq 40); do
     curl -sf -o /dev/null "http://127.0.0.1:$port/list.json" && { nginx_port="$port"; break; }
@@ -127,6 +158,8 @@ for r in $(seq "$rounds"); do
   run_wrk "list$r" -c"$connections" -H "Authorization: Bearer $token" "$api/mindmaps"
   [ -n "$nginx_port" ] && run_wrk "nginx$r" -c"$connections" "http://127.0.0.1:$nginx_port/list.json"
 done
+# The list after a write, and the write alone, to take the write's share out.
+run_wrk write_list -c"$connections" -s "$work/write_list.lua" "$origin"
 run_wrk upload -c4 -s "$work/upload.lua" "$api/mindmaps/$vault/upload"
 peak_kib="$(awk '/VmHWM/ {print $2}' "/proc/$service_pid/status")"
 port="${origin##*:}"
@@ -136,6 +169,7 @@ rss_kib="$(awk '/VmRSS/ {print $2}' "/proc/$service_pid/status")"
 
 # ---- figures ----
 echo "vault list: 100 vaults, $list_bytes bytes per answer; wrk -t$threads -c$connections, ${duration}s per run, $rounds rounds"
+echo "  CPUs: service $service_cpus, nginx $nginx_cpus (sendfile, open_file_cache), wrk $wrk_cpus"
 ratios=""
 for r in $(seq "$rounds"); do
   printf '  %-38s %10s req/s   p50 %-9s p90 %-9s p99 %-9s %s\n' "round $r: cobaltnest-service list" \
@@ -153,6 +187,11 @@ if [ -n "$nginx_port" ]; then
 else
   echo "  nginx could not be started; see $work/nginx/logs/error.log"
 fi
+echo "vault list right after a write (the cached answer dropped each time); wrk -t$threads -c$connections"
+printf '  %-38s %10s req/s   p50 %-9s p90 %-9s p99 %-9s %s\n' "PUT meta, then GET list, alternating" \
+  "$(rps write_list)" "$(pct write_list 50)" "$(pct write_list 90)" "$(pct write_list 99)" "$(errors write_list)"
+awk -v r="$(rps write_list)" -v c="$(rps list1)" 'BEGIN {
+  printf "  uncached lists: %.0f per second, each after its write (cached list, round 1: %.0f req/s)\n", r / 2, c }'
 echo "vault upload: 1 MiB blobs, wrk -t$threads -c4"
 printf '  %-38s %10s req/s   p50 %-9s p90 %-9s p99 %-9s %s\n' "POST /api/mindmaps/{id}/upload" \
   "$(rps upload)" "$(pct upload 50)" "$(pct upload 90)" "$(pct upload 99)" "$(errors upload)"

@@ -13,6 +13,7 @@
 #include "http/gzip.h"
 #include "http/responses.h"
 #include "store/store_unavailable.h"
+#include "util/cpus.h"
 
 namespace cbn::svc::http {
 
@@ -158,7 +159,7 @@ ConnectionLimits limits_for(const Settings& s) {
 
 std::size_t worker_threads(const Settings& settings) {
   if (settings.threads > 0) return settings.threads;
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t cores = usable_cpus();
   // Handlers block on SQLite and files; a waiting connection holds none.
   return std::clamp<std::size_t>(cores * 2, 8, 64);
 }
@@ -166,7 +167,7 @@ std::size_t worker_threads(const Settings& settings) {
 std::size_t stream_threads(const Settings& settings) { return std::max<std::size_t>(2, worker_threads(settings) / 2); }
 
 std::size_t loop_threads(const Settings& settings) {
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t cores = usable_cpus();
   return std::clamp<std::size_t>(std::min(cores, worker_threads(settings)), 2, 16);
 }
 

@@ -34,7 +34,8 @@ std::string page_bridge_script(std::string_view token, std::string_view service_
       const sent = new NativeHeaders(headers || {});
       let body;
       if (isBytes(payload)) {
-        sent.set('content-type', 'application/octet-stream');
+        // JSON text the page wrote as bytes keeps its type; other bytes are raw.
+        if (sent.get('content-type') !== 'application/json') sent.set('content-type', 'application/octet-stream');
         body = payload;
       } else {
         sent.set('content-type', 'application/json');

@@ -31,6 +31,25 @@ double median_ms(int runs, const std::function<void()>& body) {
   return times[times.size() / 2];
 }
 
+// Runs the bodies in turns, one run of each per round, so that a busy moment
+// of the disk or the machine falls on a save and on its floor alike.
+std::vector<double> interleaved_medians(int rounds, const std::vector<std::function<void()>>& bodies) {
+  std::vector<std::vector<double>> times(bodies.size());
+  for (int r = 0; r < rounds; ++r) {
+    for (std::size_t b = 0; b < bodies.size(); ++b) {
+      const auto start = Clock::now();
+      bodies[b]();
+      times[b].push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+  }
+  std::vector<double> medians;
+  for (auto& t : times) {
+    std::sort(t.begin(), t.end());
+    medians.push_back(t[t.size() / 2]);
+  }
+  return medians;
+}
+
 void plain_replace(const std::filesystem::path& target, const std::vector<std::uint8_t>& bytes) {
   const auto temp = target.string() + ".tmp";
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -92,24 +111,28 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> blob(mib << 20);
     for (std::size_t i = 0; i < blob.size(); ++i) blob[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
     const int runs = mib == 1 ? 21 : 7;
-    const double floor = median_ms(runs, [&] { plain_replace(base / "floor.bin", blob); });
-    const double save = median_ms(runs, [&] {
-      if (!save_local_vault_blob(app, *id, blob).ok()) std::perror("save");
-    });
     const std::string text = number_array(blob);
-    const double decode = median_ms(runs, [&] {
-      const auto bytes = nlohmann::json::parse(text).get<std::vector<std::uint8_t>>();
-      if (bytes.size() != blob.size()) std::perror("decode");
-    });
-    const double sax = median_ms(runs, [&] {
-      ByteCollector collector;
-      collector.bytes.reserve(blob.size());
-      if (!nlohmann::json::sax_parse(text, &collector) || collector.bytes.size() != blob.size()) std::perror("sax");
-    });
-    const double decode_save = median_ms(runs, [&] {
-      const auto bytes = nlohmann::json::parse(text).get<std::vector<std::uint8_t>>();
-      if (!save_local_vault_blob(app, *id, bytes).ok()) std::perror("save");
-    });
+    const auto medians = interleaved_medians(
+        runs, {[&] { plain_replace(base / "floor.bin", blob); },
+               [&] {
+                 if (!save_local_vault_blob(app, *id, blob).ok()) std::perror("save");
+               },
+               [&] {
+                 const auto bytes = nlohmann::json::parse(text).get<std::vector<std::uint8_t>>();
+                 if (bytes.size() != blob.size()) std::perror("decode");
+               },
+               [&] {
+                 ByteCollector collector;
+                 collector.bytes.reserve(blob.size());
+                 if (!nlohmann::json::sax_parse(text, &collector) || collector.bytes.size() != blob.size()) {
+                   std::perror("sax");
+                 }
+               },
+               [&] {
+                 const auto bytes = nlohmann::json::parse(text).get<std::vector<std::uint8_t>>();
+                 if (!save_local_vault_blob(app, *id, bytes).ok()) std::perror("save");
+               }});
+    const double floor = medians[0], save = medians[1], decode = medians[2], sax = medians[3], decode_save = medians[4];
     std::printf("%-46s %10.2f %10.2f %8.2f  (goal <= 1.50)\n",
                 ("save_local_vault_blob " + std::to_string(mib) + " MiB").c_str(), save, floor, save / floor);
     std::printf("%-46s %10.2f\n", ("  JSON number array decode " + std::to_string(mib) + " MiB").c_str(), decode);

@@ -4,6 +4,8 @@ export {
   DESKTOP_UNAVAILABLE,
   invokeCommand,
   invokeRawCommand,
+  invokeJsonTextCommand,
+  jsonWithByteArray,
   bytesToNumbers,
   numbersToBytes,
 } from './invokeCommand';

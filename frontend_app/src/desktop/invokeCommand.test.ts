@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { CommandError, DESKTOP_UNAVAILABLE, invokeCommand } from './invokeCommand';
+import { CommandError, DESKTOP_UNAVAILABLE, invokeCommand, jsonWithByteArray } from './invokeCommand';
 import { getLocalVaultBlob, saveLocalVaultBlob, updateLocalVaultMeta } from './localVaultStore';
 import { saveExportFileCommand } from './saveExportFileCommand';
 import { ssoWait } from './ssoBridge';
@@ -33,13 +33,30 @@ describe('invokeCommand', () => {
     await saveLocalVaultBlob('v1', new Uint8Array([1, 2, 250]));
     await updateLocalVaultMeta('v1', { maxVersions: 5, vaultNoteEncrypted: null });
     await ssoWait(43123);
-    expect(spy.mock.calls[0]).toEqual(['save_local_vault_blob', { id: 'v1', blob: [1, 2, 250] }]);
+    const [command, body, headers] = spy.mock.calls[0]!;
+    expect([command, headers]).toEqual(['save_local_vault_blob', { 'content-type': 'application/json' }]);
+    expect(JSON.parse(new TextDecoder().decode(body as Uint8Array))).toEqual({ id: 'v1', blob: [1, 2, 250] });
     expect(spy.mock.calls[1]).toEqual([
       'update_local_vault_meta',
       { id: 'v1', maxVersions: 5, vaultNoteEncrypted: null },
     ]);
     expect(spy.mock.calls[2]).toEqual(['sso_wait', { port: 43123 }]);
     expect(Array.from(await getLocalVaultBlob('v1'))).toEqual([0, 7, 255]);
+  });
+
+  it('writes byte arrays into JSON text that parses to the same arguments', () => {
+    const every = Uint8Array.from({ length: 256 }, (_, i) => i);
+    const cases: [Record<string, unknown>, Uint8Array, string][] = [
+      [{ id: 'v1' }, every, ''],
+      [{ id: 'v1' }, new Uint8Array(0), '{"id":"v1","blob":[]}'],
+      [{}, new Uint8Array([0, 9, 10, 99, 100, 255]), '{"blob":[0,9,10,99,100,255]}'],
+      [{ id: 'a"b\\c\u2028', n: 3 }, new Uint8Array([7]), ''],
+    ];
+    for (const [args, bytes, text] of cases) {
+      const json = new TextDecoder().decode(jsonWithByteArray(args, 'blob', bytes));
+      expect(JSON.parse(json)).toEqual({ ...args, blob: Array.from(bytes) });
+      if (text) expect(json).toBe(text);
+    }
   });
 
   it('refuses a blob answer that is not a byte array', async () => {

@@ -49,6 +49,51 @@ export async function invokeRawCommand<T>(name: string, body: Uint8Array, header
   }
 }
 
+/**
+ * Calls a command whose arguments the page has written as JSON text itself,
+ * for arguments too large to build as values first.
+ */
+export async function invokeJsonTextCommand<T>(name: string, json: Uint8Array): Promise<T> {
+  const host = bridge();
+  try {
+    return (await host.invoke(name, json, { 'content-type': 'application/json' })) as T;
+  } catch (reason) {
+    throw new CommandError(errorText(reason));
+  }
+}
+
+const COMMA = 0x2c;
+const ZERO = 0x30;
+
+/**
+ * The JSON text of `args` plus `bytes` as an array of numbers under `key`,
+ * written straight into bytes: a 20 MiB vault as an array of 20 million
+ * numbers, then stringified, costs the page about 50 ms per MiB; this
+ * about a tenth of that. The host reads the same JSON either way.
+ */
+export function jsonWithByteArray(args: Record<string, unknown>, key: string, bytes: Uint8Array): Uint8Array {
+  const head = JSON.stringify(args);
+  const open = new TextEncoder().encode(`${head.slice(0, -1)}${head === '{}' ? '' : ','}${JSON.stringify(key)}:[`);
+  // At most three digits and a comma per byte, then "]}".
+  const out = new Uint8Array(open.length + bytes.length * 4 + 2);
+  out.set(open);
+  let at = open.length;
+  for (let i = 0; i < bytes.length; i++) {
+    if (i > 0) out[at++] = COMMA;
+    const b = bytes[i]!;
+    if (b >= 100) {
+      out[at++] = ZERO + Math.floor(b / 100);
+      out[at++] = ZERO + (Math.floor(b / 10) % 10);
+    } else if (b >= 10) {
+      out[at++] = ZERO + Math.floor(b / 10);
+    }
+    out[at++] = ZERO + (b % 10);
+  }
+  out[at++] = 0x5d; // ]
+  out[at++] = 0x7d; // }
+  return out.subarray(0, at);
+}
+
 /** Byte arrays cross the command table as JSON arrays of numbers 0 to 255. */
 export function bytesToNumbers(bytes: Uint8Array): number[] {
   return Array.from(bytes);

@@ -1,4 +1,4 @@
-import { bytesToNumbers, invokeCommand, numbersToBytes } from './invokeCommand';
+import { invokeCommand, invokeJsonTextCommand, jsonWithByteArray, numbersToBytes } from './invokeCommand';
 import type {
   LocalProfile,
   LocalStorageDirInfo,
@@ -39,8 +39,9 @@ export const updateLocalVaultMeta = (id: string, update: LocalVaultMetaUpdate) =
 
 export const deleteLocalVault = (id: string) => invokeCommand<null>('delete_local_vault', { id });
 
+// The blob still crosses as a JSON array of numbers, written by the page as text.
 export const saveLocalVaultBlob = (id: string, blob: Uint8Array) =>
-  invokeCommand<null>('save_local_vault_blob', { id, blob: bytesToNumbers(blob) });
+  invokeJsonTextCommand<null>('save_local_vault_blob', jsonWithByteArray({ id }, 'blob', blob));
 
 export async function getLocalVaultBlob(id: string): Promise<Uint8Array> {
   return numbersToBytes(await invokeCommand<unknown>('get_local_vault_blob', { id }));

@@ -19,7 +19,7 @@ const stored = {
 };
 
 function bridge(answers: Record<string, unknown>) {
-  const invoke = vi.fn(async (command: string) => answers[command] ?? null);
+  const invoke = vi.fn(async (...call: [string, unknown?, Record<string, string>?]) => answers[call[0]] ?? null);
   window.__CBN_DESKTOP__ = { invoke, setZoom: vi.fn(), readClipboardImage: vi.fn() };
   return invoke;
 }
@@ -65,7 +65,10 @@ describe('LocalVaultBackend', () => {
     ).toEqual({ id: 'new-id', minio_object_key: 'new-id', upload_url: '' });
     await backend.updateMeta('v1', { vault_color: '#123456', vault_labels: ['a'] });
     await backend.uploadBlob('v1', new Uint8Array([3, 4]));
-    expect(invoke.mock.calls.map((c) => c.slice(0, 2))).toEqual([
+    // The blob's arguments arrive as JSON text the page wrote.
+    const readable = (payload: unknown) =>
+      payload instanceof Uint8Array ? (JSON.parse(new TextDecoder().decode(payload)) as unknown) : payload;
+    expect(invoke.mock.calls.map((c) => [c[0], readable(c[1])])).toEqual([
       ['save_local_vault', { titleEncrypted: 'T', ephClassicalPublic: 'E', ephPqCiphertext: 'P', wrappedDek: 'W' }],
       [
         'update_local_vault_meta',

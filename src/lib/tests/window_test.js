@@ -23,6 +23,12 @@ out.unknown = await settle(bridge.invoke('no_such_command', {}));
 out.trailingBlank = await settle(bridge.invoke('list_local_vaults ', {}));
 out.blobSaved = await settle(bridge.invoke('save_local_vault_blob', { id: out.created.value, blob: [0, 1, 255] }));
 out.blobRead = await settle(bridge.invoke('get_local_vault_blob', { id: out.created.value }));
+// The page may hand its arguments over as JSON text it wrote as bytes.
+const asText = new TextEncoder().encode(JSON.stringify({ id: out.created.value, blob: [9, 8, 7] }));
+out.textBlobSaved = await settle(
+  bridge.invoke('save_local_vault_blob', asText, { 'content-type': 'application/json' }),
+);
+out.textBlobRead = await settle(bridge.invoke('get_local_vault_blob', { id: out.created.value }));
 
 // A 20 MiB save runs off the host's main loop. While it is under way the
 // page keeps calling the host with a call only its main loop answers (zoom)

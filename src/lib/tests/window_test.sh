@@ -193,6 +193,8 @@ expect("number id refused", r["numberId"] == {"ok": False, "error":
 expect("unknown command", r["unknown"] == {"ok": False, "error": "Command no_such_command not found"})
 expect("trailing blank is another name", r["trailingBlank"] == {"ok": False, "error": "Command list_local_vaults  not found"})
 expect("blob round trip", r["blobSaved"] == {"ok": True, "value": None} and r["blobRead"] == {"ok": True, "value": [0, 1, 255]})
+expect("blob saved from JSON text", r["textBlobSaved"] == {"ok": True, "value": None}
+       and r["textBlobRead"] == {"ok": True, "value": [9, 8, 7]})
 big = r["bigSave"]
 expect("a 20 MiB save: the page's timer, frames and host calls went on meanwhile", big["ok"] is True
        and big["ticks"] > 0 and big["frames"] > 0 and big["pings"] > 0)
