@@ -29,5 +29,5 @@ export function htmlToText(html: string): string {
         return fromCodePoint(parseInt(dec as string, 10));
       },
     );
-  return tidyLines(text.replace(/\u00a0/g, ' ').replace(/ {2,}/g, ' '));
+  return tidyLines(text.replace(/\u00a0/g, ' ').replace(/ {2,}/g, ' ')).replace(/\n{3,}/g, '\n\n');
 }

@@ -69,10 +69,20 @@ const MARKDOWN_NOTE = [
   'after <b>&amp;</b> "quotes"',
 ].join('\n');
 
-describe('Markdown notes', () => {
-  it.each(formats)('%s keeps nesting, code indentation and runs of spaces', (_, write, read) => {
-    const tree: MapNode = { id: 'root', text: 'R', notes: MARKDOWN_NOTE, children: [] };
-    expect(read(write(tree), '').notes).toBe(MARKDOWN_NOTE);
+// Notes whose meaning lives in their spacing, one row per way a reader could fold it.
+const MARKDOWN_NOTES: Array<[string, string]> = [
+  ['nesting, code indentation and runs of spaces', MARKDOWN_NOTE],
+  [
+    'tabs, in code and around text',
+    ['```make', 'app: main.c', '\tcc -o app\t\tmain.c', '```', '', '\tindented by a tab', 'a \tb\t c'].join('\n'),
+  ],
+  ['runs of blank lines', ['one', '', '', 'after two', '', '', '', '', 'after four', '', 'after one'].join('\n')],
+];
+
+describe.each(formats)('Markdown notes through %s', (_, write, read) => {
+  it.each(MARKDOWN_NOTES)('keep %s', (_, note) => {
+    const tree: MapNode = { id: 'root', text: 'R', notes: note, children: [] };
+    expect(read(write(tree), '').notes).toBe(note);
   });
 });
 
@@ -95,6 +105,14 @@ describe('readMindMapXml', () => {
     ['an empty paragraph', '<p>\n  one\n</p>\n<p>\n  \n</p>\n<p>two</p>', 'one\n\ntwo'],
     ['breaks only', '<p>a<br/><br/>b</p>', 'a\n\nb'],
     ['a div', '<div>a</div><div>b</div>', 'a\nb'],
+    // A break that ends a paragraph draws no line of its own; breaks that start one add lines.
+    ['a break ending a paragraph', '<p>a<br/></p><p>b</p>', 'a\n\nb'],
+    ['breaks starting a paragraph', '<p>a</p>\n<p>\n  <br/>\n  <br/>b</p>', 'a\n\n\n\nb'],
+    [
+      'preformatted white space',
+      '<p>a <span style="color:red; white-space: pre-wrap">\t  b\n\tc</span>  d</p>',
+      'a \t  b\n\tc d',
+    ],
   ])('reads a note of %s', (_, body, notes) => {
     const xml = mm(
       `<node TEXT="R"><richcontent TYPE="NOTE"><html><head/><body>${body}</body></html></richcontent></node>`,

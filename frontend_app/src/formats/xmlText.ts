@@ -97,20 +97,37 @@ export function trimNoteEdges(note: string): string {
 }
 
 /**
+ * A tab HTML keeps: white space in a `white-space: pre` span is shown as it
+ * is, and the reader takes it back as written. A program that ignores the
+ * style shows one space.
+ */
+const KEPT_TABS_STYLE = 'white-space:pre';
+
+/** One line of a note as HTML text, spaces and tabs kept. */
+function noteLine(line: string, escape: (text: string) => string): string {
+  return line
+    .split(/(\t+)/)
+    .map((part, i) =>
+      i % 2 === 1 ? `<span style="${KEPT_TABS_STYLE}">${escape(part)}</span>` : escape(keepSpaces(part)),
+    )
+    .join('');
+}
+
+/**
  * The note as the ".mm" formats hold it: paragraphs at runs of blank lines,
- * lines within a paragraph joined by <br/>.
+ * lines within a paragraph joined by <br/>. A paragraph after more than one
+ * blank line starts with a <br/> per further blank line, so the run reads
+ * back at its length.
  */
 export function noteHtml(note: string, escape: (text: string) => string): string {
-  const paragraphs = trimNoteEdges(note)
-    .split(/\r?\n(?:[ \t]*\r?\n)+/)
-    .map(
-      (p) =>
-        `<p>${p
-          .split(/\r?\n/)
-          .map((line) => escape(keepSpaces(line)))
-          .join('<br/>')}</p>`,
-    );
-  return `<html><head/><body>${paragraphs.join('')}</body></html>`;
+  const parts = trimNoteEdges(note).split(/(\r?\n(?:[ \t]*\r?\n)+)/);
+  let body = '';
+  for (let i = 0; i < parts.length; i += 2) {
+    const gap = i === 0 ? 0 : (parts[i - 1] as string).split('\n').length - 3;
+    const lines = (parts[i] as string).split(/\r?\n/).map((line) => noteLine(line, escape));
+    body += `<p>${'<br/>'.repeat(gap)}${lines.join('<br/>')}</p>`;
+  }
+  return `<html><head/><body>${body}</body></html>`;
 }
 
 /**
