@@ -88,6 +88,13 @@ describe('editor keys on the editor page', () => {
       const saved = await storedDocument(account.keys, id);
       const route = saved.document.root.children.find((c: { id: string }) => c.id === 'n1');
       expect(route?.children.map((c: { text: string }) => c.text)).toEqual(['Fuel', 'Snacks']);
+
+      // Alt+Left, shown for "Back to lobby", goes there.
+      await page.locator('.mm-shortcuts-panel', { hasText: 'Alt+←' }).waitFor();
+      await page.keyboard.press('Escape');
+      await page.keyboard.press('Alt+ArrowLeft');
+      await page.getByRole('heading', { name: 'Your Vaults' }).waitFor();
+      expect(new URL(page.url()).pathname).toBe('/vaults');
     } finally {
       await context.close();
     }

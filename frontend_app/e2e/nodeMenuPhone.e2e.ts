@@ -61,12 +61,13 @@ const n = (id: string, text: string, extra: Partial<MapNode> = {}, children: Map
 });
 
 /** A signed-in tab in a theme, saving only when asked; the page asks for the passphrase. */
-async function signedIn(theme: 'dark' | 'light', options: BrowserContextOptions): Promise<BrowserContext> {
+async function signedIn(
+  theme: 'dark' | 'light',
+  options: BrowserContextOptions,
+  autosaveMode: 'never' | 'change' = 'never',
+): Promise<BrowserContext> {
   const context = await browser.newContext({ serviceWorkers: 'block', ...options });
-  await seedStorage(context, [
-    signedInState(account),
-    storedState(THEME_STORE_KEY, { mode: theme, autosaveMode: 'never' }),
-  ]);
+  await seedStorage(context, [signedInState(account), storedState(THEME_STORE_KEY, { mode: theme, autosaveMode })]);
   return context;
 }
 
@@ -564,6 +565,72 @@ describe('phone layout on the editor page at 390x844', () => {
       expect(await page.locator('.mm-mobile-topbar__version').textContent()).toBe('v2');
     } finally {
       await context.close();
+    }
+  });
+
+  it('a node added and left unnamed is never stored: not by an autosave while its sheet is open, nor on leaving', async () => {
+    const id = await createVault(account.keys, 'Phone unnamed', menuTree());
+    const phone = { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true };
+    const texts = async () => {
+      const seen: string[] = [];
+      walk((await storedDocument(account.keys, id)).document.root as MapNode, (node) => seen.push(node.text));
+      return seen;
+    };
+    const version = (page: Page, label: string) =>
+      page.waitForFunction((v) => document.querySelector('.mm-mobile-topbar__version')?.textContent === v, label);
+    const bar = (page: Page) => page.locator('.mm-mobile-bottombar');
+    const sheet = (page: Page) => page.getByRole('dialog', { name: 'Edit node text' });
+
+    // Saving after each change. From the lobby, so that the browser's back stays inside the app.
+    const saving = await signedIn('dark', phone, 'change');
+    try {
+      const page = await saving.newPage();
+      await page.goto(`${service.origin}/vaults`);
+      await page.getByPlaceholder('Enter your passphrase').fill(account.password);
+      await page.getByRole('button', { name: 'Unlock', exact: true }).click();
+      await page.locator('.cbn-vault-card').getByRole('button', { name: 'Phone unnamed', exact: true }).first().click();
+      await page.locator('g[data-node="root"]').first().waitFor();
+      // The autosave after the add runs with the sheet still open: it stores the map without the new node.
+      await bar(page).locator('[data-label="Add"]').click();
+      await sheetFocused(page);
+      await version(page, 'v2');
+      expect(await sheet(page).count()).toBe(1);
+      expect(await texts()).not.toContain('');
+      // Named afterwards, it is stored.
+      await sheet(page).locator('textarea').fill('Maps');
+      await sheet(page).locator('.mm-mobile-edit-sheet__save').click();
+      await version(page, 'v3');
+      expect(await texts()).toContain('Maps');
+      // The browser's back while the sheet is open: nothing is left to save, so it goes straight to the lobby.
+      await bar(page).locator('[data-label="Add"]').click();
+      await sheetFocused(page);
+      await version(page, 'v4');
+      await page.goBack();
+      await page.getByRole('heading', { name: 'Your Vaults' }).waitFor();
+      expect(await texts()).not.toContain('');
+    } finally {
+      await saving.close();
+    }
+
+    // Close, Cancel and the backdrop each take the unnamed node away again.
+    const asked = await signedIn('dark', phone);
+    try {
+      const page = await openVault(asked, id);
+      const nodeCount = () => page.locator('g[data-node]').count();
+      const before = await nodeCount();
+      for (const close of [
+        () => sheet(page).locator('.mm-mobile-edit-sheet__close').click(),
+        () => sheet(page).locator('.mm-mobile-edit-sheet__cancel').click(),
+        () => page.mouse.click(195, 40),
+      ]) {
+        await bar(page).locator('[data-label="Add"]').click();
+        await sheetFocused(page);
+        await close();
+        await sheet(page).waitFor({ state: 'detached' });
+        expect(await nodeCount()).toBe(before);
+      }
+    } finally {
+      await asked.close();
     }
   });
 

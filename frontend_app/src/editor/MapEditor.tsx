@@ -35,6 +35,7 @@ import { browserRecorderEnvironment, RecordingSheet, VoiceRecorder } from '../vo
 import type { VaultRecord } from '../vaults';
 import {
   BranchClipboard,
+  cancelTextEdit,
   focusSetOf,
   MapCanvas,
   usePhoneLayout,
@@ -155,10 +156,28 @@ export interface MapEditorProps {
 /**
  * The editor's document with the service's attachment references merged in:
  * what the page is told after every change and what a save stores. The
- * reported form shares the live tree; the stored form is a copy.
+ * reported form shares the live tree; the stored form is a copy. A node
+ * added and not yet named is left out while its field is open: closing the
+ * field without a name drops it, so a save meanwhile must not keep it.
  */
-function editorDocument(session: MapEditorSession, refs: NodeAttachmentRefs, stored: boolean): MapDocument {
-  return mergeDocumentAttachments(session.buildMapDocument({ shareTree: !stored }), refs);
+function editorDocument(
+  session: MapEditorSession,
+  refs: NodeAttachmentRefs,
+  stored: boolean,
+  editing: EditingState | null,
+): MapDocument {
+  const document = mergeDocumentAttachments(session.buildMapDocument({ shareTree: !stored }), refs);
+  const unnamed = editing ? cancelTextEdit(document.root, editing) : null;
+  if (!editing || !unnamed) return document;
+  const selected = document.view_state.selected_node_id;
+  return {
+    ...document,
+    root: unnamed.tree,
+    view_state: {
+      ...document.view_state,
+      selected_node_id: selected === editing.nodeId ? (unnamed.select ?? selected) : selected,
+    },
+  };
 }
 
 /** Pastes into a text field, a text area or editable content stay theirs. */
@@ -257,14 +276,16 @@ export function MapEditor(props: MapEditorProps) {
         stored.current = false;
         setDirty(true);
         bumpRevision();
-        latest.current.onTreeChange?.(editorDocument(session, latest.current.externalNodeAttachments, false));
+        latest.current.onTreeChange?.(
+          editorDocument(session, latest.current.externalNodeAttachments, false, editingRef.current),
+        );
       }),
     [session],
   );
 
   // The page hears of the document it starts from, and again whenever the service's references change it.
   useEffect(() => {
-    latest.current.onTreeChange?.(editorDocument(session, externalNodeAttachments, false));
+    latest.current.onTreeChange?.(editorDocument(session, externalNodeAttachments, false, editingRef.current));
   }, [session, externalNodeAttachments]);
 
   const pending = dirty || props.titleChanged;
@@ -294,7 +315,7 @@ export function MapEditor(props: MapEditorProps) {
     inFlight.current = true;
     const startedAt = revisionRef.current;
     try {
-      const document = editorDocument(session, latest.current.externalNodeAttachments, true);
+      const document = editorDocument(session, latest.current.externalNodeAttachments, true, editingRef.current);
       const saved = await latest.current.onSave(document, latest.current.title);
       // Only a stored save clears the mark, and only when nothing changed meanwhile.
       if (saved) {
@@ -409,11 +430,18 @@ export function MapEditor(props: MapEditorProps) {
     }
   }, [typeAhead]);
 
-  const setEditing = useCallback((next: EditingState | null) => {
-    editingRef.current = next;
-    setEditingState(next);
-    latest.current.onEditingChange?.(next);
-  }, []);
+  const setEditing = useCallback(
+    (next: EditingState | null) => {
+      const begins = next !== null && next.nodeId !== editingRef.current?.nodeId;
+      editingRef.current = next;
+      setEditingState(next);
+      latest.current.onEditingChange?.(next);
+      // The add reached the page before its edit began: hand over the document without the unnamed node.
+      if (begins)
+        latest.current.onTreeChange?.(editorDocument(session, latest.current.externalNodeAttachments, false, next));
+    },
+    [session],
+  );
   const onEditingChange = useCallback(
     (next: EditingState | null) => {
       setEditing(next);

@@ -55,9 +55,9 @@ nav.back | Back to lobby | File | Alt+ArrowLeft | Mod+[
     return { id, label, group, freemind: freemind.split(', '), mac: mac.split(', ') };
   });
 
-// Keys the table shows that the key-down handler leaves alone: the paste
-// event serves Mod+V; Alt+ArrowLeft moves the selection (Back is a button).
-const NOT_FROM_KEYDOWN = new Set(['Alt+ArrowLeft', 'Mod+V']);
+// The one key the table shows that the key-down handler leaves alone: the
+// paste event serves Mod+V.
+const NOT_FROM_KEYDOWN = new Set(['Mod+V']);
 
 const STATE = { ...KEY_STATE, republishOffered: false };
 

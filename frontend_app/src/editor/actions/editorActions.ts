@@ -786,6 +786,13 @@ export const editorActions: readonly EditorAction[] = Object.freeze(
         mac: ['Mod+['],
         icon: ArrowLeft,
         perform: always({ type: 'back' }),
+        // Alt with Left alone: with Shift it still extends the selection leftwards.
+        keys: [
+          row(
+            (e) => plain(e) && e.altKey && !e.shiftKey && e.key === 'ArrowLeft',
+            (c) => `${c.isMac ? '⌥' : 'Alt+'}← — Back to lobby`,
+          ),
+        ],
         surfaces: { phoneBar: { order: 10, label: P.back, title: P.backTip } },
       },
     ] satisfies EditorAction[]
