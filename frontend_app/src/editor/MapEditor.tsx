@@ -392,6 +392,11 @@ export function MapEditor(props: MapEditorProps) {
   const [typeAhead] = useState(() => new TypeAhead());
   const dispatchRef = useRef<DispatchKey | null>(null);
 
+  const setEditing = useCallback((next: EditingState | null) => {
+    editingRef.current = next;
+    setEditingState(next);
+    latest.current.onEditingChange?.(next);
+  }, []);
   /** Keys held since the add: into the field in order, what follows back to the editor. */
   const releaseTyping = useCallback(() => {
     if (!typeAhead.holding) return;
@@ -408,13 +413,8 @@ export function MapEditor(props: MapEditorProps) {
       if (typeAhead.take(key)) continue;
       dispatchRef.current?.(key);
     }
-  }, [typeAhead]);
+  }, [typeAhead, setEditing]);
 
-  const setEditing = useCallback((next: EditingState | null) => {
-    editingRef.current = next;
-    setEditingState(next);
-    latest.current.onEditingChange?.(next);
-  }, []);
   const onEditingChange = useCallback(
     (next: EditingState | null) => {
       setEditing(next);
