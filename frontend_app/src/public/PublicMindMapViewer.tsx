@@ -1,5 +1,6 @@
 // A read-only map: pan, zoom, fold, focus a branch and move nodes for a
 // moment, never changing the document.
+import { nodeColour } from '../colours';
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type PointerEvent } from 'react';
 import { edgePath, nodeGeometry, type LayoutBox, type MapDocument } from '../map';
 import { VIEWER_TEXTS } from './messages';
@@ -247,8 +248,9 @@ function ViewerNode({ box, isRoot, selected, folded, onToggle, onFocus }: Viewer
   const g = nodeGeometry(box, box.parts);
   const lines = box.parts.lines;
   const hasChildren = (node.children ?? []).length > 0;
-  const coloured = typeof node.color === 'string' && /^#[0-9a-f]{3,8}$/i.test(node.color);
-  const fill = coloured ? (node.color as string) : isRoot ? 'var(--cbn-root-fill)' : 'var(--cbn-node-fill)';
+  const own = nodeColour(node.color);
+  const coloured = own !== null;
+  const fill = own ?? isRoot ? 'var(--cbn-root-fill)' : 'var(--cbn-node-fill)';
   const textFill = isRoot || coloured ? 'var(--cbn-root-text)' : 'var(--cbn-node-text)';
   const image = box.parts.image;
   const thumb = image && /^data:image\//i.test(image.thumb) ? image.thumb : null;

@@ -21,7 +21,8 @@ import { DEFAULT_IMAGE_TITLE } from '../messages';
 import { countChecked } from '../treeQueries';
 import { rootSideOf } from './connectionSegments';
 import { formatBadgeDate } from './formatBadgeDate';
-import { safeColour, safePictureUrl } from './paint';
+import { nodeColour } from '../../colours';
+import { safePictureUrl } from './paint';
 
 const MAX_TAG_CHIPS = 5;
 const TAG_MAX_CHARS = 14;
@@ -80,7 +81,7 @@ interface Look {
 }
 
 function lookOf(node: MapNode, isRoot: boolean, selected: boolean, dropTarget: boolean): Look {
-  const own = safeColour(node.color);
+  const own = nodeColour(node.color);
   const fill = own ?? (isRoot ? 'var(--mm-root-fill)' : 'var(--mm-node-fill)');
   const text = own ? '#ffffff' : isRoot ? 'var(--mm-root-text)' : 'var(--mm-node-text)';
   const stroke = dropTarget
@@ -201,7 +202,7 @@ function TagBand({
               width={chip.width}
               height={13}
               rx={6.5}
-              fill={safeColour(labelColour?.(chip.name)) ?? 'var(--accent)'}
+              fill={nodeColour(labelColour?.(chip.name)) ?? 'var(--accent)'}
             />
             <text
               x={at + chip.width / 2}
