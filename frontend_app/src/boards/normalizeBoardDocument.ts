@@ -2,7 +2,7 @@
 // mistyped key takes its default, so a damaged document still opens with
 // everything that can be read. Ids read are kept; an entry without one gets
 // a fresh id that no other entry of the document uses.
-import { isHexColour } from '../colours';
+import { isHexColour } from '../shared';
 import {
   DEFAULT_PICTURE_HEIGHT,
   DEFAULT_PICTURE_WIDTH,

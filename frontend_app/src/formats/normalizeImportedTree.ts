@@ -1,4 +1,4 @@
-import { nodeColour } from '../colours';
+import { nodeColour } from '../shared';
 import { isBlockedLink } from '../links';
 import { normalizeNode, type MapNode, type NodeAttachment, type WebLink } from '../map';
 

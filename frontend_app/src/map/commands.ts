@@ -1,7 +1,7 @@
 // The editor's edit commands. Each is pure: from the current tree and
 // selection it answers a new tree with the selection to show, or null when
 // nothing changes (then nothing is committed and no undo entry is made).
-import { isHexColour } from '../colours';
+import { isHexColour } from '../shared';
 import { ROOT_ID, type MapNode, type ProgressValue, type RootSide, type WebLink } from './document';
 import type { LayoutMap } from './layout/layoutTree';
 import { nextInCycle, toggleInList } from './listCycles';

@@ -1,6 +1,6 @@
 // A read-only map: pan, zoom, fold, focus a branch and move nodes for a
 // moment, never changing the document.
-import { nodeColour } from '../colours';
+import { nodeColour } from '../shared';
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type PointerEvent } from 'react';
 import { edgePath, nodeGeometry, type LayoutBox, type MapDocument } from '../map';
 import { VIEWER_TEXTS } from './messages';

@@ -1,7 +1,7 @@
 // The lobby's label and colour vocabulary: reserved labels, normalisers and
 // the default palette. Pure: shared by the lobby, the editor and the store.
 
-import { isHexColour } from '../colours';
+import { isHexColour } from '../shared';
 
 /** Marks a board vault; stored among the labels, never shown as one. */
 export const BOARD_LABEL = '__board__';

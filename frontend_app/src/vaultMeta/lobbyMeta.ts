@@ -1,6 +1,6 @@
 // The content of the lobby metadata store, and the one reader that turns any
 // stored or legacy form into it.
-import { isHexColour } from '../colours';
+import { isHexColour } from '../shared';
 import { base64ToBytes } from '../crypto';
 import { normalizeLabels, normalizeUserLabels, normalizeVaultColor, type UserLabel } from './labels';
 

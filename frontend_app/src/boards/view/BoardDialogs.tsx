@@ -1,4 +1,4 @@
-import { isHexColour } from '../../colours';
+import { isHexColour } from '../../shared';
 import { X } from 'lucide-react';
 import { useEffect, useRef, type ReactNode } from 'react';
 import { CARD_COLORS, STRING_COLORS, stringColorValue } from '../boardDocument';

@@ -1,7 +1,7 @@
 // The in-place text field over the node being edited. It grows with the
 // typed text; the node's own box shows through it as its fill.
 import type { CSSProperties, KeyboardEvent as ReactKeyboardEvent, ReactElement, RefObject } from 'react';
-import { nodeColour } from '../../colours';
+import { nodeColour } from '../../shared';
 import { ROOT_ID, editorBox, nodeGeometry, type LayoutBox } from '../../map';
 import type { EditingState } from './textEdit';
 

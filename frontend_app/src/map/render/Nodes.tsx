@@ -21,7 +21,7 @@ import { DEFAULT_IMAGE_TITLE } from '../messages';
 import { countChecked } from '../treeQueries';
 import { rootSideOf } from './connectionSegments';
 import { formatBadgeDate } from './formatBadgeDate';
-import { nodeColour } from '../../colours';
+import { nodeColour } from '../../shared';
 import { safePictureUrl } from './paint';
 
 const MAX_TAG_CHIPS = 5;

@@ -2,7 +2,7 @@ import { type MapNode, type RootSide } from '../document';
 import { edgePath } from '../layout/edgePath';
 import type { LayoutBox, LayoutMap } from '../layout/layoutTree';
 import type { MapRect } from './Nodes';
-import { nodeColour } from '../../colours';
+import { nodeColour } from '../../shared';
 import { CONNECTION_COLOUR } from './paint';
 
 export interface ConnectionSegment {

@@ -1,7 +1,7 @@
 // A small picture of a map for the lobby, drawn as SVG text from the tree
 // layout. Everything that comes from the document is escaped or validated:
 // the text lands inside markup that the browser later loads as a picture.
-import { nodeColour } from '../../colours';
+import { nodeColour } from '../../shared';
 import {
   DEFAULT_IMAGE_SIZES,
   edgePath,
