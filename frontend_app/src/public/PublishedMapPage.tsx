@@ -1,6 +1,6 @@
 // The public page of a published map, for anyone, signed in or not.
 import { useEffect, useRef, useState, type ReactElement } from 'react';
-import { wholeByteSize } from '../attachments/byteSize';
+import { wholeByteSize } from '../shared';
 import { copyText } from './copyText';
 import { embedAddress, embedSnippet, pageAddress } from './embedSnippet';
 import { PUBLIC_TEXTS } from './messages';

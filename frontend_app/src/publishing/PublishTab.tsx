@@ -2,7 +2,7 @@
 // unpublish, and copying the public addresses.
 import { useEffect, useState } from 'react';
 import { publicationApi, type AttachmentRecord, type BrandRecord, type PublicationRecord } from '../api';
-import { wholeByteSize } from '../attachments/byteSize';
+import { wholeByteSize } from '../shared';
 import type { MapDocument } from '../map';
 import { copyText } from '../public/copyText';
 import { embedSnippet } from '../public/embedSnippet';

@@ -1,3 +1,4 @@
 // The rules many folders share and nothing below them owns: which colours
-// are painted. Imports nothing from the app.
+// are painted, how byte sizes read. Imports nothing from the app.
 export { nodeColour, isHexColour } from './colours';
+export { wholeByteSize, decimalByteSize } from './byteSizes';

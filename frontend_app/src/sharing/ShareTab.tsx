@@ -2,7 +2,7 @@
 // share, list the vault's shares, copy, open and revoke them.
 import { useState } from 'react';
 import { attachmentsApi, type AttachmentRecord, type ShareRecord } from '../api';
-import { wholeByteSize } from '../attachments/byteSize';
+import { wholeByteSize } from '../shared';
 import { generateSharePassphrase, SHARE_PASSPHRASE_MIN_LENGTH } from '../crypto';
 import type { MapDocument } from '../map';
 import { copyText } from '../public/copyText';

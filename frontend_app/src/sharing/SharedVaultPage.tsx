@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { Link, useNavigate, useParams } from 'react-router-dom';
 import { attachmentsApi, downloadUrl, type PublicShare } from '../api';
-import { wholeByteSize } from '../attachments/byteSize';
+import { wholeByteSize } from '../shared';
 import { PasswordInput, UnlockModal } from '../auth';
 import { saveExportFile } from '../files';
 import { countNodes, PublicMindMapViewer, viewerDocument } from '../public';

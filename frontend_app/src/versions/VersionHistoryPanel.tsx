@@ -1,10 +1,10 @@
 import { useEffect, useState } from 'react';
 import { Clock, Loader2, Trash2, X } from 'lucide-react';
 import { mindmapsApi, type VersionRecord } from '../api';
+import { decimalByteSize } from '../shared';
 import { ConfirmDialog } from '../ui';
 import { deleteVersionMessage, VERSION_TEXTS } from './messages';
 import {
-  formatVersionSize,
   longVersionDate,
   shortVersionDate,
   versionDate,
@@ -114,7 +114,7 @@ export function VersionHistoryPanel({
                   </span>
                   <span className="mm-version-date">{shortVersionDate(date)}</span>
                 </div>
-                <div className="mm-version-size">{formatVersionSize(v.size_bytes)}</div>
+                <div className="mm-version-size">{decimalByteSize(v.size_bytes)}</div>
               </div>
               <div className="mm-version-actions">
                 <button

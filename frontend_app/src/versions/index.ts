@@ -1,6 +1,5 @@
 export { VersionHistoryPanel, type VersionHistoryPanelProps } from './VersionHistoryPanel';
 export {
-  formatVersionSize,
   longVersionDate,
   shortVersionDate,
   versionDate,
