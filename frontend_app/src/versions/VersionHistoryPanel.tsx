@@ -4,13 +4,7 @@ import { mindmapsApi, type VersionRecord } from '../api';
 import { decimalByteSize } from '../shared';
 import { ConfirmDialog } from '../ui';
 import { deleteVersionMessage, VERSION_TEXTS } from './messages';
-import {
-  longVersionDate,
-  shortVersionDate,
-  versionDate,
-  versionFooter,
-  versionNumberAt,
-} from './versionFormat';
+import { longVersionDate, shortVersionDate, versionDate, versionFooter, versionNumberAt } from './versionFormat';
 import './versionHistory.css';
 
 export interface VersionHistoryPanelProps {
@@ -46,10 +40,16 @@ export function VersionHistoryPanel({
   const [deletingId, setDeletingId] = useState<string | null>(null);
   const [confirming, setConfirming] = useState<VersionRecord | null>(null);
 
-  useEffect(() => {
-    let live = true;
+  // Another vault (or lister) starts a fresh load: reset while rendering, not after.
+  const [loadedFor, setLoadedFor] = useState({ vaultId, listVersions });
+  if (loadedFor.vaultId !== vaultId || loadedFor.listVersions !== listVersions) {
+    setLoadedFor({ vaultId, listVersions });
     setLoading(true);
     setError(null);
+  }
+
+  useEffect(() => {
+    let live = true;
     listVersions(vaultId)
       .then((list) => live && setVersions(list))
       .catch((e: unknown) => live && setError(messageOf(e, VERSION_TEXTS.loadFailed)))
