@@ -31,8 +31,11 @@ export default function SharedVaultPage() {
   const sessionKeys = useAuthStore((s) => s.sessionKeys);
   const mode = useModeStore((s) => s.mode);
   const [share, setShare] = useState<PublicShare | null>(null);
-  const [loading, setLoading] = useState(true);
-  const [loadError, setLoadError] = useState<string | null>(null);
+  const [fetching, setFetching] = useState(true);
+  const [fetchError, setFetchError] = useState<string | null>(null);
+  // An address without a share id has nothing to load.
+  const loading = Boolean(shareId) && fetching;
+  const loadError = shareId ? fetchError : SHARE_TEXTS.missingShareId;
   const [passphrase, setPassphrase] = useState('');
   const [opened, setOpened] = useState<{ payload: ShareExportPayload; shareKey: Uint8Array } | null>(null);
   const [busy, setBusy] = useState(false);
@@ -43,17 +46,13 @@ export default function SharedVaultPage() {
   const [unlocking, setUnlocking] = useState(false);
 
   useEffect(() => {
-    if (!shareId) {
-      setLoadError(SHARE_TEXTS.missingShareId);
-      setLoading(false);
-      return;
-    }
+    if (!shareId) return;
     let live = true;
     attachmentsApi
       .getPublicShare(shareId)
       .then((s) => live && setShare(s))
-      .catch((e: unknown) => live && setLoadError(errorText(e, SHARE_TEXTS.loadFailed)))
-      .finally(() => live && setLoading(false));
+      .catch((e: unknown) => live && setFetchError(errorText(e, SHARE_TEXTS.loadFailed)))
+      .finally(() => live && setFetching(false));
     return () => {
       live = false;
     };
