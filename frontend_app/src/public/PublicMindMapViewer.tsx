@@ -1,6 +1,6 @@
 // A read-only map: pan, zoom, fold, focus a branch and move nodes for a
 // moment, never changing the document.
-import { nodeColour } from '../shared';
+import { nodeColour, useLatest } from '../shared';
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type PointerEvent } from 'react';
 import { edgePath, nodeGeometry, type LayoutBox, type MapDocument } from '../map';
 import { VIEWER_TEXTS } from './messages';
@@ -47,15 +47,14 @@ export function PublicMindMapViewer({ tree, className }: PublicMindMapViewerProp
     () => layoutForViewer(tree.root, tree.image_sizes, folded, focus, moves),
     [tree, folded, focus, moves],
   );
-  const layoutRef = useRef(layout);
-  layoutRef.current = layout;
+  const layoutRef = useLatest(layout);
 
   const fit = useCallback(() => {
     const host = hostRef.current;
     if (!host) return;
     const next = fitView(layoutRef.current.bounds, host.clientWidth, host.clientHeight);
     if (next) setView(next);
-  }, []);
+  },[layoutRef]);
 
   // Fits on a new tree and whenever focus or the number of folds changes;
   // moves and resizes keep the view.
