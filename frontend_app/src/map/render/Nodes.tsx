@@ -186,14 +186,18 @@ function TagBand({
     return { name, shown, width };
   });
   const rowWidth = chips.reduce((sum, c) => sum + c.width, 0) + 3 * Math.max(0, chips.length - 1);
+  const starts: number[] = [];
   let x = box.x + Math.max(4, (box.w - rowWidth) / 2);
+  for (const chip of chips) {
+    starts.push(x);
+    x += chip.width + 3;
+  }
   const y = g.tagTopY + 2.5;
   return (
     <g className="mm-node-tags" pointerEvents="none">
       <Divider x1={box.x + 6} x2={box.x + box.w - 6} y={g.tagBottomY} own={look.own !== null} />
       {chips.map((chip, i) => {
-        const at = x;
-        x += chip.width + 3;
+        const at = starts[i] as number;
         return (
           <g key={i} className="mm-node-tag" opacity={0.92}>
             <rect
