@@ -1,6 +1,6 @@
 // The "Publish" tab of the vault dialog: consent, publish, republish,
 // unpublish, and copying the public addresses.
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { publicationApi, type AttachmentRecord, type BrandRecord, type PublicationRecord } from '../api';
 import { wholeByteSize } from '../shared';
 import type { MapDocument } from '../map';
@@ -46,15 +46,16 @@ export function PublishTab(props: PublishTabProps) {
   const [error, setError] = useState<string | null>(null);
   const [confirming, setConfirming] = useState(false);
 
-  // The form follows each publication record that arrives.
-  useEffect(() => {
-    if (!publication) return;
+  // The form follows each publication record that arrives (set while rendering).
+  const [followed, setFollowed] = useState<PublicationRecord | null>(null);
+  if (publication && publication !== followed) {
+    setFollowed(publication);
     const mode = publication.branding_mode;
     setForm({
       includeAttachments: publication.include_attachments,
       brandingMode: mode === 'none' || mode === 'custom' ? mode : 'cobaltnest',
     });
-  }, [publication]);
+  }
 
   const published = publication !== null;
   const available = props.attachments.filter((a) => a.status === 'available').length;
