@@ -12,7 +12,6 @@ const UNMENDED_FOLDERS = [
   'editor',
   'notes',
   'pictures',
-  'settings',
   'support',
   'vaultFiles',
 ];
