@@ -22,7 +22,7 @@ import {
   type VaultRow,
 } from '../vaultMeta';
 import { CreatePanel } from './CreatePanel';
-import { decimalByteSize } from '../shared';
+import { decimalByteSize, errorText as messageOf } from '../shared';
 import { importTitle } from '../formats';
 import { availableImportMenu, formatSpec, IMPORT_FORMATS, type ImportFormat } from './importFormats';
 import { LobbyHeader } from './LobbyHeader';
@@ -52,12 +52,6 @@ function readView(): LobbyView {
   } catch {
     return 'grid';
   }
-}
-
-function messageOf(error: unknown, fallback: string): string {
-  if (error instanceof Error && error.message) return error.message;
-  if (typeof error === 'string' && error) return error;
-  return fallback;
 }
 
 function isServiceSummary(storage: VaultStorage): storage is StorageSummary {

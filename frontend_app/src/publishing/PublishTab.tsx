@@ -2,7 +2,7 @@
 // unpublish, and copying the public addresses.
 import { useState } from 'react';
 import { publicationApi, type AttachmentRecord, type BrandRecord, type PublicationRecord } from '../api';
-import { wholeByteSize } from '../shared';
+import { wholeByteSize, errorText } from '../shared';
 import type { MapDocument } from '../map';
 import { copyText } from '../public/copyText';
 import { embedSnippet } from '../public/embedSnippet';
@@ -35,8 +35,6 @@ export interface PublishTabProps {
   /** Tests replace the service road. */
   deps?: PublishDeps;
 }
-
-const errorText = (e: unknown, fallback: string) => (e instanceof Error && e.message ? e.message : fallback);
 
 export function PublishTab(props: PublishTabProps) {
   const { vaultId, publication, brand, localMode = false } = props;

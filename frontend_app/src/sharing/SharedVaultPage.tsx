@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { Link, useNavigate, useParams } from 'react-router-dom';
 import { attachmentsApi, downloadUrl, type PublicShare } from '../api';
-import { wholeByteSize } from '../shared';
+import { wholeByteSize, errorText } from '../shared';
 import { PasswordInput, UnlockModal } from '../auth';
 import { saveExportFile } from '../files';
 import { countNodes, PublicMindMapViewer, viewerDocument } from '../public';
@@ -13,9 +13,6 @@ import { SHARE_TEXTS } from './messages';
 import { decryptShareAttachment, openShareExport, type ShareExportPayload } from './shareCodec';
 import { importSharedVault, safeFileName } from './shareRoads';
 import './sharing.css';
-
-const errorText = (e: unknown, fallback: string) =>
-  e instanceof Error && e.message.trim() ? e.message.trim() : fallback;
 
 const when = (t: string | null | undefined, empty: string) => {
   if (!t) return empty;

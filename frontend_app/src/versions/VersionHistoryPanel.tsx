@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
 import { Clock, Loader2, Trash2, X } from 'lucide-react';
 import { mindmapsApi, type VersionRecord } from '../api';
-import { decimalByteSize } from '../shared';
+import { decimalByteSize, errorText } from '../shared';
 import { ConfirmDialog } from '../ui';
 import { deleteVersionMessage, VERSION_TEXTS } from './messages';
 import { longVersionDate, shortVersionDate, versionDate, versionFooter, versionNumberAt } from './versionFormat';
@@ -18,10 +18,6 @@ export interface VersionHistoryPanelProps {
   className?: string;
   /** Reads the list; the service's by default. */
   listVersions?: (vaultId: string) => Promise<VersionRecord[]>;
-}
-
-function messageOf(error: unknown, fallback: string): string {
-  return error instanceof Error && error.message ? error.message : fallback;
 }
 
 /** A vault's stored versions, to load one into the editor or delete one. */
@@ -52,7 +48,7 @@ export function VersionHistoryPanel({
     let live = true;
     listVersions(vaultId)
       .then((list) => live && setVersions(list))
-      .catch((e: unknown) => live && setError(messageOf(e, VERSION_TEXTS.loadFailed)))
+      .catch((e: unknown) => live && setError(errorText(e, VERSION_TEXTS.loadFailed)))
       .finally(() => live && setLoading(false));
     return () => {
       live = false;
@@ -70,7 +66,7 @@ export function VersionHistoryPanel({
       setVersions((list) => list.filter((v) => v.version_id !== id));
       setConfirming(null);
     } catch (e) {
-      setError(messageOf(e, VERSION_TEXTS.deleteFailed));
+      setError(errorText(e, VERSION_TEXTS.deleteFailed));
       setConfirming(null);
     } finally {
       setDeletingId(null);
