@@ -37,40 +37,43 @@ export function useAttachmentPreview(deps: AttachmentPreviewDeps): AttachmentPre
   };
   useEffect(() => () => setUrl(null), []);
 
-  const openAttachment = useCallback(async (file: NodeAttachment) => {
-    const { fetchContent, saveAttachment } = latest.current;
-    const kind = classifyAttachment(file.content_type, file.name);
-    if (kind === 'unsupported' || !fetchContent) {
-      await saveAttachment?.(file);
-      return;
-    }
-    const run = ++seq.current;
-    setUrl(null);
-    setState({
-      open: true,
-      loading: true,
-      title: file.name || PREVIEW_TEXTS.fallbackTitle,
-      kind,
-      contentType: file.content_type || OCTET_STREAM,
-      url: null,
-    });
-    const content = await fetchContent(file);
-    if (run !== seq.current) return;
-    if (!content) {
-      setState((s) => ({ ...s, loading: false }));
-      await saveAttachment?.(file);
-      return;
-    }
-    const made = URL.createObjectURL(previewBlob(kind, content.blob, content.contentType));
-    setUrl(made);
-    setState((s) => ({
-      ...s,
-      loading: false,
-      url: made,
-      title: content.name || s.title,
-      contentType: kind === 'pdf' ? 'application/pdf' : content.contentType || s.contentType,
-    }));
-  }, [latest]);
+  const openAttachment = useCallback(
+    async (file: NodeAttachment) => {
+      const { fetchContent, saveAttachment } = latest.current;
+      const kind = classifyAttachment(file.content_type, file.name);
+      if (kind === 'unsupported' || !fetchContent) {
+        await saveAttachment?.(file);
+        return;
+      }
+      const run = ++seq.current;
+      setUrl(null);
+      setState({
+        open: true,
+        loading: true,
+        title: file.name || PREVIEW_TEXTS.fallbackTitle,
+        kind,
+        contentType: file.content_type || OCTET_STREAM,
+        url: null,
+      });
+      const content = await fetchContent(file);
+      if (run !== seq.current) return;
+      if (!content) {
+        setState((s) => ({ ...s, loading: false }));
+        await saveAttachment?.(file);
+        return;
+      }
+      const made = URL.createObjectURL(previewBlob(kind, content.blob, content.contentType));
+      setUrl(made);
+      setState((s) => ({
+        ...s,
+        loading: false,
+        url: made,
+        title: content.name || s.title,
+        contentType: kind === 'pdf' ? 'application/pdf' : content.contentType || s.contentType,
+      }));
+    },
+    [latest],
+  );
 
   const close = useCallback(() => {
     seq.current += 1;
