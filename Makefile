@@ -73,9 +73,14 @@ check-objectstore:
 # ESLint and Prettier over the web app, clang-format over the C++ sources:
 # reports only, never rewrites a file.
 CXX_SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
+# Scripts by their first line, so the ones without an ending count too.
+SHELL_SCRIPTS = $(shell git grep -lE '^\#!.*(ba|/)sh' -- scripts deploy .ci tools service/tests 'frontend_app/*.sh' 2>/dev/null; git ls-files 'deploy/lib/*.sh')
+PY_SCRIPTS = $(shell git ls-files '*.py' 2>/dev/null)
 lint: deps
 	cd $(WEB) && npx eslint . && npx prettier --check .
 	@clang-format --dry-run --Werror $(CXX_SOURCES) && echo "clang-format: all C++ files formatted"
+	@shellcheck -x -P SCRIPTDIR $(sort $(SHELL_SCRIPTS)) && echo "shellcheck: all shell scripts clean"
+	@pyflakes3 $(PY_SCRIPTS) && echo "pyflakes: all Python scripts clean"
 
 # Every suite runs; the target fails when any of them failed.
 test: build

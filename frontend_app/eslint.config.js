@@ -5,6 +5,9 @@ import reactHooks from 'eslint-plugin-react-hooks';
 import globals from 'globals';
 import tseslint from 'typescript-eslint';
 
+// Folders whose hooks predate the React Compiler's rules.
+const UNMENDED_FOLDERS = ['auth', 'boards', 'editor', 'support'];
+
 export default tseslint.config(
   { ignores: ['dist/', 'node_modules/', 'coverage/', 'public/'] },
   js.configs.recommended,
@@ -23,14 +26,25 @@ export default tseslint.config(
     linterOptions: { reportUnusedDisableDirectives: 'error' },
   },
   {
-    // The React Compiler's rules find patterns the editor is being reshaped
-    // away from; warnings until that lands, then errors.
+    // The React Compiler's rules are errors; the folders listed below still
+    // hold code written before them and keep them as warnings until mended.
     files: ['**/*.{ts,tsx}'],
+    rules: {
+      'react-hooks/refs': 'error',
+      'react-hooks/immutability': 'error',
+      'react-hooks/set-state-in-effect': 'error',
+      'react-hooks/preserve-manual-memoization': 'error',
+      'react-hooks/exhaustive-deps': 'error',
+    },
+  },
+  {
+    files: UNMENDED_FOLDERS.map((folder) => `src/${folder}/**/*.{ts,tsx}`),
     rules: {
       'react-hooks/refs': 'warn',
       'react-hooks/immutability': 'warn',
       'react-hooks/set-state-in-effect': 'warn',
       'react-hooks/preserve-manual-memoization': 'warn',
+      'react-hooks/exhaustive-deps': 'warn',
     },
   },
   {

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Throw-away PostgreSQL clusters for tests and benchmarks: Debian's binaries,
 # initdb into a folder, a free loopback port, a random password. Sourced by
 # deploy/cluster and the service's PostgreSQL test run.

@@ -26,8 +26,10 @@ fi
 work="$(mktemp -d /tmp/cbn-bench-cluster-XXXXXX)"
 sqlite_pid=""
 cleanup() {
-  [ -n "$sqlite_pid" ] && kill "$sqlite_pid" 2>/dev/null && wait "$sqlite_pid" 2>/dev/null || true
-  for c in one two; do [ -d "$work/$c" ] && "$root/deploy/cluster" down "$work/$c" >/dev/null 2>&1 || true; done
+  if [ -n "$sqlite_pid" ]; then { kill "$sqlite_pid" && wait "$sqlite_pid"; } 2>/dev/null || true; fi
+  for c in one two; do
+    if [ -d "$work/$c" ]; then "$root/deploy/cluster" down "$work/$c" >/dev/null 2>&1 || true; fi
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -37,7 +39,7 @@ json_field() { sed -n "s/.*\"$1\":\"\([^\"]*\)\".*/\1/p"; }
 
 # Registers a user with 100 vaults at the origin; prints its access token.
 prepare() {
-  local api="$1/api" auth_token token body id i
+  local api="$1/api" auth_token token body id
   auth_token="$(head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n')"
   curl -sf -o /dev/null -H 'Content-Type: application/json' "$api/auth/register" --data-binary @- <<JSON
 {"username":"bench","auth_token":"$auth_token","argon2_salt":"$(b64 16)",
@@ -47,7 +49,7 @@ prepare() {
 JSON
   token="$(curl -sf -H 'Content-Type: application/json' "$api/auth/login" \
     -d "{\"username\":\"bench\",\"auth_token\":\"$auth_token\"}" | json_field access_token)"
-  for i in $(seq 100); do
+  for _ in $(seq 100); do
     body="{\"title_encrypted\":\"$(b64 48)\",\"eph_classical_public\":\"$(b64 32)\",\"eph_pq_ciphertext\":\"$(b64 1088)\",\"wrapped_dek\":\"$(b64 60)\"}"
     id="$(curl -sf -H 'Content-Type: application/json' -H "Authorization: Bearer $token" "$api/mindmaps" -d "$body" | json_field id)"
     curl -sf -o /dev/null -X PUT -H 'Content-Type: application/json' -H "Authorization: Bearer $token" \

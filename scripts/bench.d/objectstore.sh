@@ -13,7 +13,7 @@ count="${CBN_BENCH_UPLOADS:-30}"
 work="$(mktemp -d /tmp/cbn-bench-objectstore-XXXXXX)"
 service_pid=""
 cleanup() {
-  [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null || true
+  if [ -n "$service_pid" ]; then { kill "$service_pid" && wait "$service_pid"; } 2>/dev/null || true; fi
   "$root/deploy/objectstore" down "$work/objectstore" || true
   rm -rf "$work"
 }

@@ -30,8 +30,8 @@ work="$(mktemp -d /tmp/cbn-bench-service-XXXXXX)"
 service_pid=""
 nginx_pid=""
 cleanup() {
-  [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null || true
-  [ -n "$nginx_pid" ] && kill -QUIT "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null || true
+  if [ -n "$service_pid" ]; then { kill "$service_pid" && wait "$service_pid"; } 2>/dev/null || true; fi
+  if [ -n "$nginx_pid" ]; then { kill -QUIT "$nginx_pid" && wait "$nginx_pid"; } 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -1,5 +1,7 @@
 #include "domain/oidc_fetch.h"
 
+#include "common/percent.h"
+
 #include <httplib.h>
 
 #include <optional>
@@ -50,21 +52,7 @@ FetchAnswer answer(const httplib::Result& r) {
 
 }  // namespace
 
-std::string url_encode(const std::string& value) {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : value) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
+std::string url_encode(const std::string& value) { return percent_encode(value); }
 
 FetchAnswer HttpOidcFetch::get(const std::string& url) {
   auto t = split_url(url);

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "common/percent.h"
+
 namespace cbn::svc::http {
 
 void send_json(httplib::Response& res, const nlohmann::json& body, int status) {
@@ -55,22 +57,13 @@ namespace {
 // RFC 6266: an ASCII fallback plus the UTF-8 name percent-encoded.
 std::string disposition(const std::string& name) {
   std::string ascii;
-  std::string encoded;
-  static const char* hex = "0123456789ABCDEF";
   for (unsigned char c : name) {
     const bool plain =
         (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
     ascii += plain ? static_cast<char>(c) : '_';
-    if (plain) {
-      encoded += static_cast<char>(c);
-    } else {
-      encoded += '%';
-      encoded += hex[c >> 4];
-      encoded += hex[c & 15];
-    }
   }
   if (ascii.empty()) ascii = "download";
-  return "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" + encoded;
+  return "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" + percent_encode(name);
 }
 
 }  // namespace

@@ -5,9 +5,10 @@
 set -euo pipefail
 tests="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
-# shellcheck source=deploy/lib/postgres.sh
+# shellcheck source=../../deploy/lib/postgres.sh
 source "$here/../../deploy/lib/postgres.sh"
 dir="$(mktemp -d "${TMPDIR:-/tmp}/cbn-pg-tests-XXXXXX")"
+# shellcheck disable=SC2317 # run by the EXIT trap
 cleanup() {
   pg_down "$dir" || true
   rm -rf "$dir"

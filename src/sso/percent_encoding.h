@@ -5,11 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "common/percent.h"
+
 namespace cbn::sso {
 
-// Keeps A-Z, a-z, 0-9, "-", ".", "_" and "~"; every other byte becomes "%"
-// and two upper-case hex digits.
-std::string percent_encode(std::string_view bytes);
+// Encoding is common/percent.h's `cbn::percent_encode`.
+using cbn::percent_encode;
 
 // "+" becomes a space and each well-formed "%XX" its byte, in one pass; a
 // "%" without two hex digits after it stays. The bytes are then read as

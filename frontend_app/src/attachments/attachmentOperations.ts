@@ -1,3 +1,4 @@
+import { errorText } from '../shared';
 import type { AttachmentRecord } from '../api';
 import { base64ToBytes, bytesToBase64 } from '../crypto';
 import { blobBytes, saveExportFile, type SaveOutcome } from '../files';
@@ -61,11 +62,6 @@ export interface AttachmentOperationsDeps {
   now?: () => Date;
 }
 
-function messageOf(error: unknown, fallback: string): string {
-  const text = error instanceof Error ? error.message : typeof error === 'string' ? error : '';
-  return text.trim() !== '' ? text : fallback;
-}
-
 // A preview that is simply not on the service is no error worth showing.
 function isMissing(error: unknown): boolean {
   const text = error instanceof Error ? error.message : String(error);
@@ -117,7 +113,7 @@ export class AttachmentOperations {
   }
 
   private fail(error: unknown, fallback: string): void {
-    this.deps.setError(messageOf(error, fallback));
+    this.deps.setError(errorText(error, fallback));
   }
 
   /** Files of the vault-files dialog, to the selected node (the root's files to the vault). */

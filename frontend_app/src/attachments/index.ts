@@ -22,7 +22,6 @@ export {
 } from './uploadAttachment';
 export { downloadAttachment, type DownloadedAttachment } from './downloadAttachment';
 export { BatchUploadError, runUploadBatch } from './uploadBatch';
-export { wholeByteSize } from './byteSize';
 export { previewCardSvg, cardExtension, cardName, escapeXml, type CardFile } from './previewCard';
 export {
   makeAttachmentPreview,

@@ -1,3 +1,4 @@
+import { decodePicture } from '../shared';
 import { ATTACHMENT_TEXTS } from './messages';
 import { previewCardSvg } from './previewCard';
 
@@ -16,24 +17,6 @@ export interface AttachmentPreview {
 /** Draws a picture preview; throws when the picture cannot be decoded, drawn or encoded. */
 export type PictureRenderer = (file: Blob, name: string) => Promise<Blob>;
 
-async function decode(
-  file: Blob,
-): Promise<{ image: CanvasImageSource; width: number; height: number; close: () => void }> {
-  if (typeof createImageBitmap === 'function') {
-    const bitmap = await createImageBitmap(file);
-    return { image: bitmap, width: bitmap.width, height: bitmap.height, close: () => bitmap.close() };
-  }
-  const url = URL.createObjectURL(file);
-  try {
-    const img = new Image();
-    img.src = url;
-    await img.decode();
-    return { image: img, width: img.naturalWidth, height: img.naturalHeight, close: () => {} };
-  } finally {
-    URL.revokeObjectURL(url);
-  }
-}
-
 /** The browser's canvas: the picture fitted and centred on the dark ground, the name on a band below. */
 export const canvasPictureRenderer: PictureRenderer = async (file, name) => {
   const canvas = document.createElement('canvas');
@@ -41,7 +24,7 @@ export const canvasPictureRenderer: PictureRenderer = async (file, name) => {
   canvas.height = PREVIEW_HEIGHT;
   const ctx = canvas.getContext('2d');
   if (!ctx) throw new Error(ATTACHMENT_TEXTS.canvasUnavailable);
-  const picture = await decode(file);
+  const picture = await decodePicture(file);
   try {
     if (!(picture.width > 0 && picture.height > 0)) throw new Error(ATTACHMENT_TEXTS.canvasUnavailable);
     const scale = Math.min(PREVIEW_WIDTH / picture.width, PREVIEW_HEIGHT / picture.height);

@@ -1,5 +1,5 @@
 import { graphemesOf, visibleText } from '../files';
-import { wholeByteSize } from './byteSize';
+import { wholeByteSize } from '../shared';
 import { ATTACHMENT_TEXTS } from './messages';
 import { OCTET_STREAM } from './uploadAttachment';
 

@@ -1,4 +1,4 @@
-import { useEffect, useState, type FormEvent } from 'react';
+import { useState, type FormEvent } from 'react';
 import { Link, useLocation, useNavigate, useSearchParams } from 'react-router-dom';
 import { useAuthStore } from '../shell';
 import { BusyLabel, ErrorBox, Field, ThemeToggle, VersionBadge } from './AuthChrome';
@@ -31,9 +31,12 @@ export default function LoginPage() {
   const [busy, setBusy] = useState(false);
   const [legalDocument, setLegalDocument] = useState<LegalDocument | null>(null);
 
-  useEffect(() => {
+  // A new name in the address fills the field, set while rendering.
+  const [shownQuery, setShownQuery] = useState(queryUsername);
+  if (shownQuery !== queryUsername) {
+    setShownQuery(queryUsername);
     if (queryUsername !== null) setUsername(queryUsername.trim());
-  }, [queryUsername]);
+  }
 
   const onSubmit = async (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();

@@ -1,6 +1,7 @@
 import { Lock } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
 import { useNavigate } from 'react-router-dom';
+import { useLatest } from '../shared';
 import type { SessionKeys } from '../crypto';
 import { useAuthStore } from '../shell';
 import { attemptAutomaticUnlock } from './automaticUnlock';
@@ -36,8 +37,7 @@ export function UnlockModal({ onUnlocked }: UnlockModalProps) {
   // Whichever road opens the session first wins; a late one must not call
   // onUnlocked again, which would reload the page over the user's work.
   const doneRef = useRef(false);
-  const onUnlockedRef = useRef(onUnlocked);
-  onUnlockedRef.current = onUnlocked;
+  const onUnlockedRef = useLatest(onUnlocked);
 
   useEffect(() => {
     mountedRef.current = true;
@@ -53,7 +53,7 @@ export function UnlockModal({ onUnlocked }: UnlockModalProps) {
       setSessionKeys(keys);
       onUnlockedRef.current();
     },
-    [setSessionKeys],
+    [onUnlockedRef, setSessionKeys],
   );
 
   useEffect(() => {

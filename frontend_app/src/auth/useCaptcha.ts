@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { useLatest } from '../shared';
 import { loadCaptchaScript as defaultLoadScript } from './captchaLoader';
 import type { CaptchaState } from './captchaState';
 import { CAPTCHA_MESSAGES } from './messages';
@@ -31,8 +32,7 @@ export function useCaptcha({ active, siteKey, setError, loadScript = defaultLoad
   const widgetRef = useRef<string | null>(null);
   const answerRef = useRef('');
   const statusRef = useRef('');
-  const setErrorRef = useRef(setError);
-  setErrorRef.current = setError;
+  const setErrorRef = useLatest(setError);
 
   const showStatus = useCallback((text: string) => {
     statusRef.current = text;
@@ -111,7 +111,7 @@ export function useCaptcha({ active, siteKey, setError, loadScript = defaultLoad
       live = false;
       removeWidget();
     };
-  }, [active, container, siteKey, renderCount, loadScript, removeWidget, dropAnswer, showStatus]);
+  }, [active, container, siteKey, renderCount, loadScript, removeWidget, dropAnswer, showStatus, setErrorRef]);
 
   const reset = useCallback(
     (text: string = CAPTCHA_MESSAGES.reset) => {

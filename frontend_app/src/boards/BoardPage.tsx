@@ -3,6 +3,7 @@
 // sealed under a fresh document key two seconds after the last one, stores
 // the pictures and PDFs placed on it, and files a lobby picture after each
 // save.
+import { errorText } from '../shared';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useNavigate, useParams } from 'react-router-dom';
 import { mindmapsApi, type VersionRecord } from '../api';
@@ -39,12 +40,6 @@ const versionClient: VersionClient = {
   listVersions: (id) => mindmapsApi.listVersions(id),
   downloadVersionBlob: (id, versionId) => mindmapsApi.downloadBlob(id, versionId),
 };
-
-function errorText(error: unknown, fallback: string): string {
-  if (error instanceof Error && error.message) return error.message;
-  if (typeof error === 'string' && error) return error;
-  return fallback;
-}
 
 function countsOf(document: BoardDocument): { items: number; pictures: number } {
   return { items: document.cards.length, pictures: document.cards.filter((c) => c.type === 'image').length };

@@ -2,6 +2,7 @@
 // mistyped key takes its default, so a damaged document still opens with
 // everything that can be read. Ids read are kept; an entry without one gets
 // a fresh id that no other entry of the document uses.
+import { isHexColour } from '../shared';
 import {
   DEFAULT_PICTURE_HEIGHT,
   DEFAULT_PICTURE_WIDTH,
@@ -27,7 +28,6 @@ type Raw = Record<string, unknown>;
 const isObject = (v: unknown): v is Raw => typeof v === 'object' && v !== null && !Array.isArray(v);
 const num = (v: unknown, fallback: number): number => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
 const str = (v: unknown, fallback: string): string => (typeof v === 'string' ? v : fallback);
-const HEX_COLOUR = /^#[0-9a-fA-F]{6}$/;
 
 export const ZOOM_MIN = 0.08;
 export const ZOOM_MAX = 6;
@@ -43,8 +43,7 @@ function readView(v: unknown): BoardView | undefined {
 function readBackground(v: unknown): BoardBackground | undefined {
   if (!isObject(v)) return undefined;
   if (v.type === 'texture' && typeof v.id === 'string') return { type: 'texture', id: v.id };
-  if (v.type === 'color' && typeof v.color === 'string' && HEX_COLOUR.test(v.color))
-    return { type: 'color', color: v.color };
+  if (v.type === 'color' && isHexColour(v.color)) return { type: 'color', color: v.color };
   return undefined;
 }
 

@@ -1,4 +1,4 @@
-import type { MapDocument, MapNode } from '../map';
+import { DEFAULT_ROOT_TEXT, ROOT_ID, type MapDocument, type MapNode } from '../map';
 import { CryptoError } from './cryptoError';
 import { openJson, sealJson } from './jsonDocumentCodec';
 
@@ -21,7 +21,7 @@ export interface DecryptedTree {
 }
 
 function defaultMap(): StoredMapDocument {
-  const root: MapNode = { id: 'root', text: 'Central Topic', children: [], collapsed: false };
+  const root: MapNode = { id: ROOT_ID, text: DEFAULT_ROOT_TEXT, children: [], collapsed: false };
   return { version: 'tree', root };
 }
 

@@ -1,3 +1,4 @@
+import { errorText } from '../shared';
 import type { DesktopBridge } from './bridgeTypes';
 
 /** The one error a native command answers with; `message` is its text as sent. */
@@ -16,14 +17,7 @@ function bridge(): DesktopBridge {
   return found;
 }
 
-function errorText(reason: unknown): string {
-  if (typeof reason === 'string') return reason;
-  if (reason instanceof Error) return reason.message;
-  if (reason && typeof reason === 'object' && typeof (reason as { message?: unknown }).message === 'string') {
-    return (reason as { message: string }).message;
-  }
-  return String(reason);
-}
+const failureText = (reason: unknown) => errorText(reason, String(reason));
 
 /**
  * Calls one native command with a JSON object of camelCase arguments.
@@ -35,7 +29,7 @@ export async function invokeCommand<T>(name: string, args: Record<string, unknow
   try {
     return (await host.invoke(name, args)) as T;
   } catch (reason) {
-    throw new CommandError(errorText(reason));
+    throw new CommandError(failureText(reason));
   }
 }
 
@@ -45,7 +39,7 @@ export async function invokeRawCommand<T>(name: string, body: Uint8Array, header
   try {
     return (await host.invoke(name, body, headers)) as T;
   } catch (reason) {
-    throw new CommandError(errorText(reason));
+    throw new CommandError(failureText(reason));
   }
 }
 
@@ -58,7 +52,7 @@ export async function invokeJsonTextCommand<T>(name: string, json: Uint8Array): 
   try {
     return (await host.invoke(name, json, { 'content-type': 'application/json' })) as T;
   } catch (reason) {
-    throw new CommandError(errorText(reason));
+    throw new CommandError(failureText(reason));
   }
 }
 

@@ -412,6 +412,18 @@ export function MapEditor(props: MapEditorProps) {
   const [typeAhead] = useState(() => new TypeAhead());
   const dispatchRef = useRef<DispatchKey | null>(null);
 
+  const setEditing = useCallback(
+    (next: EditingState | null) => {
+      const begins = next !== null && next.nodeId !== editingRef.current?.nodeId;
+      editingRef.current = next;
+      setEditingState(next);
+      latest.current.onEditingChange?.(next);
+      // The add reached the page before its edit began: hand over the document without the unnamed node.
+      if (begins)
+        latest.current.onTreeChange?.(editorDocument(session, latest.current.externalNodeAttachments, false, next));
+    },
+    [session],
+  );
   /** Keys held since the add: into the field in order, what follows back to the editor. */
   const releaseTyping = useCallback(() => {
     if (!typeAhead.holding) return;
@@ -428,20 +440,8 @@ export function MapEditor(props: MapEditorProps) {
       if (typeAhead.take(key)) continue;
       dispatchRef.current?.(key);
     }
-  }, [typeAhead]);
+  }, [typeAhead, setEditing]);
 
-  const setEditing = useCallback(
-    (next: EditingState | null) => {
-      const begins = next !== null && next.nodeId !== editingRef.current?.nodeId;
-      editingRef.current = next;
-      setEditingState(next);
-      latest.current.onEditingChange?.(next);
-      // The add reached the page before its edit began: hand over the document without the unnamed node.
-      if (begins)
-        latest.current.onTreeChange?.(editorDocument(session, latest.current.externalNodeAttachments, false, next));
-    },
-    [session],
-  );
   const onEditingChange = useCallback(
     (next: EditingState | null) => {
       setEditing(next);

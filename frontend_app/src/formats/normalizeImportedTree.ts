@@ -1,10 +1,10 @@
+import { nodeColour } from '../shared';
 import { isBlockedLink } from '../links';
 import { normalizeNode, type MapNode, type NodeAttachment, type WebLink } from '../map';
 
 const PROGRESS = new Set([0, 25, 50, 75, 100]);
 // Hex colours, colour functions with plain numbers, or a colour name: nothing
 // that could carry a url() or break out of a style attribute.
-const PLAIN_COLOUR = /^(#[0-9a-f]{3,8}|(rgb|rgba|hsl|hsla)\(\s*[\d.%\s,/+-]+\)|[a-z]{3,20})$/i;
 
 function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
@@ -48,7 +48,7 @@ function cleanNode(node: MapNode): void {
   node.text = typeof raw.text === 'string' ? raw.text : '';
   node.notes = typeof raw.notes === 'string' ? raw.notes : '';
   node.collapsed = raw.collapsed === true;
-  node.color = typeof raw.color === 'string' && PLAIN_COLOUR.test(raw.color.trim()) ? raw.color.trim() : null;
+  node.color = nodeColour(raw.color);
   node.icons = strings(raw.icons);
   node.tags = strings(raw.tags);
   node.checked = typeof raw.checked === 'boolean' ? raw.checked : null;

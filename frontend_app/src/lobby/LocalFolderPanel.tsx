@@ -1,3 +1,4 @@
+import { errorText } from '../shared';
 import { useEffect, useState } from 'react';
 import { FolderOpen } from 'lucide-react';
 import {
@@ -10,9 +11,7 @@ import {
 } from '../desktop';
 import { LOBBY_TEXTS } from './messages';
 
-function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
+const failureText = (error: unknown) => errorText(error, String(error));
 
 /** Where the local store keeps this profile's vaults; a change reloads the list. */
 export function LocalFolderPanel({ onChanged }: { onChanged: () => void }) {
@@ -23,7 +22,7 @@ export function LocalFolderPanel({ onChanged }: { onChanged: () => void }) {
   const [busy, setBusy] = useState(false);
 
   useEffect(() => {
-    getLocalStorageDir().then(setInfo, (e: unknown) => setError(errorText(e)));
+    getLocalStorageDir().then(setInfo, (e: unknown) => setError(failureText(e)));
     isWslEnvironment().then(setWsl, () => setWsl(false));
   }, []);
 
@@ -34,7 +33,7 @@ export function LocalFolderPanel({ onChanged }: { onChanged: () => void }) {
       setInfo(await run());
       onChanged();
     } catch (e) {
-      setError(errorText(e));
+      setError(failureText(e));
     } finally {
       setBusy(false);
     }
@@ -45,7 +44,7 @@ export function LocalFolderPanel({ onChanged }: { onChanged: () => void }) {
       const picked = await pickLocalStorageDir();
       if (picked) setPath(picked);
     } catch (e) {
-      setError(errorText(e));
+      setError(failureText(e));
     }
   };
 

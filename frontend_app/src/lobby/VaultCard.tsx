@@ -12,7 +12,8 @@ import {
   type UserLabel,
   type VaultRow,
 } from '../vaultMeta';
-import { formatBytes, formatLobbyDate } from './formatLobby';
+import { decimalByteSize } from '../shared';
+import { formatLobbyDate } from './formatLobby';
 import { LabelAdder } from './LabelAdder';
 import { labelColor } from './LabelChip';
 import { plural } from './messages';
@@ -76,8 +77,8 @@ export function usageLine(usage: StorageVaultUsage, localMode: boolean, storedLi
   const fileBytes = usage.attachment_bytes ?? 0;
   let line = `${versions} stored versions`;
   if (files > 0) line += ` · ${plural(files, 'file')}`;
-  line += ` · ${formatBytes(total)} total`;
-  if (fileBytes > 0) line += ` incl. ${formatBytes(fileBytes)} files`;
+  line += ` · ${decimalByteSize(total)} total`;
+  if (fileBytes > 0) line += ` incl. ${decimalByteSize(fileBytes)} files`;
   if (!localMode) line += ` · max kept ${storedLimit}`;
   return line;
 }

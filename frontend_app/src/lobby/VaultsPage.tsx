@@ -32,7 +32,7 @@ import {
   type VaultRow,
 } from '../vaultMeta';
 import { CreatePanel } from './CreatePanel';
-import { formatBytes } from './formatLobby';
+import { decimalByteSize, errorText as messageOf } from '../shared';
 import { importTitle } from '../formats';
 import { availableImportMenu, formatSpec, IMPORT_FORMATS, type ImportFormat } from './importFormats';
 import { LobbyHeader } from './LobbyHeader';
@@ -62,12 +62,6 @@ function readView(): LobbyView {
   } catch {
     return 'grid';
   }
-}
-
-function messageOf(error: unknown, fallback: string): string {
-  if (error instanceof Error && error.message) return error.message;
-  if (typeof error === 'string' && error) return error;
-  return fallback;
 }
 
 function isServiceSummary(storage: VaultStorage): storage is StorageSummary {
@@ -817,13 +811,13 @@ function Lobby() {
           <section className="cbn-storage" aria-label={LOBBY_TEXTS.storageHeading}>
             <span className="cbn-storage__label">{LOBBY_TEXTS.storageHeading}</span>
             <span className="cbn-storage__value">
-              <strong>{formatBytes(storage.total_bytes)}</strong>
+              <strong>{decimalByteSize(storage.total_bytes)}</strong>
               {localMode ? LOBBY_TEXTS.storagePhraseLocal : LOBBY_TEXTS.storagePhraseServer}
             </span>
             <span className="cbn-storage__facts">
               {plural(storage.vaults.length, 'vault')}
               {isServiceSummary(storage) && storage.attachment_count > 0
-                ? ` · ${plural(storage.attachment_count, 'attached file')} using ${formatBytes(storage.attachment_bytes)}`
+                ? ` · ${plural(storage.attachment_count, 'attached file')} using ${decimalByteSize(storage.attachment_bytes)}`
                 : ''}
             </span>
           </section>

@@ -2,7 +2,7 @@
 // Each seals its title and content on this machine before anything leaves it.
 import { encryptJsonDocument, encryptTree, type SessionKeys } from '../crypto';
 import { newBoardDocument } from '../boards';
-import { ROOT_ID, type MapDocument, type MapNode } from '../map';
+import { DEFAULT_IMAGE_SIZES, DEFAULT_VIEW_STATE, ROOT_ID, type MapDocument, type MapNode } from '../map';
 import { createSealedVault } from '../vaultRoads';
 import type { VaultBackend } from '../vaults';
 import { BOARD_LABEL } from '../vaultMeta';
@@ -20,15 +20,8 @@ export function newMapDocument(root: MapNode): MapDocument {
   return {
     version: 'tree',
     root: { ...root, id: ROOT_ID },
-    view_state: {
-      pan_x: 160,
-      pan_y: 300,
-      zoom: 1,
-      focus_mode: false,
-      focus_anchor_id: null,
-      selected_node_id: ROOT_ID,
-    },
-    image_sizes: { S: 64, M: 128, L: 256 },
+    view_state: { ...DEFAULT_VIEW_STATE },
+    image_sizes: { ...DEFAULT_IMAGE_SIZES },
   };
 }
 

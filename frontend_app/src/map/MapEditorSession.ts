@@ -1,4 +1,12 @@
-import { ROOT_ID, type ImageSizes, type MapDocument, type MapNode, type RootSide } from './document';
+import {
+  DEFAULT_IMAGE_SIZES,
+  DEFAULT_VIEW_STATE,
+  ROOT_ID,
+  type ImageSizes,
+  type MapDocument,
+  type MapNode,
+  type RootSide,
+} from './document';
 import { LayoutCache, layoutTree, type LayoutMap } from './layout/layoutTree';
 import { measureNode, type MeasureOptions } from './layout/measureNode';
 import { openMapDocument } from './normalize';
@@ -42,10 +50,10 @@ export class MapEditorSession {
   changed = false;
   focusMode = false;
   focusAnchorId: string | null = null;
-  panX = 160;
-  panY = 300;
-  zoom = 1;
-  imageSizes: ImageSizes = { S: 64, M: 128, L: 256 };
+  panX = DEFAULT_VIEW_STATE.pan_x;
+  panY = DEFAULT_VIEW_STATE.pan_y;
+  zoom = DEFAULT_VIEW_STATE.zoom;
+  imageSizes: ImageSizes = { ...DEFAULT_IMAGE_SIZES };
   hiddenSides: Record<RootSide, boolean> = { left: false, right: false };
   /** The editor's merged attachment count per node, when it knows more than the document. */
   attachmentCountOf: ((node: MapNode) => number | undefined) | null = null;

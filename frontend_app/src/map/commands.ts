@@ -1,6 +1,7 @@
 // The editor's edit commands. Each is pure: from the current tree and
 // selection it answers a new tree with the selection to show, or null when
 // nothing changes (then nothing is committed and no undo entry is made).
+import { isHexColour } from '../shared';
 import { ROOT_ID, type MapNode, type ProgressValue, type RootSide, type WebLink } from './document';
 import type { LayoutMap } from './layout/layoutTree';
 import { nextInCycle, toggleInList } from './listCycles';
@@ -67,7 +68,6 @@ const setColor =
   };
 
 /** The colours the pickers and trays set: "#" and six hex digits, kept in lower case. */
-const HEX_COLOUR = /^#[0-9a-f]{6}$/i;
 const PROGRESS_VALUES = new Set<unknown>([0, 25, 50, 75, 100]);
 
 /**
@@ -75,7 +75,7 @@ const PROGRESS_VALUES = new Set<unknown>([0, 25, 50, 75, 100]);
  * node changes. A colour that is not "#" and six hex digits sets nothing.
  */
 export function setNodesColour(root: MapNode, ids: Iterable<string>, colour: string | null): MapNode | null {
-  if (colour !== null && !HEX_COLOUR.test(colour)) return null;
+  if (colour !== null && !isHexColour(colour)) return null;
   return updateNodes(root, ids, setColor(colour === null ? null : colour.toLowerCase()));
 }
 

@@ -52,4 +52,4 @@ export {
   type NodeDrawHandlers,
 } from './render/Nodes';
 export { formatBadgeDate } from './render/formatBadgeDate';
-export { safeColour, safePictureUrl } from './render/paint';
+export { safePictureUrl } from './render/paint';

@@ -14,6 +14,7 @@ import {
   type RefObject,
 } from 'react';
 import { ChevronRight, Mic, Trash2, X } from 'lucide-react';
+import { useLatest } from '../shared';
 import { handleRenderedLinkClick } from '../links';
 import type { NodeAttachment } from '../map';
 import { ConfirmDialog } from '../ui';
@@ -95,8 +96,7 @@ export function NotesPanel(props: NotesPanelProps) {
     // The pane was hidden: the editor measures itself again once it shows.
     requestAnimationFrame(() => editorRef.current?.refresh());
   };
-  const toggleRef = useRef(() => {});
-  toggleRef.current = () => (mode === 'write' ? setMode('read') : showWrite());
+  const toggleRef = useLatest(() => (mode === 'write' ? setMode('read') : showWrite()));
 
   useEffect(() => {
     if (!open) return;
@@ -107,7 +107,7 @@ export function NotesPanel(props: NotesPanelProps) {
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, [open]);
+  }, [open, toggleRef]);
 
   if (!open) return null;
 

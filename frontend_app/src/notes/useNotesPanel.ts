@@ -13,6 +13,7 @@ import {
   type DragEvent,
   type ReactNode,
 } from 'react';
+import { useLatest } from '../shared';
 import { knownAttachments, nodeAttachmentsOf, type ExternalNodeAttachments } from '../attachments';
 import { attachmentIdOf } from '../links';
 import { findNode, visibleTextLines, type MapEditorSession, type MapNode, type NodeAttachment } from '../map';
@@ -72,10 +73,11 @@ function editorImageUrl(previews: ReadonlyMap<string, string>) {
 const NO_FILES: ReadonlyMap<string, NodeAttachment> = new Map();
 
 export function useNotesPanel(deps: NotesPanelDeps): NotesPanelControl {
-  const latest = useRef(deps);
-  latest.current = deps;
+  const latest = useLatest(deps);
   const editorRef = useRef<NoteEditorHandle | null>(null);
   const [notes] = useState(
+    // The session calls these ports from events and timers only, never while it is made.
+    // eslint-disable-next-line react-hooks/refs
     () =>
       new NotesSession({
         session: deps.session,
@@ -125,7 +127,7 @@ export function useNotesPanel(deps: NotesPanelDeps): NotesPanelControl {
       const file = known.get(id);
       if (file) void latest.current.openAttachment?.(file);
     },
-    [known],
+    [known, latest],
   );
 
   const openNotes = useCallback(

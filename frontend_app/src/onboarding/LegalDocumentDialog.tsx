@@ -26,11 +26,16 @@ export async function loadLegalDocument(file: string, fetcher: typeof fetch = fe
 export function LegalDocumentDialog({ document: name, onClose }: { document: string | null; onClose: () => void }) {
   const doc = name === 'privacy' || name === 'terms' ? LEGAL_DOCUMENTS[name] : null;
   const [load, setLoad] = useState<Load>({ state: 'loading' });
+  // Each opening loads afresh: the reset happens while rendering, not after.
+  const [shownDoc, setShownDoc] = useState(doc);
+  if (shownDoc !== doc) {
+    setShownDoc(doc);
+    setLoad({ state: 'loading' });
+  }
 
   useEffect(() => {
     if (!doc) return;
     let live = true;
-    setLoad({ state: 'loading' });
     loadLegalDocument(doc.file)
       .then((html) => live && setLoad({ state: 'ready', html }))
       .catch(

@@ -1,8 +1,8 @@
 // The map's pixel sizes of the Small, Medium and Large picture classes.
 import { useState } from 'react';
-import type { ImageSizes } from '../map';
+import { DEFAULT_IMAGE_SIZES, type ImageSizes } from '../map';
 import { PICTURE_TEXTS as T } from './messages';
-import { clampImageSizes, DEFAULT_PICTURE_SIZES } from './pictureEdits';
+import { clampImageSizes } from './pictureEdits';
 import './pictures.css';
 
 export interface PictureSizesDialogProps {
@@ -60,9 +60,9 @@ export function PictureSizesDialog({ sizes, onApply, onClose }: PictureSizesDial
           className="mm-btn"
           onClick={() =>
             setFields({
-              S: String(DEFAULT_PICTURE_SIZES.S),
-              M: String(DEFAULT_PICTURE_SIZES.M),
-              L: String(DEFAULT_PICTURE_SIZES.L),
+              S: String(DEFAULT_IMAGE_SIZES.S),
+              M: String(DEFAULT_IMAGE_SIZES.M),
+              L: String(DEFAULT_IMAGE_SIZES.L),
             })
           }
         >

@@ -25,7 +25,6 @@ export {
 } from './readDesktopClipboardImage';
 export {
   clampImageSizes,
-  DEFAULT_PICTURE_SIZES,
   LARGE_PICTURE_WARNING,
   sizedPictureCount,
   warnsAboutLargePictures,

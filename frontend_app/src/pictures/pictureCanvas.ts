@@ -1,6 +1,7 @@
 // Drawing a picture onto a canvas of a chosen size: the crop rule shared by
 // thumbnails and sharper copies, and the browser's decode, canvas and
 // encoders behind one small interface that tests replace.
+import { decodePicture, type DecodedPicture } from '../shared';
 import { PICTURE_TEXTS } from './messages';
 
 /** Aspect ratios outside [1/3, 3] are cropped to these bounds, centred. */
@@ -38,13 +39,6 @@ export function cropGeometry(width: number, height: number, target: number): Cro
   };
 }
 
-export interface DecodedPicture {
-  image: CanvasImageSource;
-  width: number;
-  height: number;
-  close(): void;
-}
-
 /** The part of a canvas the picture code uses. */
 export interface PictureCanvas {
   width: number;
@@ -61,24 +55,8 @@ export interface CanvasEnvironment {
   createCanvas(width: number, height: number): PictureCanvas;
 }
 
-async function decodeInBrowser(file: Blob): Promise<DecodedPicture> {
-  if (typeof createImageBitmap === 'function') {
-    const bitmap = await createImageBitmap(file);
-    return { image: bitmap, width: bitmap.width, height: bitmap.height, close: () => bitmap.close() };
-  }
-  const url = URL.createObjectURL(file);
-  try {
-    const img = new Image();
-    img.src = url;
-    await img.decode();
-    return { image: img, width: img.naturalWidth, height: img.naturalHeight, close: () => {} };
-  } finally {
-    URL.revokeObjectURL(url);
-  }
-}
-
 export const browserCanvas: CanvasEnvironment = {
-  decode: decodeInBrowser,
+  decode: decodePicture,
   createCanvas: (width, height) => {
     const canvas = document.createElement('canvas');
     canvas.width = width;

@@ -3,8 +3,6 @@ import { allNodes, clampImageSize, updateNode, type ImageSizes, type MapNode, ty
 
 export type PictureSizeClass = 'S' | 'M' | 'L';
 
-export const DEFAULT_PICTURE_SIZES: ImageSizes = Object.freeze({ S: 64, M: 128, L: 256 });
-
 /** The count of large pictures at which the map warns once. */
 export const LARGE_PICTURE_WARNING = 50;
 

@@ -13,6 +13,7 @@ import {
   type MapNode,
   type NodeAttachment,
 } from '../map';
+import { useLatest } from '../shared';
 import { isDesktopShell } from '../shell';
 import { makeSharperCopy, sharperCopyKey, sharperCopyPixels } from './makeSharperCopy';
 import { makeThumbnail } from './makeThumbnail';
@@ -87,8 +88,7 @@ function pictureFileOf(data: DataTransfer | null): File | null {
 }
 
 export function usePictures(deps: PicturesDeps): PicturesControl {
-  const latest = useRef(deps);
-  latest.current = deps;
+  const latest = useLatest(deps);
   const { session } = deps;
   const [busy, setBusy] = useState(false);
   const [receivingNodeId, setReceiving] = useState<string | null>(null);
@@ -129,7 +129,7 @@ export function usePictures(deps: PicturesDeps): PicturesControl {
         setBusy(false);
       }
     },
-    [session],
+    [latest, session],
   );
 
   const setPictureSize = useCallback(
@@ -139,7 +139,7 @@ export function usePictures(deps: PicturesDeps): PicturesControl {
       session.apply({ tree: next });
       if (warnsAboutLargePictures(next, size)) latest.current.toast(PICTURE_TEXTS.manyLarge);
     },
-    [session],
+    [latest, session],
   );
 
   const setImageSizes = useCallback((sizes: ImageSizes) => session.setImageSizes(clampImageSizes(sizes)), [session]);
@@ -151,7 +151,7 @@ export function usePictures(deps: PicturesDeps): PicturesControl {
       session.apply({ tree: next });
       latest.current.toast(PICTURE_TEXTS.removed);
     },
-    [session],
+    [latest, session],
   );
 
   const openFullPicture = useCallback(
@@ -170,7 +170,7 @@ export function usePictures(deps: PicturesDeps): PicturesControl {
       }
       openAttachment(file);
     },
-    [session],
+    [latest, session.tree],
   );
 
   // ---- paste -------------------------------------------------------------
@@ -191,7 +191,7 @@ export function usePictures(deps: PicturesDeps): PicturesControl {
       lastPaste.current = Date.now();
       void d.clipboard.pasteBranches(session.selectedId);
     }
-  }, [session, setPictureFromFile]);
+  }, [latest, session.selectedId, setPictureFromFile]);
 
   // Subscribed in the commit that draws the map, so a paste pressed as it
   // appears is not lost before the passive effects run.
@@ -233,29 +233,38 @@ export function usePictures(deps: PicturesDeps): PicturesControl {
       window.removeEventListener('paste', onPaste);
       window.removeEventListener('keydown', onKey);
     };
-  }, [session, setPictureFromFile, askDesktop]);
+  }, [session, setPictureFromFile, askDesktop, latest]);
 
   // ---- drop --------------------------------------------------------------
 
   const marked = useRef<Element | null>(null);
-  const mark = (nodeId: string | null) => {
-    marked.current?.classList.remove('mm-drop-target');
-    marked.current = nodeId ? latest.current.nodeElement(nodeId) : null;
-    marked.current?.classList.add('mm-drop-target');
-  };
-  useEffect(() => () => mark(null), []);
+  const mark = useCallback(
+    (nodeId: string | null) => {
+      marked.current?.classList.remove('mm-drop-target');
+      marked.current = nodeId ? latest.current.nodeElement(nodeId) : null;
+      marked.current?.classList.add('mm-drop-target');
+    },
+    [latest],
+  );
+  useEffect(() => () => mark(null), [mark]);
 
-  const onDragOver = useCallback((event: DragEvent) => {
-    if (!hasFiles(event) || !latest.current.upload) return;
-    event.preventDefault();
-    if (event.dataTransfer) event.dataTransfer.dropEffect = 'copy';
-    mark(latest.current.nodeAtPoint(event.clientX, event.clientY));
-  }, []);
+  const onDragOver = useCallback(
+    (event: DragEvent) => {
+      if (!hasFiles(event) || !latest.current.upload) return;
+      event.preventDefault();
+      if (event.dataTransfer) event.dataTransfer.dropEffect = 'copy';
+      mark(latest.current.nodeAtPoint(event.clientX, event.clientY));
+    },
+    [latest, mark],
+  );
 
-  const onDragLeave = useCallback((event: DragEvent) => {
-    const to = event.relatedTarget as Node | null;
-    if (!to || !(event.currentTarget as Node).contains(to)) mark(null);
-  }, []);
+  const onDragLeave = useCallback(
+    (event: DragEvent) => {
+      const to = event.relatedTarget as Node | null;
+      if (!to || !(event.currentTarget as Node).contains(to)) mark(null);
+    },
+    [mark],
+  );
 
   const onDrop = useCallback(
     (event: DragEvent) => {
@@ -290,7 +299,7 @@ export function usePictures(deps: PicturesDeps): PicturesControl {
         }
       })();
     },
-    [session, setPictureFromFile],
+    [latest, mark, session, setPictureFromFile],
   );
 
   // ---- sharper copies ----------------------------------------------------

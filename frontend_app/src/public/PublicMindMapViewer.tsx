@@ -1,5 +1,6 @@
 // A read-only map: pan, zoom, fold, focus a branch and move nodes for a
 // moment, never changing the document.
+import { nodeColour, useLatest } from '../shared';
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type PointerEvent } from 'react';
 import { edgePath, nodeGeometry, type LayoutBox, type MapDocument } from '../map';
 import { VIEWER_TEXTS } from './messages';
@@ -46,15 +47,14 @@ export function PublicMindMapViewer({ tree, className }: PublicMindMapViewerProp
     () => layoutForViewer(tree.root, tree.image_sizes, folded, focus, moves),
     [tree, folded, focus, moves],
   );
-  const layoutRef = useRef(layout);
-  layoutRef.current = layout;
+  const layoutRef = useLatest(layout);
 
   const fit = useCallback(() => {
     const host = hostRef.current;
     if (!host) return;
     const next = fitView(layoutRef.current.bounds, host.clientWidth, host.clientHeight);
     if (next) setView(next);
-  }, []);
+  },[layoutRef]);
 
   // Fits on a new tree and whenever focus or the number of folds changes;
   // moves and resizes keep the view.
@@ -247,8 +247,9 @@ function ViewerNode({ box, isRoot, selected, folded, onToggle, onFocus }: Viewer
   const g = nodeGeometry(box, box.parts);
   const lines = box.parts.lines;
   const hasChildren = (node.children ?? []).length > 0;
-  const coloured = typeof node.color === 'string' && /^#[0-9a-f]{3,8}$/i.test(node.color);
-  const fill = coloured ? (node.color as string) : isRoot ? 'var(--cbn-root-fill)' : 'var(--cbn-node-fill)';
+  const own = nodeColour(node.color);
+  const coloured = own !== null;
+  const fill = own ?? isRoot ? 'var(--cbn-root-fill)' : 'var(--cbn-node-fill)';
   const textFill = isRoot || coloured ? 'var(--cbn-root-text)' : 'var(--cbn-node-text)';
   const image = box.parts.image;
   const thumb = image && /^data:image\//i.test(image.thumb) ? image.thumb : null;

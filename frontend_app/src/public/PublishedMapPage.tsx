@@ -1,6 +1,6 @@
 // The public page of a published map, for anyone, signed in or not.
 import { useEffect, useRef, useState, type ReactElement } from 'react';
-import { wholeByteSize } from '../attachments/byteSize';
+import { wholeByteSize } from '../shared';
 import { copyText } from './copyText';
 import { embedAddress, embedSnippet, pageAddress } from './embedSnippet';
 import { PUBLIC_TEXTS } from './messages';
@@ -39,14 +39,16 @@ export function PublishedMapPage({ publishId, embed = false }: PublishedMapPageP
     publishId ? { kind: 'loading' } : { kind: 'unavailable', message: PUBLIC_TEXTS.notPublished },
   );
   const [theme, setTheme] = useReaderTheme();
+  // Another publication starts from its first state: set while rendering, not after.
+  const [shownId, setShownId] = useState(publishId);
+  if (shownId !== publishId) {
+    setShownId(publishId);
+    setState(publishId ? { kind: 'loading' } : { kind: 'unavailable', message: PUBLIC_TEXTS.notPublished });
+  }
 
   useEffect(() => {
-    if (!publishId) {
-      setState({ kind: 'unavailable', message: PUBLIC_TEXTS.notPublished });
-      return;
-    }
+    if (!publishId) return;
     let live = true;
-    setState({ kind: 'loading' });
     (async () => {
       const publication = await fetchPublication(publishId);
       const payload = acceptPayload(await fetchPayload(publication));

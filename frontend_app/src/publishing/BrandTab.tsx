@@ -6,6 +6,12 @@ import { BRAND_TEXTS, TAGLINE_MAX } from './messages';
 import { prepareBrandLogo } from './prepareBrandLogo';
 import './publishing.css';
 
+async function loadBrand(): Promise<{ b: BrandRecord; url: string | null }> {
+  const b = await publicationApi.getBrand().catch(() => ({ has_logo: false, tagline: null }));
+  const url = b.has_logo ? await publicationApi.getBrandLogoObjectUrl().catch(() => null) : null;
+  return { b, url };
+}
+
 export function BrandTab() {
   const [brand, setBrand] = useState<BrandRecord>({ has_logo: false, tagline: null });
   const [logoUrl, setLogoUrl] = useState<string | null>(null);
@@ -16,20 +22,22 @@ export function BrandTab() {
   const picker = useRef<HTMLInputElement>(null);
   const successTimer = useRef<number | undefined>(undefined);
 
-  const reload = useCallback(async () => {
-    const b = await publicationApi.getBrand().catch(() => ({ has_logo: false, tagline: null }));
+  const show = useCallback((b: BrandRecord, url: string | null) => {
     setBrand(b);
     setTagline(b.tagline ?? '');
-    const url = b.has_logo ? await publicationApi.getBrandLogoObjectUrl().catch(() => null) : null;
     setLogoUrl((old) => {
       if (old) URL.revokeObjectURL(old);
       return url;
     });
   }, []);
+  const reload = useCallback(async () => {
+    const { b, url } = await loadBrand();
+    show(b, url);
+  }, [show]);
   useEffect(() => {
-    void reload();
+    void loadBrand().then(({ b, url }) => show(b, url));
     return () => window.clearTimeout(successTimer.current);
-  }, [reload]);
+  }, [show]);
 
   const run = async (action: () => Promise<unknown>, done: string) => {
     setBusy(true);

@@ -1,8 +1,8 @@
 // The "Publish" tab of the vault dialog: consent, publish, republish,
 // unpublish, and copying the public addresses.
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { publicationApi, type AttachmentRecord, type BrandRecord, type PublicationRecord } from '../api';
-import { wholeByteSize } from '../attachments/byteSize';
+import { wholeByteSize, errorText } from '../shared';
 import type { MapDocument } from '../map';
 import { copyText } from '../public/copyText';
 import { embedSnippet } from '../public/embedSnippet';
@@ -36,8 +36,6 @@ export interface PublishTabProps {
   deps?: PublishDeps;
 }
 
-const errorText = (e: unknown, fallback: string) => (e instanceof Error && e.message ? e.message : fallback);
-
 export function PublishTab(props: PublishTabProps) {
   const { vaultId, publication, brand, localMode = false } = props;
   const [form, setForm] = useState<PublishForm>({ includeAttachments: true, brandingMode: 'cobaltnest' });
@@ -46,15 +44,16 @@ export function PublishTab(props: PublishTabProps) {
   const [error, setError] = useState<string | null>(null);
   const [confirming, setConfirming] = useState(false);
 
-  // The form follows each publication record that arrives.
-  useEffect(() => {
-    if (!publication) return;
+  // The form follows each publication record that arrives (set while rendering).
+  const [followed, setFollowed] = useState<PublicationRecord | null>(null);
+  if (publication && publication !== followed) {
+    setFollowed(publication);
     const mode = publication.branding_mode;
     setForm({
       includeAttachments: publication.include_attachments,
       brandingMode: mode === 'none' || mode === 'custom' ? mode : 'cobaltnest',
     });
-  }, [publication]);
+  }
 
   const published = publication !== null;
   const available = props.attachments.filter((a) => a.status === 'available').length;

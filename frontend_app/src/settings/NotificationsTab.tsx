@@ -57,12 +57,17 @@ export function NotificationsTab() {
   const [busyId, setBusyId] = useState<string | null>(null);
   const [prefsError, setPrefsError] = useState('');
   const [listError, setListError] = useState('');
-
-  useEffect(() => {
-    let live = true;
+  // Another filter loads afresh: the reset happens while rendering, not after.
+  const [loadedFilter, setLoadedFilter] = useState(filter);
+  if (loadedFilter !== filter) {
+    setLoadedFilter(filter);
     setLoading(true);
     setPrefsError('');
     setListError('');
+  }
+
+  useEffect(() => {
+    let live = true;
     Promise.all([accountSettingsApi.getNotificationSettings(), accountSettingsApi.listNotifications(filter, PAGE)])
       .then(([prefs, list]) => {
         if (!live) return;

@@ -80,9 +80,12 @@ export function SettingsDialog({ open, onClose, initialTab = 'account' }: Settin
   const serviceAccount = useServiceAccount();
   const [active, setActive] = useState<SettingsTabId>(() => openingTab(initialTab, serviceAccount));
 
-  useEffect(() => {
+  // Each opening (or a change of what it opens on) starts on its tab, set while rendering.
+  const [opening, setOpening] = useState({ open, initialTab, serviceAccount });
+  if (opening.open !== open || opening.initialTab !== initialTab || opening.serviceAccount !== serviceAccount) {
+    setOpening({ open, initialTab, serviceAccount });
     if (open) setActive(openingTab(initialTab, serviceAccount));
-  }, [open, initialTab, serviceAccount]);
+  }
 
   useEffect(() => {
     if (!open) return;

@@ -1,3 +1,4 @@
+import { errorText as sharedErrorText } from '../shared';
 import type { ReactNode } from 'react';
 
 /** A titled block of a settings tab; every block after the first has a rule above it. */
@@ -29,5 +30,4 @@ export function ErrorLine({ text }: { text: string }) {
   ) : null;
 }
 
-export const errorText = (error: unknown, fallback = 'Something went wrong') =>
-  error instanceof Error && error.message ? error.message : fallback;
+export const errorText = (error: unknown, fallback = 'Something went wrong') => sharedErrorText(error, fallback);

@@ -26,15 +26,22 @@ export function expiryDaysFromField(text: string): number {
 export function SyncedDefaultsSection({ enabled }: { enabled: boolean }) {
   const [saved, setSaved] = useState<AccountSettings | null>(null);
   const [draft, setDraft] = useState<AccountSettings | null>(null);
-  const [loading, setLoading] = useState(false);
+  const [loading, setLoading] = useState(enabled);
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState('');
+  // Turning the section on loads afresh: the reset happens while rendering, not after.
+  const [loadedFor, setLoadedFor] = useState(enabled);
+  if (loadedFor !== enabled) {
+    setLoadedFor(enabled);
+    if (enabled) {
+      setLoading(true);
+      setError('');
+    }
+  }
 
   useEffect(() => {
     if (!enabled) return;
     let live = true;
-    setLoading(true);
-    setError('');
     accountSettingsApi
       .getSettings()
       .then((settings) => {

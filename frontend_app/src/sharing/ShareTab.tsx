@@ -2,7 +2,7 @@
 // share, list the vault's shares, copy, open and revoke them.
 import { useState } from 'react';
 import { attachmentsApi, type AttachmentRecord, type ShareRecord } from '../api';
-import { wholeByteSize } from '../attachments/byteSize';
+import { wholeByteSize, errorText } from '../shared';
 import { generateSharePassphrase, SHARE_PASSPHRASE_MIN_LENGTH } from '../crypto';
 import type { MapDocument } from '../map';
 import { copyText } from '../public/copyText';
@@ -27,8 +27,6 @@ export interface ShareTabProps {
   onReload: () => Promise<void> | void;
   onStatus: (message: string, ms: number) => void;
 }
-
-const errorText = (e: unknown, fallback: string) => (e instanceof Error && e.message ? e.message : fallback);
 
 export function ShareTab(props: ShareTabProps) {
   const [ownForm, setOwnForm] = useState<ShareForm>(DEFAULT_SHARE_FORM);

@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { Link, useNavigate, useParams } from 'react-router-dom';
 import { attachmentsApi, downloadUrl, type PublicShare } from '../api';
-import { wholeByteSize } from '../attachments/byteSize';
+import { wholeByteSize, errorText } from '../shared';
 import { PasswordInput, UnlockModal } from '../auth';
 import { saveExportFile } from '../files';
 import { countNodes, PublicMindMapViewer, viewerDocument } from '../public';
@@ -13,9 +13,6 @@ import { SHARE_TEXTS } from './messages';
 import { decryptShareAttachment, openShareExport, type ShareExportPayload } from './shareCodec';
 import { importSharedVault, safeFileName } from './shareRoads';
 import './sharing.css';
-
-const errorText = (e: unknown, fallback: string) =>
-  e instanceof Error && e.message.trim() ? e.message.trim() : fallback;
 
 const when = (t: string | null | undefined, empty: string) => {
   if (!t) return empty;
@@ -31,8 +28,11 @@ export default function SharedVaultPage() {
   const sessionKeys = useAuthStore((s) => s.sessionKeys);
   const mode = useModeStore((s) => s.mode);
   const [share, setShare] = useState<PublicShare | null>(null);
-  const [loading, setLoading] = useState(true);
-  const [loadError, setLoadError] = useState<string | null>(null);
+  const [fetching, setFetching] = useState(true);
+  const [fetchError, setFetchError] = useState<string | null>(null);
+  // An address without a share id has nothing to load.
+  const loading = Boolean(shareId) && fetching;
+  const loadError = shareId ? fetchError : SHARE_TEXTS.missingShareId;
   const [passphrase, setPassphrase] = useState('');
   const [opened, setOpened] = useState<{ payload: ShareExportPayload; shareKey: Uint8Array } | null>(null);
   const [busy, setBusy] = useState(false);
@@ -43,17 +43,13 @@ export default function SharedVaultPage() {
   const [unlocking, setUnlocking] = useState(false);
 
   useEffect(() => {
-    if (!shareId) {
-      setLoadError(SHARE_TEXTS.missingShareId);
-      setLoading(false);
-      return;
-    }
+    if (!shareId) return;
     let live = true;
     attachmentsApi
       .getPublicShare(shareId)
       .then((s) => live && setShare(s))
-      .catch((e: unknown) => live && setLoadError(errorText(e, SHARE_TEXTS.loadFailed)))
-      .finally(() => live && setLoading(false));
+      .catch((e: unknown) => live && setFetchError(errorText(e, SHARE_TEXTS.loadFailed)))
+      .finally(() => live && setFetching(false));
     return () => {
       live = false;
     };

@@ -1,4 +1,5 @@
-import { useEffect, useRef } from 'react';
+import { useEffect } from 'react';
+import { useLatest } from '../shared';
 
 /**
  * Pages register edits that are not yet saved, so that automatic reloads wait
@@ -105,8 +106,7 @@ export async function settleUnsavedWork(graceMs: number): Promise<void> {
  * handlers, when given, are read at the moment they are needed.
  */
 export function useUnsavedWork(key: string, unsaved: boolean, handlers?: UnsavedWorkHandlers): void {
-  const latest = useRef(handlers);
-  latest.current = handlers;
+  const latest = useLatest(handlers);
   const hasHandlers = handlers !== undefined;
   useEffect(() => {
     if (!unsaved) return;
@@ -120,5 +120,5 @@ export function useUnsavedWork(key: string, unsaved: boolean, handlers?: Unsaved
         : undefined,
     );
     return () => clearUnsaved(key);
-  }, [key, unsaved, hasHandlers]);
+  }, [key, unsaved, hasHandlers, latest]);
 }

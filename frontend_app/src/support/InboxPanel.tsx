@@ -1,3 +1,4 @@
+import { errorText } from '../shared';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import {
   accountSettingsApi,
@@ -38,9 +39,7 @@ interface Draft {
 
 const T = SUPPORT_TEXTS;
 
-function messageOf(err: unknown): string {
-  return err instanceof Error && err.message ? err.message : String(err);
-}
+const messageOf = (error: unknown) => errorText(error, String(error));
 
 export interface InboxPanelProps {
   onCountsChanged: () => void;

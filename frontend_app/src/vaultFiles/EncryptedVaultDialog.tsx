@@ -40,8 +40,12 @@ function PendingTab() {
 
 export function EncryptedVaultDialog(props: EncryptedVaultDialogProps) {
   const [tab, setTab] = useState<VaultFilesTab>(props.initialTab);
-  // The tab follows the one asked for each time that changes (F7, F8, Shift+F8 while open).
-  useEffect(() => setTab(props.initialTab), [props.initialTab, props.open]);
+  // The tab follows the one asked for each time that changes (F7, F8, Shift+F8 while open), set while rendering.
+  const [asked, setAsked] = useState({ tab: props.initialTab, open: props.open });
+  if (asked.tab !== props.initialTab || asked.open !== props.open) {
+    setAsked({ tab: props.initialTab, open: props.open });
+    setTab(props.initialTab);
+  }
   const { onClose } = props;
   useEffect(() => {
     if (!props.open) return;

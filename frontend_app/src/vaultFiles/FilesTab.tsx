@@ -3,7 +3,8 @@
 import { Download, Trash2, Upload } from 'lucide-react';
 import { useRef, useState, type DragEvent } from 'react';
 import type { AttachmentRecord } from '../api';
-import { wholeByteSize, type UploadState } from '../attachments';
+import { type UploadState } from '../attachments';
+import { wholeByteSize } from '../shared';
 import { ConfirmDialog } from '../ui';
 import { classifyAttachment } from './classifyAttachment';
 import { badgeColour, badgeText, uploadedText, type NodeOption } from './fileRows';

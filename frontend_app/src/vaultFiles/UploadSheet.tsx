@@ -12,6 +12,27 @@ export interface UploadSheetProps {
   onRecord: () => void;
 }
 
+function SheetOption({
+  icon,
+  texts: [title, text],
+  run,
+}: {
+  icon: ReactNode;
+  texts: readonly [string, string];
+  run: () => void;
+}) {
+  return (
+    <button type="button" className="mm-mobile-upload-option" onClick={run}>
+      {icon}
+      <span className="mm-mobile-upload-option__text">
+        <strong>{title}</strong>
+        <small>{text}</small>
+      </span>
+      <ChevronRight size={18} aria-hidden />
+    </button>
+  );
+}
+
 export function UploadSheet(props: UploadSheetProps) {
   const camera = useRef<HTMLInputElement>(null);
   const library = useRef<HTMLInputElement>(null);
@@ -25,16 +46,6 @@ export function UploadSheet(props: UploadSheetProps) {
     props.onFiles(files);
     props.onClose();
   };
-  const option = (icon: ReactNode, [title, text]: readonly [string, string], run: () => void) => (
-    <button type="button" className="mm-mobile-upload-option" onClick={run}>
-      {icon}
-      <span className="mm-mobile-upload-option__text">
-        <strong>{title}</strong>
-        <small>{text}</small>
-      </span>
-      <ChevronRight size={18} aria-hidden />
-    </button>
-  );
 
   return (
     <>
@@ -48,13 +59,17 @@ export function UploadSheet(props: UploadSheetProps) {
           </button>
         </div>
         <p className="mm-mobile-sheet-hint">{T.hint}</p>
-        {option(<Camera size={20} aria-hidden />, T.camera, () => camera.current?.click())}
-        {option(<Images size={20} aria-hidden />, T.library, () => library.current?.click())}
-        {option(<FolderOpen size={20} aria-hidden />, T.browse, () => any.current?.click())}
-        {option(<Mic size={20} aria-hidden />, T.record, () => {
-          props.onClose();
-          props.onRecord();
-        })}
+        <SheetOption icon={<Camera size={20} aria-hidden />} texts={T.camera} run={() => camera.current?.click()} />
+        <SheetOption icon={<Images size={20} aria-hidden />} texts={T.library} run={() => library.current?.click()} />
+        <SheetOption icon={<FolderOpen size={20} aria-hidden />} texts={T.browse} run={() => any.current?.click()} />
+        <SheetOption
+          icon={<Mic size={20} aria-hidden />}
+          texts={T.record}
+          run={() => {
+            props.onClose();
+            props.onRecord();
+          }}
+        />
         <input
           ref={camera}
           type="file"

@@ -1,5 +1,6 @@
 // The preview dialog's state and its opening rule.
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { useLatest } from '../shared';
 import { OCTET_STREAM, type AttachmentContent } from '../attachments';
 import type { SaveOutcome } from '../files';
 import type { NodeAttachment } from '../map';
@@ -25,8 +26,7 @@ export interface AttachmentPreviewControl {
 const SAVED_TOAST_MS = 4000;
 
 export function useAttachmentPreview(deps: AttachmentPreviewDeps): AttachmentPreviewControl {
-  const latest = useRef(deps);
-  latest.current = deps;
+  const latest = useLatest(deps);
   const [state, setState] = useState<AttachmentPreviewState>(CLOSED_PREVIEW);
   const url = useRef<string | null>(null);
   const seq = useRef(0);
@@ -37,40 +37,43 @@ export function useAttachmentPreview(deps: AttachmentPreviewDeps): AttachmentPre
   };
   useEffect(() => () => setUrl(null), []);
 
-  const openAttachment = useCallback(async (file: NodeAttachment) => {
-    const { fetchContent, saveAttachment } = latest.current;
-    const kind = classifyAttachment(file.content_type, file.name);
-    if (kind === 'unsupported' || !fetchContent) {
-      await saveAttachment?.(file);
-      return;
-    }
-    const run = ++seq.current;
-    setUrl(null);
-    setState({
-      open: true,
-      loading: true,
-      title: file.name || PREVIEW_TEXTS.fallbackTitle,
-      kind,
-      contentType: file.content_type || OCTET_STREAM,
-      url: null,
-    });
-    const content = await fetchContent(file);
-    if (run !== seq.current) return;
-    if (!content) {
-      setState((s) => ({ ...s, loading: false }));
-      await saveAttachment?.(file);
-      return;
-    }
-    const made = URL.createObjectURL(previewBlob(kind, content.blob, content.contentType));
-    setUrl(made);
-    setState((s) => ({
-      ...s,
-      loading: false,
-      url: made,
-      title: content.name || s.title,
-      contentType: kind === 'pdf' ? 'application/pdf' : content.contentType || s.contentType,
-    }));
-  }, []);
+  const openAttachment = useCallback(
+    async (file: NodeAttachment) => {
+      const { fetchContent, saveAttachment } = latest.current;
+      const kind = classifyAttachment(file.content_type, file.name);
+      if (kind === 'unsupported' || !fetchContent) {
+        await saveAttachment?.(file);
+        return;
+      }
+      const run = ++seq.current;
+      setUrl(null);
+      setState({
+        open: true,
+        loading: true,
+        title: file.name || PREVIEW_TEXTS.fallbackTitle,
+        kind,
+        contentType: file.content_type || OCTET_STREAM,
+        url: null,
+      });
+      const content = await fetchContent(file);
+      if (run !== seq.current) return;
+      if (!content) {
+        setState((s) => ({ ...s, loading: false }));
+        await saveAttachment?.(file);
+        return;
+      }
+      const made = URL.createObjectURL(previewBlob(kind, content.blob, content.contentType));
+      setUrl(made);
+      setState((s) => ({
+        ...s,
+        loading: false,
+        url: made,
+        title: content.name || s.title,
+        contentType: kind === 'pdf' ? 'application/pdf' : content.contentType || s.contentType,
+      }));
+    },
+    [latest],
+  );
 
   const close = useCallback(() => {
     seq.current += 1;
@@ -88,7 +91,7 @@ export function useAttachmentPreview(deps: AttachmentPreviewDeps): AttachmentPre
     } catch {
       latest.current.toast(PREVIEW_TEXTS.downloadFailed);
     }
-  }, [state.title]);
+  }, [state.title, latest]);
 
   return { state, openAttachment, download, close };
 }

@@ -2,6 +2,7 @@
 // and the key of the preview files. One home for this state: a sealed record
 // in browser storage (local mode), the account settings (service), or nowhere
 // until one of them has been read.
+import { errorText } from '../shared';
 import { createStore, type StoreApi } from 'zustand/vanilla';
 import type { AccountSettings } from '../api';
 import {
@@ -85,10 +86,6 @@ function contentOf(state: LobbyMetaState): LobbyMeta {
   return meta;
 }
 
-function messageOf(error: unknown, fallback: string): string {
-  return error instanceof Error && error.message ? error.message : fallback;
-}
-
 function tryRemove(storage: Storage, key: string): void {
   try {
     storage.removeItem(key);
@@ -137,7 +134,7 @@ export function createLobbyMetaStore(deps: LobbyMetaDeps): LobbyMetaStore {
         await writeNow(snapshot, key, gen);
         if (gen === generation && store.getState().writeError) set({ writeError: null });
       } catch (error) {
-        if (gen === generation) set({ writeError: messageOf(error, LOBBY_META_TEXTS.writeFailed) });
+        if (gen === generation) set({ writeError: errorText(error, LOBBY_META_TEXTS.writeFailed) });
       }
     });
     chain = next;
@@ -219,7 +216,7 @@ export function createLobbyMetaStore(deps: LobbyMetaDeps): LobbyMetaStore {
     try {
       settings = await deps.getSettings();
     } catch (error) {
-      if (gen === generation) set({ hydrationError: messageOf(error, LOBBY_META_TEXTS.settingsUnreadable) });
+      if (gen === generation) set({ hydrationError: errorText(error, LOBBY_META_TEXTS.settingsUnreadable) });
       return;
     }
     if (gen !== generation) return;

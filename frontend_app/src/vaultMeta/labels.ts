@@ -1,6 +1,8 @@
 // The lobby's label and colour vocabulary: reserved labels, normalisers and
 // the default palette. Pure: shared by the lobby, the editor and the store.
 
+import { isHexColour } from '../shared';
+
 /** Marks a board vault; stored among the labels, never shown as one. */
 export const BOARD_LABEL = '__board__';
 /** Marks a vault imported from an encrypted share. */
@@ -30,12 +32,6 @@ export interface UserLabel {
 export type SharingMode = 'private' | 'shared' | 'published';
 export type EncryptionMode = 'standard' | 're-encrypted';
 
-const HEX_COLOR = /^#[0-9a-fA-F]{6}$/;
-
-export function isHexColor(value: unknown): value is string {
-  return typeof value === 'string' && HEX_COLOR.test(value);
-}
-
 export function isReservedLabel(name: unknown): boolean {
   return name === BOARD_LABEL || name === IMPORTED_LABEL;
 }
@@ -46,11 +42,11 @@ export function visibleLabels(labels: readonly string[] | null | undefined): str
 
 /** Case is kept: the service stores what the user picked. */
 export function normalizeVaultColor(value: unknown): string {
-  return isHexColor(value) ? value : DEFAULT_VAULT_COLOR;
+  return isHexColour(value) ? value : DEFAULT_VAULT_COLOR;
 }
 
 export function normalizeLabelColor(value: unknown, fallback: string): string {
-  return isHexColor(value) ? value.toLowerCase() : fallback;
+  return isHexColour(value) ? value.toLowerCase() : fallback;
 }
 
 export function normalizeLabelName(text: string): string {

@@ -1,7 +1,8 @@
 // The content of the lobby metadata store, and the one reader that turns any
 // stored or legacy form into it.
+import { isHexColour } from '../shared';
 import { base64ToBytes } from '../crypto';
-import { isHexColor, normalizeLabels, normalizeUserLabels, normalizeVaultColor, type UserLabel } from './labels';
+import { normalizeLabels, normalizeUserLabels, normalizeVaultColor, type UserLabel } from './labels';
 
 export interface VaultLobbyMeta {
   color?: string;
@@ -27,7 +28,7 @@ export function normalizeVaultLobbyMeta(value: unknown): VaultLobbyMeta | null {
   if (typeof value !== 'object' || value === null) return null;
   const { color, labels } = value as { color?: unknown; labels?: unknown };
   const out: VaultLobbyMeta = {};
-  if (isHexColor(color)) out.color = normalizeVaultColor(color);
+  if (isHexColour(color)) out.color = normalizeVaultColor(color);
   const normalized = normalizeLabels(labels);
   if (normalized.length > 0) out.labels = normalized;
   return out.color === undefined && out.labels === undefined ? null : out;
@@ -106,7 +107,7 @@ export function collectLegacyLobbyMeta(storage: Storage, onlyLabels = false): Le
     } else if (!onlyLabels && key.startsWith(LEGACY_VAULT_COLOR_PREFIX)) {
       keys.push(key);
       const id = key.slice(LEGACY_VAULT_COLOR_PREFIX.length);
-      if (id && isHexColor(text)) meta.vaults[id] = { ...meta.vaults[id], color: text };
+      if (id && isHexColour(text)) meta.vaults[id] = { ...meta.vaults[id], color: text };
     } else if (!onlyLabels && key.startsWith(LEGACY_VAULT_LABELS_PREFIX)) {
       keys.push(key);
       const id = key.slice(LEGACY_VAULT_LABELS_PREFIX.length);

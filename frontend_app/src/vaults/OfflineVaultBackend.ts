@@ -1,3 +1,4 @@
+import { errorText } from '../shared';
 import { useAuthStore } from '../shell';
 import { OFFLINE_TEXTS } from './messages';
 import { OfflineCache } from './OfflineCache';
@@ -103,9 +104,7 @@ function withPending(detail: VaultDetail, batch: VaultBatch, keyId: string | nul
   }, detail);
 }
 
-function messageOf(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
+const messageOf = (error: unknown) => errorText(error, String(error));
 
 /** The vaults whose queued changes failed to send, oldest first. */
 function unsentOf(entries: SyncQueueEntry[], keyId: string | null): UnsentChange[] {

@@ -1,16 +1,10 @@
 import { useEffect, useState } from 'react';
 import { Clock, Loader2, Trash2, X } from 'lucide-react';
 import { mindmapsApi, type VersionRecord } from '../api';
+import { decimalByteSize, errorText } from '../shared';
 import { ConfirmDialog } from '../ui';
 import { deleteVersionMessage, VERSION_TEXTS } from './messages';
-import {
-  formatVersionSize,
-  longVersionDate,
-  shortVersionDate,
-  versionDate,
-  versionFooter,
-  versionNumberAt,
-} from './versionFormat';
+import { longVersionDate, shortVersionDate, versionDate, versionFooter, versionNumberAt } from './versionFormat';
 import './versionHistory.css';
 
 export interface VersionHistoryPanelProps {
@@ -24,10 +18,6 @@ export interface VersionHistoryPanelProps {
   className?: string;
   /** Reads the list; the service's by default. */
   listVersions?: (vaultId: string) => Promise<VersionRecord[]>;
-}
-
-function messageOf(error: unknown, fallback: string): string {
-  return error instanceof Error && error.message ? error.message : fallback;
 }
 
 /** A vault's stored versions, to load one into the editor or delete one. */
@@ -46,13 +36,19 @@ export function VersionHistoryPanel({
   const [deletingId, setDeletingId] = useState<string | null>(null);
   const [confirming, setConfirming] = useState<VersionRecord | null>(null);
 
-  useEffect(() => {
-    let live = true;
+  // Another vault (or lister) starts a fresh load: reset while rendering, not after.
+  const [loadedFor, setLoadedFor] = useState({ vaultId, listVersions });
+  if (loadedFor.vaultId !== vaultId || loadedFor.listVersions !== listVersions) {
+    setLoadedFor({ vaultId, listVersions });
     setLoading(true);
     setError(null);
+  }
+
+  useEffect(() => {
+    let live = true;
     listVersions(vaultId)
       .then((list) => live && setVersions(list))
-      .catch((e: unknown) => live && setError(messageOf(e, VERSION_TEXTS.loadFailed)))
+      .catch((e: unknown) => live && setError(errorText(e, VERSION_TEXTS.loadFailed)))
       .finally(() => live && setLoading(false));
     return () => {
       live = false;
@@ -70,7 +66,7 @@ export function VersionHistoryPanel({
       setVersions((list) => list.filter((v) => v.version_id !== id));
       setConfirming(null);
     } catch (e) {
-      setError(messageOf(e, VERSION_TEXTS.deleteFailed));
+      setError(errorText(e, VERSION_TEXTS.deleteFailed));
       setConfirming(null);
     } finally {
       setDeletingId(null);
@@ -114,7 +110,7 @@ export function VersionHistoryPanel({
                   </span>
                   <span className="mm-version-date">{shortVersionDate(date)}</span>
                 </div>
-                <div className="mm-version-size">{formatVersionSize(v.size_bytes)}</div>
+                <div className="mm-version-size">{decimalByteSize(v.size_bytes)}</div>
               </div>
               <div className="mm-version-actions">
                 <button

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { VersionRecord } from '../api';
-import { formatVersionSize, longVersionDate, shortVersionDate, versionFooter, versionNumberAt } from './versionFormat';
+import { longVersionDate, shortVersionDate, versionFooter, versionNumberAt } from './versionFormat';
 
 const v = (version_number?: number): VersionRecord => ({
   version_id: `id${version_number}`,
@@ -10,19 +10,6 @@ const v = (version_number?: number): VersionRecord => ({
 });
 
 describe('version texts', () => {
-  it.each([
-    [0, '0 B'],
-    [1000, '1000 B'],
-    [1023, '1023 B'],
-    [1024, '1.0 KB'],
-    [1536, '1.5 KB'],
-    [1048575, '1,024.0 KB'],
-    [1048576, '1.00 MB'],
-    [5 * 1048576 + 524288, '5.50 MB'],
-  ])('size %i reads %s', (bytes, text) => {
-    expect(formatVersionSize(bytes, 'en-US')).toBe(text);
-  });
-
   it.each([
     [[v(8), v(9), v(10), v(11), v(12)], '5 kept · 12 total saved'],
     [[v(1)], '1 kept version'],

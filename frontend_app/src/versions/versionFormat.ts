@@ -1,14 +1,5 @@
 import type { VersionRecord } from '../api';
 
-/** 1000 B, 1.5 KB, 1.00 MB. */
-export function formatVersionSize(bytes: number, locale?: string): string {
-  const fmt = (n: number, digits: number) =>
-    n.toLocaleString(locale, { minimumFractionDigits: digits, maximumFractionDigits: digits });
-  if (bytes < 1024) return `${bytes} B`;
-  if (bytes < 1024 * 1024) return `${fmt(bytes / 1024, 1)} KB`;
-  return `${fmt(bytes / (1024 * 1024), 2)} MB`;
-}
-
 export function versionDate(v: Pick<VersionRecord, 'saved_at' | 'last_modified'>): string {
   return v.saved_at ?? v.last_modified ?? '';
 }

@@ -15,17 +15,16 @@ export interface RecordingSheetProps {
 
 /** An address of the recording for its player, revoked when the recording changes or the sheet goes. */
 function usePlaybackUrl(recording: Blob | null): string | null {
-  const [url, setUrl] = useState<string | null>(null);
+  const [made, setMade] = useState<{ recording: Blob; url: string } | null>(null);
   useEffect(() => {
-    if (!recording) {
-      setUrl(null);
-      return;
-    }
-    const made = URL.createObjectURL(recording);
-    setUrl(made);
-    return () => URL.revokeObjectURL(made);
+    if (!recording) return;
+    const url = URL.createObjectURL(recording);
+    // The address lives exactly as long as this effect: made here, revoked below.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
+    setMade({ recording, url });
+    return () => URL.revokeObjectURL(url);
   }, [recording]);
-  return url;
+  return made && made.recording === recording ? made.url : null;
 }
 
 export function RecordingSheet({ open, recorder, onDiscard, onSave }: RecordingSheetProps) {

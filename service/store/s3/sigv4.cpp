@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "common/hex.h"
+#include "common/percent.h"
 #include "util/crypto.h"
 
 namespace cbn::svc::s3 {
@@ -78,21 +79,7 @@ std::string scope(const std::string& date, const std::string& region) {
 
 }  // namespace
 
-std::string uri_encode(std::string_view s, bool keep_slash) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(s.size());
-  for (unsigned char c : s) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || (keep_slash && c == '/')) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
+std::string uri_encode(std::string_view s, bool keep_slash) { return percent_encode(s, keep_slash); }
 
 std::string amz_date(std::int64_t epoch_s) {
   const std::time_t t = static_cast<std::time_t>(epoch_s);

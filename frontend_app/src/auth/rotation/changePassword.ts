@@ -1,5 +1,6 @@
 // The road of a password change: what is read, what is committed, and what the
 // user is told happened. Only the commit (service or local) changes anything.
+import { errorText } from '../../shared';
 import { ApiError, type RotationManifest, type TokenPair } from '../../api';
 import type { LocalProfile, LocalVaultMeta, RotatedVaultEntry } from '../../desktop';
 import { MIN_PASSWORD_LENGTH } from '../registrationChecks';
@@ -61,8 +62,7 @@ export function commitBody(rotation: PasswordRotation) {
   };
 }
 
-const messageOf = (error: unknown) =>
-  typeof error === 'string' ? error : error instanceof Error && error.message ? error.message : String(error);
+const messageOf = (error: unknown) => errorText(error, String(error));
 
 /** The service's own refusal of the old password's proof, told by its code. */
 export const WRONG_PASSWORD_CODE = 'wrong_password';

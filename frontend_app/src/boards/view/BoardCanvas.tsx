@@ -4,6 +4,7 @@
 // out the controller's requests and hands every change on as a whole
 // document. It knows nothing of encryption or storage: chosen files go to
 // the page, which answers what to put into the items.
+import { errorText } from '../../shared';
 import { forwardRef, useCallback, useEffect, useImperativeHandle, useRef, useState, type ReactNode } from 'react';
 import { useThemeStore } from '../../shell';
 import { STRING_COLORS, type BoardBackground, type BoardDocument } from '../boardDocument';
@@ -539,6 +540,4 @@ export const BoardCanvas = forwardRef<BoardCanvasHandle, BoardCanvasProps>(funct
   );
 });
 
-function messageOf(error: unknown): string {
-  return error instanceof Error && error.message ? error.message : String(error);
-}
+const messageOf = (error: unknown) => errorText(error, String(error));

@@ -1,3 +1,4 @@
+import { isHexColour } from '../../shared';
 import { X } from 'lucide-react';
 import { useEffect, useRef, type ReactNode } from 'react';
 import { CARD_COLORS, STRING_COLORS, stringColorValue } from '../boardDocument';
@@ -228,7 +229,7 @@ export function StringEditor({ draft, onDraft, onSave, onClose }: StringEditorPr
 
 /** A colour field takes only "#rrggbb". */
 function toHexColour(value: string): string {
-  if (/^#[0-9a-f]{6}$/i.test(value)) return value.toLowerCase();
+  if (isHexColour(value)) return value.toLowerCase();
   const short = /^#([0-9a-f])([0-9a-f])([0-9a-f])$/i.exec(value);
   if (short) return `#${short[1]}${short[1]}${short[2]}${short[2]}${short[3]}${short[3]}`.toLowerCase();
   return '#ef4444';

@@ -1,7 +1,8 @@
 // The in-place text field over the node being edited. It grows with the
 // typed text; the node's own box shows through it as its fill.
 import type { CSSProperties, KeyboardEvent as ReactKeyboardEvent, ReactElement, RefObject } from 'react';
-import { ROOT_ID, editorBox, nodeGeometry, safeColour, type LayoutBox } from '../../map';
+import { nodeColour } from '../../shared';
+import { ROOT_ID, editorBox, nodeGeometry, type LayoutBox } from '../../map';
 import type { EditingState } from './textEdit';
 
 export interface InPlaceTextFieldProps {
@@ -16,7 +17,7 @@ export function InPlaceTextField({ box, editing, fieldRef, onChange, onEnd }: In
   const geometry = nodeGeometry(box, box.parts);
   const area = editorBox(box, geometry, editing.text);
   const isRoot = box.node.id === ROOT_ID;
-  const own = safeColour(box.node.color);
+  const own = nodeColour(box.node.color);
   const ink = own ? '#ffffff' : isRoot ? 'var(--mm-root-text)' : 'var(--mm-node-text)';
   const style: CSSProperties = { color: ink, caretColor: ink };
   return (

@@ -1,11 +1,5 @@
 // How the editor page tells the failures of its vault roads apart.
 
-export function errorText(error: unknown, fallback: string): string {
-  if (error instanceof Error && error.message) return error.message;
-  if (typeof error === 'string' && error) return error;
-  return fallback;
-}
-
 // What browsers throw when a request gets no answer at all (Chromium, Firefox, WebKit).
 const NO_ANSWER = /^(failed to fetch|networkerror when attempting to fetch resource\.?|load failed|network error)$/i;
 

@@ -21,7 +21,8 @@ import { DEFAULT_IMAGE_TITLE } from '../messages';
 import { countChecked } from '../treeQueries';
 import { rootSideOf } from './connectionSegments';
 import { formatBadgeDate } from './formatBadgeDate';
-import { safeColour, safePictureUrl } from './paint';
+import { nodeColour } from '../../shared';
+import { safePictureUrl } from './paint';
 
 const MAX_TAG_CHIPS = 5;
 const TAG_MAX_CHARS = 14;
@@ -80,7 +81,7 @@ interface Look {
 }
 
 function lookOf(node: MapNode, isRoot: boolean, selected: boolean, dropTarget: boolean): Look {
-  const own = safeColour(node.color);
+  const own = nodeColour(node.color);
   const fill = own ?? (isRoot ? 'var(--mm-root-fill)' : 'var(--mm-node-fill)');
   const text = own ? '#ffffff' : isRoot ? 'var(--mm-root-text)' : 'var(--mm-node-text)';
   const stroke = dropTarget
@@ -185,14 +186,18 @@ function TagBand({
     return { name, shown, width };
   });
   const rowWidth = chips.reduce((sum, c) => sum + c.width, 0) + 3 * Math.max(0, chips.length - 1);
+  const starts: number[] = [];
   let x = box.x + Math.max(4, (box.w - rowWidth) / 2);
+  for (const chip of chips) {
+    starts.push(x);
+    x += chip.width + 3;
+  }
   const y = g.tagTopY + 2.5;
   return (
     <g className="mm-node-tags" pointerEvents="none">
       <Divider x1={box.x + 6} x2={box.x + box.w - 6} y={g.tagBottomY} own={look.own !== null} />
       {chips.map((chip, i) => {
-        const at = x;
-        x += chip.width + 3;
+        const at = starts[i] as number;
         return (
           <g key={i} className="mm-node-tag" opacity={0.92}>
             <rect
@@ -201,7 +206,7 @@ function TagBand({
               width={chip.width}
               height={13}
               rx={6.5}
-              fill={safeColour(labelColour?.(chip.name)) ?? 'var(--accent)'}
+              fill={nodeColour(labelColour?.(chip.name)) ?? 'var(--accent)'}
             />
             <text
               x={at + chip.width / 2}

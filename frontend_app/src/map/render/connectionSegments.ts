@@ -2,7 +2,8 @@ import { type MapNode, type RootSide } from '../document';
 import { edgePath } from '../layout/edgePath';
 import type { LayoutBox, LayoutMap, SubtreeBounds } from '../layout/layoutTree';
 import type { MapRect } from './Nodes';
-import { CONNECTION_COLOUR, safeColour } from './paint';
+import { nodeColour } from '../../shared';
+import { CONNECTION_COLOUR } from './paint';
 
 export interface ConnectionSegment {
   key: string;
@@ -48,7 +49,7 @@ export function connectionSegments(
   const out: ConnectionSegment[] = [];
   // Two parallel stacks instead of a pair per node: a large map walks every node at each change.
   const nodes: MapNode[] = [root];
-  const colours: (string | null)[] = [safeColour(root.color)];
+  const colours: (string | null)[] = [nodeColour(root.color)];
   while (nodes.length > 0) {
     const parent = nodes.pop() as MapNode;
     const inherited = colours.pop() as string | null;
@@ -61,7 +62,7 @@ export function connectionSegments(
       if (parent === root && options.hiddenSides?.[rootSideOf(child)]) continue;
       const c = layout.get(child.id);
       if (!c) continue;
-      const own = safeColour(child.color);
+      const own = nodeColour(child.color);
       const colour = own ?? inherited;
       // Every curve below the child lies within its subtree's rectangle.
       const below = area ? layout.subtreeBounds?.(child) : null;

@@ -3,15 +3,6 @@
 // only embedded or locally made pictures are shown, so drawing a map never
 // fetches anything from elsewhere.
 
-const COLOUR_TEXT = /^[#a-z0-9(),.%\s+-]+$/i;
-
-export function safeColour(colour: string | null | undefined): string | null {
-  if (typeof colour !== 'string') return null;
-  const c = colour.trim();
-  if (c === '' || !COLOUR_TEXT.test(c) || /url/i.test(c)) return null;
-  return c;
-}
-
 export function safePictureUrl(url: string | null | undefined): string | null {
   if (typeof url !== 'string') return null;
   const u = url.trim();

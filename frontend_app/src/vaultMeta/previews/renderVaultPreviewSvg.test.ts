@@ -97,4 +97,12 @@ describe('renderVaultPreviewSvg', () => {
     expect(strokes.filter((s) => s === '#ff0000')).toHaveLength(2);
     expect(strokes.filter((s) => s === '#7C3AED')).toHaveLength(1);
   });
+
+  it('paints a node coloured with a colour name or function as the editor does', () => {
+    const root = node('root', { children: [node('a', { color: 'red' }), node('b', { color: 'rgb(0, 128, 0)' })] });
+    const svg = parse(renderVaultPreviewSvg({ root }, 'dark'));
+    const fills = [...svg.getElementsByTagName('rect')].map((r) => r.getAttribute('fill'));
+    expect(fills).toContain('red');
+    expect(fills).toContain('rgb(0, 128, 0)');
+  });
 });

@@ -1,6 +1,7 @@
 // A small picture of a map for the lobby, drawn as SVG text from the tree
 // layout. Everything that comes from the document is escaped or validated:
 // the text lands inside markup that the browser later loads as a picture.
+import { nodeColour } from '../../shared';
 import {
   DEFAULT_IMAGE_SIZES,
   edgePath,
@@ -69,13 +70,6 @@ export function truncatePreviewText(text: unknown, max = 18): string {
   return chars.length > max ? `${chars.slice(0, max - 1).join('')}...` : flat;
 }
 
-/** Only plain hexadecimal colours reach an attribute; anything else counts as none. */
-export function previewColor(value: unknown): string | null {
-  return typeof value === 'string' && /^#(?:[0-9a-fA-F]{3,4}|[0-9a-fA-F]{6}|[0-9a-fA-F]{8})$/.test(value)
-    ? value
-    : null;
-}
-
 /** Only inline raster pictures are drawn: no outside address is ever fetched by a preview. */
 export function previewImageHref(value: unknown): string | null {
   return typeof value === 'string' && /^data:image\/(?:png|jpeg|jpg|webp|gif);base64,[A-Za-z0-9+/=\s]*$/.test(value)
@@ -130,11 +124,11 @@ interface Mapping {
 
 function edgeColors(root: MapNode, palette: PreviewPalette): Map<string, string> {
   const out = new Map<string, string>();
-  const stack: Array<[MapNode, string | null]> = [[root, previewColor(root.color)]];
+  const stack: Array<[MapNode, string | null]> = [[root, nodeColour(root.color)]];
   while (stack.length > 0) {
     const [node, inherited] = stack.pop() as [MapNode, string | null];
     for (const child of node.children ?? []) {
-      const own = previewColor(child.color) ?? inherited;
+      const own = nodeColour(child.color) ?? inherited;
       out.set(child.id, own ?? palette.connector);
       stack.push([child, own]);
     }
@@ -146,7 +140,7 @@ function drawNode(box: LayoutBox, m: Mapping, palette: PreviewPalette, clipId: s
   const { s } = m;
   const node = box.node;
   const isRoot = node.id === ROOT_ID;
-  const color = previewColor(node.color);
+  const color = nodeColour(node.color);
   const x = box.x * s + m.ox;
   const y = box.y * s + m.oy;
   const w = Math.max(24, box.w * s);

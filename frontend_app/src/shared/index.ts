@@ -1,0 +1,8 @@
+// The rules many folders share and nothing below them owns: which colours
+// are painted, how byte sizes and failures read, the picture decoder, the
+// latest-value ref. Imports nothing from the app.
+export { nodeColour, isHexColour } from './colours';
+export { wholeByteSize, decimalByteSize } from './byteSizes';
+export { useLatest } from './useLatest';
+export { errorText } from './errorText';
+export { decodePicture, type DecodedPicture } from './decodePicture';
