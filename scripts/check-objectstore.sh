@@ -15,6 +15,7 @@ source "$root/deploy/lib/postgres.sh"
 dir="$(mktemp -d /tmp/cbn-objectstore-XXXXXX)"
 pgdir="$(mktemp -d /tmp/cbn-objectstore-pg-XXXXXX)"
 rmdir "$dir"
+# shellcheck disable=SC2317 # run by the trap below
 cleanup() {
   "$root/deploy/objectstore" down "$dir"
   pg_down "$pgdir" >/dev/null 2>&1 || true

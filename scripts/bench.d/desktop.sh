@@ -29,8 +29,10 @@ command -v xvfb-run >/dev/null || { echo "desktop bench: xvfb-run is not install
 work="$(mktemp -d /tmp/cbn-bench-desktop.XXXXXX)"
 service_pid="" beacon_pid=""
 cleanup() {
-  [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null || true
-  [ -n "$beacon_pid" ] && kill "$beacon_pid" 2>/dev/null && wait "$beacon_pid" 2>/dev/null || true
+  local pid
+  for pid in "$service_pid" "$beacon_pid"; do
+    if [ -n "$pid" ] && kill "$pid" 2>/dev/null; then wait "$pid" 2>/dev/null || true; fi
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT

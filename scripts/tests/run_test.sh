@@ -12,6 +12,11 @@ check() {  # check <label> <command...>
   local label="$1"; shift
   if "$@"; then echo "ok   $label"; else echo "FAIL $label"; fail=1; fi
 }
+# A check that passes when its command fails (called through check).
+# shellcheck disable=SC2317
+fails() {
+  if "$@"; then return 1; fi
+}
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 unset DISPLAY WAYLAND_DISPLAY
 export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config"
@@ -30,7 +35,7 @@ BUILD_DIR="$build" CBN_PORT="$taken" timeout 120 bash "$run" </dev/null >"$work/
 status=$?
 check "a taken port ends run.sh with status 1" test "$status" -eq 1
 check "it says the port is taken" grep -q "run: port $taken is taken by another program" "$work/taken.err"
-check "it announces no address" bash -c '! grep -q "open http" "$0"' "$work/taken.out"
+check "it announces no address" fails grep -q "open http" "$work/taken.out"
 kill $other 2>/dev/null; wait $other 2>/dev/null
 
 # A free port: the address is announced once the service holds it, and the
@@ -45,7 +50,7 @@ check "a free port is announced" grep -q "open http://127.0.0.1:$port/ in a brow
 check "the service started there answers" curl -fsS -o /dev/null "http://127.0.0.1:$port/api/oidc/providers"
 kill -TERM $runner 2>/dev/null
 wait $runner 2>/dev/null
-check "stopping run.sh stops its service" bash -c '! curl -fsS -o /dev/null "http://127.0.0.1:$0/" 2>/dev/null' "$port"
+check "stopping run.sh stops its service" fails curl -fsS -o /dev/null "http://127.0.0.1:$port/"
 
 rm -rf "$work"
 exit $fail
