@@ -74,7 +74,7 @@ check-objectstore:
 # reports only, never rewrites a file.
 CXX_SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
 # Scripts by their first line, so the ones without an ending count too.
-SHELL_SCRIPTS = $(shell git grep -lE '^\#!.*(ba|/)sh' -- scripts deploy .ci tools service/tests 'frontend_app/*.sh' 2>/dev/null; git ls-files 'deploy/lib/*.sh')
+SHELL_SCRIPTS = $(shell git grep -lE '^\#!.*(ba|/)sh' -- scripts deploy .ci tools service/tests src/lib/tests 'frontend_app/*.sh' 2>/dev/null; git ls-files 'deploy/lib/*.sh')
 PY_SCRIPTS = $(shell git ls-files '*.py' 2>/dev/null)
 lint: deps
 	cd $(WEB) && npx eslint . && npx prettier --check .

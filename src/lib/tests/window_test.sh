@@ -4,6 +4,8 @@
 # export dialog answered by the test, a screenshot, exit status 0 on close
 # and 101 without a display.
 #   window_test.sh <cobaltnest-desktop> <work-dir>
+# The scripts given to bash -c take their values as arguments, in single quotes on purpose.
+# shellcheck disable=SC2016
 set -uo pipefail
 bin="$1"
 work="$2"
