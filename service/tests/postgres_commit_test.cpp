@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "test_support.h"
 
@@ -37,8 +39,13 @@ class CommitCuttingProxy {
     ::shutdown(listener_, SHUT_RDWR);
     acceptor_.join();
     ::close(listener_);
-    std::lock_guard lock(mutex_);
-    for (auto& t : pumps_) t.join();
+    // Joined without the lock: a pump that is still passing bytes takes it.
+    std::vector<std::thread> pumps;
+    {
+      std::lock_guard lock(mutex_);
+      pumps.swap(pumps_);
+    }
+    for (auto& t : pumps) t.join();
   }
   int port() const { return port_; }
   void arm(const std::string& trigger) {
