@@ -44,7 +44,6 @@ import {
   type View,
 } from './canvas';
 import {
-  editorActionHandlers,
   modalIsOpen,
   ShortcutsPanel,
   ShortcutToast,
@@ -54,14 +53,21 @@ import {
   TypeAhead,
   typeIntoField,
   type DispatchKey,
-  type EditorActionHandlers,
 } from './keyboard';
 import { mergeDocumentAttachments, mergedAttachmentCount, type NodeAttachmentRefs } from './page/attachmentMerge';
 import { SAVED_MESSAGE_MS } from './page/messages';
 import { AutosaveScheduler } from './page/autosaveScheduler';
 import './styles/editor.css';
 import './page/editorFrame.css';
-import { actionOffered, findEditorAction, runEditorAction, statusHint, type ActionView } from './actions';
+import {
+  actionOffered,
+  editorActionHandlers,
+  findEditorAction,
+  runEditorAction,
+  statusHint,
+  type ActionView,
+  type EditorActionHandlers,
+} from './actions';
 import { useNodeContextMenu } from './contextMenu';
 import { PhoneBottom, PhoneTopBar, usePhoneSheets } from './phone';
 import {
