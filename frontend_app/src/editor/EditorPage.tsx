@@ -18,7 +18,7 @@ import { decryptTitle, encryptTitle, type StoredMapDocument } from '../crypto';
 import type { ExportFormat } from '../formats';
 import type { MapDocument, MapEditorSession } from '../map';
 import { UnlockModal } from '../auth';
-import { isInstalledApp, useAuthStore, useModeStore, useThemeStore, useUnsavedWork } from '../shell';
+import { isInstalledApp, useAuthStore, useLeaveGuard, useModeStore, useThemeStore, useUnsavedWork } from '../shell';
 import { PageTour } from '../onboarding';
 import { PublishTab } from '../publishing';
 import { ShareTab } from '../sharing';
@@ -39,7 +39,6 @@ import { MapEditor, type LinkableVault, type MapEditorHandle } from './MapEditor
 import { mergeDocumentAttachments, nodeAttachmentRefs } from './page/attachmentMerge';
 import { exportMap } from './page/exportMap';
 import { useAttachmentOperations } from './page/useAttachmentOperations';
-import { LeaveBlocker, useBeforeUnloadGuard, useLeaveConfirm } from './page/leaveGuard';
 import { listLinkableVaults } from './page/linkableVaults';
 import { loadVersionDocument } from './page/loadVersionDocument';
 import { EDITOR_TEXTS, SAVED_MESSAGE_MS, SYNCED_BANNER_MS, VERSION_LOADED_MESSAGE_MS } from './page/messages';
@@ -409,8 +408,7 @@ export default function EditorPage() {
       );
     },
   });
-  useBeforeUnloadGuard(unsaved);
-  const leave = useLeaveConfirm(unsaved);
+  const leave = useLeaveGuard(unsaved);
   const leaveTo = leave.leaveTo;
 
   const requestLinkableVaults = useCallback(async () => {
@@ -484,7 +482,7 @@ export default function EditorPage() {
         }}
         onClose={() => setVersionToConfirm(null)}
       />
-      <LeaveBlocker active={unsaved} onBlocked={leave.onBlocked} />
+      {leave.blocker}
     </>
   );
 

@@ -46,6 +46,16 @@ export {
   settleUnsavedWork,
   type UnsavedWorkHandlers,
 } from './unsavedWork';
+export {
+  LeaveBlocker,
+  useBeforeUnloadGuard,
+  useLeaveConfirm,
+  useLeaveGuard,
+  useRouterHoldsLeaving,
+  type LeaveBlockerProps,
+  type LeaveConfirm,
+  type LeaveGuard,
+} from './leaveGuard';
 
 // Preferences and colours
 export { useKeyboardLayout } from './useKeyboardLayout';

@@ -1,4 +1,7 @@
-import { useCallback, useContext, useEffect, useState } from 'react';
+// Leaving a page with unsaved work asks first: in-app navigations through
+// the router's blocker (or the page's own links), reloads and closing the tab
+// through the browser's prompt. Every vault page uses this one guard.
+import { useCallback, useContext, useEffect, useState, type ReactElement } from 'react';
 import { UNSAFE_DataRouterContext, useBlocker, useNavigate } from 'react-router-dom';
 
 /** Asks the browser to confirm closing or reloading the tab while `active`. */
@@ -93,4 +96,16 @@ export function useLeaveConfirm(unsaved: boolean): LeaveConfirm {
     setHeld(null);
   }, [held]);
   return { leaveTo, asking: held !== null, onBlocked, confirm, cancel };
+}
+
+export interface LeaveGuard extends LeaveConfirm {
+  /** Rendered by the page: the router's hold of navigations while there is unsaved work. */
+  blocker: ReactElement;
+}
+
+/** The whole guard of a page while `unsaved`: the browser's prompt, the router's hold and the one question. */
+export function useLeaveGuard(unsaved: boolean): LeaveGuard {
+  useBeforeUnloadGuard(unsaved);
+  const leave = useLeaveConfirm(unsaved);
+  return { ...leave, blocker: <LeaveBlocker active={unsaved} onBlocked={leave.onBlocked} /> };
 }
