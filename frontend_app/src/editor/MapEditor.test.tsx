@@ -1,6 +1,6 @@
 import { act, fireEvent, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { forceTextWidthFallback, type MapDocument } from '../map';
+import { forceTextWidthFallback, type MapDocument, type MapEditorSession } from '../map';
 import { useInterfaceStore, useThemeStore } from '../shell';
 import { MapEditor, type EditorSave, type EditorVersion, type MapEditorProps } from './MapEditor';
 
@@ -345,6 +345,32 @@ describe('MapEditor opening', () => {
     } finally {
       vi.restoreAllMocks();
     }
+  });
+});
+
+describe('MapEditor pictures', () => {
+  it('draws pictures at new picture sizes at once, without waiting for an edit', () => {
+    const pictured = {
+      ...doc,
+      root: {
+        ...doc.root,
+        children: [
+          {
+            id: 'n1',
+            text: 'One',
+            image: { thumb: 'data:image/png;base64,AA==', w: 200, h: 100, size: 'M' as const },
+            children: [],
+          },
+        ],
+      },
+    };
+    let session: MapEditorSession | null = null;
+    const { view } = mount(vi.fn(), { initialTree: pictured, onSession: (s) => (session = s) });
+    const drawnWidth = () =>
+      view.container.querySelector('g[data-node="n1"] image.mm-node-image')?.getAttribute('width');
+    expect(drawnWidth()).toBe('128');
+    act(() => session!.setImageSizes({ S: 64, M: 240, L: 256 }));
+    expect(drawnWidth()).toBe('240');
   });
 });
 

@@ -37,7 +37,9 @@ export function useEditorSession(
     return opened;
   });
   useSessionRevision(session);
-  useEffect(() => onSession?.(session), [onSession, session]);
+  useEffect(() => {
+    onSession?.(session);
+  }, [onSession, session]);
   useLayoutEffect(() => session.setAttachmentCountOf(countOf), [session, countOf]);
 
   const { tree, imageSizes, attachmentCountOf, focusMode, focusAnchorId, panX, panY, zoom } = session;
