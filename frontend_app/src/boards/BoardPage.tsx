@@ -218,7 +218,7 @@ function BoardVisit({ vaultId }: { vaultId: string }) {
 
   // Leaving with unsaved or failed changes asks first.
   const unsaved = save.unsaved || save.saving;
-  const leave = useLeaveGuard(unsaved);
+  const leave = useLeaveGuard(unsaved, LEAVE_UNSAVED);
 
   // Before an automatic sign-out: save now, or keep the change sealed on this device.
   useUnsavedWork(`board:${vaultId}`, unsaved, {
@@ -384,17 +384,7 @@ function BoardVisit({ vaultId }: { vaultId: string }) {
         }}
         onClose={() => setVersionToConfirm(null)}
       />
-      <ConfirmDialog
-        open={leave.asking}
-        title={LEAVE_UNSAVED.title}
-        message={LEAVE_UNSAVED.message}
-        confirmLabel={LEAVE_UNSAVED.confirm}
-        cancelLabel={LEAVE_UNSAVED.cancel}
-        danger
-        onConfirm={leave.confirm}
-        onClose={leave.cancel}
-      />
-      {leave.blocker}
+      {leave.element}
     </main>
   );
 }

@@ -408,7 +408,12 @@ export default function EditorPage() {
       );
     },
   });
-  const leave = useLeaveGuard(unsaved);
+  const leave = useLeaveGuard(unsaved, {
+    title: EDITOR_TEXTS.leaveTitle,
+    message: EDITOR_TEXTS.leaveMessage,
+    confirm: EDITOR_TEXTS.leaveConfirm,
+    cancel: EDITOR_TEXTS.leaveCancel,
+  });
   const leaveTo = leave.leaveTo;
 
   const requestLinkableVaults = useCallback(async () => {
@@ -459,16 +464,6 @@ export default function EditorPage() {
   const dialogs = (
     <>
       <ConfirmDialog
-        open={leave.asking}
-        title={EDITOR_TEXTS.leaveTitle}
-        message={EDITOR_TEXTS.leaveMessage}
-        confirmLabel={EDITOR_TEXTS.leaveConfirm}
-        cancelLabel={EDITOR_TEXTS.leaveCancel}
-        danger
-        onConfirm={leave.confirm}
-        onClose={leave.cancel}
-      />
-      <ConfirmDialog
         open={versionToConfirm !== null}
         title={EDITOR_TEXTS.discardForVersionTitle}
         message={EDITOR_TEXTS.discardForVersionMessage}
@@ -482,7 +477,7 @@ export default function EditorPage() {
         }}
         onClose={() => setVersionToConfirm(null)}
       />
-      {leave.blocker}
+      {leave.element}
     </>
   );
 

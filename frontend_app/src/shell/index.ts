@@ -55,6 +55,7 @@ export {
   type LeaveBlockerProps,
   type LeaveConfirm,
   type LeaveGuard,
+  type LeaveTexts,
 } from './leaveGuard';
 
 // Preferences and colours

@@ -3,6 +3,7 @@
 // through the browser's prompt. Every vault page uses this one guard.
 import { useCallback, useContext, useEffect, useState, type ReactElement } from 'react';
 import { UNSAFE_DataRouterContext, useBlocker, useNavigate } from 'react-router-dom';
+import { ConfirmDialog } from '../ui';
 
 /** Asks the browser to confirm closing or reloading the tab while `active`. */
 export function useBeforeUnloadGuard(active: boolean): void {
@@ -98,14 +99,42 @@ export function useLeaveConfirm(unsaved: boolean): LeaveConfirm {
   return { leaveTo, asking: held !== null, onBlocked, confirm, cancel };
 }
 
-export interface LeaveGuard extends LeaveConfirm {
-  /** Rendered by the page: the router's hold of navigations while there is unsaved work. */
-  blocker: ReactElement;
+/** The page's own words for the question before leaving. */
+export interface LeaveTexts {
+  title: string;
+  message: string;
+  confirm: string;
+  cancel: string;
 }
 
-/** The whole guard of a page while `unsaved`: the browser's prompt, the router's hold and the one question. */
-export function useLeaveGuard(unsaved: boolean): LeaveGuard {
+export interface LeaveGuard {
+  /** Goes to `path`, asking first while there is unsaved work. */
+  leaveTo: (path: string) => void;
+  /** Rendered by the page: the question and the router's hold of navigations. */
+  element: ReactElement;
+}
+
+/**
+ * The whole guard of a page while `unsaved`: the browser's prompt, the
+ * router's hold and the one question, in the page's words.
+ */
+export function useLeaveGuard(unsaved: boolean, texts: LeaveTexts): LeaveGuard {
   useBeforeUnloadGuard(unsaved);
   const leave = useLeaveConfirm(unsaved);
-  return { ...leave, blocker: <LeaveBlocker active={unsaved} onBlocked={leave.onBlocked} /> };
+  const element = (
+    <>
+      <ConfirmDialog
+        open={leave.asking}
+        title={texts.title}
+        message={texts.message}
+        confirmLabel={texts.confirm}
+        cancelLabel={texts.cancel}
+        danger
+        onConfirm={leave.confirm}
+        onClose={leave.cancel}
+      />
+      <LeaveBlocker active={unsaved} onBlocked={leave.onBlocked} />
+    </>
+  );
+  return { leaveTo: leave.leaveTo, element };
 }
