@@ -5,8 +5,9 @@ import reactHooks from 'eslint-plugin-react-hooks';
 import globals from 'globals';
 import tseslint from 'typescript-eslint';
 
-// Folders whose hooks predate the React Compiler's rules.
-const UNMENDED_FOLDERS = ['auth', 'boards', 'editor', 'support'];
+// Folders and files whose hooks predate the React Compiler's rules. The map
+// canvas keeps its drawn area and its props in refs written while it renders.
+const UNMENDED = ['src/auth/**', 'src/support/**', 'src/editor/canvas/MapCanvas.tsx'];
 
 export default tseslint.config(
   { ignores: ['dist/', 'node_modules/', 'coverage/', 'public/'] },
@@ -26,8 +27,9 @@ export default tseslint.config(
     linterOptions: { reportUnusedDisableDirectives: 'error' },
   },
   {
-    // The React Compiler's rules are errors; the folders listed below still
-    // hold code written before them and keep them as warnings until mended.
+    // The React Compiler's rules are errors; the folders and files listed
+    // below still hold code written before them and keep them as warnings
+    // until mended.
     files: ['**/*.{ts,tsx}'],
     rules: {
       'react-hooks/refs': 'error',
@@ -38,7 +40,7 @@ export default tseslint.config(
     },
   },
   {
-    files: UNMENDED_FOLDERS.map((folder) => `src/${folder}/**/*.{ts,tsx}`),
+    files: UNMENDED.map((path) => (path.endsWith('**') ? `${path}/*.{ts,tsx}` : path)),
     rules: {
       'react-hooks/refs': 'warn',
       'react-hooks/immutability': 'warn',

@@ -6,6 +6,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { attachmentsApi, mindmapsApi } from '../src/api';
 import { downloadAttachment, serviceAttachmentClient } from '../src/attachments';
+import { newBoardDocument } from '../src/boards/boardDocument';
 import { openBoard } from '../src/boards/page/openBoard';
 import { THEME_STORE_KEY } from '../src/shell';
 import { BOARD_LABEL } from '../src/vaultMeta';
@@ -19,7 +20,7 @@ import {
   storedDocument,
   type EditorAccount,
 } from './fixtures/editorAccount';
-import { launchBrowser } from './harness/browser';
+import { afterPageTimer, launchBrowser } from './harness/browser';
 import { startService, type RunningService } from './harness/service';
 import { seedStorage, signedInState, storedState, type StoredItem } from './fixtures/signedIn';
 
@@ -43,9 +44,10 @@ async function signedInPage(
   account: EditorAccount,
   viewport: { width: number; height: number },
   theme: 'dark' | 'light' = 'dark',
+  autosaveMode: 'change' | 'never' = 'change',
 ): Promise<{ context: BrowserContext; page: Page; errors: string[] }> {
   const context = await browser.newContext({ serviceWorkers: 'block', viewport });
-  const stored: StoredItem[] = [signedInState(account), storedState(THEME_STORE_KEY, { mode: theme })];
+  const stored: StoredItem[] = [signedInState(account), storedState(THEME_STORE_KEY, { mode: theme, autosaveMode })];
   await seedStorage(context, stored);
   const page = await context.newPage();
   const errors: string[] = [];
@@ -77,6 +79,33 @@ const saveButton = (page: Page) => page.locator('.cbn-board__save');
 async function allSaved(page: Page): Promise<void> {
   await expect.poll(() => saveButton(page).getAttribute('title')).toBe('All saved');
 }
+
+/** A board vault made the way the lobby makes one: a new board document under the board label. */
+async function boardVault(account: EditorAccount, title: string): Promise<string> {
+  const id = await createVault(account.keys, title, newBoardDocument(title));
+  await mindmapsApi.updateMeta(id, { vault_labels: [BOARD_LABEL] });
+  return id;
+}
+
+/** Adds a card titled `title` near the canvas's top left corner. */
+async function addCard(page: Page, title: string, offset = 0): Promise<void> {
+  const box = (await page.getByTestId('board-canvas').boundingBox())!;
+  await page.getByTitle('Add card (C)').click();
+  await page.mouse.click(box.x + 150 + offset, box.y + 130);
+  const editor = page.getByRole('dialog', { name: 'Edit card' });
+  await editor.getByLabel('Title').fill(title);
+  await editor.getByRole('button', { name: 'Save' }).click();
+  await editor.waitFor({ state: 'detached' });
+}
+
+const storedTitles = async (account: EditorAccount, id: string): Promise<string[]> => {
+  const versions = {
+    listVersions: (vault: string) => mindmapsApi.listVersions(vault),
+    downloadVersionBlob: (vault: string, versionId: string) => mindmapsApi.downloadBlob(vault, versionId),
+  };
+  const opened = await openBoard({ backend: getVaultBackend('server'), versions, keys: account.keys }, id);
+  return opened.document!.cards.map((c) => (c.type === 'card' ? c.title : c.type));
+};
 
 /** The canvas's colour at a point of the page, as [r, g, b]. */
 function pixelAt(page: Page, x: number, y: number): Promise<[number, number, number]> {
@@ -286,6 +315,65 @@ describe('the board page against the service', () => {
       expect(errors).toEqual([]);
       await context.close();
     }
+  });
+
+  it('asks before leaving a board with unsaved changes; leaving anyway drops them, and a saved board leaves at once', async () => {
+    const account = await registerEditorAccount(service.origin);
+    const id = await boardVault(account, 'Case Beta');
+    const { context, page, errors } = await signedInPage(account, { width: 1280, height: 860 }, 'dark', 'never');
+    await unlockLobby(page, account);
+    await openFromLobby(page, 'Case Beta');
+    await addCard(page, 'Witness');
+    expect(await saveButton(page).getAttribute('title')).toBe('Unsaved changes (Ctrl+S)');
+
+    const question = page.getByRole('dialog', { name: 'Leave without saving?' });
+    await page.getByTitle('Back to lobby').click();
+    await question.waitFor();
+    await shot(page, 'board-leave-question');
+    await question.getByRole('button', { name: 'Stay' }).click();
+    await question.waitFor({ state: 'detached' });
+    expect(new URL(page.url()).pathname).toBe(`/boards/${id}`);
+    // The browser's back is held the same way.
+    await page.goBack();
+    await question.getByRole('button', { name: 'Leave' }).click();
+    await page.waitForURL(/\/vaults$/);
+    expect(await storedTitles(account, id)).toEqual(['Case Beta']);
+
+    // Saved, nothing is left to lose: back goes straight to the lobby.
+    await openFromLobby(page, 'Case Beta');
+    await addCard(page, 'Alibi');
+    await page.keyboard.press('Control+s');
+    await allSaved(page);
+    await page.getByTitle('Back to lobby').click();
+    await page.waitForURL(/\/vaults$/);
+    expect(await question.count()).toBe(0);
+    expect(await storedTitles(account, id)).toEqual(['Case Beta', 'Alibi']);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it('with autosave off saves nothing by itself; Ctrl+S and the Save button save at once', async () => {
+    const account = await registerEditorAccount(service.origin);
+    const id = await boardVault(account, 'Case Gamma');
+    const { context, page, errors } = await signedInPage(account, { width: 1280, height: 860 }, 'dark', 'never');
+    await unlockLobby(page, account);
+    await openFromLobby(page, 'Case Gamma');
+    await addCard(page, 'Motive');
+    // Past the board's two seconds after a change: still nothing stored.
+    await afterPageTimer(page, 2500);
+    expect(await saveButton(page).getAttribute('title')).toBe('Unsaved changes (Ctrl+S)');
+    expect(await mindmapsApi.listVersions(id)).toHaveLength(1);
+
+    await saveButton(page).click();
+    await allSaved(page);
+    expect(await storedTitles(account, id)).toEqual(['Case Gamma', 'Motive']);
+    await addCard(page, 'Means', 260);
+    await page.keyboard.press('Control+s');
+    await allSaved(page);
+    expect(await storedTitles(account, id)).toEqual(['Case Gamma', 'Motive', 'Means']);
+    expect(await mindmapsApi.listVersions(id)).toHaveLength(3);
+    expect(errors).toEqual([]);
+    await context.close();
   });
 
   it('refuses content that is no board instead of showing an empty board that would overwrite it', async () => {

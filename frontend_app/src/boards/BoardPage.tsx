@@ -1,21 +1,21 @@
 // The page of one board vault: opens it (record, title, key material,
 // content), hands the document to the editing view, saves every change
-// sealed under a fresh document key two seconds after the last one, stores
-// the pictures and PDFs placed on it, and files a lobby picture after each
-// save.
-import { errorText } from '../shared';
+// sealed under a fresh document key by the autosave setting (two seconds
+// after the last change by default), asks before leaving unsaved work,
+// stores the pictures and PDFs placed on it, and files a lobby picture after
+// each save.
+import { errorText, useLatest } from '../shared';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useNavigate, useParams } from 'react-router-dom';
 import { mindmapsApi, type VersionRecord } from '../api';
 import { serviceAttachmentClient } from '../attachments';
 import { getLocalAttachment, saveLocalAttachment } from '../desktop';
-import { useAuthStore, useModeStore, useUnsavedWork } from '../shell';
+import { useAuthStore, useLeaveGuard, useModeStore, useUnsavedWork } from '../shell';
 import { ConfirmDialog } from '../ui';
 import { localDateTime, type RoadDeps, type VersionClient } from '../vaultRoads';
 import { getOfflineVaultBackend, getVaultBackend } from '../vaults';
 import { VersionHistoryPanel } from '../versions';
 import { newBoardDocument, type BoardDocument } from './boardDocument';
-import { BoardSaveQueue } from './page/BoardSaveQueue';
 import {
   discardBoardFile,
   resolveBoardFiles,
@@ -28,12 +28,14 @@ import {
   BOARD_MISSING_MESSAGE,
   BOARD_PAGE_TEXTS as T,
   DISCARD_FOR_VERSION,
+  LEAVE_UNSAVED,
   SAVED_MESSAGE_MS,
   VERSION_LOADED_MESSAGE_MS,
 } from './page/messages';
 import { openBoard, openBoardVersion } from './page/openBoard';
 import { renderPdfThumbnail } from './page/renderPdfThumbnail';
 import { sealBoard, saveBoard } from './page/saveBoard';
+import { useBoardSave } from './page/useBoardSave';
 import { BoardCanvas, type BoardCanvasHandle } from './view/BoardCanvas';
 
 const versionClient: VersionClient = {
@@ -45,16 +47,19 @@ function countsOf(document: BoardDocument): { items: number; pictures: number } 
   return { items: document.cards.length, pictures: document.cards.filter((c) => c.type === 'image').length };
 }
 
+/** One visit per board: another board's address starts afresh, so no save of one board reaches another. */
 export default function BoardPage() {
   const { id: vaultId = '' } = useParams();
+  return <BoardVisit key={vaultId} vaultId={vaultId} />;
+}
+
+function BoardVisit({ vaultId }: { vaultId: string }) {
   const navigate = useNavigate();
   const keys = useAuthStore((s) => s.sessionKeys);
   const localMode = useModeStore((s) => s.mode) === 'local';
   const backend = useMemo(() => getVaultBackend(localMode ? 'local' : 'server'), [localMode]);
 
   const [loading, setLoading] = useState(true);
-  const [saving, setSaving] = useState(false);
-  const [isDirty, setIsDirty] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [saveMsg, setSaveMsg] = useState<string | null>(null);
   const [title, setTitle] = useState('');
@@ -68,8 +73,7 @@ export default function BoardPage() {
   const [attempt, setAttempt] = useState(0);
 
   const view = useRef<BoardCanvasHandle>(null);
-  const titleRef = useRef(title);
-  titleRef.current = title;
+  const titleRef = useLatest(title);
   const madeUrls = useRef<string[]>([]);
 
   // Object URLs live as long as the page.
@@ -114,68 +118,60 @@ export default function BoardPage() {
     return current ? { backend, versions: localMode ? null : versionClient, keys: current } : null;
   }, [backend, localMode]);
 
-  const queue = useMemo(
-    () =>
-      new BoardSaveQueue<BoardDocument>(
-        async (doc) => {
-          const deps = roadDeps();
-          if (!deps || !vaultId) throw new Error(T.signedOutUnsaved);
-          setError(null);
-          messageSeq.current += 1;
-          setSaveMsg(null);
-          const saved = await saveBoard(deps, vaultId, titleRef.current, doc);
-          if (saved.versionLabel) setVersionLabel(saved.versionLabel);
-          if (!localMode) void uploadPreview(doc);
-        },
-        {
-          onState: (s) => {
-            setIsDirty(s.dirty);
-            setSaving(s.saving);
-          },
-          onSaved: () => flash(T.saved, SAVED_MESSAGE_MS),
-          onFailed: (e) => {
-            const text = errorText(e, T.saveFailed);
-            if (text === T.signedOutUnsaved) console.error(text);
-            setError(text);
-          },
-        },
-      ),
-    // One queue per board visit.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [vaultId, localMode],
+  const uploadPreview = useCallback(
+    async (doc: BoardDocument) => {
+      try {
+        const current = useAuthStore.getState().sessionKeys;
+        const picture = await view.current?.captureCanvas();
+        if (!current || !picture) return;
+        const bytes = new Uint8Array(await picture.arrayBuffer());
+        await uploadBoardPreview(
+          serviceAttachmentClient,
+          current.masterKey,
+          vaultId,
+          { bytes, type: picture.type },
+          countsOf(doc),
+        );
+      } catch {
+        // The lobby keeps its older picture.
+      }
+    },
+    [vaultId],
   );
 
-  const uploadPreview = async (doc: BoardDocument) => {
-    try {
-      const current = useAuthStore.getState().sessionKeys;
-      const picture = await view.current?.captureCanvas();
-      if (!current || !picture) return;
-      const bytes = new Uint8Array(await picture.arrayBuffer());
-      await uploadBoardPreview(
-        serviceAttachmentClient,
-        current.masterKey,
-        vaultId,
-        { bytes, type: picture.type },
-        countsOf(doc),
-      );
-    } catch {
-      // The lobby keeps its older picture.
-    }
-  };
+  const save = useBoardSave(
+    async (doc) => {
+      const deps = roadDeps();
+      if (!deps || !vaultId) throw new Error(T.signedOutUnsaved);
+      setError(null);
+      messageSeq.current += 1;
+      setSaveMsg(null);
+      const saved = await saveBoard(deps, vaultId, titleRef.current, doc);
+      if (saved.versionLabel) setVersionLabel(saved.versionLabel);
+      if (!localMode) void uploadPreview(doc);
+      flash(T.saved, SAVED_MESSAGE_MS);
+    },
+    (e) => {
+      const text = errorText(e, T.saveFailed);
+      if (text === T.signedOutUnsaved) console.error(text);
+      setError(text);
+    },
+  );
+  const { opened: openedAs, change } = save;
 
-  // Opening: on arrival, on a new vault, once keys exist, and on "Retry".
+  // Opening: on arrival, once keys exist, and on "Retry".
   const hasKeys = keys !== null;
   const openSeq = useRef(0);
   useEffect(() => {
     const deps = roadDeps();
-    if (!deps || !vaultId) {
-      setLoading(false);
-      return;
-    }
     const seq = ++openSeq.current;
-    setLoading(true);
-    setError(null);
     void (async () => {
+      if (!deps || !vaultId) {
+        setLoading(false);
+        return;
+      }
+      setLoading(true);
+      setError(null);
       try {
         // Saves kept on this device when a session ended go out first.
         if (!localMode)
@@ -197,7 +193,7 @@ export default function BoardPage() {
         setViewKey((k) => k + 1);
         if (opened.document === null) setSaveMsg(BOARD_MISSING_MESSAGE);
         // Opened with the current version's own key material: the next save makes record and content agree.
-        if (opened.recoveredFromVersion) queue.hold(doc);
+        openedAs(doc, !opened.recoveredFromVersion);
         const files = fileDeps();
         if (files) {
           void resolveBoardFiles(files, doc.cards).then((found) => {
@@ -210,33 +206,25 @@ export default function BoardPage() {
         if (openSeq.current === seq) setLoading(false);
       }
     })();
-  }, [vaultId, hasKeys, backend, attempt, roadDeps, fileDeps, localMode, queue]);
+  }, [vaultId, hasKeys, backend, attempt, roadDeps, fileDeps, localMode, openedAs]);
 
-  const onSave = useCallback(
+  const onChange = useCallback(
     (doc: BoardDocument) => {
       setDocument(doc);
-      queue.change(doc);
+      change(doc);
     },
-    [queue],
+    [change],
   );
 
-  // Ctrl or Cmd + S saves at once, anywhere on the page.
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if ((e.ctrlKey || e.metaKey) && !e.altKey && e.key.toLowerCase() === 's') {
-        e.preventDefault();
-        if (queue.dirty) void queue.saveNow();
-      }
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [queue]);
+  // Leaving with unsaved or failed changes asks first.
+  const unsaved = save.unsaved || save.saving;
+  const leave = useLeaveGuard(unsaved, LEAVE_UNSAVED);
 
   // Before an automatic sign-out: save now, or keep the change sealed on this device.
-  useUnsavedWork(`board:${vaultId}`, isDirty || saving, {
-    save: () => queue.saveNow(),
+  useUnsavedWork(`board:${vaultId}`, unsaved, {
+    save: () => save.saveNow(),
     park: async () => {
-      const doc = queue.pendingDocument;
+      const doc = save.pendingDocument();
       const current = useAuthStore.getState().sessionKeys;
       if (!doc || !current) return;
       if (localMode) throw new Error('the local store keeps no queue');
@@ -287,10 +275,8 @@ export default function BoardPage() {
         setViewKey((k) => k + 1);
         setHistoryOpen(false);
         // An older version becomes the board's content only when it is saved.
-        if (version.is_latest) {
-          queue.forget();
-        } else {
-          queue.hold(doc);
+        openedAs(doc, Boolean(version.is_latest));
+        if (!version.is_latest) {
           flash(
             `${T.loadedVersionFrom}${localDateTime(version.saved_at ?? version.last_modified ?? '')}`,
             VERSION_LOADED_MESSAGE_MS,
@@ -304,7 +290,7 @@ export default function BoardPage() {
         setLoadingVersionId(null);
       }
     },
-    [vaultId, queue, flash, fileDeps],
+    [vaultId, openedAs, flash, fileDeps],
   );
 
   if (!keys && !localMode) {
@@ -356,16 +342,20 @@ export default function BoardPage() {
         title={title}
         versionLabel={versionLabel}
         data={document}
-        isDirty={isDirty}
-        saving={saving}
+        isDirty={save.needsSave}
+        saving={save.saving}
         saveMsg={saveMsg}
         error={error}
         resolvedImageSrcs={resolved}
         onPickImage={onPickImage}
         onPickPdf={onPickPdf}
         onDiscardFile={onDiscardFile}
-        onBack={() => navigate('/vaults')}
-        onSave={onSave}
+        onBack={() => leave.leaveTo('/vaults')}
+        onSave={onChange}
+        onSaveRequest={(doc) => {
+          setDocument(doc);
+          save.request(doc);
+        }}
         onShowHistory={localMode ? undefined : () => setHistoryOpen((open) => !open)}
         historyOpen={historyOpen}
       >
@@ -374,7 +364,7 @@ export default function BoardPage() {
             vaultId={vaultId}
             className="mm-version-panel--overlay"
             onClose={() => setHistoryOpen(false)}
-            onLoad={(version) => (queue.dirty ? setVersionToConfirm(version) : void loadVersion(version))}
+            onLoad={(version) => (save.unsaved ? setVersionToConfirm(version) : void loadVersion(version))}
             loadingVersionId={loadingVersionId}
             onDeleteVersion={(versionId) => mindmapsApi.deleteVersion(vaultId, versionId)}
           />
@@ -394,6 +384,7 @@ export default function BoardPage() {
         }}
         onClose={() => setVersionToConfirm(null)}
       />
+      {leave.element}
     </main>
   );
 }

@@ -1,7 +1,8 @@
 // The page of one map vault: opens it (record, title, key material, content),
 // hands the document to the editor, saves it under a fresh document key,
 // renames it, shows its versions and, with the offline backend, its sync state.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+// What the map holds now it reads from the editor's session, never a copy.
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import { useNavigate, useParams, useSearchParams } from 'react-router-dom';
 import {
   attachmentsApi,
@@ -15,9 +16,9 @@ import {
 } from '../api';
 import { decryptTitle, encryptTitle, type StoredMapDocument } from '../crypto';
 import type { ExportFormat } from '../formats';
-import type { MapDocument } from '../map';
+import type { MapDocument, MapEditorSession } from '../map';
 import { UnlockModal } from '../auth';
-import { isInstalledApp, useAuthStore, useModeStore, useThemeStore, useUnsavedWork } from '../shell';
+import { isInstalledApp, useAuthStore, useLeaveGuard, useModeStore, useThemeStore, useUnsavedWork } from '../shell';
 import { PageTour } from '../onboarding';
 import { PublishTab } from '../publishing';
 import { ShareTab } from '../sharing';
@@ -34,16 +35,15 @@ import {
   type SyncStatus,
   type VaultBackend,
 } from '../vaults';
-import { MapEditor, type LinkableVault } from './MapEditor';
-import { nodeAttachmentRefs } from './page/attachmentMerge';
+import { MapEditor, type LinkableVault, type MapEditorHandle } from './MapEditor';
+import { mergeDocumentAttachments, nodeAttachmentRefs } from './page/attachmentMerge';
 import { exportMap } from './page/exportMap';
 import { useAttachmentOperations } from './page/useAttachmentOperations';
-import { LeaveBlocker, useBeforeUnloadGuard, useLeaveConfirm } from './page/leaveGuard';
 import { listLinkableVaults } from './page/linkableVaults';
 import { loadVersionDocument } from './page/loadVersionDocument';
 import { EDITOR_TEXTS, SAVED_MESSAGE_MS, SYNCED_BANNER_MS, VERSION_LOADED_MESSAGE_MS } from './page/messages';
 import { openVaultDocument } from './page/openVaultDocument';
-import { errorText } from '../shared';
+import { errorText, useLatest } from '../shared';
 import { isUnreachable } from './page/roadErrors';
 import { parkVaultDocument } from './page/parkVaultDocument';
 import { saveVaultDocument } from './page/saveVaultDocument';
@@ -78,6 +78,12 @@ interface VaultData {
 }
 
 const NO_VAULT_DATA: VaultData = { vaultId: '', attachments: [], shares: [], publication: null, error: null };
+
+/** A value of the editor's session, read again whenever the session changes (null before the editor exists). */
+function useSessionValue<T>(session: MapEditorSession | null, read: (session: MapEditorSession) => T, none: T): T {
+  const subscribe = useCallback((onChange: () => void) => session?.subscribe(onChange) ?? (() => {}), [session]);
+  return useSyncExternalStore(subscribe, () => (session ? read(session) : none));
+}
 
 function useOnline(): boolean {
   const [online, setOnline] = useState(() => navigator.onLine);
@@ -126,12 +132,9 @@ export default function EditorPage() {
   const [initialDoc, setInitialDoc] = useState<StoredMapDocument | null>(null);
   // Whether the initial document is what the vault stores now (not an older version to restore).
   const [initialIsStored, setInitialIsStored] = useState(true);
-  // The latest document with the service's attachments merged in, and the
-  // selected node: what the vault dialog and the exports work on.
-  const [currentDoc, setCurrentDoc] = useState<StoredMapDocument | null>(null);
-  // The document as last edited, for a save or park before an automatic sign-out.
-  const editedDoc = useRef<MapDocument | null>(null);
-  const [selectedNodeId, setSelectedNodeId] = useState('root');
+  // The editor's session: the map as it is now and its selection, which the vault dialog and the exports read.
+  const [session, setSession] = useState<MapEditorSession | null>(null);
+  const editor = useRef<MapEditorHandle>(null);
   const [unreadable, setUnreadable] = useState(false);
   const [versionLabel, setVersionLabel] = useState('');
   const [versionTooltip, setVersionTooltip] = useState('');
@@ -194,8 +197,6 @@ export default function EditorPage() {
         setInitialIsStored(
           !opened.recoveredFromVersion && !(requested && versions && requested !== opened.record.minio_version_id),
         );
-        setCurrentDoc(opened.document);
-        setSelectedNodeId(opened.selectedNodeId);
         setUnreadable(opened.unreadable);
         setVersionLabel(opened.versionLabel);
         setVersionTooltip(opened.versionTooltip);
@@ -250,11 +251,14 @@ export default function EditorPage() {
     () => (localMode || vaultData.vaultId !== vaultId ? {} : nodeAttachmentRefs(vaultData.attachments)),
     [localMode, vaultId, vaultData],
   );
-  // The editor reports its document with these references merged in.
-  const onTreeChange = useCallback((doc: MapDocument) => {
-    editedDoc.current = doc;
-    setCurrentDoc(doc);
-  }, []);
+  // The map as it is now, with the service's references merged in.
+  const tree = useSessionValue(session, (s) => s.tree, null);
+  const selectedNodeId = useSessionValue(session, (s) => s.selectedId, 'root');
+  const currentDoc = useMemo(
+    () =>
+      session && tree ? mergeDocumentAttachments(session.buildMapDocument({ shareTree: true }), attachmentRefs) : null,
+    [session, tree, attachmentRefs],
+  );
 
   const titleChanged = titleDraft.trim() !== savedTitle;
 
@@ -290,15 +294,14 @@ export default function EditorPage() {
   });
   const nodeOptions = useMemo(() => (currentDoc ? nodeOptionsOf(currentDoc.root) : []), [currentDoc]);
 
-  const currentDocRef = useRef(currentDoc);
-  currentDocRef.current = currentDoc;
+  const currentDocRef = useLatest(currentDoc);
   const onExport = useCallback(
     (format: ExportFormat, baseName: string) => {
       const root = currentDocRef.current?.root;
       if (!root) return Promise.reject(new Error(EDITOR_TEXTS.loadFailed));
       return exportMap({ format, baseName, pageTitle: titleDraft, versionLabel, root });
     },
-    [titleDraft, versionLabel],
+    [titleDraft, versionLabel, currentDocRef],
   );
 
   const onSave = useCallback(
@@ -319,7 +322,6 @@ export default function EditorPage() {
         if (saved.versionLabel) setVersionLabel(saved.versionLabel);
         if (saved.versionTooltip) setVersionTooltip(saved.versionTooltip);
         if (saved.record) setVersionSavedAt(saved.record.updated_at);
-        setCurrentDoc(document);
         setUnreadable(false);
         flash(EDITOR_TEXTS.saved, SAVED_MESSAGE_MS);
         return true;
@@ -362,8 +364,6 @@ export default function EditorPage() {
         const loaded = await loadVersionDocument({ keys, versions: versionClient }, vaultId, version);
         setInitialDoc(loaded.document);
         setInitialIsStored(Boolean(version.is_latest));
-        setCurrentDoc(loaded.document);
-        setSelectedNodeId(loaded.selectedNodeId);
         setUnreadable(loaded.unreadable);
         setEditorKey((k) => k + 1);
         setHistoryOpen(false);
@@ -396,9 +396,9 @@ export default function EditorPage() {
   const unsaved = pending || saving;
   // Before an automatic sign-out: save, or keep the change sealed in the device's queue.
   useUnsavedWork(`editor:${vaultId}`, unsaved, {
-    save: () => (editedDoc.current && !saving ? onSave(editedDoc.current, titleDraft) : Promise.resolve(false)),
+    save: () => editor.current?.save() ?? Promise.resolve(false),
     park: async () => {
-      const document = editedDoc.current;
+      const document = editor.current?.storedDocument();
       if (!document || !keys) return;
       if (localMode) throw new Error('the local store keeps no queue');
       const offline = getOfflineVaultBackend();
@@ -408,8 +408,12 @@ export default function EditorPage() {
       );
     },
   });
-  useBeforeUnloadGuard(unsaved);
-  const leave = useLeaveConfirm(unsaved);
+  const leave = useLeaveGuard(unsaved, {
+    title: EDITOR_TEXTS.leaveTitle,
+    message: EDITOR_TEXTS.leaveMessage,
+    confirm: EDITOR_TEXTS.leaveConfirm,
+    cancel: EDITOR_TEXTS.leaveCancel,
+  });
   const leaveTo = leave.leaveTo;
 
   const requestLinkableVaults = useCallback(async () => {
@@ -460,16 +464,6 @@ export default function EditorPage() {
   const dialogs = (
     <>
       <ConfirmDialog
-        open={leave.asking}
-        title={EDITOR_TEXTS.leaveTitle}
-        message={EDITOR_TEXTS.leaveMessage}
-        confirmLabel={EDITOR_TEXTS.leaveConfirm}
-        cancelLabel={EDITOR_TEXTS.leaveCancel}
-        danger
-        onConfirm={leave.confirm}
-        onClose={leave.cancel}
-      />
-      <ConfirmDialog
         open={versionToConfirm !== null}
         title={EDITOR_TEXTS.discardForVersionTitle}
         message={EDITOR_TEXTS.discardForVersionMessage}
@@ -483,7 +477,7 @@ export default function EditorPage() {
         }}
         onClose={() => setVersionToConfirm(null)}
       />
-      <LeaveBlocker active={unsaved} onBlocked={leave.onBlocked} />
+      {leave.element}
     </>
   );
 
@@ -523,39 +517,49 @@ export default function EditorPage() {
       <SettingsDialog open={settingsOpen} onClose={() => setSettingsOpen(false)} initialTab="appearance" />
       <MapEditor
         key={editorKey}
+        handle={editor}
         vaultId={vaultId}
         initialTree={initialDoc}
-        initialIsStored={initialIsStored}
         externalNodeAttachments={attachmentRefs}
-        title={titleDraft}
-        onTitleChange={setTitleDraft}
-        onSave={onSave}
-        saving={saving}
-        saveMsg={saveMsg}
-        error={error}
-        titleChanged={titleChanged}
-        onRenameTitle={() => void onRenameTitle()}
-        renamingTitle={renaming}
-        versionLabel={versionLabel}
-        versionTooltip={versionTooltip}
-        versionSavedAt={versionSavedAt}
+        title={{
+          text: titleDraft,
+          onChange: setTitleDraft,
+          changed: titleChanged,
+          onRename: () => void onRenameTitle(),
+          renaming,
+        }}
+        save={{
+          onSave,
+          saving,
+          message: saveMsg,
+          error,
+          initialIsStored,
+          autosaveBlocked: unreadable,
+        }}
+        version={{
+          label: versionLabel,
+          tooltip: versionTooltip,
+          savedAt: versionSavedAt,
+          onShowHistory: versions ? () => setHistoryOpen((open) => !open) : undefined,
+          historyOpen,
+        }}
+        files={{
+          onNodeFileDrop: (nodeId, picked) => operations.uploadNodeFiles(nodeId, picked),
+          onOpenNodeAttachment: (file) => operations.openNodeAttachment(file),
+          onFetchNodeAttachmentContent: (file) => operations.fetchNodeAttachmentContent(file),
+          onDeleteNodeAttachment: (file) => operations.deleteNodeAttachment(file),
+          onCopyNodeAttachment: (file, nodeId) => operations.copyNodeAttachment(file, nodeId),
+          onLoadNodeAttachmentPreview: (file) => operations.loadNodeAttachmentPreview(file),
+        }}
+        vaultLinks={{
+          linkableVaults: linkable,
+          linkableVaultsLoading: linkableLoading,
+          onRequestLinkableVaults: () => void requestLinkableVaults(),
+          onOpenVaultLink: (id) => leaveTo(`/vaults/${encodeURIComponent(id)}`),
+        }}
         onBack={() => leaveTo('/vaults')}
-        onShowHistory={versions ? () => setHistoryOpen((open) => !open) : undefined}
-        historyOpen={historyOpen}
-        onTreeChange={onTreeChange}
-        onSelectionChange={setSelectedNodeId}
+        onSession={setSession}
         onPendingChange={setPending}
-        autosaveBlocked={unreadable}
-        linkableVaults={linkable}
-        linkableVaultsLoading={linkableLoading}
-        onRequestLinkableVaults={() => void requestLinkableVaults()}
-        onOpenVaultLink={(id) => leaveTo(`/vaults/${encodeURIComponent(id)}`)}
-        onNodeFileDrop={(nodeId, picked) => operations.uploadNodeFiles(nodeId, picked)}
-        onOpenNodeAttachment={(file) => operations.openNodeAttachment(file)}
-        onFetchNodeAttachmentContent={(file) => operations.fetchNodeAttachmentContent(file)}
-        onDeleteNodeAttachment={(file) => operations.deleteNodeAttachment(file)}
-        onCopyNodeAttachment={(file, nodeId) => operations.copyNodeAttachment(file, nodeId)}
-        onLoadNodeAttachmentPreview={(file) => operations.loadNodeAttachmentPreview(file)}
         onOpenSecurePanel={localMode ? undefined : openSecurePanel}
         onExport={onExport}
         onOpenSettings={() => setSettingsOpen(true)}
@@ -602,7 +606,7 @@ export default function EditorPage() {
           sharesTab={
             <ShareTab
               vaultId={vaultId}
-              document={currentDoc as MapDocument | null}
+              document={currentDoc}
               titleField={titleDraft}
               savedTitle={savedTitle || null}
               attachments={dialogFiles}
@@ -617,7 +621,7 @@ export default function EditorPage() {
           publishTab={
             <PublishTab
               vaultId={vaultId}
-              document={currentDoc as MapDocument | null}
+              document={currentDoc}
               titleField={titleDraft}
               savedTitle={savedTitle || null}
               attachments={dialogFiles}

@@ -1,8 +1,8 @@
 import { act, fireEvent, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { forceTextWidthFallback, type MapDocument } from '../map';
+import { forceTextWidthFallback, type MapDocument, type MapEditorSession } from '../map';
 import { useInterfaceStore, useThemeStore } from '../shell';
-import { MapEditor, type MapEditorProps } from './MapEditor';
+import { MapEditor, type EditorSave, type EditorVersion, type MapEditorProps } from './MapEditor';
 
 const doc: MapDocument = {
   version: 'tree',
@@ -21,21 +21,20 @@ afterEach(() => {
   forceTextWidthFallback(false);
 });
 
-function mount(onSave: MapEditorProps['onSave'], extra: Partial<MapEditorProps> = {}) {
+interface MountExtra extends Partial<Omit<MapEditorProps, 'save' | 'version'>> {
+  save?: Partial<EditorSave>;
+  version?: Partial<EditorVersion>;
+}
+
+function mount(onSave: EditorSave['onSave'], { save, version, ...extra }: MountExtra = {}) {
   const pending: boolean[] = [];
   const props: MapEditorProps = {
     vaultId: 'v1',
     initialTree: doc,
     externalNodeAttachments: {},
-    title: 'Plan',
-    onTitleChange: () => {},
-    onSave,
-    saving: false,
-    saveMsg: null,
-    error: null,
-    titleChanged: false,
-    versionLabel: 'v1',
-    versionTooltip: '',
+    title: { text: 'Plan', onChange: () => {}, changed: false },
+    save: { onSave, saving: false, message: null, error: null, ...save },
+    version: { label: 'v1', tooltip: '', ...version },
     onPendingChange: (p) => pending.push(p),
     ...extra,
   };
@@ -81,7 +80,7 @@ describe('MapEditor saving', () => {
 
   it('does not save by itself over content that could not be read, but saves on request', async () => {
     const onSave = vi.fn().mockResolvedValue(true);
-    const { view, saveButton } = mount(onSave, { autosaveBlocked: true });
+    const { view, saveButton } = mount(onSave, { save: { autosaveBlocked: true } });
     await rename(view.container, 'Changed');
     await act(async () => {
       await vi.advanceTimersByTimeAsync(10_000);
@@ -136,7 +135,7 @@ describe('MapEditor files', () => {
     let finish!: (made: (typeof entry)[]) => void;
     const onNodeFileDrop = vi.fn(() => new Promise<(typeof entry)[]>((resolve) => (finish = resolve)));
     const onSave = vi.fn().mockResolvedValue(true);
-    const { view } = mount(onSave, { initialTree: onN1, onNodeFileDrop });
+    const { view } = mount(onSave, { initialTree: onN1, files: { onNodeFileDrop } });
     const file = new File(['x'], 'report.pdf', { type: 'application/pdf' });
     picked(view.container, [file]);
     expect(onNodeFileDrop).toHaveBeenCalledWith('n1', [file]);
@@ -161,7 +160,7 @@ describe('MapEditor files', () => {
   it('says so when an upload gives nothing, and does nothing with the root selected', async () => {
     const onNodeFileDrop = vi.fn(async () => []);
     const onSave = vi.fn().mockResolvedValue(true);
-    const first = mount(onSave, { initialTree: onN1, onNodeFileDrop });
+    const first = mount(onSave, { initialTree: onN1, files: { onNodeFileDrop } });
     picked(first.view.container, [new File(['x'], 'a.txt')]);
     await act(async () => {
       await vi.advanceTimersByTimeAsync(0);
@@ -169,7 +168,7 @@ describe('MapEditor files', () => {
     expect(first.view.container.textContent).toContain('Attachment upload failed');
     first.view.unmount();
 
-    const onRoot = mount(onSave, { onNodeFileDrop });
+    const onRoot = mount(onSave, { files: { onNodeFileDrop } });
     picked(onRoot.view.container, [new File(['x'], 'a.txt')]);
     expect(onNodeFileDrop).toHaveBeenCalledTimes(1);
   });
@@ -258,7 +257,7 @@ describe('MapEditor keys', () => {
   it('while the version panel is open keeps Ctrl+S from the browser and closes the panel on Escape', () => {
     const onSave = vi.fn().mockResolvedValue(true);
     const onShowHistory = vi.fn();
-    mount(onSave, { historyOpen: true, onShowHistory });
+    mount(onSave, { version: { historyOpen: true, onShowHistory } });
     expect(key('s', { ctrlKey: true }).defaultPrevented).toBe(true);
     expect(key('Tab').defaultPrevented).toBe(false);
     expect(onSave).not.toHaveBeenCalled();
@@ -349,6 +348,32 @@ describe('MapEditor opening', () => {
   });
 });
 
+describe('MapEditor pictures', () => {
+  it('draws pictures at new picture sizes at once, without waiting for an edit', () => {
+    const pictured = {
+      ...doc,
+      root: {
+        ...doc.root,
+        children: [
+          {
+            id: 'n1',
+            text: 'One',
+            image: { thumb: 'data:image/png;base64,AA==', w: 200, h: 100, size: 'M' as const },
+            children: [],
+          },
+        ],
+      },
+    };
+    let session: MapEditorSession | null = null;
+    const { view } = mount(vi.fn(), { initialTree: pictured, onSession: (s) => (session = s) });
+    const drawnWidth = () =>
+      view.container.querySelector('g[data-node="n1"] image.mm-node-image')?.getAttribute('width');
+    expect(drawnWidth()).toBe('128');
+    act(() => session!.setImageSizes({ S: 64, M: 240, L: 256 }));
+    expect(drawnWidth()).toBe('240');
+  });
+});
+
 describe('MapEditor manual save', () => {
   it('writes no new version when nothing changed since the stored one, and says so', async () => {
     const onSave = vi.fn().mockResolvedValue(true);
@@ -369,7 +394,7 @@ describe('MapEditor manual save', () => {
 
   it('stores an older version loaded for restoring', async () => {
     const onSave = vi.fn().mockResolvedValue(true);
-    mount(onSave, { initialIsStored: false });
+    mount(onSave, { save: { initialIsStored: false } });
     key('s', { ctrlKey: true });
     await settle();
     expect(onSave).toHaveBeenCalledTimes(1);

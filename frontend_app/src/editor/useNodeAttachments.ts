@@ -1,6 +1,6 @@
 // The map editor's side of node files: attaching picked or dropped files to a
 // node, and the preview map of every file the map knows.
-import { useCallback, useEffect, useRef, useState, type DragEvent } from 'react';
+import { useCallback, useEffect, useState, type DragEvent } from 'react';
 import {
   ATTACHMENT_TEXTS,
   filesAttachedToast,
@@ -10,6 +10,7 @@ import {
   type ExternalNodeAttachments,
 } from '../attachments';
 import { ROOT_ID, type MapEditorSession, type NodeAttachment } from '../map';
+import { useLatest } from '../shared';
 import { showToast } from './keyboard';
 
 export interface NodeAttachmentHandlers {
@@ -41,14 +42,15 @@ export function useNodeAttachments(
   handlers: NodeAttachmentHandlers,
   nodeAtPoint: (clientX: number, clientY: number) => string | null,
 ): NodeAttachmentsControl {
-  const latest = useRef(handlers);
-  latest.current = handlers;
+  const latestRef = useLatest(handlers);
   const [receivingNodeId, setReceiving] = useState<string | null>(null);
   const [previews, setPreviews] = useState<ReadonlyMap<string, string>>(new Map());
   const [loader] = useState(
+    // The loader calls the page's preview road from its own loads, never while it is made.
+    // eslint-disable-next-line react-hooks/refs
     () =>
       new PreviewLoader(
-        async (file) => (await latest.current.onLoadNodeAttachmentPreview?.(file)) ?? null,
+        async (file) => (await latestRef.current.onLoadNodeAttachmentPreview?.(file)) ?? null,
         (urls) => setPreviews(new Map(urls)),
       ),
   );
@@ -56,13 +58,13 @@ export function useNodeAttachments(
 
   const tree = session.tree;
   useEffect(() => {
-    if (!latest.current.onLoadNodeAttachmentPreview) return;
+    if (!latestRef.current.onLoadNodeAttachmentPreview) return;
     void loader.loadPreviews(knownAttachments(tree, external).values());
-  }, [loader, tree, external]);
+  }, [loader, tree, external, latestRef]);
 
   const attachFilesToNode = useCallback(
     async (nodeId: string, files: File[]) => {
-      const upload = latest.current.onNodeFileDrop;
+      const upload = latestRef.current.onNodeFileDrop;
       if (!upload || files.length === 0 || nodeId === ROOT_ID) return;
       setReceiving(nodeId);
       try {
@@ -81,28 +83,31 @@ export function useNodeAttachments(
         setReceiving(null);
       }
     },
-    [session],
+    [session, latestRef],
   );
 
-  const onDragOver = useCallback((event: DragEvent) => {
-    if (!hasFiles(event)) return;
-    event.preventDefault();
-    if (event.dataTransfer) event.dataTransfer.dropEffect = latest.current.onNodeFileDrop ? 'copy' : 'none';
-  }, []);
+  const onDragOver = useCallback(
+    (event: DragEvent) => {
+      if (!hasFiles(event)) return;
+      event.preventDefault();
+      if (event.dataTransfer) event.dataTransfer.dropEffect = latestRef.current.onNodeFileDrop ? 'copy' : 'none';
+    },
+    [latestRef],
+  );
 
   const onDrop = useCallback(
     (event: DragEvent) => {
       if (!hasFiles(event)) return;
       event.preventDefault();
       const files = Array.from(event.dataTransfer?.files ?? []);
-      if (!latest.current.onNodeFileDrop) {
+      if (!latestRef.current.onNodeFileDrop) {
         showToast(ATTACHMENT_TEXTS.unavailable);
         return;
       }
       const nodeId = nodeAtPoint(event.clientX, event.clientY);
       if (nodeId) void attachFilesToNode(nodeId, files);
     },
-    [attachFilesToNode, nodeAtPoint],
+    [attachFilesToNode, nodeAtPoint, latestRef],
   );
 
   return {

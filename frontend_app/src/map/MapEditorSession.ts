@@ -59,6 +59,7 @@ export class MapEditorSession {
   attachmentCountOf: ((node: MapNode) => number | undefined) | null = null;
   private readonly listeners = new Set<SessionListener>();
   private revisionCount = 0;
+  private documentRevisionCount = 0;
   private layoutCache = new LayoutCache();
   private layoutCacheKey: unknown[] = [];
 
@@ -90,6 +91,15 @@ export class MapEditorSession {
     return this.revisionCount;
   }
 
+  /**
+   * Grows with every change the user has to save (commits, undo, redo, the
+   * picture sizes), not with the selection or the view: what a save compares
+   * with the revision it stored.
+   */
+  get documentRevision(): number {
+    return this.documentRevisionCount;
+  }
+
   subscribe(listener: SessionListener): () => void {
     this.listeners.add(listener);
     return () => this.listeners.delete(listener);
@@ -97,6 +107,7 @@ export class MapEditorSession {
 
   private emit(document: boolean): void {
     this.revisionCount += 1;
+    if (document) this.documentRevisionCount += 1;
     const change: SessionChange = { document };
     for (const listener of [...this.listeners]) listener(this, change);
   }

@@ -83,6 +83,33 @@ describe('undo in the editor session', () => {
     expect(session.redo()).toBe(false);
   });
 
+  it('counts the changes a save has to store, and no others', () => {
+    const session = open();
+    const steps: [string, () => unknown][] = [
+      ['select', () => session.select('a')],
+      ['view', () => session.setView(5, 5, 1.5)],
+      ['hide a side', () => session.toggleRootSide('left')],
+      ['commit', () => runCommand(session, 'setColor', 'a', '#ff0000')],
+      ['undo', () => session.undo()],
+      ['redo', () => session.redo()],
+      ['picture sizes', () => session.setImageSizes({ S: 10, M: 20, L: 30 })],
+    ];
+    const counted = steps.map(([name, step]) => {
+      const before = session.documentRevision;
+      step();
+      return `${name}: ${session.documentRevision - before}`;
+    });
+    expect(counted).toEqual([
+      'select: 0',
+      'view: 0',
+      'hide a side: 0',
+      'commit: 1',
+      'undo: 1',
+      'redo: 1',
+      'picture sizes: 1',
+    ]);
+  });
+
   it('selects the root when undo removes the selected node', () => {
     const session = open();
     const outcome = runCommand(session, 'addChild', 'a');

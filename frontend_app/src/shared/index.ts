@@ -4,5 +4,6 @@
 export { nodeColour, isHexColour } from './colours';
 export { wholeByteSize, decimalByteSize } from './byteSizes';
 export { useLatest } from './useLatest';
+export { useResetWhen } from './useResetWhen';
 export { errorText } from './errorText';
 export { decodePicture, type DecodedPicture } from './decodePicture';

@@ -46,6 +46,17 @@ export {
   settleUnsavedWork,
   type UnsavedWorkHandlers,
 } from './unsavedWork';
+export {
+  LeaveBlocker,
+  useBeforeUnloadGuard,
+  useLeaveConfirm,
+  useLeaveGuard,
+  useRouterHoldsLeaving,
+  type LeaveBlockerProps,
+  type LeaveConfirm,
+  type LeaveGuard,
+  type LeaveTexts,
+} from './leaveGuard';
 
 // Preferences and colours
 export { useKeyboardLayout } from './useKeyboardLayout';

@@ -1,8 +1,9 @@
 // The sealed roads every vault page shares: creating (rolled back when the
 // content never arrives), opening (record, title, key
 // material, content, with the current version's own key material as the
-// fallback), sealing a save under a fresh document key, storing it, and the
-// version label. The content's own format comes in from the caller.
+// fallback), sealing a save under a fresh document key, storing it, when
+// to save (the one scheduler of maps and boards), and the version label.
+// The content's own format comes in from the caller.
 export {
   hasEnvelope,
   type Envelope,
@@ -27,3 +28,4 @@ export {
   type StoredSave,
 } from './sealVaultContent';
 export * from './versionLabel';
+export { SaveScheduler, INTERVAL_MS, RETRY_CAP_MS, type SaveSchedulerOptions, type Timers } from './SaveScheduler';

@@ -34,3 +34,10 @@ export const DISCARD_FOR_VERSION = {
   confirm: 'Load version',
   cancel: 'Keep editing',
 } as const;
+
+export const LEAVE_UNSAVED = {
+  title: 'Leave without saving?',
+  message: 'This board has changes that are not saved yet. If you leave now they are lost.',
+  confirm: 'Leave',
+  cancel: 'Stay',
+} as const;

@@ -48,6 +48,8 @@ export interface BoardCanvasProps {
   onDiscardFile?: (storedSrc: string) => void;
   onBack?: () => void;
   onSave: (document: BoardDocument) => void;
+  /** The Save button; without it the button reports the document like any change. */
+  onSaveRequest?: (document: BoardDocument) => void;
   onShowHistory?: () => void;
   historyOpen?: boolean;
   /** Panels laid over the canvas (the version history). */
@@ -419,7 +421,9 @@ export const BoardCanvas = forwardRef<BoardCanvasHandle, BoardCanvasProps>(funct
 
   const saveNow = () => {
     const b = built.current;
-    if (b) latest.current.onSave(boardDocumentOf(b.scene, b.engine.camera, backgroundRef.current));
+    if (!b) return;
+    const { onSave, onSaveRequest = onSave } = latest.current;
+    onSaveRequest(boardDocumentOf(b.scene, b.engine.camera, backgroundRef.current));
   };
 
   return (

@@ -1,5 +1,6 @@
 // Public face of the editor's actions: the one table every key, button and
-// panel is generated from, and what an action asks the editor to do.
+// panel is generated from, what an action asks the editor to do, and the
+// editor's operations that carry it out (arrow navigation among them).
 export {
   ACTION_GROUPS,
   actionOffered,
@@ -38,3 +39,5 @@ export {
   type NavDirection,
   type VaultFilesTab,
 } from './editorKeyAction';
+export { editorActionHandlers, type EditorActionDeps } from './editorActionHandlers';
+export { spatialNavigation, navigateSelection, NAV_CROSS_WEIGHT, NAV_MIN_DISTANCE } from './spatialNavigation';

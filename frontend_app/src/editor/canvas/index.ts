@@ -36,7 +36,6 @@ export {
 export { LongPress, browserTimers, type LongPressRecord, type LongPressMove, type Timers } from './longPress';
 export { registerTap, type TapMemory } from './doubleTap';
 export { searchMatches, runSearch, stepSearch, currentMatch, EMPTY_SEARCH, type SearchState } from './search';
-export { useMapSearch, type MapSearch } from './useMapSearch';
 export { focusSetOf, toggleFocusMode } from './focusSet';
 export { hiddenSideIds, drawnBoxes } from './drawnBoxes';
 export { beginEditing, commitTextEdit, cancelTextEdit, type EditingState } from './textEdit';

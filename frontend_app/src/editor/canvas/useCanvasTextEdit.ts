@@ -19,23 +19,29 @@ export interface CanvasTextEditDeps {
 export function useCanvasTextEdit({ propsRef, textareaRef, phone, editingId }: CanvasTextEditDeps) {
   const editEnded = useRef(false);
 
-  const beginTextEdit = useCallback((nodeId: string) => {
-    const p = propsRef.current;
-    const editing = beginEditing(p.tree, nodeId);
-    if (!editing) return;
-    editEnded.current = false;
-    p.onEditingChange(editing);
-  }, []);
+  const beginTextEdit = useCallback(
+    (nodeId: string) => {
+      const p = propsRef.current;
+      const editing = beginEditing(p.tree, nodeId);
+      if (!editing) return;
+      editEnded.current = false;
+      p.onEditingChange(editing);
+    },
+    [propsRef],
+  );
 
-  const endTextEdit = useCallback((how: 'commit' | 'cancel', text?: string) => {
-    const p = propsRef.current;
-    const editing = p.editing && text !== undefined ? { ...p.editing, text } : p.editing;
-    if (!editing || editEnded.current) return;
-    editEnded.current = true;
-    p.onEditingChange(null);
-    const outcome = how === 'commit' ? commitTextEdit(p.tree, editing) : cancelTextEdit(p.tree, editing);
-    if (outcome) p.onCommit(outcome);
-  }, []);
+  const endTextEdit = useCallback(
+    (how: 'commit' | 'cancel', text?: string) => {
+      const p = propsRef.current;
+      const editing = p.editing && text !== undefined ? { ...p.editing, text } : p.editing;
+      if (!editing || editEnded.current) return;
+      editEnded.current = true;
+      p.onEditingChange(null);
+      const outcome = how === 'commit' ? commitTextEdit(p.tree, editing) : cancelTextEdit(p.tree, editing);
+      if (outcome) p.onCommit(outcome);
+    },
+    [propsRef],
+  );
 
   useEffect(() => {
     if (!editingId) return;
@@ -58,7 +64,7 @@ export function useCanvasTextEdit({ propsRef, textareaRef, phone, editingId }: C
       }
     }, EDIT_FOCUS_MS);
     return () => clearTimeout(timer);
-  }, [editingId, phone]);
+  }, [editingId, phone, propsRef, textareaRef]);
 
   return { beginTextEdit, endTextEdit };
 }

@@ -28,15 +28,15 @@ export interface NodeDrag {
   finishDrag: () => void;
 }
 
-export function useNodeDrag({ svgRef, gesture, propsRef, viewRef, reachableRef }: NodeDragDeps): NodeDrag {
+export function useNodeDrag({ svgRef, gesture: gestureRef, propsRef, viewRef, reachableRef }: NodeDragDeps): NodeDrag {
   const [liftedId, setLiftedId] = useState<string | null>(null);
 
   const clearDragTransforms = () => {
-    for (const g of gesture.current.dragGroups) {
+    for (const g of gestureRef.current.dragGroups) {
       g.removeAttribute('transform');
-      g.style.cursor = NODE_CURSOR.cursor;
+      g.style.setProperty('cursor', NODE_CURSOR.cursor);
     }
-    gesture.current.dragGroups = [];
+    gestureRef.current.dragGroups = [];
   };
 
   const groupsFor = (ids: string[]): SVGGElement[] => {
@@ -60,7 +60,7 @@ export function useNodeDrag({ svgRef, gesture, propsRef, viewRef, reachableRef }
   };
 
   const moveDragTo = (clientX: number, clientY: number) => {
-    const g = gesture.current;
+    const g = gestureRef.current;
     if (!g.drag) return;
     const wasMoved = g.drag.moved;
     g.drag = moveDrag(g.drag, clientX, clientY, viewRef.current.zoom);
@@ -70,7 +70,7 @@ export function useNodeDrag({ svgRef, gesture, propsRef, viewRef, reachableRef }
       g.dragGroups = groupsFor(draggedIds(g.drag, multi));
       // The pointer stays over what it drags; switching a class on the canvas
       // instead would restyle every drawn node when the drag starts and ends.
-      for (const group of g.dragGroups) group.style.cursor = 'grabbing';
+      for (const group of g.dragGroups) group.style.setProperty('cursor', 'grabbing');
     }
     const { dx, dy } = dragDelta(g.drag);
     const transform = `translate(${dx} ${dy})`;
@@ -85,7 +85,7 @@ export function useNodeDrag({ svgRef, gesture, propsRef, viewRef, reachableRef }
   };
 
   const resetDrag = () => {
-    const g = gesture.current;
+    const g = gestureRef.current;
     clearDragTransforms();
     g.drag = null;
     g.dropTargetId = null;
@@ -95,7 +95,7 @@ export function useNodeDrag({ svgRef, gesture, propsRef, viewRef, reachableRef }
   };
 
   const finishDrag = () => {
-    const g = gesture.current;
+    const g = gestureRef.current;
     const drag = g.drag;
     if (!drag) return;
     const p = propsRef.current;

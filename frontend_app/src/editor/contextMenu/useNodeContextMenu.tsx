@@ -1,7 +1,8 @@
 // The editor's side of the node context menu: which node it is open on,
 // the rows for that node, and what each row runs. Action rows run through
 // the action table and the editor's handlers, with the node selected alone.
-import { useCallback, useRef, useState, type ReactElement } from 'react';
+import { useCallback, useState, type ReactElement } from 'react';
+import { useLatest } from '../../shared';
 import {
   actionOffered,
   findEditorAction,
@@ -37,8 +38,7 @@ export interface NodeContextMenuControl {
 const ALONE: ReadonlySet<string> = new Set();
 
 export function useNodeContextMenu(deps: NodeContextMenuDeps): NodeContextMenuControl {
-  const latest = useRef(deps);
-  latest.current = deps;
+  const latest = useLatest(deps);
   const [at, setAt] = useState<{ nodeId: string; x: number; y: number } | null>(null);
 
   const open = useCallback((nodeId: string, x: number, y: number) => setAt({ nodeId, x, y }), []);

@@ -1,5 +1,5 @@
 // Public face of the editor's keyboard layer: key display, the key listener
-// and its decisions, arrow navigation, the toast and the shortcuts panel. The
+// and its decisions, the toast and the shortcuts panel. The
 // command vocabulary itself is the editor's actions.
 export { formatKey, formatKeyCombo, shortcutKeys, shortcutLabel, splitCombo, type KeyScheme } from './formatKeys';
 export { showToast, clearToast, splitToast, useToastStore, TOAST_MS } from './toast';
@@ -25,9 +25,7 @@ export {
   type VaultFilesTab,
 } from '../actions/editorKeyAction';
 export { classifyKeyTarget, modalIsOpen, pageHasTextSelection } from './keyTarget';
-export { editorActionHandlers, type EditorActionDeps } from './editorActionHandlers';
 export { useEditorKeys, type DispatchKey, type EditorKeyOptions, type EditorKeySnapshot } from './useEditorKeys';
-export { spatialNavigation, navigateSelection, NAV_CROSS_WEIGHT, NAV_MIN_DISTANCE } from './spatialNavigation';
 export { ShortcutsPanel, type ShortcutsPanelProps } from './ShortcutsPanel';
 export { useShortcutsPanel, type ShortcutsPanelControl } from './useShortcutsPanel';
 export { dragFloatingPanel, clampPanelPosition, PANEL_EDGE } from './dragFloatingPanel';

@@ -1,4 +1,5 @@
-import { useCallback, useEffect, useRef } from 'react';
+import { useCallback, useEffect } from 'react';
+import { useLatest } from '../../shared';
 import { isMacPlatform } from '../../shell';
 import { runEditorAction, type EditorActionHandlers } from '../actions/editorKeyAction';
 import { onEditorKeyDown, type EditorKeyState, type KeyTarget } from './handleEditorKey';
@@ -29,29 +30,36 @@ export function useEditorKeys(
   handlers: EditorActionHandlers,
   options: EditorKeyOptions = {},
 ): DispatchKey {
-  const latest = useRef({ getState, handlers, isMac: options.isMac ?? isMacPlatform, intercept: options.intercept });
-  latest.current = { getState, handlers, isMac: options.isMac ?? isMacPlatform, intercept: options.intercept };
+  const latestRef = useLatest({
+    getState,
+    handlers,
+    isMac: options.isMac ?? isMacPlatform,
+    intercept: options.intercept,
+  });
 
-  const dispatch = useCallback<DispatchKey>((key, target = 'map') => {
-    const { getState: read, handlers: run, isMac: mac } = latest.current;
-    const snapshot = read();
-    const modal = modalIsOpen();
-    const decision = onEditorKeyDown(
-      { ...key, target },
-      {
-        ...snapshot,
-        blocked: snapshot.blocked || modal,
-        historyOpen: Boolean(snapshot.historyOpen) && !modal,
-        isMac: mac,
-        textSelected: pageHasTextSelection(),
-      },
-    );
-    if (!decision.action) return { handled: false, preventDefault: decision.preventDefault };
-    // A key whose operation this editor does not offer stays the browser's.
-    if (!runEditorAction(run, decision.action)) return { handled: false, preventDefault: false };
-    if (decision.toast) showToast(decision.toast);
-    return { handled: true, preventDefault: decision.preventDefault };
-  }, []);
+  const dispatch = useCallback<DispatchKey>(
+    (key, target = 'map') => {
+      const { getState: read, handlers: run, isMac: mac } = latestRef.current;
+      const snapshot = read();
+      const modal = modalIsOpen();
+      const decision = onEditorKeyDown(
+        { ...key, target },
+        {
+          ...snapshot,
+          blocked: snapshot.blocked || modal,
+          historyOpen: Boolean(snapshot.historyOpen) && !modal,
+          isMac: mac,
+          textSelected: pageHasTextSelection(),
+        },
+      );
+      if (!decision.action) return { handled: false, preventDefault: decision.preventDefault };
+      // A key whose operation this editor does not offer stays the browser's.
+      if (!runEditorAction(run, decision.action)) return { handled: false, preventDefault: false };
+      if (decision.toast) showToast(decision.toast);
+      return { handled: true, preventDefault: decision.preventDefault };
+    },
+    [latestRef],
+  );
 
   useEffect(() => {
     const listener = (event: KeyboardEvent) => {
@@ -65,7 +73,7 @@ export function useEditorKeys(
         shiftKey: event.shiftKey,
         altKey: event.altKey,
       };
-      if (target === 'map' && latest.current.intercept?.(key)) {
+      if (target === 'map' && latestRef.current.intercept?.(key)) {
         event.preventDefault();
         return;
       }
@@ -73,7 +81,7 @@ export function useEditorKeys(
     };
     window.addEventListener('keydown', listener);
     return () => window.removeEventListener('keydown', listener);
-  }, [dispatch]);
+  }, [dispatch, latestRef]);
 
   return dispatch;
 }

@@ -1,5 +1,6 @@
 import { CalendarDays } from 'lucide-react';
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useResetWhen } from '../../shared';
 import { DATE_TEXT } from './messages';
 import { DialogHeader, ModalFrame } from './ModalFrame';
 import { datesToSave } from './nodeDetails';
@@ -16,15 +17,16 @@ const FOCUS_AFTER_OPEN_MS = 50;
 
 /** The node's start and end, as date-and-time fields; no rule ties the end to the start. */
 export function DateDialog({ open, startDate, endDate, onSave, onClose }: DateDialogProps) {
-  const [start, setStart] = useState('');
-  const [end, setEnd] = useState('');
+  const [start, setStart] = useState(() => (open ? (startDate ?? '') : ''));
+  const [end, setEnd] = useState(() => (open ? (endDate ?? '') : ''));
   const startField = useRef<HTMLInputElement>(null);
 
-  useEffect(() => {
+  // The fields show the node's dates each time the dialog opens (or the node's dates change while open).
+  useResetWhen(open ? `${startDate ?? ''}\n${endDate ?? ''}` : null, () => {
     if (!open) return;
     setStart(startDate ?? '');
     setEnd(endDate ?? '');
-  }, [open, startDate, endDate]);
+  });
   useEffect(() => {
     if (!open) return;
     const timer = setTimeout(() => startField.current?.focus(), FOCUS_AFTER_OPEN_MS);

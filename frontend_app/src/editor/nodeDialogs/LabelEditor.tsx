@@ -25,8 +25,19 @@ export interface LabelEditorProps {
  * node's chips, the new-label row and the user's library.
  */
 export function LabelEditor(props: LabelEditorProps) {
-  const { tags, library, newColour, onNewColour, onAdd, onRemoveTag, onApply, onLibraryColour, onLibraryRemove } =
-    props;
+  const {
+    tags,
+    library,
+    newColour,
+    onNewColour,
+    onAdd,
+    onRemoveTag,
+    onApply,
+    onLibraryColour,
+    onLibraryRemove,
+    onEscape,
+    fieldRef,
+  } = props;
   const [text, setText] = useState('');
   const colourOf = new Map(library.map((l) => [l.name, l.color]));
   const blank = text.trim() === '';
@@ -41,7 +52,7 @@ export function LabelEditor(props: LabelEditorProps) {
       add();
     } else if (e.key === 'Escape') {
       e.preventDefault();
-      props.onEscape();
+      onEscape();
     }
   };
   return (
@@ -69,7 +80,7 @@ export function LabelEditor(props: LabelEditorProps) {
       </div>
       <div className="mm-tag-new">
         <input
-          ref={props.fieldRef}
+          ref={fieldRef}
           className="mm-tag-input"
           type="text"
           value={text}

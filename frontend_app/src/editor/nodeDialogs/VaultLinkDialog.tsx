@@ -1,5 +1,6 @@
 import { FolderOpen } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
+import { useResetWhen } from '../../shared';
 import { VAULT_LINK_TEXT } from './messages';
 import { DialogHeader, ModalFrame } from './ModalFrame';
 import { vaultChoices, type VaultChoice } from './nodeDetails';
@@ -23,9 +24,12 @@ export function VaultLinkDialog(props: VaultLinkDialogProps) {
   const { open, currentVaultId, vaults, loading, linkedId, onPick, onRemove, onClose } = props;
   const [query, setQuery] = useState('');
   const field = useRef<HTMLInputElement>(null);
+  // Each opening starts with an empty search.
+  useResetWhen(open, () => {
+    if (open) setQuery('');
+  });
   useEffect(() => {
     if (!open) return;
-    setQuery('');
     const timer = setTimeout(() => field.current?.focus(), FOCUS_AFTER_OPEN_MS);
     return () => clearTimeout(timer);
   }, [open]);

@@ -33,15 +33,9 @@ function mount(extra: Partial<MapEditorProps> = {}) {
       vaultId="v1"
       initialTree={doc}
       externalNodeAttachments={{}}
-      title="Plan"
-      onTitleChange={() => {}}
-      onSave={async () => true}
-      saving={false}
-      saveMsg={null}
-      error={null}
-      titleChanged={false}
-      versionLabel="v1"
-      versionTooltip=""
+      title={{ text: 'Plan', onChange: () => {}, changed: false }}
+      save={{ onSave: async () => true, saving: false, message: null, error: null }}
+      version={{ label: 'v1', tooltip: '' }}
       onSession={(s) => {
         session = s;
       }}
@@ -116,7 +110,7 @@ describe('pickers and node dialogs in the editor', () => {
       { id: 'v2', title: 'Garden' },
       { id: 'v3', title: 'Budget' },
     ];
-    const { node } = mount({ linkableVaults: vaults, onRequestLinkableVaults: request });
+    const { node } = mount({ vaultLinks: { linkableVaults: vaults, onRequestLinkableVaults: request } });
     key('k', { ctrlKey: true });
     expect(request).toHaveBeenCalledTimes(1);
     const search = screen.getByPlaceholderText('Search vaults…');

@@ -1,9 +1,10 @@
 // The editor page's file operations, bound to the open vault, the session
 // keys and the page's lists and messages.
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import type { AttachmentRecord } from '../../api';
 import { AttachmentOperations, IDLE_UPLOAD, type UploadState } from '../../attachments';
 import type { MapNode } from '../../map';
+import { useLatest } from '../../shared';
 
 export interface AttachmentPageBinding {
   vaultId: string;
@@ -25,8 +26,7 @@ export interface AttachmentPageOperations {
 }
 
 export function useAttachmentOperations(binding: AttachmentPageBinding): AttachmentPageOperations {
-  const latest = useRef(binding);
-  latest.current = binding;
+  const latest = useLatest(binding);
   const [filesError, setFilesError] = useState<string | null>(null);
   const [upload, setUpload] = useState<UploadState>(IDLE_UPLOAD);
   const operations = useMemo(

@@ -29,8 +29,6 @@ const text = (v: string | ((view: ActionView) => string), view: ActionView) => (
 export function NodePropertiesSheet(props: NodePropertiesSheetProps): ReactElement {
   const { node, view } = props;
   const pager = useRef<HTMLDivElement>(null);
-  const pageRef = useRef(props.page);
-  pageRef.current = props.page;
 
   // Opened on a page other than the first (the state outlived a layout switch): show it.
   useEffect(() => {
@@ -44,7 +42,7 @@ export function NodePropertiesSheet(props: NodePropertiesSheetProps): ReactEleme
     const el = pager.current;
     if (!el || el.clientWidth === 0) return;
     const page = Math.round(el.scrollLeft / el.clientWidth) === 1 ? 1 : 0;
-    if (page !== pageRef.current) props.onPageChange(page);
+    if (page !== props.page) props.onPageChange(page);
   };
   // The page follows the scroll position; the tabs only scroll.
   const showPage = (page: 0 | 1) => {

@@ -1,4 +1,5 @@
 import { useEffect, useRef, type RefObject } from 'react';
+import { useLatest } from '../../shared';
 import { showToast } from '../keyboard';
 import { EXPORT_SAVED_TOAST_MS, exportFailedToast, exportSavedToast, TEXT } from './messages';
 
@@ -27,8 +28,7 @@ export function ExportMenu<F extends ExportFormatEntry>({
   anchorRef,
 }: ExportMenuProps<F>) {
   const menuRef = useRef<HTMLDivElement>(null);
-  const closeRef = useRef(onClose);
-  closeRef.current = onClose;
+  const closeRef = useLatest(onClose);
 
   useEffect(() => {
     const onPress = (event: MouseEvent) => {
@@ -38,7 +38,7 @@ export function ExportMenu<F extends ExportFormatEntry>({
     };
     document.addEventListener('mousedown', onPress);
     return () => document.removeEventListener('mousedown', onPress);
-  }, [anchorRef]);
+  }, [anchorRef, closeRef]);
 
   const runFormat = async (format: F) => {
     onClose();

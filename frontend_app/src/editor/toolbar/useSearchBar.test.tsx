@@ -59,4 +59,13 @@ describe('useSearchBar', () => {
     expect([result.current.search.query, result.current.hits.size]).toEqual(['', 0]);
     field.remove();
   });
+
+  it('after the close nothing is selected by stepping', () => {
+    const select = vi.fn();
+    const { result } = renderHook(() => useSearchBar(tree, select));
+    act(() => result.current.setQuery('plan'));
+    act(() => result.current.close());
+    act(() => result.current.next());
+    expect(select).toHaveBeenCalledTimes(1);
+  });
 });

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { MapNode } from '../../map';
+import { useLatest } from '../../shared';
 import { currentMatch, EMPTY_SEARCH, runSearch, stepSearch, type SearchState } from '../canvas/search';
 
 /** The search field takes the focus this long after the bar opens. */
@@ -31,19 +32,20 @@ export function useSearchBar(tree: MapNode, select: (nodeId: string) => void): S
   const [open, setOpen] = useState(false);
   const [search, setSearch] = useState<SearchState>(EMPTY_SEARCH);
   const fieldRef = useRef<HTMLInputElement | null>(null);
-  const selectRef = useRef(select);
-  selectRef.current = select;
+  const selectRef = useLatest(select);
+  // The search as last shown, for the callbacks; every change of it goes through them.
   const searchRef = useRef(search);
-  searchRef.current = search;
-  const treeRef = useRef(tree);
-  treeRef.current = tree;
+  const treeRef = useLatest(tree);
 
-  const show = useCallback((next: SearchState) => {
-    searchRef.current = next;
-    setSearch(next);
-    const id = currentMatch(next);
-    if (id) selectRef.current(id);
-  }, []);
+  const show = useCallback(
+    (next: SearchState) => {
+      searchRef.current = next;
+      setSearch(next);
+      const id = currentMatch(next);
+      if (id) selectRef.current(id);
+    },
+    [selectRef],
+  );
 
   const firstTree = useRef(true);
   useEffect(() => {
@@ -65,7 +67,7 @@ export function useSearchBar(tree: MapNode, select: (nodeId: string) => void): S
     searchRef.current = EMPTY_SEARCH;
     setSearch(EMPTY_SEARCH);
   }, []);
-  const setQuery = useCallback((query: string) => show(runSearch(treeRef.current, query)), [show]);
+  const setQuery = useCallback((query: string) => show(runSearch(treeRef.current, query)), [show, treeRef]);
   const next = useCallback(() => show(stepSearch(searchRef.current, 1)), [show]);
   const previous = useCallback(() => show(stepSearch(searchRef.current, -1)), [show]);
   const hits = useMemo(() => new Set(search.matches), [search.matches]);

@@ -1,5 +1,6 @@
 import { Palette, X } from 'lucide-react';
 import { useEffect, useRef, useState, type FocusEvent, type KeyboardEvent, type MouseEvent } from 'react';
+import { useResetWhen } from '../../shared';
 import { colourFamilies } from './colours';
 import { PICKER_TEXT } from './messages';
 import { colourAt, colourPickerStep, DEFAULT_CELL, type ColourCell } from './pickerKeys';
@@ -38,15 +39,23 @@ export function ColourPicker({ open, current, onChoose, onClose, showToast, anch
   const [at, setAt] = useState<ColourCell>(DEFAULT_CELL);
   const [tip, setTip] = useState<Tip | null>(null);
   const root = useRef<HTMLDivElement>(null);
-  const cells = useRef(new Map<string, HTMLButtonElement>());
   const place = usePopupPlace(open, anchor, WIDTH);
   useOutsidePress(open, () => [root.current, anchor?.(), document.querySelector('.mm-overflow-menu')], onClose);
+  const focusCell = (cell: ColourCell) =>
+    root.current?.querySelector<HTMLElement>(`[data-cell="${cellKey(cell)}"]`)?.focus();
 
-  useEffect(() => {
+  // Each opening starts on the default cell.
+  useResetWhen(open, () => {
     if (!open) return;
     setAt(DEFAULT_CELL);
     setTip(null);
-    const timer = setTimeout(() => cells.current.get(cellKey(DEFAULT_CELL))?.focus(), FOCUS_AFTER_OPEN_MS);
+  });
+  useEffect(() => {
+    if (!open) return;
+    const timer = setTimeout(
+      () => root.current?.querySelector<HTMLElement>(`[data-cell="${cellKey(DEFAULT_CELL)}"]`)?.focus(),
+      FOCUS_AFTER_OPEN_MS,
+    );
     return () => clearTimeout(timer);
   }, [open]);
 
@@ -62,15 +71,12 @@ export function ColourPicker({ open, current, onChoose, onClose, showToast, anch
     else if (step.kind === 'choose') onChoose(colourAt(at));
     else {
       setAt(step.cell);
-      cells.current.get(cellKey(step.cell))?.focus();
+      focusCell(step.cell);
     }
   };
 
   const cellProps = (cell: ColourCell, tipText: string) => ({
-    ref: (el: HTMLButtonElement | null) => {
-      if (el) cells.current.set(cellKey(cell), el);
-      else cells.current.delete(cellKey(cell));
-    },
+    'data-cell': cellKey(cell),
     tabIndex: cellKey(cell) === cellKey(at) ? 0 : -1,
     onFocus: (e: FocusEvent<HTMLButtonElement>) => {
       setAt(cell);

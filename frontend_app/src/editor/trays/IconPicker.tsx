@@ -1,5 +1,6 @@
 import { Smile, X } from 'lucide-react';
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useResetWhen } from '../../shared';
 import { ICON_NAMES } from '../../map';
 import { iconLabel, pickerIcons } from './iconLists';
 import { PICKER_TEXT, PICKER_TOAST, TRAY_TEXT } from './messages';
@@ -45,11 +46,15 @@ export function IconPicker({ open, current, onChoose, onClose, showToast, anchor
     onClose,
   );
 
-  useEffect(() => {
+  // Each opening starts with an empty query.
+  useResetWhen(open, () => {
     if (!open) return;
     setQuery('');
     setFocused(null);
     setTip(null);
+  });
+  useEffect(() => {
+    if (!open) return;
     const timer = setTimeout(() => field.current?.focus(), FOCUS_FIELD_AFTER_OPEN_MS);
     return () => clearTimeout(timer);
   }, [open]);

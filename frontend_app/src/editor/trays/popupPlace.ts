@@ -1,4 +1,5 @@
-import { useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
+import { useLayoutEffect, useState, type CSSProperties } from 'react';
+import { useLatest } from '../../shared';
 
 /** Below the top of the anchor's box, right-aligned to it. */
 const BELOW_ANCHOR_TOP = 38;
@@ -14,8 +15,7 @@ export function usePopupPlace(
   width: number,
 ): CSSProperties {
   const [place, setPlace] = useState<CSSProperties>({});
-  const anchorRef = useRef(anchor);
-  anchorRef.current = anchor;
+  const anchorRef = useLatest(anchor);
   useLayoutEffect(() => {
     if (!open) return;
     const measure = () => {
@@ -31,7 +31,7 @@ export function usePopupPlace(
     measure();
     window.addEventListener('resize', measure);
     return () => window.removeEventListener('resize', measure);
-  }, [open, width]);
+  }, [open, width, anchorRef]);
   return place;
 }
 
@@ -41,8 +41,7 @@ export function useOutsidePress(
   inside: () => Array<Element | null | undefined>,
   onOutside: () => void,
 ): void {
-  const latest = useRef({ inside, onOutside });
-  latest.current = { inside, onOutside };
+  const latest = useLatest({ inside, onOutside });
   useLayoutEffect(() => {
     if (!open) return;
     const press = (event: MouseEvent) => {
@@ -53,5 +52,5 @@ export function useOutsidePress(
     };
     document.addEventListener('mousedown', press, true);
     return () => document.removeEventListener('mousedown', press, true);
-  }, [open]);
+  }, [open, latest]);
 }

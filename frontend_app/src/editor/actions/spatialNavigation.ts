@@ -1,5 +1,5 @@
 import type { Box } from '../canvas/boxes';
-import type { NavDirection } from '../actions/editorKeyAction';
+import type { NavDirection } from './editorKeyAction';
 
 /** Nodes closer than this along the arrow's axis do not count as lying in its direction. */
 export const NAV_MIN_DISTANCE = 5;

@@ -2,8 +2,7 @@ import { ROOT_ID, runCommand, type CommandOutcome, type LayoutMap, type MapEdito
 import { useInterfaceStore } from '../../shell';
 import { EDIT_AFTER_ADD_MS } from '../canvas/constants';
 import { toggleFocusMode } from '../canvas/focusSet';
-import type { EditorActionHandlers, VaultFilesTab } from '../actions/editorKeyAction';
-import type { ShortcutsPanelControl } from './useShortcutsPanel';
+import type { EditorActionHandlers, VaultFilesTab } from './editorKeyAction';
 import { navigateSelection } from './spatialNavigation';
 
 /** The editor parts the key and toolbar operations reach. */
@@ -22,7 +21,8 @@ export interface EditorActionDeps {
   /** Sets the selection the way a canvas click does (the host redraws and reports it). */
   select: (selectedId: string, multiSelection: ReadonlySet<string>) => void;
   save: () => void;
-  shortcuts: ShortcutsPanelControl;
+  /** The shortcuts panel (its key shows and hides it; Escape hides it). */
+  shortcuts: { toggle(): void; hide(): void };
   openSearch: () => void;
   clipboard?: {
     copyBranches(ids: Iterable<string>, cut: boolean): unknown;

@@ -1,5 +1,9 @@
-import { useCallback, useContext, useEffect, useState } from 'react';
+// Leaving a page with unsaved work asks first: in-app navigations through
+// the router's blocker (or the page's own links), reloads and closing the tab
+// through the browser's prompt. Every vault page uses this one guard.
+import { useCallback, useContext, useEffect, useState, type ReactElement } from 'react';
 import { UNSAFE_DataRouterContext, useBlocker, useNavigate } from 'react-router-dom';
+import { ConfirmDialog } from '../ui';
 
 /** Asks the browser to confirm closing or reloading the tab while `active`. */
 export function useBeforeUnloadGuard(active: boolean): void {
@@ -93,4 +97,44 @@ export function useLeaveConfirm(unsaved: boolean): LeaveConfirm {
     setHeld(null);
   }, [held]);
   return { leaveTo, asking: held !== null, onBlocked, confirm, cancel };
+}
+
+/** The page's own words for the question before leaving. */
+export interface LeaveTexts {
+  title: string;
+  message: string;
+  confirm: string;
+  cancel: string;
+}
+
+export interface LeaveGuard {
+  /** Goes to `path`, asking first while there is unsaved work. */
+  leaveTo: (path: string) => void;
+  /** Rendered by the page: the question and the router's hold of navigations. */
+  element: ReactElement;
+}
+
+/**
+ * The whole guard of a page while `unsaved`: the browser's prompt, the
+ * router's hold and the one question, in the page's words.
+ */
+export function useLeaveGuard(unsaved: boolean, texts: LeaveTexts): LeaveGuard {
+  useBeforeUnloadGuard(unsaved);
+  const leave = useLeaveConfirm(unsaved);
+  const element = (
+    <>
+      <ConfirmDialog
+        open={leave.asking}
+        title={texts.title}
+        message={texts.message}
+        confirmLabel={texts.confirm}
+        cancelLabel={texts.cancel}
+        danger
+        onConfirm={leave.confirm}
+        onClose={leave.cancel}
+      />
+      <LeaveBlocker active={unsaved} onBlocked={leave.onBlocked} />
+    </>
+  );
+  return { leaveTo: leave.leaveTo, element };
 }
