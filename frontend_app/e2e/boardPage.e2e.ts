@@ -44,7 +44,7 @@ async function signedInPage(
   account: EditorAccount,
   viewport: { width: number; height: number },
   theme: 'dark' | 'light' = 'dark',
-  autosaveMode: 'change' | 'never' = 'change',
+  autosaveMode: 'change' | '5m' | 'never' = 'change',
 ): Promise<{ context: BrowserContext; page: Page; errors: string[] }> {
   const context = await browser.newContext({ serviceWorkers: 'block', viewport });
   const stored: StoredItem[] = [signedInState(account), storedState(THEME_STORE_KEY, { mode: theme, autosaveMode })];
@@ -348,6 +348,23 @@ describe('the board page against the service', () => {
     await page.waitForURL(/\/vaults$/);
     expect(await question.count()).toBe(0);
     expect(await storedTitles(account, id)).toEqual(['Case Beta', 'Alibi']);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it('leaving a board before its autosave falls due stores the change without asking', async () => {
+    const account = await registerEditorAccount(service.origin);
+    const id = await boardVault(account, 'Case Delta');
+    // Every five minutes: the save is surely still owed when the page is left.
+    const { context, page, errors } = await signedInPage(account, { width: 1280, height: 860 }, 'dark', '5m');
+    await unlockLobby(page, account);
+    await openFromLobby(page, 'Case Delta');
+    await addCard(page, 'Footprint');
+    expect(await saveButton(page).getAttribute('title')).toBe('Unsaved changes (Ctrl+S)');
+    await page.getByTitle('Back to lobby').click();
+    await page.waitForURL(/\/vaults$/);
+    expect(await page.getByRole('dialog', { name: 'Leave without saving?' }).count()).toBe(0);
+    await expect.poll(() => storedTitles(account, id)).toEqual(['Case Delta', 'Footprint']);
     expect(errors).toEqual([]);
     await context.close();
   });

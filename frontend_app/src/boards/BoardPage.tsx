@@ -216,9 +216,11 @@ function BoardVisit({ vaultId }: { vaultId: string }) {
     [change],
   );
 
-  // Leaving with unsaved or failed changes asks first.
+  // Leaving asks only where the change would be lost: a save the autosave
+  // owes is still made once the page has gone. Closing the tab cannot wait
+  // for one, so the browser asks whenever anything is unsaved.
   const unsaved = save.unsaved || save.saving;
-  const leave = useLeaveGuard(unsaved, LEAVE_UNSAVED);
+  const leave = useLeaveGuard(unsaved, LEAVE_UNSAVED, save.leavingLoses);
 
   // Before an automatic sign-out: save now, or keep the change sealed on this device.
   useUnsavedWork(`board:${vaultId}`, unsaved, {

@@ -116,11 +116,13 @@ export interface LeaveGuard {
 
 /**
  * The whole guard of a page while `unsaved`: the browser's prompt, the
- * router's hold and the one question, in the page's words.
+ * router's hold and the one question, in the page's words. `asksInApp`
+ * narrows the in-app question to the leaves that would lose work (a page
+ * that stores its owed save after leaving asks only when it cannot).
  */
-export function useLeaveGuard(unsaved: boolean, texts: LeaveTexts): LeaveGuard {
+export function useLeaveGuard(unsaved: boolean, texts: LeaveTexts, asksInApp: boolean = unsaved): LeaveGuard {
   useBeforeUnloadGuard(unsaved);
-  const leave = useLeaveConfirm(unsaved);
+  const leave = useLeaveConfirm(asksInApp);
   const element = (
     <>
       <ConfirmDialog
@@ -133,7 +135,7 @@ export function useLeaveGuard(unsaved: boolean, texts: LeaveTexts): LeaveGuard {
         onConfirm={leave.confirm}
         onClose={leave.cancel}
       />
-      <LeaveBlocker active={unsaved} onBlocked={leave.onBlocked} />
+      <LeaveBlocker active={asksInApp} onBlocked={leave.onBlocked} />
     </>
   );
   return { leaveTo: leave.leaveTo, element };

@@ -151,6 +151,37 @@ describe('when a vault page saves by itself', () => {
     expect(p.saved()).toHaveLength(2);
   });
 
+  it.each([
+    ['"change" with its wait still running', 'change', ['d1'], false],
+    ['"30s" before its first tick', '30s', ['d1'], false],
+    ['"never"', 'never', [], true],
+  ] as const)('leaving the page: %s', async (_case, mode, saved, stillUnsaved) => {
+    const p = page(mode, 2000, { instant: true });
+    p.edit();
+    p.scheduler.leave();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(p.saved()).toEqual(saved);
+    expect(p.scheduler.unsaved).toBe(stillUnsaved);
+    // Nothing starts afterwards, whatever the timers do.
+    p.edit();
+    await vi.advanceTimersByTimeAsync(600_000);
+    expect(p.saved()).toEqual(saved);
+  });
+
+  it('leaving during a save with newer work: that save ends, then the newest work is stored once', async () => {
+    const p = page('change', 2000);
+    p.edit('a');
+    void p.scheduler.saveNow();
+    p.edit('b');
+    p.scheduler.leave();
+    await p.finish();
+    expect(p.saved()).toEqual(['a', 'b']);
+    await p.finish();
+    expect(p.scheduler.unsaved).toBe(false);
+    await vi.advanceTimersByTimeAsync(600_000);
+    expect(p.saved()).toEqual(['a', 'b']);
+  });
+
   it('a title not yet stored counts as unsaved and is saved like a change', async () => {
     const p = page('change', 1000, { instant: true });
     p.scheduler.setOtherPending(true);

@@ -54,6 +54,8 @@ export class SaveScheduler {
   private repeating = false;
   private failureCount = 0;
   private stopped = false;
+  /** Left while the autosave still owed a save: that save, and one follow-up, still run. */
+  private finishing = false;
   private reported = '';
 
   constructor(private readonly options: SaveSchedulerOptions) {
@@ -144,9 +146,23 @@ export class SaveScheduler {
     this.stopTimer();
   }
 
+  /**
+   * The page is gone. What the autosave would still have stored is stored
+   * now, so a change made just before leaving is kept; then nothing more
+   * starts. With autosave off nothing is written: the page asked first.
+   */
+  leave(): void {
+    const owed = !this.stopped && this.mode !== 'never' && this.unsaved;
+    this.stop();
+    if (!owed) return;
+    this.finishing = true;
+    void this.saveNow();
+  }
+
   /** The page is back (React mounts a page's effects twice in development). */
   start(): void {
     this.stopped = false;
+    this.finishing = false;
     this.schedule(this.changeDelay());
   }
 
@@ -167,7 +183,7 @@ export class SaveScheduler {
     this.running = null;
     const again = this.dueAgain;
     this.dueAgain = false;
-    if (!this.stopped && again && this.needsSave) {
+    if ((!this.stopped || this.finishing) && again && this.needsSave) {
       // A save that fell due meanwhile writes the newest work now.
       void this.saveNow();
     } else {

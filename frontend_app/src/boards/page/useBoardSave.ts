@@ -27,6 +27,8 @@ export interface BoardSave {
   /** A save would write something (the Save button is on). */
   needsSave: boolean;
   saving: boolean;
+  /** Leaving now would lose changes: autosave is off, or the last save failed. */
+  leavingLoses: boolean;
 }
 
 /** The newest document and its revision, which grows with every change. */
@@ -73,7 +75,8 @@ export function useBoardSave(
 
   useEffect(() => {
     scheduler.start();
-    return () => scheduler.stop();
+    // A change whose save was still due is stored after the page has gone.
+    return () => scheduler.leave();
   }, [scheduler]);
   useEffect(() => scheduler.setMode(mode), [scheduler, mode]);
 
@@ -122,5 +125,6 @@ export function useBoardSave(
     unsaved: scheduler.unsaved,
     needsSave: scheduler.needsSave,
     saving: scheduler.saving,
+    leavingLoses: scheduler.unsaved && (mode === 'never' || scheduler.failures > 0),
   };
 }
