@@ -4,7 +4,9 @@
 import type { BoardConnectionRecord, BoardItemRecord } from './boardDocument';
 import { newBoardId, type IdPrefix, type RandomFill } from './boardIds';
 import { centreOf, curveBounds, rectContains, spanRect, stringCurve, type Rect } from './geometry';
-import { drawConnection, drawItem } from './drawing/drawItems';
+import { drawConnection, drawItem, traceConnection, traceItem } from './drawing/drawItems';
+import type { DrawTrace } from './drawing/drawTrace';
+import { transformScale } from './drawing/primitives';
 import {
   BoardCard,
   BoardConnection,
@@ -46,6 +48,50 @@ function overlaps(a: Rect, b: Rect, margin: number): boolean {
 function stringMargin(c: BoardConnection, zoom: number): number {
   const fontSize = Math.max(9, 11 / zoom);
   return 30 / zoom + fontSize * c.label.length;
+}
+
+/** A string with the two items it joins, as drawn this frame. */
+interface JoinedString {
+  string: BoardConnection;
+  source: BoardItem;
+  target: BoardItem;
+}
+
+/**
+ * A scene as the engine draws it through cached layers: the resting part is
+ * kept as a picture, the items moving with the pointer are drawn over it each
+ * frame. Moving items are the dragged ones and every item above the lowest of
+ * them, so the stacking order stays as drawn directly; strings lie over all
+ * items, so the strings between resting items lie over the moving items too.
+ */
+export interface LayeredScene {
+  /**
+   * Starts a frame: fixes what moves and writes what the resting part's look
+   * depends on. Answers whether anything moves.
+   */
+  begin(trace: DrawTrace): boolean;
+  /** With nothing moving, 'all'; else the resting items ('items') or the strings between them ('strings'). */
+  drawResting(ctx: CanvasRenderingContext2D, zoom: number, visible: Rect, part: 'all' | 'items' | 'strings'): void;
+  /** The moving items, or the strings joined to them. */
+  drawMoving(ctx: CanvasRenderingContext2D, zoom: number, visible: Rect, part: 'items' | 'strings'): void;
+  /** The whole scene, for a frame drawn without layers. */
+  drawAll(ctx: CanvasRenderingContext2D, zoom: number, visible: Rect): void;
+}
+
+function drawStrings(
+  ctx: CanvasRenderingContext2D,
+  zoom: number,
+  visible: Rect | undefined,
+  strings: readonly JoinedString[],
+): void {
+  if (strings.length === 0) return;
+  const scale = transformScale(ctx);
+  for (const { string, source, target } of strings) {
+    const s = source.pinAnchor;
+    const t = target.pinAnchor;
+    if (visible && !overlaps(visible, curveBounds(stringCurve(s, t)), stringMargin(string, zoom))) continue;
+    drawConnection(ctx, string, s, t, zoom, scale);
+  }
 }
 
 export class BoardScene {
@@ -182,19 +228,66 @@ export class BoardScene {
    * (the world rectangle on screen) what lies wholly outside it is skipped.
    */
   draw(ctx: CanvasRenderingContext2D, zoom: number, visible?: Rect): void {
+    this.drawItems(ctx, 0, this.nodes.length, visible);
+    drawStrings(ctx, zoom, visible, this.joinedStrings());
+  }
+
+  private drawItems(ctx: CanvasRenderingContext2D, from: number, to: number, visible?: Rect): void {
+    // One transform read for all items: each read makes a matrix object.
+    const scale = transformScale(ctx);
+    for (let i = from; i < to; i += 1) {
+      const n = this.nodes[i]!;
+      if (!visible || overlaps(visible, n.rect, ITEM_MARGIN)) drawItem(ctx, n, scale);
+    }
+  }
+
+  /** The strings whose two ends exist, in order; an id names the first item that has it. */
+  private joinedStrings(): JoinedString[] {
     const byId = new Map<string, BoardItem>();
-    for (const n of this.nodes) {
-      if (!byId.has(n.id)) byId.set(n.id, n);
-      if (!visible || overlaps(visible, n.rect, ITEM_MARGIN)) drawItem(ctx, n);
+    for (const n of this.nodes) if (!byId.has(n.id)) byId.set(n.id, n);
+    const out: JoinedString[] = [];
+    for (const string of this.connections) {
+      const source = byId.get(string.sourceId);
+      const target = byId.get(string.targetId);
+      if (source && target) out.push({ string, source, target });
     }
-    for (const c of this.connections) {
-      const s = byId.get(c.sourceId);
-      const t = byId.get(c.targetId);
-      if (!s || !t) continue;
-      if (visible && !overlaps(visible, curveBounds(stringCurve(s.pinAnchor, t.pinAnchor)), stringMargin(c, zoom)))
-        continue;
-      drawConnection(ctx, c, s.pinAnchor, t.pinAnchor, zoom);
-    }
+    return out;
+  }
+
+  /** The scene drawn through layers; `moving` answers the items that follow the pointer. */
+  layers(moving: () => readonly BoardItem[]): LayeredScene {
+    let from = 0;
+    let resting: JoinedString[] = [];
+    let joinedToMoving: JoinedString[] = [];
+    return {
+      begin: (trace) => {
+        const dragged = new Set(moving());
+        from = this.nodes.length;
+        if (dragged.size > 0) {
+          const lowest = this.nodes.findIndex((n) => dragged.has(n));
+          if (lowest >= 0) from = lowest;
+        }
+        const above = new Set(this.nodes.slice(from));
+        resting = [];
+        joinedToMoving = [];
+        for (const j of this.joinedStrings()) {
+          (above.has(j.source) || above.has(j.target) ? joinedToMoving : resting).push(j);
+        }
+        trace.put(from);
+        for (let i = 0; i < from; i += 1) traceItem(trace, this.nodes[i]!);
+        for (const j of resting) traceConnection(trace, j.string);
+        return from < this.nodes.length;
+      },
+      drawResting: (ctx, zoom, visible, part) => {
+        if (part !== 'strings') this.drawItems(ctx, 0, from, visible);
+        if (part !== 'items') drawStrings(ctx, zoom, visible, resting);
+      },
+      drawMoving: (ctx, zoom, visible, part) => {
+        if (part === 'items') this.drawItems(ctx, from, this.nodes.length, visible);
+        else drawStrings(ctx, zoom, visible, joinedToMoving);
+      },
+      drawAll: (ctx, zoom, visible) => this.draw(ctx, zoom, visible),
+    };
   }
 
   toData(): { cards: BoardItemRecord[]; connections: BoardConnectionRecord[] } {
