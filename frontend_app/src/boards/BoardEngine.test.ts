@@ -86,87 +86,101 @@ function setUp(size = { width: 800, height: 600 }) {
 
 const copies = (calls: { name: string; args: unknown[] }[]) => calls.filter((c) => c.name === 'drawImage');
 
-describe('the cached picture of a board', () => {
-  it('is painted once, and a pan within its reach only moves the copy', () => {
+describe('the cached pictures of a board', () => {
+  it('are painted once, and a pan only moves the copies, painting just the strip that comes into view', () => {
     const { engine, frame } = setUp();
-    const paints = engine.layerPaints;
-    expect(paints).toBe(1);
+    expect(engine.layerPaints).toEqual({ whole: 1, patched: 0 });
 
     engine.camera.x += 30;
     engine.invalidate();
     const panned = frame();
-    expect(engine.layerPaints).toBe(paints);
-    // One copy of the picture, 30 px further right, and nothing of the scene drawn on the screen itself.
-    const [copy] = copies(panned.calls);
+    expect(engine.layerPaints).toEqual({ whole: 1, patched: 0 });
+    // One copy of each picture, 30 px further right, and nothing of the scene drawn on the screen itself.
     expect(panned.texts).toEqual([]);
-    expect(copies(panned.calls)).toHaveLength(1);
-    const reach = Math.floor(800 * 0.25);
-    expect(copy!.args.slice(1)).toEqual([-reach + 30, -Math.floor(600 * 0.25)]);
+    const reach = { x: Math.floor(800 * 0.25), y: Math.floor(600 * 0.25) };
+    expect(copies(panned.calls).map((c) => c.args.slice(1))).toEqual([
+      [-reach.x + 30, -reach.y],
+      [-reach.x + 30, -reach.y],
+    ]);
 
-    // past the picture's edge: painted again
-    engine.camera.x += reach;
+    // past the pictures' edge: they move, and only the strip that came into view is painted
+    engine.camera.x += reach.x;
     engine.invalidate();
     frame();
-    expect(engine.layerPaints).toBe(paints + 1);
+    expect(engine.layerPaints).toEqual({ whole: 1, patched: 1 });
+    const under = [...contexts.values()][1]!;
+    const clips = under.calls.filter((c) => c.name === 'rect').map((c) => c.args);
+    expect(clips.at(-1)).toEqual([0, 0, reach.x + 30, 600 + 2 * reach.y]);
   });
 
-  it.each<[string, (scene: BoardScene, engine: BoardEngine) => void]>([
-    ['an item moved', (s) => (s.getNode('a')!.x += 1)],
-    ['a card retitled', (s) => ((s.getNode('a') as BoardItem & { title: string }).title = 'Gamma')],
-    ['an item selected', (s) => (s.getNode('b')!.selected = true)],
-    ['an item brought to the front', (s) => s.bringToFront(s.getNode('a')!)],
-    ['an item removed', (s) => s.remove(s.getNode('i')!)],
-    ['a picture arrived', (s) => ((s.getNode('i') as BoardItem & { _img: unknown })._img = {})],
-    ['a string relabelled', (s) => (s.connections[0]!.label = 'saw')],
-    ['a string recoloured', (s) => (s.connections[0]!.color = 'blue')],
-    ['a string added', (s) => s.connect(s.getNode('b')!, s.getNode('i')!, 'red')],
-    ['the background changed', (_s, e) => (e.background = { type: 'color', color: '#1e3a2f' })],
-    ['the theme changed', (_s, e) => (e.lightMode = true)],
-  ])('is painted again when %s, whoever changed it', (_name, change) => {
+  it.each<[string, (scene: BoardScene, engine: BoardEngine) => void, 'whole' | 'patched']>([
+    ['an item moved', (s) => (s.getNode('a')!.x += 1), 'patched'],
+    ['a card retitled', (s) => ((s.getNode('a') as BoardItem & { title: string }).title = 'Gamma'), 'patched'],
+    ['an item selected', (s) => (s.getNode('b')!.selected = true), 'patched'],
+    ['an item brought to the front', (s) => s.bringToFront(s.getNode('a')!), 'patched'],
+    ['an item removed', (s) => s.remove(s.getNode('i')!), 'patched'],
+    ['a picture arrived', (s) => ((s.getNode('i') as BoardItem & { _img: unknown })._img = {}), 'patched'],
+    ['a string relabelled', (s) => (s.connections[0]!.label = 'saw'), 'patched'],
+    ['a string recoloured', (s) => (s.connections[0]!.color = 'blue'), 'patched'],
+    ['a string added', (s) => s.connect(s.getNode('b')!, s.getNode('i')!, 'red'), 'patched'],
+    ['the background changed', (_s, e) => (e.background = { type: 'color', color: '#1e3a2f' }), 'whole'],
+    ['the theme changed', (_s, e) => (e.lightMode = true), 'whole'],
+  ])('are painted again where %s, whoever changed it', (_name, change, how) => {
     const { engine, scene, frame } = setUp();
-    const paints = engine.layerPaints;
+    const before = engine.layerPaints;
     engine.invalidate();
     frame();
-    expect(engine.layerPaints).toBe(paints);
+    expect(engine.layerPaints).toEqual(before);
     change(scene, engine);
     engine.invalidate();
     frame();
-    expect(engine.layerPaints).toBe(paints + 1);
+    expect(engine.layerPaints[how]).toBe(before[how] + 1);
+    expect(engine.layerPaints[how === 'whole' ? 'patched' : 'whole']).toBe(
+      before[how === 'whole' ? 'patched' : 'whole'],
+    );
   });
 
-  it('draws dragged items and their strings over it each frame, and paints it only when a drag starts and ends', () => {
+  it('paint only where a change shows: a moved card and what lies under it, not the far items', () => {
+    const { engine, scene, frame, screen } = setUp();
+    const under = [...contexts.values()].find((f) => f !== screen && f.texts().includes('Alpha'))!;
+    under.calls.length = 0;
+    scene.getNode('b')!.y += 10;
+    engine.invalidate();
+    frame();
+    // Beta is drawn again (with the string over it in the other picture); Alpha and the picture item are not.
+    expect(under.texts()).toEqual(['Beta']);
+  });
+
+  it('draw dragged items and their strings over them each frame, patching only where a drag starts and ends', () => {
     const { engine, frame, mouse } = setUp();
-    const paints = engine.layerPaints;
     // press on card a (its centre: world 120, 80; screen 220, 180)
     mouse('mousedown', 220, 180);
     frame();
-    expect(engine.layerPaints).toBe(paints + 1);
+    expect(engine.layerPaints).toEqual({ whole: 1, patched: 1 });
     const moves = [];
     for (let i = 1; i <= 5; i += 1) {
       mouse('mousemove', 220 + 10 * i, 180);
       moves.push(frame());
     }
-    expect(engine.layerPaints).toBe(paints + 1);
+    expect(engine.layerPaints).toEqual({ whole: 1, patched: 1 });
     for (const m of moves) {
-      // the dragged card with its text, then its string over the strings' own copy
+      // the dragged card with its text, then its string over the strings' copy
       expect(m.texts).toEqual(['Alpha', 'met']);
       expect(copies(m.calls)).toHaveLength(2);
     }
     mouse('mouseup', 270, 180);
     const after = frame();
-    expect(engine.layerPaints).toBe(paints + 2);
+    expect(engine.layerPaints).toEqual({ whole: 1, patched: 2 });
     expect(after.texts).toEqual([]);
-    expect(copies(after.calls)).toHaveLength(1);
   });
 
-  it('is stretched while the zoom eases, and painted sharp once the camera rests', () => {
+  it('are stretched while the zoom eases, and painted sharp once the camera rests', () => {
     const { engine, frame } = setUp();
-    const paints = engine.layerPaints;
     engine.zoomAt(400, 300, 1.5);
     const { ran, calls } = frame();
     expect(ran).toBeGreaterThan(10);
-    // a few paints as the stretch runs out or the screen leaves the picture, and the last one sharp
-    expect(engine.layerPaints - paints).toBeLessThan(ran / 3);
+    // a few paints as the stretch runs out or the screen leaves the pictures, and the last one sharp
+    expect(engine.layerPaints.whole - 1).toBeLessThan(ran / 3);
     expect(engine.camera.zoom).toBe(1.5);
     const last = copies(calls).at(-1)!;
     expect(last.args).toHaveLength(3);
@@ -174,12 +188,12 @@ describe('the cached picture of a board', () => {
     expect(stretched.length).toBeGreaterThan(0);
   });
 
-  it('is not kept for a screen too large for its budget: the scene is drawn straight onto the screen', () => {
+  it('are not kept for a screen too large for their budget: the scene is drawn straight onto the screen', () => {
     const side = Math.ceil(Math.sqrt(LAYER_BUDGET)) + 10;
     const { engine, frame } = setUp({ width: side, height: side });
     engine.invalidate();
     const direct = frame();
-    expect(engine.layerPaints).toBe(0);
+    expect(engine.layerPaints).toEqual({ whole: 0, patched: 0 });
     expect(direct.texts).toEqual(['Alpha', 'Beta', '📷', 'Evidence', 'met']);
     expect(copies(direct.calls)).toHaveLength(0);
   });

@@ -5,13 +5,9 @@
 // changes the scene or the camera outside the controller (the board view
 // adding an item, restoring a view) calls invalidate.
 //
-// A scene given as `layers` is kept as a picture of the background and the
-// resting items, a little larger than the screen, painted again only when
-// what it shows changes (the engine reads that back from the items each
-// frame), when the zoom settles on another value, or when a pan reaches past
-// its edge. A pan is then one copy, and a drag draws only the dragged items
-// and their strings over it. While the zoom moves, the picture is stretched
-// and painted sharp once the camera rests.
+// A scene given as `layers` is kept as cached pictures of its resting part
+// (drawing/sceneCache.ts): a pan is then a copy, a drag draws only the
+// dragged items and their strings, and a change paints only where it shows.
 import type { BoardBackground } from './boardDocument';
 import {
   fitCamera,
@@ -28,9 +24,9 @@ import {
   type CameraMotion,
 } from './camera';
 import type { LayeredScene } from './BoardScene';
-import { drawBackground, texturePatterns, type PatternSource, type ScreenArea } from './drawing/background';
-import { DrawTrace } from './drawing/drawTrace';
-import { RasterLayer, type DeviceMapping, type LayerCanvas, type PixelRect } from './drawing/rasterLayer';
+import { drawBackground, texturePatterns, type PatternSource } from './drawing/background';
+import type { DeviceMapping, LayerCanvas, PixelRect } from './drawing/rasterLayer';
+import { SceneCache } from './drawing/sceneCache';
 import type { Point, Rect } from './geometry';
 
 export interface FrameScheduler {
@@ -47,11 +43,11 @@ export interface BoardEngineOptions {
 }
 
 const MAX_DPR = 2;
-/** How far the cached picture reaches past each edge of the screen, as a share of its width or height. */
+/** How far the cached pictures reach past each edge of the screen, as a share of its width or height. */
 export const LAYER_REACH = 0.25;
 /**
- * Pixels one cached picture may hold (48 MB); a screen whose picture could
- * not reach past its edges within this is drawn directly every frame.
+ * Pixels one cached picture may hold (48 MB); a screen larger than this is
+ * drawn directly every frame.
  */
 export const LAYER_BUDGET = 12_000_000;
 
@@ -77,14 +73,8 @@ export class BoardEngine {
   onZoomChange: ((zoom: number) => void) | null = null;
   /** Frames drawn since the engine was built (for tests and the benchmark). */
   drawCount = 0;
-  /** Times the cached picture was painted afresh (for tests and the benchmark). */
-  layerPaints = 0;
   private _layers: LayeredScene | null = null;
-  private readonly trace = new DrawTrace();
-  /** The background and the resting items (and, with nothing moving, their strings). */
-  private readonly under: RasterLayer;
-  /** While items move: the strings between resting items, which lie over the moving ones. */
-  private readonly over: RasterLayer;
+  private readonly cache: SceneCache;
   private readonly motion: CameraMotion = newMotion();
   private readonly frames: FrameScheduler;
   private readonly patterns: PatternSource;
@@ -110,8 +100,7 @@ export class BoardEngine {
       return made;
     };
     this.patterns = texturePatterns(ctx, makeCanvas);
-    this.under = new RasterLayer(makeCanvas);
-    this.over = new RasterLayer(makeCanvas);
+    this.cache = new SceneCache(makeCanvas);
     const parent = canvas.parentElement;
     this.stopObserving = parent ? (options.observeSize ?? resizeObserverOn)(parent, () => this.resize()) : () => {};
     this.resize();
@@ -156,12 +145,13 @@ export class BoardEngine {
 
   set layers(scene: LayeredScene | null) {
     this._layers = scene;
-    this.trace.clear();
-    if (!scene) {
-      this.under.release();
-      this.over.release();
-    }
+    this.cache.release();
     this.invalidate();
+  }
+
+  /** Times the cached pictures were painted whole, and patched where something changed. */
+  get layerPaints(): { whole: number; patched: number } {
+    return { whole: this.cache.paints, patched: this.cache.patches };
   }
 
   /** Whether a frame is waiting to be drawn. */
@@ -206,11 +196,20 @@ export class BoardEngine {
   draw(): void {
     this.drawCount += 1;
     const layers = this._layers;
-    if (layers && this.layerArea()) this.drawLayered(layers);
+    const area = layers ? this.layerArea() : null;
+    if (layers && area) this.drawLayered(layers, area);
     else this.drawDirect(layers);
   }
 
-  /** The cached picture's area in screen device pixels, or null when it would be too large. */
+  /**
+   * One frame drawn straight onto the canvas, the cached pictures left as
+   * they are: for checking that they show what a direct drawing shows.
+   */
+  drawUncached(): void {
+    this.drawDirect(this._layers);
+  }
+
+  /** The cached pictures' area in screen device pixels, or null when it would be too large. */
   private layerArea(): PixelRect | null {
     const w = this.canvas.width;
     const h = this.canvas.height;
@@ -244,74 +243,29 @@ export class BoardEngine {
     this.onDrawUI?.(ctx, cam);
   }
 
-  private drawLayered(layers: LayeredScene): void {
-    const ctx = this.ctx;
+  private drawLayered(layers: LayeredScene, area: PixelRect): void {
     const cam = this.motion.camera;
     const dpr = this.dpr;
     const now: DeviceMapping = { scale: cam.zoom * dpr, x: cam.x * dpr, y: cam.y * dpr };
-    const trace = this.trace;
-    trace.begin();
     const bg = this._background;
-    trace.put(this._lightMode);
-    trace.put(bg?.type);
-    trace.put(bg?.type === 'texture' ? bg.id : bg?.type === 'color' ? bg.color : null);
-    const moving = layers.begin(trace);
-    const changed = trace.end();
-    // Stretched only while the camera is still easing: at rest the picture is sharp.
-    const stretch = isMoving(this.motion);
-    const w = this.canvas.width;
-    const h = this.canvas.height;
-    const stale =
-      changed || !this.under.serves(now, w, h, stretch) || (moving && !this.over.serves(now, w, h, stretch));
-    if (stale) this.paintLayers(layers, moving);
-    if (!moving) this.over.release();
-
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.clearRect(0, 0, w, h);
-    this.under.blit(ctx, now);
-    if (moving) {
-      const visible = this.visibleWorld();
-      ctx.setTransform(now.scale, 0, 0, now.scale, now.x, now.y);
-      layers.drawMoving(ctx, cam.zoom, visible, 'items');
-      ctx.setTransform(1, 0, 0, 1, 0, 0);
-      this.over.blit(ctx, now);
-      ctx.setTransform(now.scale, 0, 0, now.scale, now.x, now.y);
-      layers.drawMoving(ctx, cam.zoom, visible, 'strings');
-    }
-    ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
-    this.onDrawUI?.(ctx, cam);
-  }
-
-  /** Paints the cached picture afresh at the current camera, on the screen's own pixel grid. */
-  private paintLayers(layers: LayeredScene, moving: boolean): void {
-    const area = this.layerArea() as PixelRect;
-    const cam = this.motion.camera;
-    const dpr = this.dpr;
-    const now: DeviceMapping = { scale: cam.zoom * dpr, x: cam.x * dpr, y: cam.y * dpr };
-    const screen: ScreenArea = { x: area.x / dpr, y: area.y / dpr, width: area.width / dpr, height: area.height / dpr };
-    const world: Rect = {
-      x: (screen.x - cam.x) / cam.zoom,
-      y: (screen.y - cam.y) / cam.zoom,
-      width: screen.width / cam.zoom,
-      height: screen.height / cam.zoom,
-    };
-    this.layerPaints += 1;
-    const toWorld = (ctx: CanvasRenderingContext2D) => {
-      ctx.translate(cam.x, cam.y);
-      ctx.scale(cam.zoom, cam.zoom);
-    };
-    this.under.paint(area, now, (ctx) => {
-      ctx.scale(dpr, dpr);
-      drawBackground(ctx, cam, screen, this._background, this._lightMode, this.patterns);
-      toWorld(ctx);
-      layers.drawResting(ctx, cam.zoom, world, moving ? 'items' : 'all');
-    });
-    if (!moving) return;
-    this.over.paint(area, now, (ctx) => {
-      ctx.scale(dpr, dpr);
-      toWorld(ctx);
-      layers.drawResting(ctx, cam.zoom, world, 'strings');
-    });
+    this.cache.draw(
+      this.ctx,
+      {
+        now,
+        width: this.canvas.width,
+        height: this.canvas.height,
+        dpr,
+        area,
+        // Stretched only while the camera is still easing: at rest the pictures are sharp.
+        stretch: isMoving(this.motion),
+        backgroundKey: `${this._lightMode}|${bg?.type ?? ''}|${bg?.type === 'texture' ? bg.id : bg?.type === 'color' ? bg.color : ''}`,
+        paintBackground: (ctx, camera, screen) =>
+          drawBackground(ctx, camera, screen, this._background, this._lightMode, this.patterns),
+      },
+      layers.split(),
+    );
+    this.ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
+    this.onDrawUI?.(this.ctx, cam);
   }
 
   /** The world rectangle the canvas shows. */
@@ -363,7 +317,6 @@ export class BoardEngine {
     if (this.pending !== null) this.frames.cancel(this.pending);
     this.pending = null;
     this.stopObserving();
-    this.under.release();
-    this.over.release();
+    this.cache.release();
   }
 }

@@ -3,10 +3,10 @@
 // neither drawn nor hit.
 import type { BoardConnectionRecord, BoardItemRecord } from './boardDocument';
 import { newBoardId, type IdPrefix, type RandomFill } from './boardIds';
-import { centreOf, curveBounds, rectContains, spanRect, stringCurve, type Rect } from './geometry';
-import { drawConnection, drawItem, traceConnection, traceItem } from './drawing/drawItems';
-import type { DrawTrace } from './drawing/drawTrace';
+import { centreOf, rectContains, spanRect, type Rect } from './geometry';
+import { drawConnection, drawItem, itemExtent, rectsMeet, stringExtent } from './drawing/drawItems';
 import { transformScale } from './drawing/primitives';
+import type { JoinedString, SceneSplit } from './drawing/sceneCache';
 import {
   BoardCard,
   BoardConnection,
@@ -32,49 +32,18 @@ export interface BoardSceneOptions {
 export type PartialItemRecord = Partial<BoardItemRecord> | Readonly<Record<string, unknown>>;
 
 const DUPLICATE_OFFSET = 24;
-// Room for shadows and pins beyond an item's rectangle.
-const ITEM_MARGIN = 40;
-
-function overlaps(a: Rect, b: Rect, margin: number): boolean {
-  return (
-    b.x - margin <= a.x + a.width &&
-    b.x + b.width + margin >= a.x &&
-    b.y - margin <= a.y + a.height &&
-    b.y + b.height + margin >= a.y
-  );
-}
-
-/** Room for a string's glow, arrowhead and label box beyond its control points. */
-function stringMargin(c: BoardConnection, zoom: number): number {
-  const fontSize = Math.max(9, 11 / zoom);
-  return 30 / zoom + fontSize * c.label.length;
-}
-
-/** A string with the two items it joins, as drawn this frame. */
-interface JoinedString {
-  string: BoardConnection;
-  source: BoardItem;
-  target: BoardItem;
-}
 
 /**
- * A scene as the engine draws it through cached layers: the resting part is
- * kept as a picture, the items moving with the pointer are drawn over it each
- * frame. Moving items are the dragged ones and every item above the lowest of
- * them, so the stacking order stays as drawn directly; strings lie over all
- * items, so the strings between resting items lie over the moving items too.
+ * A scene as the engine draws it through cached pictures: the resting part is
+ * kept, the items moving with the pointer are drawn over it each frame.
+ * Moving items are the dragged ones and every item above the lowest of them,
+ * so the stacking order stays as drawn directly; strings lie over all items,
+ * so the strings between resting items lie over the moving items too.
  */
 export interface LayeredScene {
-  /**
-   * Starts a frame: fixes what moves and writes what the resting part's look
-   * depends on. Answers whether anything moves.
-   */
-  begin(trace: DrawTrace): boolean;
-  /** With nothing moving, 'all'; else the resting items ('items') or the strings between them ('strings'). */
-  drawResting(ctx: CanvasRenderingContext2D, zoom: number, visible: Rect, part: 'all' | 'items' | 'strings'): void;
-  /** The moving items, or the strings joined to them. */
-  drawMoving(ctx: CanvasRenderingContext2D, zoom: number, visible: Rect, part: 'items' | 'strings'): void;
-  /** The whole scene, for a frame drawn without layers. */
+  /** This frame's resting and moving parts. */
+  split(): SceneSplit;
+  /** The whole scene, for a frame drawn without cached pictures. */
   drawAll(ctx: CanvasRenderingContext2D, zoom: number, visible: Rect): void;
 }
 
@@ -89,7 +58,7 @@ function drawStrings(
   for (const { string, source, target } of strings) {
     const s = source.pinAnchor;
     const t = target.pinAnchor;
-    if (visible && !overlaps(visible, curveBounds(stringCurve(s, t)), stringMargin(string, zoom))) continue;
+    if (visible && !rectsMeet(stringExtent(string, s, t, zoom), visible)) continue;
     drawConnection(ctx, string, s, t, zoom, scale);
   }
 }
@@ -237,7 +206,7 @@ export class BoardScene {
     const scale = transformScale(ctx);
     for (let i = from; i < to; i += 1) {
       const n = this.nodes[i]!;
-      if (!visible || overlaps(visible, n.rect, ITEM_MARGIN)) drawItem(ctx, n, scale);
+      if (!visible || rectsMeet(itemExtent(n), visible)) drawItem(ctx, n, scale);
     }
   }
 
@@ -254,37 +223,22 @@ export class BoardScene {
     return out;
   }
 
-  /** The scene drawn through layers; `moving` answers the items that follow the pointer. */
+  /** The scene drawn through cached pictures; `moving` answers the items that follow the pointer. */
   layers(moving: () => readonly BoardItem[]): LayeredScene {
-    let from = 0;
-    let resting: JoinedString[] = [];
-    let joinedToMoving: JoinedString[] = [];
     return {
-      begin: (trace) => {
+      split: () => {
         const dragged = new Set(moving());
-        from = this.nodes.length;
+        let from = this.nodes.length;
         if (dragged.size > 0) {
           const lowest = this.nodes.findIndex((n) => dragged.has(n));
           if (lowest >= 0) from = lowest;
         }
         const above = new Set(this.nodes.slice(from));
-        resting = [];
-        joinedToMoving = [];
-        for (const j of this.joinedStrings()) {
-          (above.has(j.source) || above.has(j.target) ? joinedToMoving : resting).push(j);
-        }
-        trace.put(from);
-        for (let i = 0; i < from; i += 1) traceItem(trace, this.nodes[i]!);
-        for (const j of resting) traceConnection(trace, j.string);
-        return from < this.nodes.length;
-      },
-      drawResting: (ctx, zoom, visible, part) => {
-        if (part !== 'strings') this.drawItems(ctx, 0, from, visible);
-        if (part !== 'items') drawStrings(ctx, zoom, visible, resting);
-      },
-      drawMoving: (ctx, zoom, visible, part) => {
-        if (part === 'items') this.drawItems(ctx, from, this.nodes.length, visible);
-        else drawStrings(ctx, zoom, visible, joinedToMoving);
+        const restingStrings: JoinedString[] = [];
+        const movingStrings: JoinedString[] = [];
+        for (const j of this.joinedStrings())
+          (above.has(j.source) || above.has(j.target) ? movingStrings : restingStrings).push(j);
+        return { resting: this.nodes.slice(0, from), moving: [...above], restingStrings, movingStrings };
       },
       drawAll: (ctx, zoom, visible) => this.draw(ctx, zoom, visible),
     };

@@ -1,7 +1,7 @@
 // How each item and string looks. Items look the same in both themes: they
 // are paper pinned on the board; only the board behind them changes.
 import { cardFill, stringColorValue } from '../boardDocument';
-import { stringCurve, type Point } from '../geometry';
+import { curveBounds, stringCurve, type Point, type Rect } from '../geometry';
 import type { BoardCard, BoardConnection, BoardItem, BoardPictureItem } from '../items';
 import type { DrawTrace } from './drawTrace';
 import { drawPin, fitText, roundRectPath, transformScale, worldShadow, wrapText } from './primitives';
@@ -168,6 +168,42 @@ export function drawItem(ctx: CanvasRenderingContext2D, item: BoardItem, scale =
   else drawPicture(ctx, item, scale);
 }
 
+/**
+ * How far an item's drawing reaches past its rectangle, in world units: the
+ * largest shadow (blur 24, three of its halves wide, offset 6), the pin above
+ * the top edge and the selection's glow.
+ */
+export const ITEM_REACH = 48;
+
+/** The world rectangle an item's drawing may touch. */
+export function itemExtent(item: BoardItem): Rect {
+  const r = item.rect;
+  return {
+    x: r.x - ITEM_REACH,
+    y: r.y - ITEM_REACH,
+    width: r.width + 2 * ITEM_REACH,
+    height: r.height + 2 * ITEM_REACH,
+  };
+}
+
+/**
+ * The world rectangle a string's drawing may touch: its control points' box
+ * and room for the glow (width 7b with a blur of 18/zoom, b = 2.5/zoom), the
+ * arrowhead and the label box. These are sized on screen, so the room is in
+ * screen units over the zoom.
+ */
+export function stringExtent(string: BoardConnection, s: Point, t: Point, zoom: number): Rect {
+  const b = curveBounds(stringCurve(s, t));
+  const fontSize = Math.max(9, 11 / zoom);
+  const room = 40 / zoom + fontSize * string.label.length;
+  return { x: b.x - room, y: b.y - room, width: b.width + 2 * room, height: b.height + 2 * room };
+}
+
+/** Whether two rectangles share any point, edges included. */
+export function rectsMeet(a: Rect, b: Rect): boolean {
+  return b.x <= a.x + a.width && b.x + b.width >= a.x && b.y <= a.y + a.height && b.y + b.height >= a.y;
+}
+
 /** Everything `drawItem` reads of an item, and its id, by which strings find it. */
 export function traceItem(trace: DrawTrace, item: BoardItem): void {
   trace.put(item);
@@ -189,14 +225,16 @@ export function traceItem(trace: DrawTrace, item: BoardItem): void {
   if (item.type === 'pdf') trace.put(item.pageCount);
 }
 
-/** Everything `drawConnection` reads of a string; its ends' places are the items'. */
-export function traceConnection(trace: DrawTrace, string: BoardConnection): void {
+/** Everything `drawConnection` reads of a string, its two pin anchors included. */
+export function traceConnection(trace: DrawTrace, string: BoardConnection, s: Point, t: Point): void {
   trace.put(string);
-  trace.put(string.sourceId);
-  trace.put(string.targetId);
   trace.put(string.color);
   trace.put(string.label);
   trace.put(string.selected);
+  trace.put(s.x);
+  trace.put(s.y);
+  trace.put(t.x);
+  trace.put(t.y);
 }
 
 const ARROW_TURN = 0.38;

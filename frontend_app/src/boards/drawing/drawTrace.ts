@@ -8,6 +8,7 @@ export class DrawTrace {
   private values: unknown[] = [];
   private at = 0;
   private differs = false;
+  // A trace that has read nothing yet differs from whatever is read first.
   private stale = true;
 
   /** Starts reading a frame's values. */
@@ -32,12 +33,5 @@ export class DrawTrace {
       this.differs = true;
     }
     return this.differs;
-  }
-
-  /** Forgets what was read: the next frame differs whatever it holds. */
-  clear(): void {
-    this.values = [];
-    this.at = 0;
-    this.stale = true;
   }
 }

@@ -1,9 +1,9 @@
 // A picture of part of the board kept on a canvas of its own, and where it
 // lands on the screen after the camera has moved. The board's world maps to
-// device pixels as world × scale + offset; a layer remembers the mapping it
-// was painted with. Painted on the screen's own pixel grid and put back at
-// whole-pixel offsets, it gives the pixels a direct drawing would: a pan
-// becomes one copy. At another scale (a zoom under way) it is stretched,
+// device pixels as world × scale + offset; a layer remembers the mapping its
+// pixels were painted with. Painted on the screen's own pixel grid and put
+// back at whole-pixel offsets, it gives the pixels a direct drawing would: a
+// pan becomes one copy. At another scale (a zoom under way) it is stretched,
 // which only ever stands in until the camera rests.
 
 /** World to device pixels: device = world × scale + (x, y). */
@@ -26,19 +26,35 @@ export interface PixelRect {
 // A stretched layer stands in while the zoom moves by up to this factor either way.
 const STRETCH_LIMIT = 2;
 
+function overlap(a: PixelRect, b: PixelRect): PixelRect | null {
+  const x = Math.max(a.x, b.x);
+  const y = Math.max(a.y, b.y);
+  const right = Math.min(a.x + a.width, b.x + b.width);
+  const bottom = Math.min(a.y + a.height, b.y + b.height);
+  return right > x && bottom > y ? { x, y, width: right - x, height: bottom - y } : null;
+}
+
 export class RasterLayer {
   private canvas: LayerCanvas | null = null;
   private ctx: CanvasRenderingContext2D | null = null;
-  /** The mapping it was painted with; null while it holds nothing. */
+  /** The mapping its pixels hold; null while it holds nothing. */
   private painted: DeviceMapping | null = null;
-  /** Its top-left pixel on the screen's device grid when it was painted. */
+  /** Its top-left pixel in device pixels under `painted`. */
   private left = 0;
   private top = 0;
 
   constructor(private readonly makeCanvas: (width: number, height: number) => LayerCanvas) {}
 
-  get empty(): boolean {
-    return this.painted === null;
+  /** The mapping its pixels hold, or null. */
+  get mapping(): DeviceMapping | null {
+    return this.painted;
+  }
+
+  /** The device rectangle it holds under its own mapping. */
+  get area(): PixelRect | null {
+    return this.painted && this.canvas
+      ? { x: this.left, y: this.top, width: this.canvas.width, height: this.canvas.height }
+      : null;
   }
 
   /**
@@ -82,12 +98,8 @@ export class RasterLayer {
     return at !== null && at.x <= 0 && at.y <= 0 && at.x + at.width >= width && at.y + at.height >= height;
   }
 
-  /**
-   * Paints `area` (screen device pixels, whole numbers) afresh. `paint` gets
-   * the layer's context moved so that it draws in screen device pixels, as on
-   * the screen itself.
-   */
-  paint(area: PixelRect, mapping: DeviceMapping, paint: (ctx: CanvasRenderingContext2D) => void): boolean {
+  /** Holds nothing but `area` (device pixels under `mapping`), cleared. */
+  reset(area: PixelRect, mapping: DeviceMapping): boolean {
     if (!this.canvas) {
       this.canvas = this.makeCanvas(area.width, area.height);
       this.ctx = this.canvas.getContext('2d') as CanvasRenderingContext2D | null;
@@ -103,13 +115,83 @@ export class RasterLayer {
       ctx.setTransform(1, 0, 0, 1, 0, 0);
       ctx.clearRect(0, 0, area.width, area.height);
     }
-    ctx.setTransform(1, 0, 0, 1, -area.x, -area.y);
-    paint(ctx);
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
     this.painted = { ...mapping };
     this.left = area.x;
     this.top = area.y;
     return true;
+  }
+
+  /**
+   * Moves the layer to hold `area` (device pixels under `now`, at the layer's
+   * scale), keeping the pixels the old and new places share. Those pixels
+   * keep the mapping they were painted with: what is painted next matches
+   * them, a fraction of a pixel from `now` at most. Answers the parts of the
+   * new area, under the layer's mapping, that hold nothing yet.
+   */
+  scrollTo(area: PixelRect, now: DeviceMapping): PixelRect[] {
+    const was = this.painted;
+    const canvas = this.canvas;
+    const ctx = this.ctx;
+    if (!was || !canvas || !ctx || now.scale !== was.scale) return [area];
+    // Where the old pixels stand on the screen now, whole pixels; the mapping
+    // under which they stand exactly there; and the new area under it.
+    const old = this.placement(now) as PixelRect;
+    const kept: DeviceMapping = { scale: was.scale, x: was.x + old.x - this.left, y: was.y + old.y - this.top };
+    const target = {
+      x: Math.round(area.x + kept.x - now.x),
+      y: Math.round(area.y + kept.y - now.y),
+      width: area.width,
+      height: area.height,
+    };
+    const shared = overlap(old, target);
+    if (!shared || canvas.width !== area.width || canvas.height !== area.height) {
+      this.reset(target, kept);
+      return [target];
+    }
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    // "copy": what the moved picture does not cover becomes empty.
+    ctx.globalCompositeOperation = 'copy';
+    ctx.drawImage(canvas, old.x - target.x, old.y - target.y);
+    ctx.restore();
+    this.painted = kept;
+    this.left = target.x;
+    this.top = target.y;
+    const empty: PixelRect[] = [];
+    // The rows above and below what was kept, then the columns beside it.
+    if (shared.y > target.y) empty.push({ x: target.x, y: target.y, width: target.width, height: shared.y - target.y });
+    const sharedBottom = shared.y + shared.height;
+    const targetBottom = target.y + target.height;
+    if (sharedBottom < targetBottom)
+      empty.push({ x: target.x, y: sharedBottom, width: target.width, height: targetBottom - sharedBottom });
+    if (shared.x > target.x)
+      empty.push({ x: target.x, y: shared.y, width: shared.x - target.x, height: shared.height });
+    const sharedRight = shared.x + shared.width;
+    const targetRight = target.x + target.width;
+    if (sharedRight < targetRight)
+      empty.push({ x: sharedRight, y: shared.y, width: targetRight - sharedRight, height: shared.height });
+    return empty;
+  }
+
+  /**
+   * Paints `rect` (device pixels under the layer's mapping) afresh: cleared,
+   * clipped to it, with `paint` drawing in device pixels as on the screen.
+   */
+  repaint(rect: PixelRect, paint: (ctx: CanvasRenderingContext2D, mapping: DeviceMapping) => void): void {
+    const ctx = this.ctx;
+    const mapping = this.painted;
+    if (!ctx || !mapping) return;
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    const x = rect.x - this.left;
+    const y = rect.y - this.top;
+    ctx.beginPath();
+    ctx.rect(x, y, rect.width, rect.height);
+    ctx.clip();
+    ctx.clearRect(x, y, rect.width, rect.height);
+    ctx.setTransform(1, 0, 0, 1, -this.left, -this.top);
+    paint(ctx, mapping);
+    ctx.restore();
   }
 
   /** Puts the layer on `ctx`, whose transform is the identity. */
@@ -126,11 +208,6 @@ export class RasterLayer {
       this.canvas.width = 0;
       this.canvas.height = 0;
     }
-    this.painted = null;
-  }
-
-  /** Marks the picture out of date without giving its pixels back. */
-  forget(): void {
     this.painted = null;
   }
 }
