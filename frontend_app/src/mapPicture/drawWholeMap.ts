@@ -119,7 +119,10 @@ export function drawWholeMap({ tree, layout, hiddenSides, like }: WholeMapInput)
       icon: (drawing) => icons.get(drawing) ?? null,
       picture: (url) => pictures.get(url) ?? null,
     };
+    // Each step its own turn: working out every curve of a large map takes a while on its own.
+    await pause();
     const curves = connectionSegments(tree, layout, { hiddenSides });
+    await pause();
     for (let i = 0; i < curves.length; i += PART_CURVES) {
       paintMapConnections(p, curves.slice(i, i + PART_CURVES));
       await pause();
