@@ -87,30 +87,43 @@ function setUp(size = { width: 800, height: 600 }) {
 const copies = (calls: { name: string; args: unknown[] }[]) => calls.filter((c) => c.name === 'drawImage');
 
 describe('the cached pictures of a board', () => {
-  it('are painted once, and a pan only moves the copies, painting just the strip that comes into view', () => {
+  it('are painted for the screen, and a pan copies them and paints only the strip it brings into view', () => {
     const { engine, frame } = setUp();
     expect(engine.layerPaints).toEqual({ whole: 1, patched: 0 });
+    // The strings' picture: it clips to what it paints and to nothing else.
+    const over = [...contexts.values()][2]!;
+    const reach = { x: Math.floor(800 * 0.25), y: Math.floor(600 * 0.25) };
+    const clips = () => over.calls.filter((c) => c.name === 'rect').map((c) => c.args);
+    // the screen, within the canvas that reaches past it
+    expect(clips()).toEqual([[reach.x, reach.y, 800, 600]]);
 
+    over.calls.length = 0;
     engine.camera.x += 30;
     engine.invalidate();
     const panned = frame();
-    expect(engine.layerPaints).toEqual({ whole: 1, patched: 0 });
-    // One copy of each picture, 30 px further right, and nothing of the scene drawn on the screen itself.
+    expect(engine.layerPaints).toEqual({ whole: 1, patched: 1 });
+    // One copy of each picture, 30 px further right, the 30 px strip left of it painted, and nothing drawn on the screen itself.
     expect(panned.texts).toEqual([]);
-    const reach = { x: Math.floor(800 * 0.25), y: Math.floor(600 * 0.25) };
     expect(copies(panned.calls).map((c) => c.args.slice(1))).toEqual([
       [-reach.x + 30, -reach.y],
       [-reach.x + 30, -reach.y],
     ]);
+    expect(clips()).toEqual([[reach.x - 30, reach.y, 30, 600]]);
 
-    // past the pictures' edge: they move, and only the strip that came into view is painted
-    engine.camera.x += reach.x;
+    // back again: already painted
+    engine.camera.x -= 30;
     engine.invalidate();
     frame();
     expect(engine.layerPaints).toEqual({ whole: 1, patched: 1 });
-    const under = [...contexts.values()][1]!;
-    const clips = under.calls.filter((c) => c.name === 'rect').map((c) => c.args);
-    expect(clips.at(-1)).toEqual([0, 0, reach.x + 30, 600 + 2 * reach.y]);
+
+    // past the pictures' edge: they move on, keeping what was painted; of the
+    // 250 px brought into view, the 30 px painted before stay
+    over.calls.length = 0;
+    engine.camera.x += reach.x + 50;
+    engine.invalidate();
+    frame();
+    expect(engine.layerPaints).toEqual({ whole: 1, patched: 2 });
+    expect(clips()).toEqual([[reach.x, reach.y, reach.x + 50 - 30, 600]]);
   });
 
   it.each<[string, (scene: BoardScene, engine: BoardEngine) => void, 'whole' | 'patched']>([

@@ -5,6 +5,10 @@
 // back at whole-pixel offsets, it gives the pixels a direct drawing would: a
 // pan becomes one copy. At another scale (a zoom under way) it is stretched,
 // which only ever stands in until the camera rests.
+//
+// The canvas reaches past the screen's edges, but only what has been shown is
+// painted (`filled`): painting it whole costs what one direct frame does, and
+// a pan paints the strip it brings into view.
 
 /** World to device pixels: device = world × scale + (x, y). */
 export interface DeviceMapping {
@@ -26,12 +30,28 @@ export interface PixelRect {
 // A stretched layer stands in while the zoom moves by up to this factor either way.
 const STRETCH_LIMIT = 2;
 
-function overlap(a: PixelRect, b: PixelRect): PixelRect | null {
+export function overlap(a: PixelRect, b: PixelRect): PixelRect | null {
   const x = Math.max(a.x, b.x);
   const y = Math.max(a.y, b.y);
   const right = Math.min(a.x + a.width, b.x + b.width);
   const bottom = Math.min(a.y + a.height, b.y + b.height);
   return right > x && bottom > y ? { x, y, width: right - x, height: bottom - y } : null;
+}
+
+/** `outer` less `inner` (which it holds), as up to four rectangles: the rows above and below, then the columns beside. */
+function around(outer: PixelRect, inner: PixelRect): PixelRect[] {
+  const out: PixelRect[] = [];
+  const innerBottom = inner.y + inner.height;
+  const outerBottom = outer.y + outer.height;
+  const innerRight = inner.x + inner.width;
+  const outerRight = outer.x + outer.width;
+  if (inner.y > outer.y) out.push({ x: outer.x, y: outer.y, width: outer.width, height: inner.y - outer.y });
+  if (innerBottom < outerBottom)
+    out.push({ x: outer.x, y: innerBottom, width: outer.width, height: outerBottom - innerBottom });
+  if (inner.x > outer.x) out.push({ x: outer.x, y: inner.y, width: inner.x - outer.x, height: inner.height });
+  if (innerRight < outerRight)
+    out.push({ x: innerRight, y: inner.y, width: outerRight - innerRight, height: inner.height });
+  return out;
 }
 
 export class RasterLayer {
@@ -42,6 +62,8 @@ export class RasterLayer {
   /** Its top-left pixel in device pixels under `painted`. */
   private left = 0;
   private top = 0;
+  /** What holds painted pixels, device pixels under `painted`. */
+  private filled: PixelRect | null = null;
 
   constructor(private readonly makeCanvas: (width: number, height: number) => LayerCanvas) {}
 
@@ -82,10 +104,25 @@ export class RasterLayer {
     };
   }
 
+  /** Where the painted part lands on the screen under `now`. */
+  private filledPlacement(now: DeviceMapping): PixelRect | null {
+    const at = this.placement(now);
+    const was = this.painted;
+    const f = this.filled;
+    if (!at || !was || !f || !this.canvas) return null;
+    const k = at.width / this.canvas.width;
+    return {
+      x: at.x + (f.x - this.left) * k,
+      y: at.y + (f.y - this.top) * k,
+      width: f.width * k,
+      height: f.height * k,
+    };
+  }
+
   /**
    * Whether the layer can show a screen of `width` × `height` pixels under
-   * `now`: it covers it, and it was painted at that scale, or `stretch` allows
-   * another one not too far off.
+   * `now` as it is: its painted part covers it, and it was painted at that
+   * scale, or `stretch` allows another one not too far off.
    */
   serves(now: DeviceMapping, width: number, height: number, stretch: boolean): boolean {
     const was = this.painted;
@@ -94,8 +131,57 @@ export class RasterLayer {
       const k = now.scale / was.scale;
       if (!stretch || k > STRETCH_LIMIT || k < 1 / STRETCH_LIMIT) return false;
     }
-    const at = this.placement(now);
+    const at = this.filledPlacement(now);
     return at !== null && at.x <= 0 && at.y <= 0 && at.x + at.width >= width && at.y + at.height >= height;
+  }
+
+  /** The screen of `width` × `height` pixels under `now`, in device pixels under the layer's mapping. */
+  screen(now: DeviceMapping, width: number, height: number): PixelRect | null {
+    const at = this.placement(now);
+    return at ? { x: this.left - at.x, y: this.top - at.y, width, height } : null;
+  }
+
+  /** Whether `rect` (device pixels under the layer's mapping) lies within the canvas. */
+  holds(rect: PixelRect): boolean {
+    const a = this.area;
+    return (
+      a !== null &&
+      rect.x >= a.x &&
+      rect.y >= a.y &&
+      rect.x + rect.width <= a.x + a.width &&
+      rect.y + rect.height <= a.y + a.height
+    );
+  }
+
+  /** The painted part, device pixels under the layer's mapping. */
+  get paintedPart(): PixelRect | null {
+    return this.filled;
+  }
+
+  /**
+   * Grows the painted part to take in `rect` (cut to the canvas), as one
+   * rectangle; answers the rectangles that now need painting.
+   */
+  fillTo(rect: PixelRect): PixelRect[] {
+    const area = this.area;
+    if (!area) return [];
+    const want = overlap(rect, area);
+    if (!want) return [];
+    const f = this.filled;
+    if (!f) {
+      this.filled = want;
+      return [want];
+    }
+    const x = Math.min(f.x, want.x);
+    const y = Math.min(f.y, want.y);
+    const grown = {
+      x,
+      y,
+      width: Math.max(f.x + f.width, want.x + want.width) - x,
+      height: Math.max(f.y + f.height, want.y + want.height) - y,
+    };
+    this.filled = grown;
+    return around(grown, f);
   }
 
   /** Holds nothing but `area` (device pixels under `mapping`), cleared. */
@@ -118,21 +204,21 @@ export class RasterLayer {
     this.painted = { ...mapping };
     this.left = area.x;
     this.top = area.y;
+    this.filled = null;
     return true;
   }
 
   /**
    * Moves the layer to hold `area` (device pixels under `now`, at the layer's
-   * scale), keeping the pixels the old and new places share. Those pixels
-   * keep the mapping they were painted with: what is painted next matches
-   * them, a fraction of a pixel from `now` at most. Answers the parts of the
-   * new area, under the layer's mapping, that hold nothing yet.
+   * scale), keeping the painted pixels the old and new places share. Those
+   * pixels keep the mapping they were painted with: what is painted next
+   * matches them, a fraction of a pixel from `now` at most.
    */
-  scrollTo(area: PixelRect, now: DeviceMapping): PixelRect[] {
+  scrollTo(area: PixelRect, now: DeviceMapping): void {
     const was = this.painted;
     const canvas = this.canvas;
     const ctx = this.ctx;
-    if (!was || !canvas || !ctx || now.scale !== was.scale) return [area];
+    if (!was || !canvas || !ctx || now.scale !== was.scale) return;
     // Where the old pixels stand on the screen now, whole pixels; the mapping
     // under which they stand exactly there; and the new area under it.
     const old = this.placement(now) as PixelRect;
@@ -143,10 +229,12 @@ export class RasterLayer {
       width: area.width,
       height: area.height,
     };
-    const shared = overlap(old, target);
+    const f = this.filled;
+    const shifted = f ? { ...f, x: f.x + old.x - this.left, y: f.y + old.y - this.top } : null;
+    const shared = shifted ? overlap(shifted, target) : null;
     if (!shared || canvas.width !== area.width || canvas.height !== area.height) {
       this.reset(target, kept);
-      return [target];
+      return;
     }
     ctx.save();
     ctx.setTransform(1, 0, 0, 1, 0, 0);
@@ -157,20 +245,7 @@ export class RasterLayer {
     this.painted = kept;
     this.left = target.x;
     this.top = target.y;
-    const empty: PixelRect[] = [];
-    // The rows above and below what was kept, then the columns beside it.
-    if (shared.y > target.y) empty.push({ x: target.x, y: target.y, width: target.width, height: shared.y - target.y });
-    const sharedBottom = shared.y + shared.height;
-    const targetBottom = target.y + target.height;
-    if (sharedBottom < targetBottom)
-      empty.push({ x: target.x, y: sharedBottom, width: target.width, height: targetBottom - sharedBottom });
-    if (shared.x > target.x)
-      empty.push({ x: target.x, y: shared.y, width: shared.x - target.x, height: shared.height });
-    const sharedRight = shared.x + shared.width;
-    const targetRight = target.x + target.width;
-    if (sharedRight < targetRight)
-      empty.push({ x: sharedRight, y: shared.y, width: targetRight - sharedRight, height: shared.height });
-    return empty;
+    this.filled = shared;
   }
 
   /**
@@ -209,5 +284,6 @@ export class RasterLayer {
       this.canvas.height = 0;
     }
     this.painted = null;
+    this.filled = null;
   }
 }

@@ -259,17 +259,22 @@ export class SceneCache {
       if (changed || !this.under.serves(now, frame.width, frame.height, frame.stretch)) this.paintWhole(frame, split);
       return;
     }
-    let strips: PixelRect[] = [];
-    if (!this.under.serves(now, frame.width, frame.height, false)) {
-      strips = this.under.scrollTo(frame.area, now);
+    // The screen under the pictures' own mapping; past their edge they move on.
+    let screen = this.under.screen(now, frame.width, frame.height) as PixelRect;
+    if (!this.under.holds(screen)) {
+      this.under.scrollTo(frame.area, now);
       this.over.scrollTo(frame.area, now);
+      screen = this.under.screen(now, frame.width, frame.height) as PixelRect;
     }
+    const strips = this.under.fillTo(screen);
+    this.over.fillTo(screen);
     const m = this.under.mapping as DeviceMapping;
-    const area = this.under.area as PixelRect;
+    const part = this.under.paintedPart as PixelRect;
+    // What lies outside the painted part is painted as it is when it comes into view.
     const pixels = (dirt: Rect[]) => {
       const out = [...strips];
       for (const r of dirt) {
-        const p = toPixels(r, m, area);
+        const p = toPixels(r, m, part);
         if (p) out.push(p);
       }
       return merged(out);
@@ -279,7 +284,7 @@ export class SceneCache {
     const count = underPatches.length + overPatches.length;
     if (count === 0) return;
     const patched = [...underPatches, ...overPatches].reduce((sum, p) => sum + p.width * p.height, 0);
-    if (count > MAX_PATCHES || patched > MAX_PATCHED_SHARE * 2 * area.width * area.height) {
+    if (count > MAX_PATCHES || patched > MAX_PATCHED_SHARE * 2 * part.width * part.height) {
       this.paintWhole(frame, split);
       return;
     }
@@ -306,8 +311,10 @@ export class SceneCache {
     this.backgroundKey = frame.backgroundKey;
     this.under.reset(frame.area, frame.now);
     this.over.reset(frame.area, frame.now);
-    this.paintUnder(frame.area, frame, split);
-    this.paintOver(frame.area, frame, split);
+    // Only the screen: the rest is painted as pans bring it into view.
+    const screen = this.under.screen(frame.now, frame.width, frame.height) as PixelRect;
+    for (const p of this.under.fillTo(screen)) this.paintUnder(p, frame, split);
+    for (const p of this.over.fillTo(screen)) this.paintOver(p, frame, split);
   }
 
   /** Paints a device rectangle of the under picture afresh: the background and every resting item that reaches into it. */
