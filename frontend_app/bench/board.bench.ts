@@ -48,6 +48,25 @@ const DRAG = `async ({ frames }) => {
   return { deltas };
 }`;
 
+// Runs inside the page: wheel ticks zooming out about the middle (one every
+// fourth frame), then frames until the zoom rests, recording the time between frames.
+const WHEEL = `async ({ ticks }) => {
+  const { engine } = window.cbnBoard;
+  const canvas = engine.canvas;
+  const r = canvas.getBoundingClientRect();
+  const deltas = [];
+  let last = await new Promise((res) => requestAnimationFrame(res));
+  for (let i = 0; ; i += 1) {
+    if (i < ticks * 4 && i % 4 === 0)
+      canvas.dispatchEvent(new WheelEvent('wheel', { bubbles: true, cancelable: true, clientX: r.left + r.width / 2, clientY: r.top + r.height / 2, deltaY: 100, deltaMode: 0 }));
+    const now = await new Promise((res) => requestAnimationFrame(res));
+    deltas.push(now - last);
+    last = now;
+    if (i >= ticks * 4 && !engine.framePending) break;
+  }
+  return { deltas };
+}`;
+
 // Runs inside the page: the work of one frame, drawn and rasterised, after
 // each step: "drag" moves a pressed card, "pan" moves the camera, "change"
 // selects and unselects a card (the cached pictures are painted again where
@@ -126,6 +145,10 @@ it(`board frame times and idle cost with ${ITEMS} items`, async () => {
     // and with the whole board in view
     await page.evaluate(() => window.cbnBoard.engine.fitToContent(window.cbnBoard.scene.nodes, 80, true));
     const whole = (await page.evaluate(`(${DRAG})({ frames: ${FRAMES} })`)) as { deltas: number[] };
+    // zooming out from a closer view to the whole board and a little past it
+    await page.evaluate(() => window.cbnBoard.engine.setView(0, 0, 0.3));
+    const wheel = (await page.evaluate(`(${WHEEL})({ ticks: 8 })`)) as { deltas: number[] };
+    await page.evaluate(() => window.cbnBoard.engine.fitToContent(window.cbnBoard.scene.nodes, 80, true));
 
     const cdp = await page.context().newCDPSession(page);
     await cdp.send('Performance.enable');
@@ -160,6 +183,7 @@ it(`board frame times and idle cost with ${ITEMS} items`, async () => {
 
     const f = quantiles(drag.deltas);
     const wf = quantiles(whole.deltas);
+    const zf = quantiles(wheel.deltas);
     const q = (v: { median: number; p95: number; max: number }) =>
       `median ${ms(v.median)}, p95 ${ms(v.p95)}, max ${ms(v.max)}`;
     console.log(
@@ -167,6 +191,7 @@ it(`board frame times and idle cost with ${ITEMS} items`, async () => {
         `board, ${ITEMS} cards and ${ITEMS - 1} strings, ${FRAMES} frames, one mouse move per frame:`,
         `  dragging one card at zoom 0.6          frame ${q(f)}   (goal under ${GOAL})`,
         `  dragging one card, whole board shown   frame ${q(wf)}   (goal under ${GOAL})`,
+        `  zooming out, 8 wheel ticks from 0.3    frame ${q(zf)}   (${wheel.deltas.length} frames; goal under ${GOAL})`,
         `one frame's work, drawn and rasterised, ${WORK_FRAMES} frames:`,
         `  whole board shown, drawn directly      ${q(wholeWork.direct)}   (every frame before the cached pictures)`,
         `  whole board shown, dragging a card     ${q(wholeWork.drag)}   (goal under ${GOAL})`,

@@ -187,18 +187,21 @@ describe('the cached pictures of a board', () => {
     expect(after.texts).toEqual([]);
   });
 
-  it('are stretched while the zoom eases, and painted sharp once the camera rests', () => {
+  it.each([
+    ['in', 1.5],
+    ['out', 1 / 1.5],
+  ])('are stretched while the zoom eases %s, and painted sharp once the camera rests', (_way, factor) => {
     const { engine, frame } = setUp();
-    engine.zoomAt(400, 300, 1.5);
+    engine.zoomAt(400, 300, factor);
     const { ran, calls } = frame();
     expect(ran).toBeGreaterThan(10);
     // a few paints as the stretch runs out or the screen leaves the pictures, and the last one sharp
-    expect(engine.layerPaints.whole - 1).toBeLessThan(ran / 3);
-    expect(engine.camera.zoom).toBe(1.5);
+    expect(engine.layerPaints.whole - 1).toBeLessThan(ran / 4);
+    expect(engine.camera.zoom).toBeCloseTo(factor, 10);
     const last = copies(calls).at(-1)!;
     expect(last.args).toHaveLength(3);
     const stretched = copies(calls).filter((c) => c.args.length === 5);
-    expect(stretched.length).toBeGreaterThan(0);
+    expect(stretched.length).toBeGreaterThan(ran);
   });
 
   it('are not kept for a screen too large for their budget: the scene is drawn straight onto the screen', () => {

@@ -311,10 +311,13 @@ export class SceneCache {
     this.backgroundKey = frame.backgroundKey;
     this.under.reset(frame.area, frame.now);
     this.over.reset(frame.area, frame.now);
-    // Only the screen: the rest is painted as pans bring it into view.
+    // At rest only the screen: the rest is painted as pans bring it into view.
+    // While the zoom eases all of it, so that the next frames zooming out can
+    // stretch it too instead of painting again.
     const screen = this.under.screen(frame.now, frame.width, frame.height) as PixelRect;
-    for (const p of this.under.fillTo(screen)) this.paintUnder(p, frame, split);
-    for (const p of this.over.fillTo(screen)) this.paintOver(p, frame, split);
+    const fill = frame.stretch ? frame.area : screen;
+    for (const p of this.under.fillTo(fill)) this.paintUnder(p, frame, split);
+    for (const p of this.over.fillTo(fill)) this.paintOver(p, frame, split);
   }
 
   /** Paints a device rectangle of the under picture afresh: the background and every resting item that reaches into it. */
