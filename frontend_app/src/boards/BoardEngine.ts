@@ -46,10 +46,11 @@ const MAX_DPR = 2;
 /** How far the cached pictures reach past each edge of the screen, as a share of its width or height. */
 export const LAYER_REACH = 0.25;
 /**
- * Pixels one cached picture may hold (48 MB); a screen larger than this is
- * drawn directly every frame.
+ * Pixels each of the two cached pictures may hold (36 MB); the reach past the
+ * screen shrinks to stay within it, and a screen larger than this is drawn
+ * directly every frame.
  */
-export const LAYER_BUDGET = 12_000_000;
+export const LAYER_BUDGET = 9_000_000;
 
 function windowFrames(): FrameScheduler {
   return { request: (cb) => window.requestAnimationFrame(() => cb()), cancel: (h) => window.cancelAnimationFrame(h) };
