@@ -197,17 +197,10 @@ export class BoardScene {
    * (the world rectangle on screen) what lies wholly outside it is skipped.
    */
   draw(ctx: CanvasRenderingContext2D, zoom: number, visible?: Rect): void {
-    this.drawItems(ctx, 0, this.nodes.length, visible);
-    drawStrings(ctx, zoom, visible, this.joinedStrings());
-  }
-
-  private drawItems(ctx: CanvasRenderingContext2D, from: number, to: number, visible?: Rect): void {
     // One transform read for all items: each read makes a matrix object.
     const scale = transformScale(ctx);
-    for (let i = from; i < to; i += 1) {
-      const n = this.nodes[i]!;
-      if (!visible || rectsMeet(itemExtent(n), visible)) drawItem(ctx, n, scale);
-    }
+    for (const n of this.nodes) if (!visible || rectsMeet(itemExtent(n), visible)) drawItem(ctx, n, scale);
+    drawStrings(ctx, zoom, visible, this.joinedStrings());
   }
 
   /** The strings whose two ends exist, in order; an id names the first item that has it. */

@@ -7,10 +7,10 @@
 // Each frame reads back from every item and string what its drawing depends
 // on (drawItems.ts lists it), whoever changed it: the view, the controller or
 // an editor. Only the rectangles that changed are painted again, clipped, with
-// everything that reaches into them; a pan past the pictures' edge moves them
-// and paints the strip that came into view. A new zoom, theme or background
-// paints them whole. While the zoom eases the pictures are stretched, and
-// painted sharp once the camera rests.
+// everything that reaches into them; a pan paints the strip it brings into
+// view, and past the pictures' edge moves them on. A new zoom, theme or
+// background paints them anew (at rest, only the screen's part). While the
+// zoom eases the pictures are stretched, and painted sharp once it rests.
 import type { Camera } from '../camera';
 import type { Rect } from '../geometry';
 import type { BoardConnection, BoardItem } from '../items';
