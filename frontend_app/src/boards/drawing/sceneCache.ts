@@ -241,18 +241,8 @@ export class SceneCache {
       this.paintWhole(frame, split);
       return;
     }
-    const zoom = now.scale / frame.dpr;
     // Items lie on the under picture only, strings on the over one.
-    const itemDirt = changes(this.items, split.resting, itemTrace, itemExtent);
-    const stringDirt = changes(
-      this.strings,
-      split.restingStrings.map((j) => j.string),
-      (t, s) => stringTrace(t, this.joined.get(s) as JoinedString),
-      (s) => {
-        const j = this.joined.get(s) as JoinedString;
-        return stringExtent(s, j.source.pinAnchor, j.target.pinAnchor, zoom);
-      },
-    );
+    const { itemDirt, stringDirt } = this.record(split, now.scale / frame.dpr);
     if (painted.scale !== now.scale) {
       // A stand-in while the zoom eases, as long as nothing changed on it.
       const changed = itemDirt.length > 0 || stringDirt.length > 0;
@@ -293,13 +283,10 @@ export class SceneCache {
     for (const p of overPatches) this.paintOver(p, frame, split);
   }
 
-  private paintWhole(frame: CacheFrame, split: SceneSplit): void {
-    this.paints += 1;
-    this.items.clear();
-    this.strings.clear();
-    const zoom = frame.now.scale / frame.dpr;
-    changes(this.items, split.resting, itemTrace, itemExtent);
-    changes(
+  /** Brings the records up to this frame; answers where the items' and the strings' pixels changed. */
+  private record(split: SceneSplit, zoom: number): { itemDirt: Rect[]; stringDirt: Rect[] } {
+    const itemDirt = changes(this.items, split.resting, itemTrace, itemExtent);
+    const stringDirt = changes(
       this.strings,
       split.restingStrings.map((j) => j.string),
       (t, s) => stringTrace(t, this.joined.get(s) as JoinedString),
@@ -308,6 +295,14 @@ export class SceneCache {
         return stringExtent(s, j.source.pinAnchor, j.target.pinAnchor, zoom);
       },
     );
+    return { itemDirt, stringDirt };
+  }
+
+  private paintWhole(frame: CacheFrame, split: SceneSplit): void {
+    this.paints += 1;
+    this.items.clear();
+    this.strings.clear();
+    this.record(split, frame.now.scale / frame.dpr);
     this.backgroundKey = frame.backgroundKey;
     this.under.reset(frame.area, frame.now);
     this.over.reset(frame.area, frame.now);
