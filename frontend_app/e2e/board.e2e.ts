@@ -1,6 +1,7 @@
 // The board's canvas in Chromium, on the fixture board: adding, dragging,
 // strings, box selection, deleting, zooming about the pointer, drawing only
-// on change, and both themes.
+// on change, both themes, and the cached pictures showing what a direct
+// drawing shows.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -184,6 +185,89 @@ describe('themes', () => {
       return { x: Math.round(p.x), y: Math.round(p.y) };
     });
     expect(await pixel(body.x, body.y)).toEqual([0xf5, 0xf0, 0xe8]);
+    expect(boardErrors(page)).toEqual([]);
+  });
+});
+
+/** How far the frame drawn through the cached pictures is from one drawn directly. */
+function cachedAgainstDirect(page: Page): Promise<{ off: number; most: number }> {
+  return page.evaluate(() => {
+    const e = window.cbnBoard.engine;
+    const read = () => {
+      const c = e.canvas;
+      const probe = document.createElement('canvas');
+      probe.width = c.width;
+      probe.height = c.height;
+      const ctx = probe.getContext('2d')!;
+      ctx.drawImage(c, 0, 0);
+      return ctx.getImageData(0, 0, c.width, c.height).data;
+    };
+    e.draw();
+    const cached = read();
+    e.drawUncached();
+    const direct = read();
+    e.draw();
+    let off = 0;
+    let most = 0;
+    for (let i = 0; i < cached.length; i += 4) {
+      let d = 0;
+      for (let k = 0; k < 4; k += 1) d = Math.max(d, Math.abs(cached[i + k]! - direct[i + k]!));
+      if (d > 2) off += 1;
+      most = Math.max(most, d);
+    }
+    return { off, most };
+  });
+}
+
+describe('the cached pictures', () => {
+  it('show what a direct drawing shows, after pans past their edges, a drag, a selection and a new background', async () => {
+    const page = await openBoard(env);
+    const steps: [string, () => Promise<void>][] = [
+      ['opened', async () => {}],
+      ['zoomed out', () => page.evaluate(() => window.cbnBoard.engine.setView(370, 190, 0.5))],
+      ['panned a little', () => page.evaluate(() => void (window.cbnBoard.engine.camera.x += 37))],
+      ['panned past the right edge', () => page.evaluate(() => void (window.cbnBoard.engine.camera.x += 263))],
+      ['panned back past the left edge', () => page.evaluate(() => void (window.cbnBoard.engine.camera.x -= 300))],
+      ['panned past the bottom edge', () => page.evaluate(() => void (window.cbnBoard.engine.camera.y += 160))],
+      [
+        'a picture dragged',
+        async () => {
+          const grab = await itemCentre(page, 'photo');
+          await page.mouse.move(grab.x, grab.y);
+          await page.mouse.down();
+          await page.mouse.move(grab.x + 70, grab.y - 30, { steps: 4 });
+          await page.mouse.up();
+        },
+      ],
+      [
+        'a card and the string selected',
+        async () => {
+          const w = await itemCentre(page, 'witness');
+          await page.mouse.click(w.x, w.y);
+          await page.evaluate(() => void (window.cbnBoard.scene.connections[0]!.selected = true));
+        },
+      ],
+      [
+        'a cork background',
+        () => page.evaluate(() => void (window.cbnBoard.engine.background = { type: 'texture', id: 'cork' })),
+      ],
+      ['back at full size', () => page.evaluate(() => window.cbnBoard.engine.setView(200, 150, 1))],
+    ];
+    const seen: Record<string, { off: number; most: number }> = {};
+    for (const [name, step] of steps) {
+      await step();
+      await page.evaluate(() => window.cbnBoard.engine.invalidate());
+      await settled(page);
+      seen[name] = await cachedAgainstDirect(page);
+    }
+    // A few anti-aliased pixels (grid crossings, a texture's sampling) may differ by a few steps of 255; nothing more.
+    const pixels = await page.evaluate(
+      () => window.cbnBoard.engine.canvas.width * window.cbnBoard.engine.canvas.height,
+    );
+    for (const [name, d] of Object.entries(seen)) {
+      expect(d.most, name).toBeLessThanOrEqual(12);
+      expect(d.off, name).toBeLessThan(pixels / 500);
+    }
     expect(boardErrors(page)).toEqual([]);
   });
 });

@@ -1,5 +1,6 @@
 // The whole-map picture of a map too large to draw at once, in Chromium: it
-// is drawn band by band, every band lands in the picture, and a picture whose
+// is painted from the layout a part at a time, looks like the picture of the
+// drawing itself, leaves no stretch of the picture empty, and a picture whose
 // text would be too small to read is saved only when the user says so.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
@@ -87,7 +88,7 @@ function emptyBands(
 }
 
 describe('the picture of a large map', () => {
-  it('asks before saving text too small to read, saves nothing on Cancel, and draws every band on Save anyway', async () => {
+  it('asks before saving text too small to read, saves nothing on Cancel, and draws all of it on Save anyway', async () => {
     const page = await open(3000);
     await choosePng(page);
     const dialog = page.getByRole('dialog', { name: 'Text too small to read' });
@@ -108,7 +109,7 @@ describe('the picture of a large map', () => {
     expect(empty).toEqual([]);
   });
 
-  it('cuts a wide map into bands across its width, and draws every one', async () => {
+  it('draws a wide map across its whole width', async () => {
     const page = await open(0);
     // Two chains of 900 nodes, one each side: far wider than tall.
     await page.evaluate(() => {
@@ -127,5 +128,93 @@ describe('the picture of a large map', () => {
     const { width, empty } = await emptyBands(page, (await page.evaluate(() => window.__pictures!))[0]!, 64);
     expect(width).toBe(16_384);
     expect(empty).toEqual([]);
+  });
+
+  it('painted from the layout, looks like the picture of the drawing itself', async () => {
+    const page = await open(0);
+    const result = await page.evaluate(async () => {
+      const thumb = (() => {
+        const c = document.createElement('canvas');
+        c.width = 96;
+        c.height = 64;
+        const x = c.getContext('2d')!;
+        const g = x.createLinearGradient(0, 0, 96, 64);
+        g.addColorStop(0, '#f00');
+        g.addColorStop(1, '#00f');
+        x.fillStyle = g;
+        x.fillRect(0, 0, 96, 64);
+        return c.toDataURL('image/png');
+      })();
+      let n = 0;
+      const node = (text: string, extra: object = {}, children: unknown[] = []) => ({
+        id: `t${n++}`,
+        text,
+        children,
+        ...extra,
+      });
+      const file = (i: number) => ({
+        attachment_id: `a${i}`,
+        name: `f${i}.pdf`,
+        content_type: 'application/pdf',
+        size_bytes: 1,
+      });
+      // Every part a node can show; the outermost nodes are plain, so both pictures have the same bounds.
+      const tree = {
+        id: 'root',
+        text: 'Central Topic',
+        children: [
+          node('plain first'),
+          node('Checked parent', { checked: true }, [
+            node('done', { checked: true }),
+            node('todo', { checked: false }),
+          ]),
+          node('Progress quarter', { progress: 25 }),
+          node('Progress done', { progress: 100, icons: ['Star'] }),
+          node('Icons', { progress: 0, icons: ['Star', 'Heart', 'Bug'] }),
+          node('Own colour', { color: '#0ea5e9', icons: ['Flag'], checked: false, tags: ['later'] }),
+          node('Tagged', { tags: ['later', 'a-very-long-tag-name'], notes: 'n', attachments: [file(1), file(2)] }),
+          node('Dated', { startDate: '2026-12-20T09:00', endDate: '2026-12-24T18:30' }),
+          node('Links', {
+            urls: [{ url: 'https://example.com', label: 'Example site' }],
+            link: { type: 'vault', id: 'v1', label: 'Plans vault' },
+          }),
+          node('Picture', { image: { thumb, w: 96, h: 64, name: 'p' } }),
+          node('Folded', { collapsed: true }, [node('hidden')]),
+          node('Two lines\nof text'),
+          node('plain last'),
+          node('Left', { side: 'left', icons: ['Star'] }, [node('left child', { progress: 50 })]),
+        ],
+      };
+      const { session } = window.cbnEditor;
+      session.commitTree(tree as unknown as typeof session.tree);
+      session.select('');
+      await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+      const live = document.querySelector<SVGSVGElement>('svg.mm-canvas')!;
+      const { MapPictureRenderer, drawWholeMap } = window.cbnPicture!;
+      const date = '2026-01-02T03:04:00Z';
+      const drawn = await MapPictureRenderer.renderMapPicture(live, 'v1', date);
+      const whole = drawWholeMap({
+        tree: session.tree,
+        layout: session.layout(),
+        hiddenSides: session.hiddenSides,
+        like: live,
+      });
+      const painted = await MapPictureRenderer.renderMapPicture(whole, 'v1', date);
+      const a = drawn.getContext('2d')!.getImageData(0, 0, drawn.width, drawn.height).data;
+      const b = painted.getContext('2d')!.getImageData(0, 0, painted.width, painted.height).data;
+      let far = 0;
+      let most = 0;
+      for (let i = 0; i < Math.min(a.length, b.length); i += 4) {
+        const d = Math.max(Math.abs(a[i]! - b[i]!), Math.abs(a[i + 1]! - b[i + 1]!), Math.abs(a[i + 2]! - b[i + 2]!));
+        if (d > 32) far += 1;
+        most = Math.max(most, d);
+      }
+      return { drawn: [drawn.width, drawn.height], painted: [painted.width, painted.height], far, most };
+    });
+    expect(result.painted).toEqual(result.drawn);
+    // Text is placed to a fraction of a pixel apart: glyph edges differ a little, shapes not at all.
+    const pixels = result.drawn[0]! * result.drawn[1]!;
+    expect(result.far).toBeLessThan(pixels * 0.0005);
+    expect(result.most).toBeLessThan(128);
   });
 });

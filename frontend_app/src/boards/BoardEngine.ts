@@ -4,6 +4,10 @@
 // while the camera is still easing, so an idle board costs nothing. Whoever
 // changes the scene or the camera outside the controller (the board view
 // adding an item, restoring a view) calls invalidate.
+//
+// A scene given as `layers` is kept as cached pictures of its resting part
+// (drawing/sceneCache.ts): a pan is then a copy, a drag draws only the
+// dragged items and their strings, and a change paints only where it shows.
 import type { BoardBackground } from './boardDocument';
 import {
   fitCamera,
@@ -19,7 +23,10 @@ import {
   type Camera,
   type CameraMotion,
 } from './camera';
+import type { LayeredScene } from './BoardScene';
 import { drawBackground, texturePatterns, type PatternSource } from './drawing/background';
+import type { DeviceMapping, LayerCanvas, PixelRect } from './drawing/rasterLayer';
+import { SceneCache } from './drawing/sceneCache';
 import type { Point, Rect } from './geometry';
 
 export interface FrameScheduler {
@@ -36,6 +43,14 @@ export interface BoardEngineOptions {
 }
 
 const MAX_DPR = 2;
+/** How far the cached pictures reach past each edge of the screen, as a share of its width or height. */
+export const LAYER_REACH = 0.25;
+/**
+ * Pixels each of the two cached pictures may hold (36 MB); the reach past the
+ * screen shrinks to stay within it, and a screen larger than this is drawn
+ * directly every frame.
+ */
+export const LAYER_BUDGET = 9_000_000;
 
 function windowFrames(): FrameScheduler {
   return { request: (cb) => window.requestAnimationFrame(() => cb()), cancel: (h) => window.cancelAnimationFrame(h) };
@@ -59,6 +74,8 @@ export class BoardEngine {
   onZoomChange: ((zoom: number) => void) | null = null;
   /** Frames drawn since the engine was built (for tests and the benchmark). */
   drawCount = 0;
+  private _layers: LayeredScene | null = null;
+  private readonly cache: SceneCache;
   private readonly motion: CameraMotion = newMotion();
   private readonly frames: FrameScheduler;
   private readonly patterns: PatternSource;
@@ -77,12 +94,14 @@ export class BoardEngine {
     const reported = options.dpr ?? (typeof window !== 'undefined' ? window.devicePixelRatio : 1);
     this.dpr = Math.min(MAX_DPR, reported > 0 ? reported : 1);
     this.frames = options.frames ?? windowFrames();
-    this.patterns = texturePatterns(ctx, (w, h) => {
-      const tile = canvas.ownerDocument.createElement('canvas');
-      tile.width = w;
-      tile.height = h;
-      return tile;
-    });
+    const makeCanvas = (w: number, h: number): LayerCanvas => {
+      const made = canvas.ownerDocument.createElement('canvas');
+      made.width = w;
+      made.height = h;
+      return made;
+    };
+    this.patterns = texturePatterns(ctx, makeCanvas);
+    this.cache = new SceneCache(makeCanvas);
     const parent = canvas.parentElement;
     this.stopObserving = parent ? (options.observeSize ?? resizeObserverOn)(parent, () => this.resize()) : () => {};
     this.resize();
@@ -115,6 +134,25 @@ export class BoardEngine {
   set background(background: BoardBackground | null) {
     this._background = background;
     this.invalidate();
+  }
+
+  /**
+   * The scene, drawn through cached layers; `onDraw` is not called while one
+   * is set.
+   */
+  get layers(): LayeredScene | null {
+    return this._layers;
+  }
+
+  set layers(scene: LayeredScene | null) {
+    this._layers = scene;
+    this.cache.release();
+    this.invalidate();
+  }
+
+  /** Times the cached pictures were painted whole, and patched where something changed. */
+  get layerPaints(): { whole: number; patched: number } {
+    return { whole: this.cache.paints, patched: this.cache.patches };
   }
 
   /** Whether a frame is waiting to be drawn. */
@@ -157,19 +195,78 @@ export class BoardEngine {
   }
 
   draw(): void {
-    const ctx = this.ctx;
     this.drawCount += 1;
+    const layers = this._layers;
+    const area = layers ? this.layerArea() : null;
+    if (layers && area) this.drawLayered(layers, area);
+    else this.drawDirect(layers);
+  }
+
+  /**
+   * One frame drawn straight onto the canvas, the cached pictures left as
+   * they are: for checking that they show what a direct drawing shows.
+   */
+  drawUncached(): void {
+    this.drawDirect(this._layers);
+  }
+
+  /** The cached pictures' area in screen device pixels, or null when it would be too large. */
+  private layerArea(): PixelRect | null {
+    const w = this.canvas.width;
+    const h = this.canvas.height;
+    if (w <= 0 || h <= 0 || w * h > LAYER_BUDGET) return null;
+    const reach = Math.min(LAYER_REACH, (Math.sqrt(LAYER_BUDGET / (w * h)) - 1) / 2);
+    const rx = Math.floor(w * reach);
+    const ry = Math.floor(h * reach);
+    return { x: -rx, y: -ry, width: w + 2 * rx, height: h + 2 * ry };
+  }
+
+  private drawDirect(layers: LayeredScene | null): void {
+    const ctx = this.ctx;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.clearRect(0, 0, this.canvas.width, this.canvas.height);
     ctx.scale(this.dpr, this.dpr);
     const cam = this.motion.camera;
-    drawBackground(ctx, cam, this.width, this.height, this._background, this._lightMode, this.patterns);
+    drawBackground(
+      ctx,
+      cam,
+      { x: 0, y: 0, width: this.width, height: this.height },
+      this._background,
+      this._lightMode,
+      this.patterns,
+    );
     ctx.save();
     ctx.translate(cam.x, cam.y);
     ctx.scale(cam.zoom, cam.zoom);
-    this.onDraw?.(ctx, cam);
+    if (layers) layers.drawAll(ctx, cam.zoom, this.visibleWorld());
+    else this.onDraw?.(ctx, cam);
     ctx.restore();
     this.onDrawUI?.(ctx, cam);
+  }
+
+  private drawLayered(layers: LayeredScene, area: PixelRect): void {
+    const cam = this.motion.camera;
+    const dpr = this.dpr;
+    const now: DeviceMapping = { scale: cam.zoom * dpr, x: cam.x * dpr, y: cam.y * dpr };
+    const bg = this._background;
+    this.cache.draw(
+      this.ctx,
+      {
+        now,
+        width: this.canvas.width,
+        height: this.canvas.height,
+        dpr,
+        area,
+        // Stretched only while the camera is still easing: at rest the pictures are sharp.
+        stretch: isMoving(this.motion),
+        backgroundKey: `${this._lightMode}|${bg?.type ?? ''}|${bg?.type === 'texture' ? bg.id : bg?.type === 'color' ? bg.color : ''}`,
+        paintBackground: (ctx, camera, screen) =>
+          drawBackground(ctx, camera, screen, this._background, this._lightMode, this.patterns),
+      },
+      layers.split(),
+    );
+    this.ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
+    this.onDrawUI?.(this.ctx, cam);
   }
 
   /** The world rectangle the canvas shows. */
@@ -221,5 +318,6 @@ export class BoardEngine {
     if (this.pending !== null) this.frames.cancel(this.pending);
     this.pending = null;
     this.stopObserving();
+    this.cache.release();
   }
 }

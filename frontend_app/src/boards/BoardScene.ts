@@ -3,8 +3,10 @@
 // neither drawn nor hit.
 import type { BoardConnectionRecord, BoardItemRecord } from './boardDocument';
 import { newBoardId, type IdPrefix, type RandomFill } from './boardIds';
-import { centreOf, curveBounds, rectContains, spanRect, stringCurve, type Rect } from './geometry';
-import { drawConnection, drawItem } from './drawing/drawItems';
+import { centreOf, rectContains, spanRect, type Rect } from './geometry';
+import { drawConnection, drawItem, itemExtent, rectsMeet, stringExtent } from './drawing/drawItems';
+import { transformScale } from './drawing/primitives';
+import type { JoinedString, SceneSplit } from './drawing/sceneCache';
 import {
   BoardCard,
   BoardConnection,
@@ -30,22 +32,35 @@ export interface BoardSceneOptions {
 export type PartialItemRecord = Partial<BoardItemRecord> | Readonly<Record<string, unknown>>;
 
 const DUPLICATE_OFFSET = 24;
-// Room for shadows and pins beyond an item's rectangle.
-const ITEM_MARGIN = 40;
 
-function overlaps(a: Rect, b: Rect, margin: number): boolean {
-  return (
-    b.x - margin <= a.x + a.width &&
-    b.x + b.width + margin >= a.x &&
-    b.y - margin <= a.y + a.height &&
-    b.y + b.height + margin >= a.y
-  );
+/**
+ * A scene as the engine draws it through cached pictures: the resting part is
+ * kept, the items moving with the pointer are drawn over it each frame.
+ * Moving items are the dragged ones and every item above the lowest of them,
+ * so the stacking order stays as drawn directly; strings lie over all items,
+ * so the strings between resting items lie over the moving items too.
+ */
+export interface LayeredScene {
+  /** This frame's resting and moving parts. */
+  split(): SceneSplit;
+  /** The whole scene, for a frame drawn without cached pictures. */
+  drawAll(ctx: CanvasRenderingContext2D, zoom: number, visible: Rect): void;
 }
 
-/** Room for a string's glow, arrowhead and label box beyond its control points. */
-function stringMargin(c: BoardConnection, zoom: number): number {
-  const fontSize = Math.max(9, 11 / zoom);
-  return 30 / zoom + fontSize * c.label.length;
+function drawStrings(
+  ctx: CanvasRenderingContext2D,
+  zoom: number,
+  visible: Rect | undefined,
+  strings: readonly JoinedString[],
+): void {
+  if (strings.length === 0) return;
+  const scale = transformScale(ctx);
+  for (const { string, source, target } of strings) {
+    const s = source.pinAnchor;
+    const t = target.pinAnchor;
+    if (visible && !rectsMeet(stringExtent(string, s, t, zoom), visible)) continue;
+    drawConnection(ctx, string, s, t, zoom, scale);
+  }
 }
 
 export class BoardScene {
@@ -182,19 +197,44 @@ export class BoardScene {
    * (the world rectangle on screen) what lies wholly outside it is skipped.
    */
   draw(ctx: CanvasRenderingContext2D, zoom: number, visible?: Rect): void {
+    // One transform read for all items: each read makes a matrix object.
+    const scale = transformScale(ctx);
+    for (const n of this.nodes) if (!visible || rectsMeet(itemExtent(n), visible)) drawItem(ctx, n, scale);
+    drawStrings(ctx, zoom, visible, this.joinedStrings());
+  }
+
+  /** The strings whose two ends exist, in order; an id names the first item that has it. */
+  private joinedStrings(): JoinedString[] {
     const byId = new Map<string, BoardItem>();
-    for (const n of this.nodes) {
-      if (!byId.has(n.id)) byId.set(n.id, n);
-      if (!visible || overlaps(visible, n.rect, ITEM_MARGIN)) drawItem(ctx, n);
+    for (const n of this.nodes) if (!byId.has(n.id)) byId.set(n.id, n);
+    const out: JoinedString[] = [];
+    for (const string of this.connections) {
+      const source = byId.get(string.sourceId);
+      const target = byId.get(string.targetId);
+      if (source && target) out.push({ string, source, target });
     }
-    for (const c of this.connections) {
-      const s = byId.get(c.sourceId);
-      const t = byId.get(c.targetId);
-      if (!s || !t) continue;
-      if (visible && !overlaps(visible, curveBounds(stringCurve(s.pinAnchor, t.pinAnchor)), stringMargin(c, zoom)))
-        continue;
-      drawConnection(ctx, c, s.pinAnchor, t.pinAnchor, zoom);
-    }
+    return out;
+  }
+
+  /** The scene drawn through cached pictures; `moving` answers the items that follow the pointer. */
+  layers(moving: () => readonly BoardItem[]): LayeredScene {
+    return {
+      split: () => {
+        const dragged = new Set(moving());
+        let from = this.nodes.length;
+        if (dragged.size > 0) {
+          const lowest = this.nodes.findIndex((n) => dragged.has(n));
+          if (lowest >= 0) from = lowest;
+        }
+        const above = new Set(this.nodes.slice(from));
+        const restingStrings: JoinedString[] = [];
+        const movingStrings: JoinedString[] = [];
+        for (const j of this.joinedStrings())
+          (above.has(j.source) || above.has(j.target) ? movingStrings : restingStrings).push(j);
+        return { resting: this.nodes.slice(0, from), moving: [...above], restingStrings, movingStrings };
+      },
+      drawAll: (ctx, zoom, visible) => this.draw(ctx, zoom, visible),
+    };
   }
 
   toData(): { cards: BoardItemRecord[]; connections: BoardConnectionRecord[] } {

@@ -51,5 +51,14 @@ export {
   type NodeDrawState,
   type NodeDrawHandlers,
 } from './render/Nodes';
+export {
+  BADGE_ICONS,
+  mapPaintOrder,
+  paintMapConnections,
+  paintMapNode,
+  type IconShape,
+  type MapPaintContext,
+  type PaintedPicture,
+} from './render/paintMap';
 export { formatBadgeDate } from './render/formatBadgeDate';
 export { safePictureUrl } from './render/paint';

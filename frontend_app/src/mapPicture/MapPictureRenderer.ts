@@ -1,9 +1,10 @@
 // The whole map as one raster picture, at zoom 1 and independent of the
 // view: a copy of the canvas's vector drawing, moved so its content sits
 // inside the margin, its colours resolved, its pictures embedded, drawn
-// scaled onto a canvas, with the badges on top.
-import type { MapRect } from '../map';
+// scaled onto a canvas, with the badges on top. A map too large for the
+// canvas to draw whole is painted from its layout instead (drawWholeMap).
 import { badgeDate, drawBadges, infoBadgeText } from './badges';
+import type { WholeMapDrawing } from './drawWholeMap';
 import { PICTURE_ERRORS } from './messages';
 import {
   BADGE_STRIP,
@@ -12,7 +13,6 @@ import {
   PIXEL_BUDGET,
   SCALE_LIMIT,
   SIDE_LIMIT,
-  bandCuts,
   pictureScale,
   pictureSize,
   unionOfBoxes,
@@ -99,15 +99,15 @@ function loadImage(url: string): Promise<HTMLImageElement> {
 }
 
 /**
- * A self-contained copy of the drawing as SVG text: its HTML fragments
- * removed, its pictures embedded, the content moved inside the margin, and
- * the view box showing `view` of the picture (map units).
+ * A self-contained copy of the drawing as SVG text of `width` × `height` map
+ * units: its HTML fragments removed, its pictures embedded, the content moved
+ * inside the margin.
  */
 async function svgText(
   drawing: SVGSVGElement,
   bounds: PictureBounds | null,
-  view: PictureBounds,
-  like: SVGSVGElement,
+  width: number,
+  height: number,
   colourOf: (name: string) => string,
 ): Promise<string> {
   const copy = drawing.cloneNode(true) as SVGSVGElement;
@@ -117,10 +117,10 @@ async function svgText(
     const group = Array.from(copy.children).find((child) => child.localName === 'g');
     group?.setAttribute('transform', `translate(${PICTURE_MARGIN - bounds.x}, ${PICTURE_MARGIN - bounds.y})`);
   }
-  copy.setAttribute('width', String(view.width));
-  copy.setAttribute('height', String(view.height));
-  copy.setAttribute('viewBox', `${view.x} ${view.y} ${view.width} ${view.height}`);
-  const font = like.isConnected ? getComputedStyle(like).fontFamily : '';
+  copy.setAttribute('width', String(width));
+  copy.setAttribute('height', String(height));
+  copy.setAttribute('viewBox', `0 0 ${width} ${height}`);
+  const font = drawing.isConnected ? getComputedStyle(drawing).fontFamily : '';
   if (font) copy.setAttribute('font-family', font);
   copy.removeAttribute('class');
   let text = new XMLSerializer().serializeToString(copy);
@@ -129,7 +129,7 @@ async function svgText(
 }
 
 /**
- * A turn of the event loop, so input and frames go first between bands. A
+ * A turn of the event loop, so input and frames go first between parts. A
  * message, not a timer: nested timers wait at least 4 ms each.
  */
 function yieldToPage(): Promise<void> {
@@ -143,26 +143,8 @@ function yieldToPage(): Promise<void> {
   });
 }
 
-/**
- * A map too large to draw at once: its content bounds come from the layout,
- * and it draws, on request, only what meets an area, in the coordinates of the
- * whole map.
- */
-export interface BandedDrawing {
-  bounds: PictureBounds | null;
-  /** The left and the top edges of the drawn nodes, map units, each list sorted. */
-  starts: { x: readonly number[]; y: readonly number[] };
-  /** A drawing holding what meets the area; valid until the next call. */
-  draw: (area: MapRect) => SVGSVGElement;
-  /** The live drawing, for its font. */
-  like: SVGSVGElement;
-}
-
-/** Nodes per band: each band's drawing, decoding and painting stays well under a tenth of a second. */
-export const BAND_NODES = 250;
-
-/** The live drawing, or a large map's drawing made band by band. */
-export type PictureDrawing = SVGSVGElement | BandedDrawing;
+/** The live drawing, or a large map painted from its layout. */
+export type PictureDrawing = SVGSVGElement | WholeMapDrawing;
 
 export interface PictureOptions {
   /** The variables' values; the document root's computed style by default. */
@@ -180,9 +162,9 @@ export class MapPictureRenderer {
 
   /** The picture's size in map units and its scale, before anything is drawn. */
   static pictureSizeOf(drawing: PictureDrawing): { width: number; height: number; scale: number } {
-    const banded = 'draw' in drawing ? drawing : null;
-    const live = banded ? banded.like : (drawing as SVGSVGElement);
-    const bounds = banded ? banded.bounds : contentBounds(live);
+    const painted = 'paint' in drawing ? drawing : null;
+    const live = painted ? painted.like : (drawing as SVGSVGElement);
+    const bounds = painted ? painted.bounds : contentBounds(live);
     const size = pictureSize(bounds, bounds ? null : (displayedSize(live) ?? FALLBACK_SIZE));
     return { ...size, scale: pictureScale(size.width, size.height) };
   }
@@ -194,7 +176,7 @@ export class MapPictureRenderer {
   ): Promise<{ text: string; width: number; height: number }> {
     const bounds = contentBounds(drawing);
     const { width, height } = pictureSize(bounds, bounds ? null : (displayedSize(drawing) ?? FALLBACK_SIZE));
-    const text = await svgText(drawing, bounds, { x: 0, y: 0, width, height }, drawing, colourOf);
+    const text = await svgText(drawing, bounds, width, height, colourOf);
     return { text, width, height };
   }
 
@@ -205,11 +187,11 @@ export class MapPictureRenderer {
     date: string | null | undefined,
     options: PictureOptions = {},
   ): Promise<HTMLCanvasElement> {
-    const banded = 'draw' in drawing ? drawing : null;
-    const live = banded ? banded.like : (drawing as SVGSVGElement);
+    const painted = 'paint' in drawing ? drawing : null;
+    const live = painted ? painted.like : (drawing as SVGSVGElement);
     const colourOf = options.colourOf ?? rootColourValues(live.ownerDocument);
-    const whole = banded ? null : await MapPictureRenderer.pictureSvg(live, colourOf);
-    const size = whole ?? pictureSize(banded?.bounds ?? null, displayedSize(live) ?? FALLBACK_SIZE);
+    const whole = painted ? null : await MapPictureRenderer.pictureSvg(live, colourOf);
+    const size = whole ?? pictureSize(painted?.bounds ?? null, displayedSize(live) ?? FALLBACK_SIZE);
     const s = pictureScale(size.width, size.height);
     const canvas = live.ownerDocument.createElement('canvas');
     canvas.width = Math.round(size.width * s);
@@ -219,38 +201,24 @@ export class MapPictureRenderer {
     ctx.fillStyle = colourOf('--mm-canvas-bg').trim() || DEFAULT_BACKGROUND;
     ctx.fillRect(0, 0, canvas.width, canvas.height);
 
-    const paint = async (text: string, view: PictureBounds) => {
-      const picture = await loadImage(`data:image/svg+xml;charset=utf-8,${encodeURIComponent(text)}`);
+    if (whole) {
+      const picture = await loadImage(`data:image/svg+xml;charset=utf-8,${encodeURIComponent(whole.text)}`);
       ctx.save();
       ctx.scale(s, s);
-      ctx.drawImage(picture, view.x, view.y, view.width, view.height);
+      ctx.drawImage(picture, 0, 0, whole.width, whole.height);
       ctx.restore();
-    };
-    if (whole) {
-      await paint(whole.text, { x: 0, y: 0, width: whole.width, height: whole.height });
-    } else if (banded?.bounds) {
-      // Band by band, each its own small drawing, so the page answers in between;
-      // across the longer side, so a wide map is cut as finely as a tall one.
-      const bounds = banded.bounds;
-      const across = size.width > size.height;
-      const cuts = across
-        ? bandCuts(banded.starts.x, bounds.x, s, canvas.width, BAND_NODES)
-        : bandCuts(banded.starts.y, bounds.y, s, canvas.height, BAND_NODES);
-      for (let i = 0; i + 1 < cuts.length; i += 1) {
-        const from = (cuts[i] as number) / s;
-        const length = ((cuts[i + 1] as number) - (cuts[i] as number)) / s;
-        const view = across
-          ? { x: from, y: 0, width: length, height: size.height }
-          : { x: 0, y: from, width: size.width, height: length };
-        const part = banded.draw({
-          x: view.x + bounds.x - PICTURE_MARGIN,
-          y: view.y + bounds.y - PICTURE_MARGIN,
-          w: view.width,
-          h: view.height,
-        });
-        await paint(await svgText(part, bounds, view, live, colourOf), view);
+    } else if (painted?.bounds) {
+      const bounds = painted.bounds;
+      ctx.save();
+      ctx.scale(s, s);
+      ctx.translate(PICTURE_MARGIN - bounds.x, PICTURE_MARGIN - bounds.y);
+      await painted.paint(ctx, colourOf, async () => {
+        // Reading a pixel rasterises what was painted so far: each part's
+        // pixels are made in its own turn, not all at once at the end.
+        ctx.getImageData(0, 0, 1, 1);
         await yieldToPage();
-      }
+      });
+      ctx.restore();
     }
 
     drawBadges(ctx, canvas.width, canvas.height, s, infoBadgeText(versionLabel, badgeDate(date)), options.siteAddress);

@@ -1,17 +1,17 @@
 import { describe, expect, it, vi } from 'vitest';
 import { exportPng, type SmallText } from './exportPicture';
-import type { BandedDrawing } from './MapPictureRenderer';
+import type { WholeMapDrawing } from './drawWholeMap';
 
 /** A tall map's drawing: 200,000 units of nodes, so its picture's text is well under a pixel. */
-function tallDrawing(): BandedDrawing {
+function tallDrawing(): WholeMapDrawing {
   const like = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
   return {
     bounds: { x: 0, y: 0, width: 300, height: 200_000 },
-    starts: { x: [0], y: [0] },
-    draw: () => {
-      throw new Error('nothing is drawn before the answer');
+    paint: () => {
+      throw new Error('nothing is painted before the answer');
     },
     like,
+    dispose: () => {},
   };
 }
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { badgeDate, infoBadgeText } from './badges';
-import { bandCuts, LEGIBLE_TEXT_PX, pictureScale, pictureSize, pictureTextPx, unionOfBoxes } from './pictureGeometry';
+import { LEGIBLE_TEXT_PX, pictureScale, pictureSize, pictureTextPx, unionOfBoxes } from './pictureGeometry';
 
 describe('picture size and scale', () => {
   it.each([
@@ -50,18 +50,6 @@ describe('info badge', () => {
     const now = () => new Date('2025-11-30T23:59:00Z');
     expect(badgeDate('not a date', now)).toBe(badgeDate('2025-11-30T23:59:00Z'));
     expect(badgeDate(null, now)).toMatch(/2025 23:59$/);
-  });
-});
-
-describe('bands of a large picture', () => {
-  it.each([
-    ['one band when every node fits', [100, 200, 300], 0.5, 10, [0, 5120]],
-    // Cut at the 2nd and 4th node's edge: (300 - 100 + 40) × 0.5 and (700 - 100 + 40) × 0.5.
-    ['a cut at every second node', [100, 200, 300, 500, 700], 0.5, 2, [0, 120, 320, 5120]],
-    ['nodes level with each other never make an empty band', [100, 300, 300, 300, 300], 0.5, 1, [0, 120, 5120]],
-    ['edges past the picture are not cut', [100, 20_000], 0.5, 1, [0, 5120]],
-  ])('%s', (_, starts, scale, perBand, cuts) => {
-    expect(bandCuts(starts, 100, scale, 5120, perBand)).toEqual(cuts);
   });
 });
 

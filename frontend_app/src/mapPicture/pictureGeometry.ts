@@ -61,25 +61,3 @@ export function unionOfBoxes(boxes: readonly PictureBounds[]): PictureBounds | n
 export function pictureTextPx(scale: number): number {
   return NODE_TEXT_SIZE * scale;
 }
-
-/**
- * Picture rows (or columns) at which the bands meet, from 0 to the picture's
- * length along that side: a band holds about `perBand` nodes, so no band
- * keeps the page for long. `starts` are the nodes' top (or left) edges in map
- * units, sorted; `origin` is the content's top (or left) edge.
- */
-export function bandCuts(
-  starts: readonly number[],
-  origin: number,
-  scale: number,
-  pixelLength: number,
-  perBand: number,
-): number[] {
-  const cuts = [0];
-  for (let i = perBand; i < starts.length; i += perBand) {
-    const cut = Math.round(((starts[i] as number) - origin + PICTURE_MARGIN) * scale);
-    if (cut > (cuts[cuts.length - 1] as number) && cut < pixelLength) cuts.push(cut);
-  }
-  cuts.push(pixelLength);
-  return cuts;
-}

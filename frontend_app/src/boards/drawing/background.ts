@@ -19,25 +19,29 @@ const CELL = 40;
 /** Makes a repeating pattern for a texture id, or null when the id has no tile. */
 export type PatternSource = (id: string) => CanvasPattern | null;
 
-function gridLines(
-  ctx: CanvasRenderingContext2D,
-  camera: Camera,
-  width: number,
-  height: number,
-  s: number,
-  colour: string,
-): void {
+/** A rectangle of the screen in CSS pixels; a cached layer reaches past the screen's edges. */
+export interface ScreenArea {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+// Lines through world multiples of the cell, so the grid moves with the board.
+function gridLines(ctx: CanvasRenderingContext2D, camera: Camera, area: ScreenArea, s: number, colour: string): void {
   if (!(s > 0)) return;
+  const right = area.x + area.width;
+  const bottom = area.y + area.height;
   ctx.beginPath();
-  const ox = ((camera.x % s) + s) % s;
-  for (let x = ox - s; x < width + s; x += s) {
-    ctx.moveTo(x, 0);
-    ctx.lineTo(x, height);
+  const ox = area.x + ((((camera.x - area.x) % s) + s) % s);
+  for (let x = ox - s; x < right + s; x += s) {
+    ctx.moveTo(x, area.y);
+    ctx.lineTo(x, bottom);
   }
-  const oy = ((camera.y % s) + s) % s;
-  for (let y = oy - s; y < height + s; y += s) {
-    ctx.moveTo(0, y);
-    ctx.lineTo(width, y);
+  const oy = area.y + ((((camera.y - area.y) % s) + s) % s);
+  for (let y = oy - s; y < bottom + s; y += s) {
+    ctx.moveTo(area.x, y);
+    ctx.lineTo(right, y);
   }
   ctx.strokeStyle = colour;
   ctx.lineWidth = 1;
@@ -47,31 +51,31 @@ function gridLines(
 export function drawBackground(
   ctx: CanvasRenderingContext2D,
   camera: Camera,
-  width: number,
-  height: number,
+  area: ScreenArea,
   background: BoardBackground | null,
   lightMode: boolean,
   patternOf: PatternSource,
 ): void {
   const plain = lightMode ? LIGHT_BACKGROUND : DARK_BACKGROUND;
+  const fill = (style: string | CanvasPattern) => {
+    ctx.fillStyle = style;
+    ctx.fillRect(area.x, area.y, area.width, area.height);
+  };
   if (background?.type === 'texture') {
     const pattern = patternOf(background.id);
     if (!pattern) {
-      ctx.fillStyle = plain;
-      ctx.fillRect(0, 0, width, height);
+      fill(plain);
       return;
     }
     pattern.setTransform({ a: camera.zoom, b: 0, c: 0, d: camera.zoom, e: camera.x, f: camera.y });
-    ctx.fillStyle = pattern;
-    ctx.fillRect(0, 0, width, height);
+    fill(pattern);
     return;
   }
-  ctx.fillStyle = background?.type === 'color' ? background.color : plain;
-  ctx.fillRect(0, 0, width, height);
+  fill(background?.type === 'color' ? background.color : plain);
   const lines = background?.type === 'color' ? GRID.colour : lightMode ? GRID.light : GRID.dark;
   const s = CELL * camera.zoom;
-  gridLines(ctx, camera, width, height, s, lines.minor);
-  gridLines(ctx, camera, width, height, 4 * s, lines.major);
+  gridLines(ctx, camera, area, s, lines.minor);
+  gridLines(ctx, camera, area, 4 * s, lines.major);
 }
 
 /** A pattern cache over texture tiles painted on canvases from `makeCanvas`. */

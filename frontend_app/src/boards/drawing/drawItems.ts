@@ -1,9 +1,10 @@
 // How each item and string looks. Items look the same in both themes: they
 // are paper pinned on the board; only the board behind them changes.
 import { cardFill, stringColorValue } from '../boardDocument';
-import { stringCurve, type Point } from '../geometry';
+import { curveBounds, stringCurve, type Point, type Rect } from '../geometry';
 import type { BoardCard, BoardConnection, BoardItem, BoardPictureItem } from '../items';
-import { drawPin, fitText, roundRectPath, worldShadow, wrapText } from './primitives';
+import type { DrawTrace } from './drawTrace';
+import { drawPin, fitText, roundRectPath, transformScale, worldShadow, wrapText } from './primitives';
 
 const SELECTED_OUTLINE = '#60a5fa';
 
@@ -11,31 +12,36 @@ const SELECTED_OUTLINE = '#60a5fa';
 // pixels high: unreadable, and measuring it for a thousand items costs frames.
 const TEXT_MIN_SCALE = 1 / 3;
 
-function textReadable(ctx: CanvasRenderingContext2D): boolean {
-  const m = ctx.getTransform();
-  return Math.hypot(m.a, m.b) >= TEXT_MIN_SCALE;
-}
 const SELECTED_GLOW = 'rgba(96,165,250,0.6)';
 
-function selectionOutline(ctx: CanvasRenderingContext2D, x: number, y: number, w: number, h: number, r: number): void {
+function selectionOutline(
+  ctx: CanvasRenderingContext2D,
+  x: number,
+  y: number,
+  w: number,
+  h: number,
+  r: number,
+  scale: number,
+): void {
   ctx.save();
   ctx.strokeStyle = SELECTED_OUTLINE;
   ctx.lineWidth = 2;
-  worldShadow(ctx, SELECTED_GLOW, 10);
+  worldShadow(ctx, SELECTED_GLOW, 10, 0, 0, scale);
   roundRectPath(ctx, x, y, w, h, r);
   ctx.stroke();
   ctx.restore();
 }
 
-export function drawCard(ctx: CanvasRenderingContext2D, card: BoardCard): void {
+/** `scale`: bitmap pixels per world unit, the transform's when not given. */
+export function drawCard(ctx: CanvasRenderingContext2D, card: BoardCard, scale = transformScale(ctx)): void {
   const { x, y, width: w, height: h } = card.rect;
   ctx.save();
-  worldShadow(ctx, 'rgba(0,0,0,0.55)', card.selected ? 22 : 14, 2, 5);
+  worldShadow(ctx, 'rgba(0,0,0,0.55)', card.selected ? 22 : 14, 2, 5, scale);
   ctx.fillStyle = cardFill(card.color);
   roundRectPath(ctx, x, y, w, h, 10);
   ctx.fill();
   ctx.restore();
-  if (card.selected) selectionOutline(ctx, x - 2, y - 2, w + 4, h + 4, 12);
+  if (card.selected) selectionOutline(ctx, x - 2, y - 2, w + 4, h + 4, 12, scale);
 
   // Header band: top corners rounded like the card, bottom square.
   ctx.save();
@@ -50,7 +56,7 @@ export function drawCard(ctx: CanvasRenderingContext2D, card: BoardCard): void {
   ctx.closePath();
   ctx.fill();
 
-  if (textReadable(ctx)) {
+  if (scale >= TEXT_MIN_SCALE) {
     ctx.fillStyle = '#1a1a1a';
     ctx.font = 'bold 12px system-ui,-apple-system,sans-serif';
     ctx.textAlign = 'left';
@@ -63,7 +69,7 @@ export function drawCard(ctx: CanvasRenderingContext2D, card: BoardCard): void {
     wrapText(ctx, card.body, x + 13, y + 43, w - 26, 15, 6);
   }
   ctx.restore();
-  drawPin(ctx, x + w / 2, y + 5, card._pin);
+  drawPin(ctx, x + w / 2, y + 5, card._pin, scale);
 }
 
 interface PictureLook {
@@ -97,19 +103,19 @@ export function pdfBadgeText(pageCount: number): string {
   return pageCount > 0 ? `PDF ${pageCount}p` : 'PDF';
 }
 
-export function drawPicture(ctx: CanvasRenderingContext2D, item: BoardPictureItem): void {
+export function drawPicture(ctx: CanvasRenderingContext2D, item: BoardPictureItem, scale = transformScale(ctx)): void {
   const look = item.type === 'pdf' ? PDF_LOOK : PICTURE_LOOK;
   const { x, y } = item;
   const w = item.frameWidth;
   const p = item.pictureHeight;
   const H = item.height;
   ctx.save();
-  worldShadow(ctx, 'rgba(0,0,0,0.65)', item.selected ? 24 : 16, 3, 6);
+  worldShadow(ctx, 'rgba(0,0,0,0.65)', item.selected ? 24 : 16, 3, 6, scale);
   ctx.fillStyle = look.frame;
   roundRectPath(ctx, x, y, w, H, 4);
   ctx.fill();
   ctx.restore();
-  if (item.selected) selectionOutline(ctx, x - 2, y - 2, w + 4, H + 4, 6);
+  if (item.selected) selectionOutline(ctx, x - 2, y - 2, w + 4, H + 4, 6, scale);
 
   const ax = x + 8;
   const ay = y + 8;
@@ -145,7 +151,7 @@ export function drawPicture(ctx: CanvasRenderingContext2D, item: BoardPictureIte
     ctx.restore();
   }
 
-  if (textReadable(ctx)) {
+  if (scale >= TEXT_MIN_SCALE) {
     ctx.save();
     ctx.fillStyle = '#1a1a1a';
     ctx.font = '10px system-ui,sans-serif';
@@ -154,12 +160,81 @@ export function drawPicture(ctx: CanvasRenderingContext2D, item: BoardPictureIte
     ctx.fillText(fitText(ctx, item.label !== '' ? item.label : look.fallbackLabel, w - 16), x + w / 2, y + p + 16);
     ctx.restore();
   }
-  drawPin(ctx, x + w / 2, y + 5, item._pin);
+  drawPin(ctx, x + w / 2, y + 5, item._pin, scale);
 }
 
-export function drawItem(ctx: CanvasRenderingContext2D, item: BoardItem): void {
-  if (item.type === 'card') drawCard(ctx, item);
-  else drawPicture(ctx, item);
+export function drawItem(ctx: CanvasRenderingContext2D, item: BoardItem, scale = transformScale(ctx)): void {
+  if (item.type === 'card') drawCard(ctx, item, scale);
+  else drawPicture(ctx, item, scale);
+}
+
+/**
+ * How far an item's drawing reaches past its rectangle, in world units: the
+ * largest shadow (blur 24, three of its halves wide, offset 6), the pin above
+ * the top edge and the selection's glow.
+ */
+export const ITEM_REACH = 48;
+
+/** The world rectangle an item's drawing may touch. */
+export function itemExtent(item: BoardItem): Rect {
+  const r = item.rect;
+  return {
+    x: r.x - ITEM_REACH,
+    y: r.y - ITEM_REACH,
+    width: r.width + 2 * ITEM_REACH,
+    height: r.height + 2 * ITEM_REACH,
+  };
+}
+
+/**
+ * The world rectangle a string's drawing may touch: its control points' box
+ * and room for the glow (width 7b with a blur of 18/zoom, b = 2.5/zoom), the
+ * arrowhead and the label box. These are sized on screen, so the room is in
+ * screen units over the zoom.
+ */
+export function stringExtent(string: BoardConnection, s: Point, t: Point, zoom: number): Rect {
+  const b = curveBounds(stringCurve(s, t));
+  const fontSize = Math.max(9, 11 / zoom);
+  const room = 40 / zoom + fontSize * string.label.length;
+  return { x: b.x - room, y: b.y - room, width: b.width + 2 * room, height: b.height + 2 * room };
+}
+
+/** Whether two rectangles share any point, edges included. */
+export function rectsMeet(a: Rect, b: Rect): boolean {
+  return b.x <= a.x + a.width && b.x + b.width >= a.x && b.y <= a.y + a.height && b.y + b.height >= a.y;
+}
+
+/** Everything `drawItem` reads of an item, and its id, by which strings find it. */
+export function traceItem(trace: DrawTrace, item: BoardItem): void {
+  trace.put(item);
+  trace.put(item.id);
+  trace.put(item.x);
+  trace.put(item.y);
+  trace.put(item.selected);
+  trace.put(item._pin);
+  if (item.type === 'card') {
+    trace.put(item.title);
+    trace.put(item.body);
+    trace.put(item.color);
+    return;
+  }
+  trace.put(item.label);
+  trace.put(item._img);
+  trace.put(item.frameWidth);
+  trace.put(item.pictureHeight);
+  if (item.type === 'pdf') trace.put(item.pageCount);
+}
+
+/** Everything `drawConnection` reads of a string, its two pin anchors included. */
+export function traceConnection(trace: DrawTrace, string: BoardConnection, s: Point, t: Point): void {
+  trace.put(string);
+  trace.put(string.color);
+  trace.put(string.label);
+  trace.put(string.selected);
+  trace.put(s.x);
+  trace.put(s.y);
+  trace.put(t.x);
+  trace.put(t.y);
 }
 
 const ARROW_TURN = 0.38;
@@ -177,6 +252,7 @@ export function drawConnection(
   s: Point,
   t: Point,
   zoom: number,
+  scale = transformScale(ctx),
 ): void {
   const c = stringColorValue(string.color);
   const curve = stringCurve(s, t);
@@ -194,7 +270,7 @@ export function drawConnection(
     ctx.lineWidth = (sel ? 7 : 4) * b;
     ctx.globalAlpha = sel ? 0.35 : 0.18;
     // divided by the zoom like the widths: the glow stays the same on screen
-    worldShadow(ctx, c, (sel ? 18 : 10) / zoom);
+    worldShadow(ctx, c, (sel ? 18 : 10) / zoom, 0, 0, scale);
     path();
     ctx.stroke();
   }

@@ -139,9 +139,10 @@ describe('item drawing', () => {
     expect(blurs(0.5, 1)).toEqual([7, 2.5, 0, 7, 2.5, 0, 10, 0]);
     expect(blurs(0.5, 2)).toEqual([14, 5, 0, 14, 5, 0, 20, 0]);
     // Zoomed out so far that a blur would be under 2 pixels: no shadow (the pin's goes first);
-    // a string keeps its glow down to a quarter, then is drawn without it.
+    // a string keeps its glow down to a quarter, then is drawn without it; the pin's
+    // highlight, under half a pixel in radius, is left out.
     expect(blurs(0.3, 1)).toEqual([4.2, 0, 0, 4.2, 0, 0, 10, 0]);
-    expect(blurs(0.1, 1)).toEqual([0, 0, 0, 0, 0, 0, 0]);
+    expect(blurs(0.1, 1)).toEqual([0, 0, 0, 0, 0]);
   });
 
   it('leaves out item text too small to read, but keeps string labels', () => {

@@ -7,6 +7,12 @@ export interface TextMeasurer {
 
 const ELLIPSIS = '…';
 
+/** Bitmap pixels per world unit under the context's transform. */
+export function transformScale(ctx: CanvasRenderingContext2D): number {
+  const m = ctx.getTransform();
+  return Math.hypot(m.a, m.b);
+}
+
 /** Below this many bitmap pixels of blur a shadow is a smudge nobody sees, but still a blur to raster. */
 export const SHADOW_MIN_PX = 2;
 
@@ -16,9 +22,14 @@ export const SHADOW_MIN_PX = 2;
  * relative to the item at every zoom. Zoomed far out (a whole large board in
  * view) the shadow is left out: a thousand tiny blurs cost a frame or more.
  */
-export function worldShadow(ctx: CanvasRenderingContext2D, colour: string, blur: number, dx = 0, dy = 0): void {
-  const m = ctx.getTransform();
-  const scale = Math.hypot(m.a, m.b);
+export function worldShadow(
+  ctx: CanvasRenderingContext2D,
+  colour: string,
+  blur: number,
+  dx = 0,
+  dy = 0,
+  scale = transformScale(ctx),
+): void {
   if (blur * scale < SHADOW_MIN_PX) {
     ctx.shadowColor = 'transparent';
     ctx.shadowBlur = 0;
@@ -102,18 +113,30 @@ export function wrapText(
   wrapLines(ctx, text, maxWidth, maxLines).forEach((line, i) => ctx.fillText(line, x, y + i * lineHeight));
 }
 
-export function drawPin(ctx: CanvasRenderingContext2D, x: number, y: number, colour: string): void {
+// The pin's highlight is left out below this radius in bitmap pixels: a
+// speck that tints part of one pixel, and a thousand of them cost a frame.
+const HIGHLIGHT_MIN_PX = 0.5;
+
+export function drawPin(
+  ctx: CanvasRenderingContext2D,
+  x: number,
+  y: number,
+  colour: string,
+  scale = transformScale(ctx),
+): void {
   ctx.save();
-  worldShadow(ctx, 'rgba(0,0,0,0.5)', 5);
+  worldShadow(ctx, 'rgba(0,0,0,0.5)', 5, 0, 0, scale);
   ctx.fillStyle = colour;
   ctx.beginPath();
   ctx.arc(x, y, 6, 0, Math.PI * 2);
   ctx.fill();
-  ctx.shadowColor = 'transparent';
-  ctx.shadowBlur = 0;
-  ctx.fillStyle = 'rgba(255,255,255,0.35)';
-  ctx.beginPath();
-  ctx.arc(x - 2, y - 2, 2.2, 0, Math.PI * 2);
-  ctx.fill();
+  if (2.2 * scale >= HIGHLIGHT_MIN_PX) {
+    ctx.shadowColor = 'transparent';
+    ctx.shadowBlur = 0;
+    ctx.fillStyle = 'rgba(255,255,255,0.35)';
+    ctx.beginPath();
+    ctx.arc(x - 2, y - 2, 2.2, 0, Math.PI * 2);
+    ctx.fill();
+  }
   ctx.restore();
 }

@@ -210,7 +210,8 @@ export const BoardCanvas = forwardRef<BoardCanvasHandle, BoardCanvasProps>(funct
     scene.loadData(data);
     scene.resolveImages(latest.current.resolvedImageSrcs);
     engine.background = backgroundRef.current;
-    engine.onDraw = (ctx, cam) => scene.draw(ctx, cam.zoom, engine.visibleWorld());
+    // Dragged items are drawn over a cached picture of the rest of the board.
+    engine.layers = scene.layers(() => controller.gestures.dragged.map((d) => d.item));
     engine.onDrawUI = (ctx) => controller.drawOverlay(ctx);
     engine.onZoomChange = (z) => setZoom(z);
     if (data.view) {

@@ -1,0 +1,351 @@
+// The board's resting part kept as two pictures a little larger than the
+// screen: the background with the resting items, and over them the strings
+// between resting items. Items that move with the pointer, and their strings,
+// are drawn over these each frame, so a drag copies two pictures and draws
+// one card.
+//
+// Each frame reads back from every item and string what its drawing depends
+// on (drawItems.ts lists it), whoever changed it: the view, the controller or
+// an editor. Only the rectangles that changed are painted again, clipped, with
+// everything that reaches into them; a pan paints the strip it brings into
+// view, and past the pictures' edge moves them on. A new zoom, theme or
+// background paints them anew (at rest, only the screen's part). While the
+// zoom eases the pictures are stretched, and painted sharp once it rests.
+import type { Camera } from '../camera';
+import type { Rect } from '../geometry';
+import type { BoardConnection, BoardItem } from '../items';
+import type { ScreenArea } from './background';
+import { DrawTrace } from './drawTrace';
+import { drawConnection, drawItem, itemExtent, rectsMeet, stringExtent, traceConnection, traceItem } from './drawItems';
+import { RasterLayer, type DeviceMapping, type LayerCanvas, type PixelRect } from './rasterLayer';
+
+/** A string with the two items it joins. */
+export interface JoinedString {
+  string: BoardConnection;
+  source: BoardItem;
+  target: BoardItem;
+}
+
+/** A scene cut for one frame: what rests, bottom first, and what moves with the pointer. */
+export interface SceneSplit {
+  resting: readonly BoardItem[];
+  moving: readonly BoardItem[];
+  restingStrings: readonly JoinedString[];
+  movingStrings: readonly JoinedString[];
+}
+
+/** One frame as the engine sees it. */
+export interface CacheFrame {
+  now: DeviceMapping;
+  /** The screen in device pixels. */
+  width: number;
+  height: number;
+  dpr: number;
+  /** What a picture painted afresh covers: the screen and some way past each edge, device pixels. */
+  area: PixelRect;
+  /** The camera is still easing: a picture of another scale may stand in. */
+  stretch: boolean;
+  /** Names the background's look; another one paints the pictures whole. */
+  backgroundKey: string;
+  /** Paints the background over `area` (CSS pixels) for `camera`, the context scaled to CSS pixels. */
+  paintBackground: (ctx: CanvasRenderingContext2D, camera: Camera, area: ScreenArea) => void;
+}
+
+// Past this many changed rectangles, or this share of the picture, painting it whole is no dearer.
+const MAX_PATCHES = 24;
+const MAX_PATCHED_SHARE = 0.6;
+
+/** What one of the pictures holds, element by element, as it was painted. */
+class Painted<K> {
+  order: K[] = [];
+  readonly traces = new Map<K, DrawTrace>();
+  readonly extents = new Map<K, Rect>();
+
+  clear(): void {
+    this.order = [];
+    this.traces.clear();
+    this.extents.clear();
+  }
+}
+
+/** The positions of `values` that form a longest increasing run (not necessarily adjacent). */
+function longestIncreasing(values: readonly number[]): Set<number> {
+  const tails: number[] = [];
+  const before = new Array<number>(values.length).fill(-1);
+  for (let i = 0; i < values.length; i += 1) {
+    let lo = 0;
+    let hi = tails.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if ((values[tails[mid] as number] as number) < (values[i] as number)) lo = mid + 1;
+      else hi = mid;
+    }
+    if (lo > 0) before[i] = tails[lo - 1] as number;
+    tails[lo] = i;
+  }
+  const out = new Set<number>();
+  for (let i = tails.length > 0 ? (tails[tails.length - 1] as number) : -1; i >= 0; i = before[i] as number) out.add(i);
+  return out;
+}
+
+/**
+ * Brings `painted` up to `next` and answers the world rectangles whose pixels
+ * changed: where an element was and is, for an element that changed, came,
+ * went or changed places in the stacking order.
+ */
+function changes<K>(
+  painted: Painted<K>,
+  next: readonly K[],
+  trace: (t: DrawTrace, k: K) => void,
+  extentOf: (k: K) => Rect,
+): Rect[] {
+  const dirty: Rect[] = [];
+  const nextSet = new Set(next);
+  const oldIndex = new Map<K, number>();
+  painted.order.forEach((k, i) => {
+    if (nextSet.has(k)) oldIndex.set(k, i);
+    else {
+      dirty.push(painted.extents.get(k) as Rect);
+      painted.traces.delete(k);
+      painted.extents.delete(k);
+    }
+  });
+  // Elements whose order among the ones that stayed changed (a card brought to the front).
+  const stayed = next.filter((k) => oldIndex.has(k));
+  const indices = stayed.map((k) => oldIndex.get(k) as number);
+  let reordered: Set<K> | null = null;
+  if (indices.some((v, i) => i > 0 && v < (indices[i - 1] as number))) {
+    const keep = longestIncreasing(indices);
+    reordered = new Set(stayed.filter((_, i) => !keep.has(i)));
+  }
+  for (const k of next) {
+    const extent = extentOf(k);
+    let t = painted.traces.get(k);
+    if (!t) {
+      t = new DrawTrace();
+      painted.traces.set(k, t);
+    }
+    t.begin();
+    trace(t, k);
+    const changed = t.end();
+    if (!changed && !reordered?.has(k)) continue;
+    const was = painted.extents.get(k);
+    if (was) dirty.push(was);
+    dirty.push(extent);
+    painted.extents.set(k, extent);
+  }
+  painted.order = [...next];
+  return dirty;
+}
+
+/** The device rectangle holding a world rectangle under `m`, whole pixels, cut to `within`. */
+function toPixels(r: Rect, m: DeviceMapping, within: PixelRect): PixelRect | null {
+  const x0 = Math.max(within.x, Math.floor(r.x * m.scale + m.x));
+  const y0 = Math.max(within.y, Math.floor(r.y * m.scale + m.y));
+  const x1 = Math.min(within.x + within.width, Math.ceil((r.x + r.width) * m.scale + m.x));
+  const y1 = Math.min(within.y + within.height, Math.ceil((r.y + r.height) * m.scale + m.y));
+  return x1 > x0 && y1 > y0 ? { x: x0, y: y0, width: x1 - x0, height: y1 - y0 } : null;
+}
+
+/** Joins rectangles that overlap into the one holding both, until none overlap: nothing is painted twice. */
+function merged(rects: readonly PixelRect[]): PixelRect[] {
+  const out = [...rects];
+  const meet = (a: PixelRect, b: PixelRect) =>
+    a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  for (let joined = true; joined;) {
+    joined = false;
+    for (let i = 0; i < out.length && !joined; i += 1) {
+      for (let j = i + 1; j < out.length && !joined; j += 1) {
+        const a = out[i] as PixelRect;
+        const b = out[j] as PixelRect;
+        if (!meet(a, b)) continue;
+        const x = Math.min(a.x, b.x);
+        const y = Math.min(a.y, b.y);
+        out[i] = {
+          x,
+          y,
+          width: Math.max(a.x + a.width, b.x + b.width) - x,
+          height: Math.max(a.y + a.height, b.y + b.height) - y,
+        };
+        out.splice(j, 1);
+        joined = true;
+      }
+    }
+  }
+  return out;
+}
+
+function toWorld(p: PixelRect, m: DeviceMapping): Rect {
+  return { x: (p.x - m.x) / m.scale, y: (p.y - m.y) / m.scale, width: p.width / m.scale, height: p.height / m.scale };
+}
+
+const itemTrace = (t: DrawTrace, item: BoardItem) => traceItem(t, item);
+const stringTrace = (t: DrawTrace, j: JoinedString) =>
+  traceConnection(t, j.string, j.source.pinAnchor, j.target.pinAnchor);
+
+export class SceneCache {
+  /** Times the pictures were painted whole, and patched (for tests and the benchmark). */
+  paints = 0;
+  patches = 0;
+  private readonly under: RasterLayer;
+  private readonly over: RasterLayer;
+  private readonly items = new Painted<BoardItem>();
+  private readonly strings = new Painted<BoardConnection>();
+  private joined = new Map<BoardConnection, JoinedString>();
+  private backgroundKey: string | null = null;
+
+  constructor(makeCanvas: (width: number, height: number) => LayerCanvas) {
+    this.under = new RasterLayer(makeCanvas);
+    this.over = new RasterLayer(makeCanvas);
+  }
+
+  draw(ctx: CanvasRenderingContext2D, frame: CacheFrame, split: SceneSplit): void {
+    this.update(frame, split);
+    const { now } = frame;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.clearRect(0, 0, frame.width, frame.height);
+    this.under.blit(ctx, now);
+    const visible = toWorld({ x: 0, y: 0, width: frame.width, height: frame.height }, now);
+    const zoom = now.scale / frame.dpr;
+    if (split.moving.length > 0) {
+      ctx.setTransform(now.scale, 0, 0, now.scale, now.x, now.y);
+      for (const item of split.moving) if (rectsMeet(itemExtent(item), visible)) drawItem(ctx, item, now.scale);
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+    }
+    this.over.blit(ctx, now);
+    if (split.movingStrings.length > 0) {
+      ctx.setTransform(now.scale, 0, 0, now.scale, now.x, now.y);
+      for (const j of split.movingStrings) {
+        const s = j.source.pinAnchor;
+        const t = j.target.pinAnchor;
+        if (rectsMeet(stringExtent(j.string, s, t, zoom), visible))
+          drawConnection(ctx, j.string, s, t, zoom, now.scale);
+      }
+    }
+  }
+
+  /** Gives the pictures' pixels back; the next frame paints them whole. */
+  release(): void {
+    this.under.release();
+    this.over.release();
+    this.items.clear();
+    this.strings.clear();
+    this.backgroundKey = null;
+  }
+
+  private update(frame: CacheFrame, split: SceneSplit): void {
+    const { now } = frame;
+    const painted = this.under.mapping;
+    this.joined = new Map(split.restingStrings.map((j) => [j.string, j]));
+    if (!painted || frame.backgroundKey !== this.backgroundKey) {
+      this.paintWhole(frame, split);
+      return;
+    }
+    // Items lie on the under picture only, strings on the over one.
+    const { itemDirt, stringDirt } = this.record(split, now.scale / frame.dpr);
+    if (painted.scale !== now.scale) {
+      // A stand-in while the zoom eases, as long as nothing changed on it.
+      const changed = itemDirt.length > 0 || stringDirt.length > 0;
+      if (changed || !this.under.serves(now, frame.width, frame.height, frame.stretch)) this.paintWhole(frame, split);
+      return;
+    }
+    // The screen under the pictures' own mapping; past their edge they move on.
+    let screen = this.under.screen(now, frame.width, frame.height) as PixelRect;
+    if (!this.under.holds(screen)) {
+      this.under.scrollTo(frame.area, now);
+      this.over.scrollTo(frame.area, now);
+      screen = this.under.screen(now, frame.width, frame.height) as PixelRect;
+    }
+    const strips = this.under.fillTo(screen);
+    this.over.fillTo(screen);
+    const m = this.under.mapping as DeviceMapping;
+    const part = this.under.paintedPart as PixelRect;
+    // What lies outside the painted part is painted as it is when it comes into view.
+    const pixels = (dirt: Rect[]) => {
+      const out = [...strips];
+      for (const r of dirt) {
+        const p = toPixels(r, m, part);
+        if (p) out.push(p);
+      }
+      return merged(out);
+    };
+    const underPatches = pixels(itemDirt);
+    const overPatches = pixels(stringDirt);
+    const count = underPatches.length + overPatches.length;
+    if (count === 0) return;
+    const patched = [...underPatches, ...overPatches].reduce((sum, p) => sum + p.width * p.height, 0);
+    if (count > MAX_PATCHES || patched > MAX_PATCHED_SHARE * 2 * part.width * part.height) {
+      this.paintWhole(frame, split);
+      return;
+    }
+    this.patches += 1;
+    for (const p of underPatches) this.paintUnder(p, frame, split);
+    for (const p of overPatches) this.paintOver(p, frame, split);
+  }
+
+  /** Brings the records up to this frame; answers where the items' and the strings' pixels changed. */
+  private record(split: SceneSplit, zoom: number): { itemDirt: Rect[]; stringDirt: Rect[] } {
+    const itemDirt = changes(this.items, split.resting, itemTrace, itemExtent);
+    const stringDirt = changes(
+      this.strings,
+      split.restingStrings.map((j) => j.string),
+      (t, s) => stringTrace(t, this.joined.get(s) as JoinedString),
+      (s) => {
+        const j = this.joined.get(s) as JoinedString;
+        return stringExtent(s, j.source.pinAnchor, j.target.pinAnchor, zoom);
+      },
+    );
+    return { itemDirt, stringDirt };
+  }
+
+  private paintWhole(frame: CacheFrame, split: SceneSplit): void {
+    this.paints += 1;
+    this.items.clear();
+    this.strings.clear();
+    this.record(split, frame.now.scale / frame.dpr);
+    this.backgroundKey = frame.backgroundKey;
+    this.under.reset(frame.area, frame.now);
+    this.over.reset(frame.area, frame.now);
+    // At rest only the screen: the rest is painted as pans bring it into view.
+    // While the zoom eases all of it, so that the next frames zooming out can
+    // stretch it too instead of painting again.
+    const screen = this.under.screen(frame.now, frame.width, frame.height) as PixelRect;
+    const fill = frame.stretch ? frame.area : screen;
+    for (const p of this.under.fillTo(fill)) this.paintUnder(p, frame, split);
+    for (const p of this.over.fillTo(fill)) this.paintOver(p, frame, split);
+  }
+
+  /** Paints a device rectangle of the under picture afresh: the background and every resting item that reaches into it. */
+  private paintUnder(p: PixelRect, frame: CacheFrame, split: SceneSplit): void {
+    const { dpr } = frame;
+    this.under.repaint(p, (ctx, m) => {
+      const zoom = m.scale / dpr;
+      ctx.save();
+      ctx.scale(dpr, dpr);
+      frame.paintBackground(
+        ctx,
+        { x: m.x / dpr, y: m.y / dpr, zoom },
+        { x: p.x / dpr, y: p.y / dpr, width: p.width / dpr, height: p.height / dpr },
+      );
+      ctx.restore();
+      ctx.transform(m.scale, 0, 0, m.scale, m.x, m.y);
+      const world = toWorld(p, m);
+      for (const item of split.resting) if (rectsMeet(itemExtent(item), world)) drawItem(ctx, item, m.scale);
+    });
+  }
+
+  /** Paints a device rectangle of the over picture afresh: every resting string that reaches into it. */
+  private paintOver(p: PixelRect, frame: CacheFrame, split: SceneSplit): void {
+    const { dpr } = frame;
+    this.over.repaint(p, (ctx, m) => {
+      const zoom = m.scale / dpr;
+      ctx.transform(m.scale, 0, 0, m.scale, m.x, m.y);
+      const world = toWorld(p, m);
+      for (const j of split.restingStrings) {
+        const s = j.source.pinAnchor;
+        const t = j.target.pinAnchor;
+        if (rectsMeet(stringExtent(j.string, s, t, zoom), world)) drawConnection(ctx, j.string, s, t, zoom, m.scale);
+      }
+    });
+  }
+}
