@@ -1,6 +1,6 @@
-// The PNG and PDF exports of the editor: a large map is drawn band by band
-// from the layout, and a picture too small to read is only saved when the
-// user says so.
+// The PNG and PDF exports of the editor: a large map is painted from the
+// layout a part at a time, so the page keeps answering, and a picture too
+// small to read is only saved when the user says so.
 import { useCallback, useRef, useState, type ReactElement, type RefObject } from 'react';
 import { drawWholeMap, SMALL_TEXT_TEXTS, type exportPng, type SmallText } from '../mapPicture';
 import type { MapEditorSession } from '../map';
