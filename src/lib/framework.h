@@ -20,6 +20,7 @@
 namespace cbn::desktop {
 
 class Application;
+struct PageCall;
 struct PendingCall;
 
 // A platform service the page or the commands rely on (file-system paths,
@@ -98,12 +99,15 @@ class Application {
   void create_main_window(const WindowConfig& config);
   bool prepare_web_view(const WindowConfig& config);  // false: the reason is on standard error
 
-  // Scheme requests.
+  // The app's files, through its URL scheme.
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
   void serve_asset(WebKitURISchemeRequest* request, std::string_view path);
-  void serve_command(WebKitURISchemeRequest* request, std::string_view name);
-  void serve_bridge_call(WebKitURISchemeRequest* request, std::string_view call);
-  bool from_own_page(WebKitURISchemeRequest* request) const;
+  // The page's calls, through the page channel.
+  static gboolean on_page_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
+  void serve_page_call(PageCall call);
+  void serve_command(PageCall call);
+  void serve_bridge_call(PageCall call);
+  bool from_own_page(const PageCall& call) const;
   void run_queued_commands();
   void run_on_store_worker(PendingCall call);
 

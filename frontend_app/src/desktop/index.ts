@@ -1,14 +1,13 @@
 export type { DesktopBridge } from './bridgeTypes';
+export { CommandError } from './commandError';
 export {
-  CommandError,
   DESKTOP_UNAVAILABLE,
   invokeCommand,
   invokeRawCommand,
   invokeJsonTextCommand,
-  jsonWithByteArray,
-  bytesToNumbers,
-  numbersToBytes,
+  invokeByteListCommand,
 } from './invokeCommand';
+export { jsonWithByteArray, byteListFromJson, bytesToNumbers, numbersToBytes } from './byteList';
 export type {
   Argon2Params,
   LocalProfile,

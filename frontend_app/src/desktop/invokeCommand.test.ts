@@ -1,5 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { CommandError, DESKTOP_UNAVAILABLE, invokeCommand, jsonWithByteArray } from './invokeCommand';
+import { jsonWithByteArray } from './byteList';
+import { CommandError } from './commandError';
+import { DESKTOP_UNAVAILABLE, invokeCommand } from './invokeCommand';
 import { getLocalVaultBlob, saveLocalVaultBlob, updateLocalVaultMeta } from './localVaultStore';
 import { saveExportFileCommand } from './saveExportFileCommand';
 import { ssoWait } from './ssoBridge';
