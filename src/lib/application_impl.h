@@ -1,11 +1,10 @@
 #pragma once
 // The application's private state, shared by its window, scheme and
 // page-call files.
+#include <chrono>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "lib/command_request.h"
@@ -16,10 +15,10 @@
 
 namespace cbn::desktop {
 
-// Answers one page call: 200 with the JSON result, 400 with the one error
-// (or another status with a plain text). Main thread only; the first answer
-// counts.
-using Answer = std::function<void(unsigned status, std::string_view body)>;
+// Wall-clock milliseconds since the epoch (CommandTiming).
+inline double wall_clock_ms() {
+  return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 
 // One call of the page as the page channel delivered it (page_channel.h).
 struct PageCall {
@@ -27,7 +26,8 @@ struct PageCall {
   std::string name;
   Headers headers;
   MappedBody body;
-  Answer answer;
+  Responder answer;    // main thread only; the first answer counts
+  double arrived = 0;  // wall_clock_ms() once the body is mapped
 };
 
 // A page's command call as it arrived, its arguments not yet read: a large
@@ -39,6 +39,7 @@ struct PendingCall {
   MappedBody body;
   Headers headers;
   Responder respond;  // answers the page call; main thread only
+  double arrived = 0;
 };
 
 struct Application::Impl {

@@ -52,6 +52,22 @@ class AppBuilder {
   HostSettings settings_;
 };
 
+// Where one of the store's commands spent its time on the host, for the
+// bridge benchmark: wall-clock milliseconds since the epoch, the clock the
+// page's performance.timeOrigin + performance.now() reads too.
+struct CommandTiming {
+  std::string_view name;
+  const Headers* headers = nullptr;
+  std::size_t body_bytes = 0;
+  std::size_t answer_bytes = 0;
+  double arrived = 0;    // the body mapped, the call queued
+  double started = 0;    // on the store's thread
+  double decoded = 0;    // the arguments read
+  double ran = 0;        // the handler done, the reply written
+  double answering = 0;  // back on the main loop
+  double answered = 0;   // the answer sent to the page
+};
+
 // Hooks for the automated desktop test; none in normal runs.
 struct TestHooks {
   std::function<void(Application&)> on_page_loaded;
@@ -59,6 +75,8 @@ struct TestHooks {
   std::function<void(const CommandRequest&)> before_command;
   // Runs on the main loop once a bridge call (zoom, clipboard) is answered.
   std::function<void()> after_bridge_call;
+  // Runs on the main loop once one of the store's commands is answered.
+  std::function<void(const CommandTiming&)> after_command;
 };
 
 class Application {

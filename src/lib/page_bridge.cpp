@@ -19,7 +19,7 @@ std::string page_bridge_script(std::string_view token, std::string_view service_
   const encoder = new TextEncoder();
   const decoder = new TextDecoder();
   // Resolves with the host's answer: its status and the bytes of its body.
-  const send = (route, name, headers, body) => new Promise((resolve, reject) => {
+  const send = (route, name, headers, body, byteList) => new Promise((resolve, reject) => {
     if (typeof channel !== 'function') {
       reject('The desktop host cannot be reached');
       return;
@@ -27,13 +27,14 @@ std::string page_bridge_script(std::string_view token, std::string_view service_
     headers.set('x-cbn-bridge', token);
     const sent = [];
     headers.forEach((value, key) => sent.push(key, value));
-    channel(route, String(name), sent, body, (status, answer) => {
+    channel(route, String(name), sent, body, (status, answer, isByteList) => {
       if (status === 0) reject(String(answer));
-      else resolve({ status, bytes: answer });
-    });
+      else resolve({ status, bytes: answer, isByteList });
+    }, byteList === true);
   });
   // The answer as a value; a failed call rejects with its one error string.
-  const resultOf = ({ status, bytes }) => {
+  const resultOf = ({ status, bytes, isByteList }) => {
+    if (isByteList) return bytes;
     const text = decoder.decode(bytes);
     let value = null;
     if (text !== '') {
@@ -42,7 +43,11 @@ std::string page_bridge_script(std::string_view token, std::string_view service_
     if (status !== 200) throw (typeof value === 'string' ? value : String(value));
     return value;
   };
-  const command = (name, payload, headers) => {
+  // Stands for a byte array in the JSON text; no other string of the
+  // arguments can hold the token.
+  const standIn = '\u0000' + token + '\u0000';
+  const marker = JSON.stringify(standIn);
+  const command = (name, payload, headers, byteList) => {
     const sent = new NativeHeaders(headers || {});
     let body;
     if (payload instanceof ArrayBuffer || ArrayBuffer.isView(payload)) {
@@ -53,9 +58,25 @@ std::string page_bridge_script(std::string_view token, std::string_view service_
         : new Uint8Array(payload.buffer, payload.byteOffset, payload.byteLength);
     } else {
       sent.set('content-type', 'application/json');
-      body = encoder.encode(JSON.stringify(payload === undefined ? {} : payload));
+      // A Uint8Array among the arguments crosses as a byte list (a JSON
+      // array of numbers), which the channel writes from its bytes.
+      const lists = [];
+      const text = JSON.stringify(payload === undefined ? {} : payload, (key, value) => {
+        if (!(value instanceof Uint8Array)) return value;
+        lists.push(value);
+        return standIn;
+      });
+      if (lists.length === 0) {
+        body = encoder.encode(text);
+      } else {
+        body = [];
+        text.split(marker).forEach((piece, i) => {
+          if (i > 0) body.push(lists[i - 1]);
+          body.push(piece);
+        });
+      }
     }
-    return send('command', name, sent, body);
+    return send('command', name, sent, body, byteList);
   };
   const json = () => new NativeHeaders({ 'content-type': 'application/json' });
   const bridge = {
@@ -63,12 +84,12 @@ std::string page_bridge_script(std::string_view token, std::string_view service_
     // allows it, whatever the page has stored.
     serviceOrigin: @ORIGIN@,
     invoke(name, payload, headers) {
-      return command(name, payload, headers).then(resultOf);
+      return command(name, payload, headers, false).then(resultOf);
     },
-    // The reply's JSON text as UTF-8 bytes, for a reply too large to build
-    // as values first (a vault's content).
-    invokeJsonBytes(name, payload, headers) {
-      return command(name, payload, headers).then((answer) => (answer.status === 200 ? answer.bytes : resultOf(answer)));
+    // As invoke, but a reply that is a byte list (a vault's content) comes
+    // as a Uint8Array, read straight from the reply's text.
+    invokeBytes(name, payload, headers) {
+      return command(name, payload, headers, true).then(resultOf);
     },
     setZoom(factor) {
       return send('bridge', 'zoom', json(), encoder.encode(JSON.stringify({ factor }))).then(resultOf)

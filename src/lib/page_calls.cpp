@@ -29,13 +29,6 @@ std::string header_of(const Headers& headers, std::string_view name) {
   return "";
 }
 
-Responder reply_once(Answer answer) {
-  return [answer = std::move(answer), answered = false](Reply reply) mutable {
-    if (std::exchange(answered, true)) return;
-    answer(reply.ok ? 200 : 400, reply.json);
-  };
-}
-
 }  // namespace
 
 bool Application::from_own_page(const PageCall& call) const {
@@ -54,33 +47,27 @@ void Application::serve_page_call(PageCall call) {
   } else if (call.route == page_channel::kBridgeRoute) {
     serve_bridge_call(std::move(call));
   } else {
-    call.answer(404, "not found");
+    call.answer(Reply::error("not found"));
   }
 }
 
 void Application::serve_command(PageCall call) {
   if (!from_own_page(call)) {
-    reply_once(std::move(call.answer))(Reply::error(command_not_allowed(call.name)));
+    call.answer(Reply::error(command_not_allowed(call.name)));
     return;
   }
   const bool raw = header_of(call.headers, "content-type") == "application/octet-stream";
   impl_->queue.push_back(PendingCall{std::move(call.name), raw, std::move(call.body), std::move(call.headers),
-                                     reply_once(std::move(call.answer))});
+                                     std::move(call.answer), call.arrived});
   run_queued_commands();
 }
 
 namespace {
 
 // The call's arguments: raw bytes as sent, anything else as JSON.
-std::optional<Payload> read_payload(PendingCall& call) {
-  const std::span<const std::uint8_t> text = call.body.bytes();
-  if (call.raw_body) {
-    Payload raw(std::vector<std::uint8_t>(text.begin(), text.end()));
-    call.body = {};
-    return raw;
-  }
-  std::optional<nlohmann::json> value = parse_command_arguments(text);
-  call.body = {};
+std::optional<Payload> read_payload(const PendingCall& call, std::span<const std::uint8_t> body) {
+  if (call.raw_body) return Payload(std::vector<std::uint8_t>(body.begin(), body.end()));
+  std::optional<nlohmann::json> value = parse_command_arguments(body);
   if (!value) return std::nullopt;
   return Payload(std::move(*value));
 }
@@ -105,7 +92,8 @@ void Application::run_queued_commands() {
       run_on_store_worker(std::move(call));
       return;
     }
-    std::optional<Payload> payload = read_payload(call);
+    std::optional<Payload> payload = read_payload(call, call.body.bytes());
+    call.body = {};
     if (!payload) {
       call.respond(Reply::error(kNotJson));
       continue;
@@ -120,16 +108,34 @@ void Application::run_queued_commands() {
 void Application::run_on_store_worker(PendingCall call) {
   auto shared = std::make_shared<PendingCall>(std::move(call));
   impl_->store_worker.post([this, shared] {
+    auto timing = std::make_shared<CommandTiming>();
+    timing->started = wall_clock_ms();
+    // Unmapped at the end of this job, once the answer is on its way: the
+    // last of a large body's memory takes a while to go.
+    const MappedBody body = std::move(shared->body);
+    timing->body_bytes = body.bytes().size();
     auto reply = std::make_shared<Reply>(Reply::error(kNotJson));
-    if (std::optional<Payload> payload = read_payload(*shared)) {
-      CommandRequest request{shared->name, std::move(*payload), std::move(shared->headers), [reply](Reply answer) {
+    std::optional<Payload> payload = read_payload(*shared, body.bytes());
+    timing->decoded = wall_clock_ms();
+    if (payload) {
+      CommandRequest request{shared->name, std::move(*payload), shared->headers, [reply](Reply answer) {
                                *reply = std::move(answer);
                              }};
       if (test_hooks_.before_command) test_hooks_.before_command(request);
       if (!handler_ || !handler_(request, *this)) *reply = Reply::error(command_not_found(shared->name));
     }
-    impl_->main_thread.post([this, shared, reply] {
+    timing->ran = wall_clock_ms();
+    impl_->main_thread.post([this, shared, reply, timing] {
+      timing->answering = wall_clock_ms();
+      timing->answer_bytes = reply->size();
       shared->respond(std::move(*reply));
+      timing->answered = wall_clock_ms();
+      if (test_hooks_.after_command) {
+        timing->name = shared->name;
+        timing->headers = &shared->headers;
+        timing->arrived = shared->arrived;
+        test_hooks_.after_command(*timing);
+      }
       impl_->running_command = false;
       run_queued_commands();
     });
@@ -147,10 +153,10 @@ void Application::serve_bridge_call(PageCall call) {
                                  : call.name == "clipboard-image" ? "clipboard:read_image"
                                                                   : "";
   if (permission.empty()) {
-    call.answer(404, "not found");
+    call.answer(Reply::error("not found"));
     return;
   }
-  Responder respond = reply_once(std::move(call.answer));
+  Responder respond = std::move(call.answer);
   if (!from_own_page(call) || !allowed(permission)) {
     respond(Reply::error(command_not_allowed(permission)));
     return;

@@ -3,15 +3,20 @@
 // web process module (page_channel_module.cpp) gives the app's page one
 // function, which the page bridge takes before any page script runs:
 //
-//   __CBN_PAGE_CHANNEL__(route, name, headers, body, done)
-//     route    "command" (a command of the table) or "bridge" (zoom,
-//              clipboard picture)
-//     name     the command's or the bridge call's name
-//     headers  [name, value, name, value, ...]
-//     body     a Uint8Array or ArrayBuffer, or nothing
-//     done     called once: done(status, Uint8Array) with the host's
-//              answer (200 with the JSON result, 400 with the error), or
-//              done(0, text) when the host could not be reached
+//   __CBN_PAGE_CHANNEL__(route, name, headers, body, done, byteList)
+//     route     "command" (a command of the table) or "bridge" (zoom,
+//               clipboard picture)
+//     name      the command's or the bridge call's name
+//     headers   [name, value, name, value, ...]
+//     body      a Uint8Array or ArrayBuffer, sent as it is; or the JSON text
+//               of the call in parts, strings as they are and Uint8Arrays
+//               written as byte lists (byte_list.h); or nothing
+//     done      called once: done(status, bytes, isByteList) with the host's
+//               answer (200 with the JSON result, 400 with the error) as
+//               UTF-8 text, or done(0, text) when the host could not be
+//               reached
+//     byteList  true: a 200 answer that is a byte list comes as its bytes,
+//               and isByteList is true
 //
 // Each call is one engine message from the page to its web view, answered by
 // one reply; the body and the answer travel as sealed memory files

@@ -32,27 +32,39 @@ UniqueFd::~UniqueFd() {
 
 int UniqueFd::release() { return std::exchange(fd_, -1); }
 
-UniqueFd sealed_body(std::span<const std::uint8_t> bytes, std::string& error) {
-  UniqueFd fd(::memfd_create("cbn-page-call", MFD_CLOEXEC | MFD_ALLOW_SEALING));
-  if (!fd) {
-    error = failed("memfd_create");
-    return {};
-  }
-  // One write fills the file; the kernel takes the bytes straight from ours.
+SealedBodyWriter::SealedBodyWriter() : fd_(::memfd_create("cbn-page-call", MFD_CLOEXEC | MFD_ALLOW_SEALING)) {
+  if (!fd_) error_ = failed("memfd_create");
+}
+
+bool SealedBodyWriter::append(std::span<const std::uint8_t> bytes) {
+  if (!fd_) return false;
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+    const ssize_t n = ::write(fd_.get(), bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      error = failed("write");
-      return {};
+      error_ = failed("write");
+      fd_ = UniqueFd();
+      return false;
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::fcntl(fd.get(), F_ADD_SEALS, kSeals) != 0) {
-    error = failed("sealing");
-    return {};
+  return true;
+}
+
+UniqueFd SealedBodyWriter::seal() {
+  if (fd_ && ::fcntl(fd_.get(), F_ADD_SEALS, kSeals) != 0) {
+    error_ = failed("sealing");
+    fd_ = UniqueFd();
   }
+  return std::move(fd_);
+}
+
+UniqueFd sealed_body(std::span<const std::uint8_t> bytes, std::string& error) {
+  SealedBodyWriter writer;
+  writer.append(bytes);
+  UniqueFd fd = writer.seal();
+  if (!fd) error = writer.error();
   return fd;
 }
 

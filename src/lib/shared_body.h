@@ -36,6 +36,23 @@ class UniqueFd {
   int fd_ = -1;
 };
 
+// Fills a new memory file piece by piece, then seals it. Writing fills the
+// file's pages in one go, which is cheaper than touching a fresh mapping of
+// it page by page.
+class SealedBodyWriter {
+ public:
+  SealedBodyWriter();
+  // False once a step has failed; error() says which.
+  bool append(std::span<const std::uint8_t> bytes);
+  // The sealed file; empty, with error() set, when a step failed.
+  UniqueFd seal();
+  const std::string& error() const { return error_; }
+
+ private:
+  UniqueFd fd_;
+  std::string error_;
+};
+
 // A new sealed memory file holding the bytes; empty with `error` set when
 // one cannot be made.
 UniqueFd sealed_body(std::span<const std::uint8_t> bytes, std::string& error);

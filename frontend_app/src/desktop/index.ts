@@ -1,13 +1,13 @@
 export type { DesktopBridge } from './bridgeTypes';
-export { CommandError } from './commandError';
 export {
+  CommandError,
   DESKTOP_UNAVAILABLE,
   invokeCommand,
   invokeRawCommand,
-  invokeJsonTextCommand,
   invokeByteListCommand,
+  bytesToNumbers,
+  numbersToBytes,
 } from './invokeCommand';
-export { jsonWithByteArray, byteListFromJson, bytesToNumbers, numbersToBytes } from './byteList';
 export type {
   Argon2Params,
   LocalProfile,

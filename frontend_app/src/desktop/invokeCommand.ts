@@ -1,7 +1,13 @@
 import { errorText } from '../shared';
 import type { DesktopBridge } from './bridgeTypes';
-import { byteListFromJson, numbersToBytes } from './byteList';
-import { CommandError } from './commandError';
+
+/** The one error a native command answers with; `message` is its text as sent. */
+export class CommandError extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = 'CommandError';
+  }
+}
 
 export const DESKTOP_UNAVAILABLE = 'The desktop host is not available';
 
@@ -22,8 +28,9 @@ async function answerOf(call: Promise<unknown>): Promise<unknown> {
 }
 
 /**
- * Calls one native command with a JSON object of camelCase arguments.
- * The host answers records with snake_case keys.
+ * Calls one native command with a JSON object of camelCase arguments; a
+ * Uint8Array among them crosses as a byte list. The host answers records with
+ * snake_case keys.
  */
 export async function invokeCommand<T>(name: string, args: Record<string, unknown> = {}): Promise<T> {
   const host = bridge();
@@ -36,22 +43,27 @@ export async function invokeRawCommand<T>(name: string, body: Uint8Array, header
   return (await answerOf(host.invoke(name, body, headers))) as T;
 }
 
-/**
- * Calls a command whose arguments the page has written as JSON text itself,
- * for arguments too large to build as values first.
- */
-export async function invokeJsonTextCommand<T>(name: string, json: Uint8Array): Promise<T> {
-  const host = bridge();
-  return (await answerOf(host.invoke(name, json, { 'content-type': 'application/json' }))) as T;
-}
-
-/**
- * Calls a command that answers a byte list (a vault's content), read from the
- * reply's JSON text straight into bytes.
- */
+/** Calls a command that answers a byte list (a vault's content). */
 export async function invokeByteListCommand(name: string, args: Record<string, unknown>): Promise<Uint8Array> {
   const host = bridge();
-  if (!host.invokeJsonBytes) return numbersToBytes(await answerOf(host.invoke(name, args)));
-  const text = await answerOf(host.invokeJsonBytes(name, args));
-  return byteListFromJson(text instanceof Uint8Array ? text : new Uint8Array(0));
+  return numbersToBytes(await answerOf(host.invokeBytes ? host.invokeBytes(name, args) : host.invoke(name, args)));
+}
+
+/** Byte arrays cross the command table as JSON arrays of numbers 0 to 255. */
+export function bytesToNumbers(bytes: Uint8Array): number[] {
+  return Array.from(bytes);
+}
+
+export function numbersToBytes(value: unknown): Uint8Array {
+  if (value instanceof Uint8Array) return value;
+  if (!Array.isArray(value)) throw new CommandError('Invalid: expected a byte array');
+  const out = new Uint8Array(value.length);
+  for (let i = 0; i < value.length; i++) {
+    const n = value[i];
+    if (typeof n !== 'number' || !Number.isInteger(n) || n < 0 || n > 255) {
+      throw new CommandError('Invalid: expected a byte array');
+    }
+    out[i] = n;
+  }
+  return out;
 }

@@ -1,5 +1,4 @@
-import { jsonWithByteArray } from './byteList';
-import { invokeByteListCommand, invokeCommand, invokeJsonTextCommand } from './invokeCommand';
+import { invokeByteListCommand, invokeCommand } from './invokeCommand';
 import type {
   LocalProfile,
   LocalStorageDirInfo,
@@ -40,10 +39,10 @@ export const updateLocalVaultMeta = (id: string, update: LocalVaultMetaUpdate) =
 
 export const deleteLocalVault = (id: string) => invokeCommand<null>('delete_local_vault', { id });
 
-// The blob crosses as a JSON array of numbers, which the page writes and
-// reads as text itself.
+// The blob crosses as a JSON array of numbers, which the desktop bridge
+// writes and reads straight from the bytes.
 export const saveLocalVaultBlob = (id: string, blob: Uint8Array) =>
-  invokeJsonTextCommand<null>('save_local_vault_blob', jsonWithByteArray({ id }, 'blob', blob));
+  invokeCommand<null>('save_local_vault_blob', { id, blob });
 
 export const getLocalVaultBlob = (id: string) => invokeByteListCommand('get_local_vault_blob', { id });
 
