@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "lib/shared_body.h"
@@ -40,7 +42,102 @@ std::uint8_t* write_numbers(std::span<const std::uint8_t> bytes, std::uint8_t* o
   return out;
 }
 
+// One part per MiB of text, up to the cores there are: below that the
+// threads cost more than they save.
+std::size_t parts_for(std::size_t text) {
+  constexpr std::size_t kPerPart = 1u << 20;
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::clamp<std::size_t>(text / kPerPart, 1, std::min<std::size_t>(cores, 8));
+}
+
+// Runs work(0) .. work(n - 1) at once, the first on this thread; what
+// finds no thread runs here too.
+template <class Work>
+void in_parallel(std::size_t n, const Work& work) {
+  if (n == 0) return;
+  std::vector<std::thread> threads;
+  std::size_t next = 1;
+  try {
+    for (; next < n; ++next) threads.emplace_back(work, next);
+  } catch (const std::system_error&) {
+  }
+  for (std::size_t i = next; i < n; ++i) work(i);
+  work(0);
+  for (std::thread& t : threads) t.join();
+}
+
+// Reads one part, whose elements each end in a comma, but for the last part's
+// last; false unless it holds exactly `count` of them.
+bool read_part(const ByteListPlan::Part& part, bool last, std::uint8_t* out) {
+  using byte_list_detail::read_plain_element;
+  const std::uint8_t* q = part.from;
+  const std::uint8_t* const to = part.to;
+  std::uint8_t* o = out;
+  std::uint8_t* const full = out + part.count;
+  while (to - q >= 4) {
+    std::uint8_t value;
+    const std::size_t used = read_plain_element(q, value);
+    if (used == 0) break;
+    if (o == full) return false;
+    *o++ = value;
+    q += used;
+  }
+  const auto digit = [&] { return q != to && *q >= '0' && *q <= '9' ? static_cast<unsigned>(*q - '0') : 10u; };
+  while (q != to) {
+    unsigned value = digit();
+    if (value > 9) return false;
+    ++q;
+    for (int more = 0; more < 2 && digit() <= 9; ++more) {
+      if (value == 0) return false;
+      value = value * 10 + digit();
+      ++q;
+    }
+    if (value > 255 || digit() <= 9 || o == full) return false;
+    *o++ = static_cast<std::uint8_t>(value);
+    if (q == to) return last && o == full;
+    if (*q != ',') return false;
+    ++q;
+    if (q == to && last) return false;  // a comma before the ']'
+  }
+  return !last && o == full;
+}
+
 }  // namespace
+
+bool plan_byte_list(std::span<const std::uint8_t> list, ByteListPlan& plan) {
+  plan = {};
+  if (list.size() < 2 || list.front() != '[' || list.back() != ']') return false;
+  const std::uint8_t* const first = list.data() + 1;
+  const std::uint8_t* const close = list.data() + list.size() - 1;
+  if (first == close) return true;
+  const std::size_t n = parts_for(static_cast<std::size_t>(close - first));
+  const std::uint8_t* from = first;
+  for (std::size_t k = 1; k < n; ++k) {
+    const std::uint8_t* at = std::max(from, first + static_cast<std::size_t>(close - first) * k / n);
+    const auto* comma = static_cast<const std::uint8_t*>(std::memchr(at, ',', static_cast<std::size_t>(close - at)));
+    if (!comma) break;
+    plan.parts.push_back({from, comma + 1, 0, 0});
+    from = comma + 1;
+  }
+  plan.parts.push_back({from, close, 0, 0});
+  in_parallel(plan.parts.size(), [&](std::size_t i) {
+    ByteListPlan::Part& part = plan.parts[i];
+    part.count = count_commas({part.from, part.to}) + (i + 1 == plan.parts.size() ? 1 : 0);
+  });
+  for (ByteListPlan::Part& part : plan.parts) {
+    part.offset = plan.total;
+    plan.total += part.count;
+  }
+  return true;
+}
+
+bool read_planned_byte_list(const ByteListPlan& plan, std::uint8_t* out) {
+  std::vector<char> read(plan.parts.size(), 0);
+  in_parallel(plan.parts.size(), [&](std::size_t i) {
+    read[i] = read_part(plan.parts[i], i + 1 == plan.parts.size(), out + plan.parts[i].offset);
+  });
+  return std::all_of(read.begin(), read.end(), [](char ok) { return ok != 0; });
+}
 
 std::size_t write_byte_list(std::span<const std::uint8_t> bytes, std::uint8_t* out) {
   std::uint8_t* at = out;

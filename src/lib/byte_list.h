@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <vector>
 
 namespace cbn::desktop {
 
@@ -118,6 +119,28 @@ bool read_byte_list(const std::uint8_t*& p, const std::uint8_t* end, Out& out) {
     if (q != end && is_space(*q)) q = skip_space(q, end);
   }
 }
+
+// A long list read by several threads at once. Only a plain list, as
+// write_byte_list writes it (no blanks), is read this way; for anything else
+// planning or reading answers false and read_byte_list above judges the text.
+// The plan cuts the elements into parts at commas, one per thread, and
+// counts them, so that the reader of the list knows its length first and
+// each part is read straight into its place.
+struct ByteListPlan {
+  struct Part {
+    const std::uint8_t* from;  // the first digit of the part
+    const std::uint8_t* to;    // past its last comma; the list's ']' for the last part
+    std::size_t offset;
+    std::size_t count;
+  };
+  std::vector<Part> parts;
+  std::size_t total = 0;
+};
+
+// `list` runs from '[' to the list's ']'.
+bool plan_byte_list(std::span<const std::uint8_t> list, ByteListPlan& plan);
+// Fills `out`, which holds plan.total bytes.
+bool read_planned_byte_list(const ByteListPlan& plan, std::uint8_t* out);
 
 // A fixed place for read_byte_list to fill.
 struct ByteListSpan {

@@ -1,5 +1,6 @@
 #include "lib/command_payload.h"
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,26 @@ struct VectorOut {
     return true;
   }
 };
+
+// p is at '['. A plain list is read by parts at once; one with blanks by the
+// careful reader; anything else is left to the JSON parser (false).
+bool read_bytes_at(It& p, It end, std::vector<std::uint8_t>& bytes) {
+  // A list of numbers closes at the first ']' after its '['.
+  const auto* close = static_cast<It>(std::memchr(p, ']', static_cast<std::size_t>(end - p)));
+  ByteListPlan plan;
+  if (close && plan_byte_list({p, close + 1}, plan)) {
+    bytes.resize(plan.total);
+    if (read_planned_byte_list(plan, bytes.data())) {
+      p = close + 1;
+      return true;
+    }
+    bytes.clear();
+  }
+  // Each element takes at least two characters (digit and separator).
+  bytes.reserve(static_cast<std::size_t>(end - p) / 2 + 1);
+  VectorOut out{bytes};
+  return read_byte_list(p, end, out);
+}
 
 // p is at '"': the position after the closing quote, or end.
 It skip_string(It p, It end) {
@@ -89,10 +110,7 @@ std::optional<Json> parse_command_arguments(std::span<const std::uint8_t> text) 
       p = skip_space(p + 1, end);
 
       std::vector<std::uint8_t> bytes;
-      VectorOut out{bytes};
-      // Each element takes at least two characters (digit and separator).
-      if (p != end && *p == '[') bytes.reserve(static_cast<std::size_t>(end - p) / 2 + 1);
-      if (p != end && *p == '[' && read_byte_list(p, end, out)) {
+      if (p != end && *p == '[' && read_bytes_at(p, end, bytes)) {
         // Of repeated keys the last counts, as with the JSON parser.
         object[key->get_ref<const std::string&>()] = Json::binary(std::move(bytes));
       } else {

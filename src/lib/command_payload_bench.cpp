@@ -73,7 +73,7 @@ int main() {
     check(got == blob, "JSON DOM: wrong bytes");
     // The other way: get_local_vault_blob's reply.
     std::size_t written = 0;
-    const double reply_fast = median_ms(runs, [&] { written = Reply::byte_list(blob).json.size(); });
+    const double reply_fast = median_ms(runs, [&] { written = Reply::byte_list(blob).size(); });
     check(written == nlohmann::json(blob).dump().size(), "reply: wrong length");
     const double reply_dom =
         median_ms(mib == 1 ? 5 : 3, [&] { written = Reply::result(nlohmann::json(blob)).json.size(); });

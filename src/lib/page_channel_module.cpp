@@ -60,16 +60,11 @@ GRef<JSCValue> new_bytes(JSCValue* any, std::size_t size, std::uint8_t*& data) {
 // The bytes of a byte-list answer as the host writes it, read straight into
 // a Uint8Array of the right length; nothing for any other text.
 GRef<JSCValue> byte_list_answer(JSCValue* any, std::span<const std::uint8_t> text) {
-  const std::uint8_t* p = text.data();
-  const std::uint8_t* const end = p + text.size();
-  if (text.size() < 2 || *p != '[') return {};
-  const bool empty = text.size() == 2 && text[1] == ']';
+  ByteListPlan plan;
+  if (!plan_byte_list(text, plan)) return {};
   std::uint8_t* data = nullptr;
-  const std::size_t count = empty ? 0 : count_commas(text) + 1;
-  GRef<JSCValue> bytes = new_bytes(any, count, data);
-  if (count > 0 && !data) return {};
-  ByteListSpan out{data, data + count};
-  if (!read_byte_list(p, end, out) || p != end || out.at != out.end) return {};
+  GRef<JSCValue> bytes = new_bytes(any, plan.total, data);
+  if (plan.total > 0 && (!data || !read_planned_byte_list(plan, data))) return {};
   return bytes;
 }
 
