@@ -90,6 +90,7 @@ bool read_byte_list(const std::uint8_t*& p, const std::uint8_t* end, Out& out) {
       if (!out.push_back(plain)) return false;
       q += used;
     }
+    if (q != end && is_space(*q)) q = skip_space(q, end);  // after a comma
     unsigned value = digit(q, end);
     if (value > 9) return false;
     ++q;
@@ -116,7 +117,6 @@ bool read_byte_list(const std::uint8_t*& p, const std::uint8_t* end, Out& out) {
       if (*q != ',') return false;
       ++q;
     }
-    if (q != end && is_space(*q)) q = skip_space(q, end);
   }
 }
 

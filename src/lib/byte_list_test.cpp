@@ -73,6 +73,57 @@ TEST(ByteList, ReadsIntoAPlaceOfTheRightSizeAndNoFurther) {
   }
 }
 
+TEST(ByteList, ReadsALongListByPartsAsOneReaderWould) {
+  const std::vector<std::uint8_t> bytes = random_bytes(3 << 20, 11);
+  const std::string text = nlohmann::json(bytes).dump();
+  ByteListPlan plan;
+  ASSERT_TRUE(plan_byte_list(bytes_of(text), plan));
+  ASSERT_GT(plan.parts.size(), 1u);
+  ASSERT_EQ(plan.total, bytes.size());
+  std::vector<std::uint8_t> into(plan.total);
+  ASSERT_TRUE(read_planned_byte_list(plan, into.data()));
+  EXPECT_EQ(into, bytes);
+
+  // A fault in any part, first, middle or last, fails the read by parts;
+  // only blanks are JSON, which the careful reader then takes.
+  struct Fault {
+    const char* label;
+    std::string with;
+    bool json;
+  };
+  const Fault faults[] = {
+      {"leading zero", "01", false}, {"over 255", "256", false}, {"empty element", "", false},
+      {"four digits", "1000", false}, {"blank", " 7 ", true},
+  };
+  for (const Fault& fault : faults) {
+    for (const double where : {0.0, 0.5, 1.0}) {
+      SCOPED_TRACE(std::string(fault.label) + " at " + std::to_string(where));
+      // Replace one whole element, found by its commas.
+      std::size_t at = text.find(',', static_cast<std::size_t>(static_cast<double>(text.size() - 8) * where));
+      if (where == 1.0) at = text.rfind(',');
+      if (where == 0.0) at = 0;  // the '['
+      const std::size_t next = text.find_first_of(",]", at + 1);
+      const std::string faulty = text.substr(0, at + 1) + fault.with + text.substr(next);
+      ByteListPlan faulty_plan;
+      std::vector<std::uint8_t> out;
+      if (plan_byte_list(bytes_of(faulty), faulty_plan)) {
+        out.resize(faulty_plan.total);
+        EXPECT_FALSE(read_planned_byte_list(faulty_plan, out.data()));
+      }
+      std::vector<std::uint8_t> careful;
+      struct Into {
+        std::vector<std::uint8_t>& bytes;
+        bool push_back(std::uint8_t b) {
+          bytes.push_back(b);
+          return true;
+        }
+      } sink{careful};
+      const std::uint8_t* p = bytes_of(faulty).data();
+      EXPECT_EQ(read_byte_list(p, p + faulty.size(), sink), fault.json);
+    }
+  }
+}
+
 TEST(ByteList, CountsCommasAnywhere) {
   // Runs past the 255-word counters, ends off the eight-character step,
   // commas side by side.
