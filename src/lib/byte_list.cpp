@@ -82,7 +82,9 @@ bool read_part(const ByteListPlan::Part& part, bool last, std::uint8_t* out) {
     *o++ = value;
     q += used;
   }
-  const auto digit = [&] { return q != to && *q >= '0' && *q <= '9' ? static_cast<unsigned>(*q - '0') : 10u; };
+  const auto digit = [&] {
+    return q != to && *q >= '0' && *q <= '9' ? static_cast<unsigned>(*q - '0') : 10u;
+  };
   while (q != to) {
     unsigned value = digit();
     if (value > 9) return false;

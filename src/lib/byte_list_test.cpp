@@ -33,7 +33,8 @@ std::vector<std::vector<std::uint8_t>> cases() {
   std::vector<std::uint8_t> every;
   for (int b = 0; b < 256; ++b) every.push_back(static_cast<std::uint8_t>(b));
   std::vector<std::vector<std::uint8_t>> out{{}, {0}, {255}, {7, 0}, every};
-  for (std::size_t n : {65535u, 65536u, 65537u, 131072u, 200001u}) out.push_back(random_bytes(n, static_cast<unsigned>(n)));
+  for (std::size_t n : {65535u, 65536u, 65537u, 131072u, 200001u})
+    out.push_back(random_bytes(n, static_cast<unsigned>(n)));
   return out;
 }
 
@@ -92,7 +93,7 @@ TEST(ByteList, ReadsALongListByPartsAsOneReaderWould) {
     bool json;
   };
   const Fault faults[] = {
-      {"leading zero", "01", false}, {"over 255", "256", false}, {"empty element", "", false},
+      {"leading zero", "01", false},  {"over 255", "256", false}, {"empty element", "", false},
       {"four digits", "1000", false}, {"blank", " 7 ", true},
   };
   for (const Fault& fault : faults) {
@@ -134,8 +135,7 @@ TEST(ByteList, CountsCommasAnywhere) {
   }
   for (std::size_t n : {0u, 1u, 7u, 8u, 9u, 2040u, 2041u, 4096u, static_cast<unsigned>(text.size())}) {
     const std::string part = text.substr(0, n);
-    EXPECT_EQ(count_commas(bytes_of(part)), static_cast<std::size_t>(std::count(part.begin(), part.end(), ',')))
-        << n;
+    EXPECT_EQ(count_commas(bytes_of(part)), static_cast<std::size_t>(std::count(part.begin(), part.end(), ','))) << n;
   }
   EXPECT_EQ(count_commas(bytes_of(std::string(5000, ','))), 5000u);
 }

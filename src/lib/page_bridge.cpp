@@ -105,7 +105,8 @@ std::string page_bridge_script(std::string_view token, std::string_view service_
 })();
 )JS";
   std::string script(kScript);
-  for (std::size_t at; (at = script.find("@CHANNEL@")) != std::string::npos;) script.replace(at, 9, page_channel::kGlobal);
+  for (std::size_t at; (at = script.find("@CHANNEL@")) != std::string::npos;)
+    script.replace(at, 9, page_channel::kGlobal);
   script.replace(script.find("@TOKEN@"), 7, token);
   script.replace(script.find("@ORIGIN@"), 8, nlohmann::json(std::string(service_origin)).dump());
   return script;

@@ -1,6 +1,6 @@
 #pragma once
 // The page-side bridge, injected before any page script of the app's own
-// pages: window.__CBN_DESKTOP__ with serviceOrigin, invoke, invokeJsonBytes,
+// pages: window.__CBN_DESKTOP__ with serviceOrigin, invoke, invokeBytes,
 // setZoom and readClipboardImage.
 // Calls travel through the page channel (page_channel.h):
 //   command <name>          JSON arguments, or raw bytes

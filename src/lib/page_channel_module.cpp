@@ -180,8 +180,8 @@ void channel_call(JSCValue* route, JSCValue* name, JSCValue* headers, JSCValue* 
     GRef<JSCValue> value(jsc_value_object_get_property_at_index(headers, static_cast<guint>(i + 1)));
     g_variant_builder_add(&pairs, "(ss)", text_of(key.get()).c_str(), text_of(value.get()).c_str());
   }
-  GVariant* parameters = g_variant_ref_sink(g_variant_new("(ss@a(ss))", text_of(route).c_str(),
-                                                          text_of(name).c_str(), g_variant_builder_end(&pairs)));
+  GVariant* parameters = g_variant_ref_sink(
+      g_variant_new("(ss@a(ss))", text_of(route).c_str(), text_of(name).c_str(), g_variant_builder_end(&pairs)));
 
   SealedBodyWriter file;
   std::span<const std::uint8_t> raw;

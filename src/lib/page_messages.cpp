@@ -25,11 +25,11 @@ Responder answer_for(WebKitUserMessage* message) {
     if (!held->get()) return;
     GRef<WebKitUserMessage> call = std::move(*held);
     std::string problem;
-    UniqueFd file = reply.sealed
-                        ? UniqueFd(::dup(reply.sealed->get()))
-                        : sealed_body(std::span(reinterpret_cast<const std::uint8_t*>(reply.json.data()),
-                                                reply.json.size()),
-                                      problem);
+    UniqueFd file =
+        reply.sealed
+            ? UniqueFd(::dup(reply.sealed->get()))
+            : sealed_body(std::span(reinterpret_cast<const std::uint8_t*>(reply.json.data()), reply.json.size()),
+                          problem);
     GRef<GUnixFDList> fds(g_unix_fd_list_new());
     if (file) {
       int fd = file.release();
@@ -40,10 +40,9 @@ Responder answer_for(WebKitUserMessage* message) {
                 << std::endl;
     }
     const guint status = reply.ok ? 200 : 400;
-    webkit_user_message_send_reply(
-        call.get(), webkit_user_message_new_with_fd_list(page_channel::kAnswerMessage,
-                                                         g_variant_new(page_channel::kAnswerParameters, status),
-                                                         fds.get()));
+    webkit_user_message_send_reply(call.get(), webkit_user_message_new_with_fd_list(
+                                                   page_channel::kAnswerMessage,
+                                                   g_variant_new(page_channel::kAnswerParameters, status), fds.get()));
   };
 }
 

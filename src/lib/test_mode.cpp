@@ -183,12 +183,12 @@ void report_dialogs() {
 // For the bridge benchmark: where a call the page marked with the header
 // x-cbn-bench spent its time on the host.
 void report_timing(const CommandTiming& t) {
-  const auto label = std::find_if(t.headers->begin(), t.headers->end(),
-                                  [](const Header& h) { return h.name == "x-cbn-bench"; });
+  const auto label =
+      std::find_if(t.headers->begin(), t.headers->end(), [](const Header& h) { return h.name == "x-cbn-bench"; });
   if (label == t.headers->end()) return;
-  const nlohmann::json line{{"label", label->value},     {"name", t.name},           {"body", t.body_bytes},
-                            {"answer", t.answer_bytes}, {"arrived", t.arrived},     {"started", t.started},
-                            {"decoded", t.decoded},     {"ran", t.ran},             {"answering", t.answering},
+  const nlohmann::json line{{"label", label->value},    {"name", t.name},       {"body", t.body_bytes},
+                            {"answer", t.answer_bytes}, {"arrived", t.arrived}, {"started", t.started},
+                            {"decoded", t.decoded},     {"ran", t.ran},         {"answering", t.answering},
                             {"answered", t.answered}};
   std::cout << "CBN-TEST command-timing " << line.dump() << std::endl;
 }
@@ -246,10 +246,7 @@ void install_test_mode_if_requested(Application& app) {
                                  report_export_body(request);
                                  if (probing) probe.before_command(request);
                                },
-                               [] {
-                                 probe.bridge_call_answered();
-                               },
-                               &report_timing});
+                               [] { probe.bridge_call_answered(); }, &report_timing});
 
   if (const char* answer = std::getenv("CBN_DESKTOP_TEST_SAVE_ANSWER")) {
     std::string chosen = answer;

@@ -62,7 +62,10 @@ describe('invokeCommand', () => {
       installBridge(answer, answer);
       await expect(getLocalVaultBlob('v1'), label).rejects.toThrow('Invalid: expected a byte array');
     }
-    installBridge(async () => null, () => Promise.reject('Not found: blob for vault v1'));
+    installBridge(
+      async () => null,
+      () => Promise.reject('Not found: blob for vault v1'),
+    );
     await expect(getLocalVaultBlob('v1')).rejects.toThrow(new CommandError('Not found: blob for vault v1'));
   });
 });
