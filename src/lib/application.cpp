@@ -131,6 +131,12 @@ Application::~Application() {
 }
 
 int Application::run() {
+  std::string missing;
+  page_channel_folder_ = page_channel_folder(missing);
+  if (page_channel_folder_.empty()) {
+    std::cerr << "error while running Cobaltnest desktop: " << missing << std::endl;
+    return 101;
+  }
   // Without a GPU nothing is composited in GL (see prepare_web_view), so
   // neither the toolkit nor the engine need load the software GL stack
   // (Mesa's rasteriser links LLVM): about a tenth of a second at start-up.
@@ -223,14 +229,8 @@ bool Application::prepare_web_view(const WindowConfig& config) {
   // The engine has no way to give a variable to its web process alone, so it
   // is kept from every program the host launches instead.
   g_setenv("JSC_useSharedArrayBuffer", "1", FALSE);
-  std::string missing;
-  const std::string modules = page_channel_folder(missing);
-  if (modules.empty()) {
-    std::cerr << "error while running Cobaltnest desktop: " << missing << std::endl;
-    return false;
-  }
   GRef<WebKitWebContext> web_context(webkit_web_context_new_with_website_data_manager(data_manager.get()));
-  webkit_web_context_set_web_extensions_directory(web_context.get(), modules.c_str());
+  webkit_web_context_set_web_extensions_directory(web_context.get(), page_channel_folder_.c_str());
   const std::string scheme(kScheme);
   webkit_web_context_register_uri_scheme(web_context.get(), scheme.c_str(), &Application::on_scheme_request, this,
                                          nullptr);

@@ -141,6 +141,7 @@ class Application {
   bool gpu_ = false;  // a GPU render node is there to composite with
   std::string content_policy_;
   std::string bridge_token_;
+  std::string page_channel_folder_;  // the web process module's
 };
 
 }  // namespace cbn::desktop

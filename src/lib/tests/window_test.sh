@@ -242,6 +242,9 @@ blocked = lambda host: any(host in b for b in v)
 sys.exit(0 if r.get("stored") == "http://127.0.0.3:9" and r.get("serviceOrigin") == "http://127.0.0.4:9"
          and blocked("127.0.0.3") and blocked("127.0.0.2")
          and not blocked("127.0.0.4") and not blocked("127.0.0.5") else 1)' "$origin"
+check "the program stops at start without its page channel module" bash -c '
+  mkdir -p "$2/alone" && cp "$1" "$2/alone/" && "$2/alone/$(basename "$1")" >/dev/null 2>"$2/alone.err"; code=$?
+  [ "$code" = 101 ] && grep -q "the page channel.s module .*/alone/web-process/.* is missing" "$2/alone.err"' _ "$bin" "$work"
 check "a wildcard object store is refused at start" bash -c '
   CBN_OBJECT_STORE_ORIGINS="https://*.example.org" CBN_DESKTOP_TEST_SCRIPT= "$1" >/dev/null 2>"$2"; code=$?
   [ "$code" = 101 ] && grep -q "CBN_OBJECT_STORE_ORIGINS is not an http or https origin" "$2"' _ "$bin" "$work/wildcard.err"
