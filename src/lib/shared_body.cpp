@@ -98,9 +98,9 @@ bool MappedBody::map(int fd, MappedBody& out, std::string& error) {
   if (!body_size(fd, size, error)) return false;
   out.release();
   if (size == 0) return true;
-  // Populated at once: one pass over the pages instead of a fault for each
-  // as the reader reaches it.
-  void* data = ::mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
+  // Not populated here: a long list is read by several threads, which then
+  // fault their own parts in at once.
+  void* data = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
   if (data == MAP_FAILED) {
     error = failed("mmap");
     return false;
