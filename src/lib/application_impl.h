@@ -47,6 +47,9 @@ struct Application::Impl {
   bool running_command = false;
   bool app_page_loaded = false;
   GlibMainThread main_thread;
+  // Unmaps the bodies of the store's calls; declared first, so that it goes
+  // last, after the store's worker that hands it work.
+  SerialWorker release_worker{"cbn-release"};
   SerialWorker store_worker{"cbn-store"};
 };
 

@@ -110,9 +110,7 @@ void Application::run_on_store_worker(PendingCall call) {
   impl_->store_worker.post([this, shared] {
     auto timing = std::make_shared<CommandTiming>();
     timing->started = wall_clock_ms();
-    // Unmapped at the end of this job, once the answer is on its way: the
-    // last of a large body's memory takes a while to go.
-    const MappedBody body = std::move(shared->body);
+    MappedBody body = std::move(shared->body);
     timing->body_bytes = body.bytes().size();
     auto reply = std::make_shared<Reply>(Reply::error(kNotJson));
     std::optional<Payload> payload = read_payload(*shared, body.bytes());
@@ -139,6 +137,9 @@ void Application::run_on_store_worker(PendingCall call) {
       impl_->running_command = false;
       run_queued_commands();
     });
+    // The last of a large body's memory takes a while to go: not on the way
+    // of the answer, nor of the next command.
+    impl_->release_worker.post([gone = std::make_shared<MappedBody>(std::move(body))] {});
   });
 }
 
