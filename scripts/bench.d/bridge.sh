@@ -14,7 +14,8 @@
 # both, read in whole milliseconds by the page). The byte-list writers and
 # readers on their own: the command-payload bench. Beside them, the road
 # through values (Array.from, JSON.stringify, JSON.parse) for reference.
-# Goal: under 10 ms per MiB end to end for the save, at 1 and at 20 MiB.
+# Goal: under 10 ms per MiB end to end, at 1 and at 20 MiB (set for the save;
+# the load is held to it too).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
@@ -145,8 +146,7 @@ for kind, title in (('save', 'save_local_vault_blob'), ('load', 'get_local_vault
     for m in sizes:
         per = table[m]['end to end'] / m
         verdicts.append(f"{m} MiB {per:.1f} ms/MiB " + ('met' if per < 10 else 'NOT MET'))
-    goal = '(goal: under 10 ms per MiB) ' + ', '.join(verdicts) if kind == 'save' else '(no set goal)'
-    print(f"    {'end to end per MiB':42}  {goal}")
+    print(f"    {'end to end per MiB':42}  (goal: under 10 ms per MiB) " + ', '.join(verdicts))
     cells = ''.join(f"{values_road(kind, m):>10.1f} ms{values_road(kind, m) / m:>7.1f}/MiB" for m in sizes)
     print(f"    {'for reference: through values':42}{cells}")
 PY
