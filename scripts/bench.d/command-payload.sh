@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Command table: reading a vault's content (a JSON array of numbers) into
-# bytes, the fast reader against the JSON parser's document it replaced,
-# both measured in this run.
+# Byte lists: a vault's content as a JSON array of numbers, read and written
+# by the host and by the page channel's module, each beside the JSON
+# parser's document it replaced, both measured in this run.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${BUILD_DIR:-$root/build}"

@@ -1,10 +1,10 @@
-// The app's URL scheme: its own files, and the routes of the page's calls.
+// The app's URL scheme: its own files. The page's calls come through the page
+// channel (page_messages.cpp), not through here.
 #include <memory>
 #include <vector>
 
 #include "lib/application_impl.h"
 #include "lib/navigation_policy.h"
-#include "lib/page_bridge.h"
 #include "lib/scheme_responses.h"
 
 namespace cbn::desktop {
@@ -16,14 +16,7 @@ void Application::on_scheme_request(WebKitURISchemeRequest* request, gpointer da
     finish_text(request, 404, "text/plain", "not found");
     return;
   }
-  const std::string path = webkit_uri_scheme_request_get_path(request);
-  if (path.starts_with(kCommandPrefix)) {
-    self->serve_command(request, std::string_view(path).substr(kCommandPrefix.size()));
-  } else if (path.starts_with(kBridgePrefix)) {
-    self->serve_bridge_call(request, std::string_view(path).substr(kBridgePrefix.size()));
-  } else {
-    self->serve_asset(request, path);
-  }
+  self->serve_asset(request, webkit_uri_scheme_request_get_path(request));
 }
 
 void Application::serve_asset(WebKitURISchemeRequest* request, std::string_view path) {

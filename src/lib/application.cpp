@@ -54,6 +54,27 @@ bool has_gpu_render_node() {
   return found;
 }
 
+// The folder of the page channel's web process module (CMakeLists.txt puts
+// it beside the program). Empty, with the reason in `error`, when the module
+// is not there: the page could not call the host at all.
+std::string page_channel_folder(std::string& error) {
+  gchar* program = g_file_read_link("/proc/self/exe", nullptr);
+  if (!program) {
+    error = "the program's own path cannot be read";
+    return "";
+  }
+  gchar* dir = g_path_get_dirname(program);
+  const std::string folder = std::string(dir) + "/" + CBN_PAGE_CHANNEL_FOLDER;
+  g_free(dir);
+  g_free(program);
+  const std::string module = folder + "/" + CBN_PAGE_CHANNEL_MODULE;
+  if (!g_file_test(module.c_str(), G_FILE_TEST_IS_REGULAR)) {
+    error = "the page channel's module " + module + " is missing";
+    return "";
+  }
+  return folder;
+}
+
 // A link followed without a program to open it would otherwise do nothing
 // at all. The address is shown as plain text, shortened.
 void say_link_not_opened(GtkWindow* parent, const std::string& uri) {
@@ -110,6 +131,12 @@ Application::~Application() {
 }
 
 int Application::run() {
+  std::string missing;
+  page_channel_folder_ = page_channel_folder(missing);
+  if (page_channel_folder_.empty()) {
+    std::cerr << "error while running Cobaltnest desktop: " << missing << std::endl;
+    return 101;
+  }
   // Without a GPU nothing is composited in GL (see prepare_web_view), so
   // neither the toolkit nor the engine need load the software GL stack
   // (Mesa's rasteriser links LLVM): about a tenth of a second at start-up.
@@ -203,6 +230,7 @@ bool Application::prepare_web_view(const WindowConfig& config) {
   // is kept from every program the host launches instead.
   g_setenv("JSC_useSharedArrayBuffer", "1", FALSE);
   GRef<WebKitWebContext> web_context(webkit_web_context_new_with_website_data_manager(data_manager.get()));
+  webkit_web_context_set_web_extensions_directory(web_context.get(), page_channel_folder_.c_str());
   const std::string scheme(kScheme);
   webkit_web_context_register_uri_scheme(web_context.get(), scheme.c_str(), &Application::on_scheme_request, this,
                                          nullptr);
@@ -239,6 +267,7 @@ bool Application::prepare_web_view(const WindowConfig& config) {
                            config.background.blue / 255.0, config.background.alpha / 255.0};
   webkit_web_view_set_background_color(web_view_, &background);
 
+  g_signal_connect(web_view_, "user-message-received", G_CALLBACK(&Application::on_page_message), this);
   g_signal_connect(web_view_, "decide-policy",
                    G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                   gpointer self) -> gboolean {

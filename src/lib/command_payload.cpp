@@ -1,9 +1,10 @@
 #include "lib/command_payload.h"
 
-#include <bit>
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#include "lib/byte_list.h"
 
 namespace cbn::desktop {
 namespace {
@@ -11,86 +12,36 @@ namespace {
 using Json = nlohmann::json;
 using It = const std::uint8_t*;
 
-bool is_space(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+using byte_list_detail::is_space;
+using byte_list_detail::skip_space;
 
-It skip_space(It p, It end) {
-  while (p != end && is_space(*p)) ++p;
-  return p;
-}
-
-unsigned digit(It p, It end) { return p == end ? 10u : static_cast<unsigned>(*p - '0'); }
-
-// The common element, "1,", "12," or "123,", read four characters at a time
-// without a branch per digit (ciphertext bytes have one to three digits at
-// random, which a branch would mispredict). Answers the characters used, or
-// 0 when the element is anything else: the careful reader then takes it.
-std::size_t read_plain_element(It q, std::uint8_t& value) {
-  std::uint32_t word;
-  std::memcpy(&word, q, 4);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
-  // Per character: zero in its high nibble exactly when it is '0'..'9'.
-  const std::uint32_t not_digit =
-      ((word & 0xF0F0F0F0u) ^ 0x30303030u) | (((word + 0x06060606u) & 0xF0F0F0F0u) ^ 0x30303030u);
-  if (not_digit == 0) return 0;  // four digits
-  const auto length = static_cast<std::size_t>(std::countr_zero(not_digit) >> 3);
-  if (length == 0 || q[length] != ',') return 0;
-  const std::uint32_t digits = word - 0x30303030u;
-  const unsigned d0 = digits & 0xFF, d1 = (digits >> 8) & 0xFF, d2 = (digits >> 16) & 0xFF;
-  const unsigned by_length[4] = {0, d0, d0 * 10 + d1, d0 * 100 + d1 * 10 + d2};
-  const unsigned number = by_length[length];
-  if (number > 255 || (length > 1 && d0 == 0)) return 0;
-  value = static_cast<std::uint8_t>(number);
-  return length + 1;
-}
-
-// p is at '['. Decodes an array of integers 0..255 written as JSON writes
-// them (no sign, fraction, exponent or leading zero) and moves p past its
-// ']'. Answers false, p untouched, for any other array: the JSON parser then
-// judges it.
-bool read_byte_array(It& p, It end, std::vector<std::uint8_t>& out) {
-  It q = skip_space(p + 1, end);
-  if (q != end && *q == ']') {
-    p = q + 1;
+// Decoded bytes go straight into the vector the handler receives.
+struct VectorOut {
+  std::vector<std::uint8_t>& bytes;
+  bool push_back(std::uint8_t b) {
+    bytes.push_back(b);
     return true;
   }
-  // Each element takes at least two characters (digit and separator).
-  out.reserve(static_cast<std::size_t>(end - q) / 2 + 1);
-  for (;;) {
-    std::uint8_t plain;
-    while (end - q >= 4) {
-      const std::size_t used = read_plain_element(q, plain);
-      if (used == 0) break;
-      out.push_back(plain);
-      q += used;
+};
+
+// p is at '['. A plain list is read by parts at once; one with blanks by the
+// careful reader; anything else is left to the JSON parser (false).
+bool read_bytes_at(It& p, It end, std::vector<std::uint8_t>& bytes) {
+  // A list of numbers closes at the first ']' after its '['.
+  const auto* close = static_cast<It>(std::memchr(p, ']', static_cast<std::size_t>(end - p)));
+  ByteListPlan plan;
+  if (close && plan_byte_list({p, close + 1}, plan)) {
+    bytes.resize(plan.total);
+    if (read_planned_byte_list(plan, bytes.data())) {
+      p = close + 1;
+      return true;
     }
-    unsigned value = digit(q, end);
-    if (value > 9) return false;
-    ++q;
-    if (unsigned d = digit(q, end); d <= 9) {
-      if (value == 0) return false;
-      value = value * 10 + d;
-      ++q;
-      if (d = digit(q, end); d <= 9) {
-        value = value * 10 + d;
-        ++q;
-        if (value > 255 || digit(q, end) <= 9) return false;
-      }
-    }
-    out.push_back(static_cast<std::uint8_t>(value));
-    if (q != end && *q == ',') {
-      ++q;
-    } else {
-      q = skip_space(q, end);
-      if (q == end) return false;
-      if (*q == ']') {
-        p = q + 1;
-        return true;
-      }
-      if (*q != ',') return false;
-      ++q;
-    }
-    if (q != end && is_space(*q)) q = skip_space(q, end);
+    bytes.clear();
   }
+  // Each element takes at least two characters (digit and separator).
+  bytes.reserve(static_cast<std::size_t>(end - p) / 2 + 1);
+  VectorOut out{bytes};
+  return read_byte_list(p, end, out);
 }
 
 // p is at '"': the position after the closing quote, or end.
@@ -159,7 +110,7 @@ std::optional<Json> parse_command_arguments(std::span<const std::uint8_t> text) 
       p = skip_space(p + 1, end);
 
       std::vector<std::uint8_t> bytes;
-      if (p != end && *p == '[' && read_byte_array(p, end, bytes)) {
+      if (p != end && *p == '[' && read_bytes_at(p, end, bytes)) {
         // Of repeated keys the last counts, as with the JSON parser.
         object[key->get_ref<const std::string&>()] = Json::binary(std::move(bytes));
       } else {

@@ -1,7 +1,9 @@
-// The command table's byte-list argument: a save_local_vault_blob call's
-// arguments read into bytes, by the fast reader against the JSON parser's
-// document (the reader it replaced), and get_local_vault_blob's reply written
-// straight against through a JSON document, in ms per MiB of content.
+// The byte-list readers and writers on their own, in ms per MiB of content,
+// each beside the JSON parser's document it stands in for: the host reading
+// a save_local_vault_blob call's arguments and writing get_local_vault_blob's
+// reply into a memory file, and the page channel writing a save's byte array
+// into its memory file and reading a load's answer into bytes. The bridge
+// bench times the same steps inside whole calls.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,7 +13,9 @@
 #include <vector>
 
 #include "lib/arg_reader.h"
+#include "lib/byte_list.h"
 #include "lib/command_payload.h"
+#include "lib/shared_body.h"
 
 using namespace cbn::desktop;
 using Clock = std::chrono::steady_clock;
@@ -39,54 +43,64 @@ void check(bool ok, const char* what) {
 }  // namespace
 
 int main() {
-  struct ReplyFigure {
-    int mib;
-    double direct, dom;
-  };
-  std::vector<ReplyFigure> replies;
-  std::printf("%-44s %12s %12s %8s\n", "byte-list argument (ms per MiB)", "fast reader", "JSON DOM", "speed-up");
+  std::printf("%-52s %12s %12s %8s\n", "ms per MiB of content", "byte list", "JSON DOM", "speed-up");
   for (int mib : {1, 20}) {
     // Ciphertext: random bytes, most of them written with three digits.
     std::vector<std::uint8_t> blob(static_cast<std::size_t>(mib) << 20);
     std::mt19937 random(42);
     for (auto& b : blob) b = static_cast<std::uint8_t>(random());
     const std::string text = nlohmann::json{{"id", "bench"}, {"blob", blob}}.dump();
+    const std::string list = nlohmann::json(blob).dump();
     const std::span<const std::uint8_t> body(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    const std::span<const std::uint8_t> answer(reinterpret_cast<const std::uint8_t*>(list.data()), list.size());
     const int runs = mib == 1 ? 15 : 5;
+    const int dom_runs = mib == 1 ? 5 : 3;
+    const auto row = [&](const char* what, double fast, double dom) {
+      std::printf("%-52s %12.2f %12.2f %7.1fx\n", ("  " + std::to_string(mib) + " MiB: " + what).c_str(), fast / mib,
+                  dom / mib, dom / fast);
+    };
 
-    // Each road as the command table runs it: parse the arguments, then
-    // read the key into the bytes the handler gets.
+    // The host's argument reader as the command table runs it: parse the
+    // arguments, then read the key into the bytes the handler gets.
     std::vector<std::uint8_t> got;
-    const double fast = median_ms(runs, [&] {
+    const double read = median_ms(runs, [&] {
       auto args = parse_command_arguments(body);
-      check(args.has_value(), "fast reader refused the arguments");
+      check(args.has_value(), "byte list reader refused the arguments");
       Payload payload(std::move(*args));
       got = ArgReader("save_local_vault_blob", payload).byte_list("blob");
     });
-    check(got == blob, "fast reader: wrong bytes");
-    const double dom = median_ms(mib == 1 ? 5 : 3, [&] {
+    check(got == blob, "argument reader: wrong bytes");
+    const double read_dom = median_ms(dom_runs, [&] {
       nlohmann::json args = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
       check(!args.is_discarded(), "JSON parser refused the arguments");
       Payload payload(std::move(args));
       got = ArgReader("save_local_vault_blob", payload).byte_list("blob");
     });
     check(got == blob, "JSON DOM: wrong bytes");
-    // The other way: get_local_vault_blob's reply.
+    row("host reads the save's arguments", read, read_dom);
+
     std::size_t written = 0;
-    const double reply_fast = median_ms(runs, [&] { written = Reply::byte_list(blob).json.size(); });
-    check(written == nlohmann::json(blob).dump().size(), "reply: wrong length");
-    const double reply_dom =
-        median_ms(mib == 1 ? 5 : 3, [&] { written = Reply::result(nlohmann::json(blob)).json.size(); });
-    replies.push_back({mib, reply_fast / mib, reply_dom / mib});
-    std::printf(
-        "%-44s %12.2f %12.2f %7.1fx  (goal < 10 ms per MiB)\n",
-        ("  " + std::to_string(mib) + " MiB blob, " + std::to_string(text.size() >> 20) + " MiB of JSON").c_str(),
-        fast / mib, dom / mib, dom / fast);
-  }
-  std::printf("%-44s %12s %12s %8s\n", "byte-list reply (ms per MiB)", "direct", "JSON DOM", "speed-up");
-  for (const auto& [mib, direct, dom] : replies) {
-    std::printf("%-44s %12.2f %12.2f %7.1fx\n", ("  " + std::to_string(mib) + " MiB blob").c_str(), direct, dom,
-                dom / direct);
+    const double reply = median_ms(runs, [&] { written = Reply::byte_list(blob).size(); });
+    check(written == list.size(), "reply: wrong length");
+    const double write_dom = median_ms(dom_runs, [&] { written = Reply::result(nlohmann::json(blob)).json.size(); });
+    row("host writes the load's reply (memory file)", reply, write_dom);
+
+    const double body_write = median_ms(runs, [&] {
+      SealedBodyWriter writer;
+      check(append_byte_list(writer, blob) && writer.seal(), "memory file: not written");
+    });
+    row("page channel writes the save's bytes (memory file)", body_write, write_dom);
+
+    const double answer_read = median_ms(runs, [&] {
+      ByteListPlan plan;
+      check(plan_byte_list(answer, plan), "answer reader refused the list");
+      got.assign(plan.total, 0);
+      check(read_planned_byte_list(plan, got.data()), "answer reader: not read");
+    });
+    check(got == blob, "answer reader: wrong bytes");
+    const double answer_dom =
+        median_ms(dom_runs, [&] { got = nlohmann::json::parse(list).get<std::vector<std::uint8_t>>(); });
+    row("page channel reads the load's answer into bytes", answer_read, answer_dom);
   }
   return 0;
 }

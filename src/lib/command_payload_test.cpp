@@ -149,15 +149,5 @@ TEST(CommandPayloadTest, LargeBlobDecodesToTheSameBytes) {
   EXPECT_EQ(ArgReader("save_local_vault_blob", Payload(*fast)).byte_list("blob"), blob);
 }
 
-TEST(CommandPayloadTest, ByteListRepliesReadAsAJsonDocumentWritesThem) {
-  std::vector<std::uint8_t> every;
-  for (int b = 0; b < 256; ++b) every.push_back(static_cast<std::uint8_t>(b));
-  for (const auto& bytes : {std::vector<std::uint8_t>{}, std::vector<std::uint8_t>{7}, every}) {
-    const Reply reply = Reply::byte_list(bytes);
-    EXPECT_TRUE(reply.ok);
-    EXPECT_EQ(reply.json, json(bytes).dump());
-  }
-}
-
 }  // namespace
 }  // namespace cbn::desktop

@@ -2,6 +2,7 @@
 // One call of the page to a command of the command table, and its answer.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "lib/shared_body.h"
 
 namespace cbn::desktop {
 
@@ -24,10 +27,13 @@ using Headers = std::vector<Header>;
 using Payload = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
 
 // The answer of one call: a JSON text, either the result or (ok false) one
-// JSON string, the error the page's promise is rejected with.
+// JSON string, the error the page's promise is rejected with. A large result
+// (a vault's content) is written straight into a sealed memory file, which
+// the page channel hands over as it is.
 struct Reply {
   bool ok;
   std::string json;
+  std::shared_ptr<const UniqueFd> sealed;  // when set, it holds the text and json is empty
 
   // Texts that are not UTF-8 (a path from the file system) are sent with
   // U+FFFD in place of the bad bytes rather than failing the call.
@@ -37,32 +43,19 @@ struct Reply {
   }
   template <class JsonValue>
   static Reply result(const JsonValue& value) {
-    return {true, text_of(value)};
+    return {true, text_of(value), nullptr};
   }
-  static Reply result(std::nullptr_t) { return {true, "null"}; }
-  static Reply result(bool value) { return {true, value ? "true" : "false"}; }
-  // A vault's content as a JSON array of numbers, written straight from the
-  // bytes: the same text as a JSON document of them would give, without one
-  // element per byte.
-  static Reply byte_list(std::span<const std::uint8_t> bytes) {
-    std::string text(bytes.size() * 4 + 2, '\0');
-    char* out = text.data();
-    *out++ = '[';
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      const unsigned b = bytes[i];
-      *out = static_cast<char>('0' + b / 100);
-      out += b >= 100;
-      *out = static_cast<char>('0' + b / 10 % 10);
-      out += b >= 10;
-      *out++ = static_cast<char>('0' + b % 10);
-      *out++ = ',';
-    }
-    if (!bytes.empty()) --out;  // no comma after the last
-    *out++ = ']';
-    text.resize(static_cast<std::size_t>(out - text.data()));
-    return {true, std::move(text)};
-  }
-  static Reply error(std::string_view text) { return {false, text_of(nlohmann::json(std::string(text)))}; }
+  static Reply result(std::nullptr_t) { return {true, "null", nullptr}; }
+  static Reply result(bool value) { return {true, value ? "true" : "false", nullptr}; }
+  // A vault's content as a JSON array of numbers (byte_list.h): the same
+  // text as a JSON document of them would give, without one element per
+  // byte.
+  static Reply byte_list(std::span<const std::uint8_t> bytes);
+  static Reply error(std::string_view text) { return {false, text_of(nlohmann::json(std::string(text))), nullptr}; }
+
+  // The JSON text, wherever it is held.
+  std::string text() const;
+  std::size_t size() const;
 };
 
 // Takes the answer exactly once.

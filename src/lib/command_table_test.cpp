@@ -119,7 +119,7 @@ class CommandTable : public ::testing::Test {
     EXPECT_FALSE(answer->reply) << "answered before the bridge returned";
     main_thread_.drain_until([&] { return answer->reply.has_value(); });
     EXPECT_EQ(answer->replies, 1);
-    return answer->reply.value_or(Reply{false, "\"no answer\""});
+    return answer->reply.value_or(Reply::error("no answer"));
   }
 
   static std::string slurp_fixture(const std::string& name) {
@@ -270,7 +270,7 @@ TEST_F(CommandTable, FailedArgumentsDoNotRunTheHandler) {
   ASSERT_TRUE(call("save_local_vault_blob", json{{"id", vault}, {"blob", {1, 2, 3}}}).reply->ok);
   // A bad second argument stops the call before the store sees the first.
   EXPECT_FALSE(call("save_local_vault_blob", json{{"id", vault}, {"blob", {1, 256}}}).reply->ok);
-  EXPECT_EQ(call("get_local_vault_blob", json{{"id", vault}}).reply->json, "[1,2,3]");
+  EXPECT_EQ(call("get_local_vault_blob", json{{"id", vault}}).reply->text(), "[1,2,3]");
   EXPECT_FALSE(call("save_local_vault", json{{"titleEncrypted", "t"}}).reply->ok);
   EXPECT_EQ(json::parse(call("list_local_vaults", json::object()).reply->json).size(), 1u);
 }

@@ -20,6 +20,7 @@
 namespace cbn::desktop {
 
 class Application;
+struct PageCall;
 struct PendingCall;
 
 // A platform service the page or the commands rely on (file-system paths,
@@ -51,6 +52,22 @@ class AppBuilder {
   HostSettings settings_;
 };
 
+// Where one of the store's commands spent its time on the host, for the
+// bridge benchmark: wall-clock milliseconds since the epoch, the clock the
+// page's performance.timeOrigin + performance.now() reads too.
+struct CommandTiming {
+  std::string_view name;
+  const Headers* headers = nullptr;
+  std::size_t body_bytes = 0;
+  std::size_t answer_bytes = 0;
+  double arrived = 0;    // the body mapped, the call queued
+  double started = 0;    // on the store's thread
+  double decoded = 0;    // the arguments read
+  double ran = 0;        // the handler done, the reply written
+  double answering = 0;  // back on the main loop
+  double answered = 0;   // the answer sent to the page
+};
+
 // Hooks for the automated desktop test; none in normal runs.
 struct TestHooks {
   std::function<void(Application&)> on_page_loaded;
@@ -58,6 +75,8 @@ struct TestHooks {
   std::function<void(const CommandRequest&)> before_command;
   // Runs on the main loop once a bridge call (zoom, clipboard) is answered.
   std::function<void()> after_bridge_call;
+  // Runs on the main loop once one of the store's commands is answered.
+  std::function<void(const CommandTiming&)> after_command;
 };
 
 class Application {
@@ -98,12 +117,15 @@ class Application {
   void create_main_window(const WindowConfig& config);
   bool prepare_web_view(const WindowConfig& config);  // false: the reason is on standard error
 
-  // Scheme requests.
+  // The app's files, through its URL scheme.
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
   void serve_asset(WebKitURISchemeRequest* request, std::string_view path);
-  void serve_command(WebKitURISchemeRequest* request, std::string_view name);
-  void serve_bridge_call(WebKitURISchemeRequest* request, std::string_view call);
-  bool from_own_page(WebKitURISchemeRequest* request) const;
+  // The page's calls, through the page channel.
+  static gboolean on_page_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
+  void serve_page_call(PageCall call);
+  void serve_command(PageCall call);
+  void serve_bridge_call(PageCall call);
+  bool from_own_page(const PageCall& call) const;
   void run_queued_commands();
   void run_on_store_worker(PendingCall call);
 
@@ -119,6 +141,7 @@ class Application {
   bool gpu_ = false;  // a GPU render node is there to composite with
   std::string content_policy_;
   std::string bridge_token_;
+  std::string page_channel_folder_;  // the web process module's
 };
 
 }  // namespace cbn::desktop

@@ -3,65 +3,71 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "lib/application_impl.h"
 #include "lib/command_errors.h"
 #include "lib/command_payload.h"
 #include "lib/command_table.h"
-#include "lib/g_ref.h"
 #include "lib/navigation_policy.h"
 #include "lib/page_bridge.h"
+#include "lib/page_channel.h"
 #include "lib/plugins.h"
-#include "lib/scheme_responses.h"
 
 namespace cbn::desktop {
+namespace {
 
-bool Application::from_own_page(WebKitURISchemeRequest* request) const {
-  if (webkit_uri_scheme_request_get_web_view(request) != web_view_) return false;
+// The first value of a header the page sent, "" when absent. The bridge
+// sends names in lower case, as the Headers object gives them.
+std::string header_of(const Headers& headers, std::string_view name) {
+  for (const Header& h : headers) {
+    if (h.name == name) return h.value;
+  }
+  return "";
+}
+
+}  // namespace
+
+bool Application::from_own_page(const PageCall& call) const {
+  // Only the app's own page gets the channel, in its main frame; the token
+  // proves the call came through the bridge injected into that page, which
+  // takes the channel before any page script runs.
   const char* page = webkit_web_view_get_uri(web_view_);
   if (!page || !is_own_address(page)) return false;
-  // Any frame can send a request here; only the app's own origin may call.
-  // WebKit sends no Origin on same-origin requests and always one on
-  // cross-origin ones, so another frame shows itself here; the token proves
-  // the call came through the bridge injected into the app's own page.
-  const std::string origin = header_value(request, "Origin");
-  if (!origin.empty() && origin != kOrigin) return false;
-  const std::string token = header_value(request, kBridgeTokenHeader.data());
+  const std::string token = header_of(call.headers, kBridgeTokenHeader);
   return !bridge_token_.empty() && token == bridge_token_;
 }
 
-void Application::serve_command(WebKitURISchemeRequest* request, std::string_view escaped_name) {
-  const std::string name = unescape(escaped_name);
-  if (std::string(webkit_uri_scheme_request_get_http_method(request)) != "POST") {
-    finish_text(request, 405, "text/plain", "method not allowed");
+void Application::serve_page_call(PageCall call) {
+  if (call.route == page_channel::kCommandRoute) {
+    serve_command(std::move(call));
+  } else if (call.route == page_channel::kBridgeRoute) {
+    serve_bridge_call(std::move(call));
+  } else {
+    call.answer(Reply::error("not found"));
+  }
+}
+
+void Application::serve_command(PageCall call) {
+  if (!from_own_page(call)) {
+    call.answer(Reply::error(command_not_allowed(call.name)));
     return;
   }
-  if (!from_own_page(request)) {
-    finish_reply(request, Reply::error(command_not_allowed(name)));
-    return;
-  }
-  PendingCall call{name,
-                   header_value(request, "Content-Type") == "application/octet-stream",
-                   read_body(request),
-                   all_headers(request),
-                   {}};
-  GRef<WebKitURISchemeRequest> held = GRef<WebKitURISchemeRequest>::retain(request);
-  call.respond = [held = std::move(held), answered = false](Reply reply) mutable {
-    if (std::exchange(answered, true)) return;
-    finish_reply(held.get(), reply);
-  };
-  impl_->queue.push_back(std::move(call));
+  const bool raw = header_of(call.headers, "content-type") == "application/octet-stream";
+  impl_->queue.push_back(PendingCall{std::move(call.name), raw, std::move(call.body), std::move(call.headers),
+                                     std::move(call.answer), call.arrived});
   run_queued_commands();
 }
 
 namespace {
 
 // The call's arguments: raw bytes as sent, anything else as JSON.
-std::optional<Payload> read_payload(PendingCall& call) {
-  if (call.raw_body) return Payload(std::move(call.body));
-  std::optional<nlohmann::json> value = parse_command_arguments(call.body);
-  call.body = {};
+std::optional<Payload> read_payload(const PendingCall& call, std::span<const std::uint8_t> body) {
+  if (call.raw_body) return Payload(std::vector<std::uint8_t>(body.begin(), body.end()));
+  std::optional<nlohmann::json> value = parse_command_arguments(body);
   if (!value) return std::nullopt;
   return Payload(std::move(*value));
 }
@@ -86,7 +92,8 @@ void Application::run_queued_commands() {
       run_on_store_worker(std::move(call));
       return;
     }
-    std::optional<Payload> payload = read_payload(call);
+    std::optional<Payload> payload = read_payload(call, call.body.bytes());
+    call.body = {};
     if (!payload) {
       call.respond(Reply::error(kNotJson));
       continue;
@@ -101,70 +108,85 @@ void Application::run_queued_commands() {
 void Application::run_on_store_worker(PendingCall call) {
   auto shared = std::make_shared<PendingCall>(std::move(call));
   impl_->store_worker.post([this, shared] {
+    auto timing = std::make_shared<CommandTiming>();
+    timing->started = wall_clock_ms();
+    MappedBody body = std::move(shared->body);
+    timing->body_bytes = body.bytes().size();
     auto reply = std::make_shared<Reply>(Reply::error(kNotJson));
-    if (std::optional<Payload> payload = read_payload(*shared)) {
-      CommandRequest request{shared->name, std::move(*payload), std::move(shared->headers), [reply](Reply answer) {
+    std::optional<Payload> payload = read_payload(*shared, body.bytes());
+    timing->decoded = wall_clock_ms();
+    if (payload) {
+      CommandRequest request{shared->name, std::move(*payload), shared->headers, [reply](Reply answer) {
                                *reply = std::move(answer);
                              }};
       if (test_hooks_.before_command) test_hooks_.before_command(request);
       if (!handler_ || !handler_(request, *this)) *reply = Reply::error(command_not_found(shared->name));
     }
-    impl_->main_thread.post([this, shared, reply] {
+    timing->ran = wall_clock_ms();
+    impl_->main_thread.post([this, shared, reply, timing] {
+      timing->answering = wall_clock_ms();
+      timing->answer_bytes = reply->size();
       shared->respond(std::move(*reply));
+      timing->answered = wall_clock_ms();
+      if (test_hooks_.after_command) {
+        timing->name = shared->name;
+        timing->headers = &shared->headers;
+        timing->arrived = shared->arrived;
+        test_hooks_.after_command(*timing);
+      }
       impl_->running_command = false;
       run_queued_commands();
     });
+    // The last of a large body's memory takes a while to go: not on the way
+    // of the answer, nor of the next command.
+    impl_->release_worker.post([gone = std::make_shared<MappedBody>(std::move(body))] {});
   });
 }
 
-void Application::serve_bridge_call(WebKitURISchemeRequest* request, std::string_view call) {
+void Application::serve_bridge_call(PageCall call) {
   const auto allowed = [&](std::string_view permission) {
     for (const std::string& p : context_.main_capability.allowed) {
       if (p == permission) return true;
     }
     return false;
   };
-  if (std::string(webkit_uri_scheme_request_get_http_method(request)) != "POST") {
-    finish_text(request, 405, "text/plain", "method not allowed");
-    return;
-  }
-  const std::string permission = call == "zoom"              ? "webview:set_webview_zoom"
-                                 : call == "clipboard-image" ? "clipboard:read_image"
-                                                             : "";
+  const std::string permission = call.name == "zoom"              ? "webview:set_webview_zoom"
+                                 : call.name == "clipboard-image" ? "clipboard:read_image"
+                                                                  : "";
   if (permission.empty()) {
-    finish_text(request, 404, "text/plain", "not found");
+    call.answer(Reply::error("not found"));
     return;
   }
-  if (!from_own_page(request) || !allowed(permission)) {
-    finish_reply(request, Reply::error(command_not_allowed(permission)));
+  Responder respond = std::move(call.answer);
+  if (!from_own_page(call) || !allowed(permission)) {
+    respond(Reply::error(command_not_allowed(permission)));
     return;
   }
-  if (call == "zoom") {
-    const std::vector<std::uint8_t> body = read_body(request);
+  if (call.name == "zoom") {
+    const std::span<const std::uint8_t> body = call.body.bytes();
     const nlohmann::json value = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
     const nlohmann::json* factor = value.is_object() && value.contains("factor") ? &value["factor"] : nullptr;
     if (!factor || !factor->is_number() || !std::isfinite(factor->get<double>()) || factor->get<double>() <= 0) {
-      finish_reply(request, Reply::error("the zoom factor must be a positive number"));
+      respond(Reply::error("the zoom factor must be a positive number"));
       return;
     }
     webkit_web_view_set_zoom_level(web_view_, factor->get<double>());
-    finish_reply(request, Reply::result(nullptr));
+    respond(Reply::result(nullptr));
     if (test_hooks_.after_bridge_call) test_hooks_.after_bridge_call();
     return;
   }
   auto* clipboard = plugin<ClipboardPlugin>();
   if (!clipboard) {
-    finish_reply(request, Reply::result(nullptr));
+    respond(Reply::result(nullptr));
     return;
   }
-  GRef<WebKitURISchemeRequest> held = GRef<WebKitURISchemeRequest>::retain(request);
-  clipboard->read_image([held = std::move(held)](std::optional<ClipboardImage> image) {
+  clipboard->read_image([respond = std::move(respond)](std::optional<ClipboardImage> image) mutable {
     if (!image || image->width == 0 || image->height == 0) {
-      finish_reply(held.get(), Reply::result(nullptr));
+      respond(Reply::result(nullptr));
       return;
     }
     nlohmann::json answer{{"width", image->width}, {"height", image->height}, {"rgba", image->rgba}};
-    finish_reply(held.get(), Reply::result(answer));
+    respond(Reply::result(answer));
   });
 }
 

@@ -46,48 +46,4 @@ void finish_text(WebKitURISchemeRequest* request, int status, std::string_view c
   g_bytes_unref(bytes);
 }
 
-void finish_reply(WebKitURISchemeRequest* request, const Reply& reply) {
-  finish_text(request, reply.ok ? 200 : 400, "application/json", reply.json);
-}
-
-std::string header_value(WebKitURISchemeRequest* request, const char* name) {
-  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-  const char* value = headers ? soup_message_headers_get_one(headers, name) : nullptr;
-  return value ? value : "";
-}
-
-Headers all_headers(WebKitURISchemeRequest* request) {
-  Headers out;
-  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-  if (!headers) return out;
-  soup_message_headers_foreach(
-      headers,
-      [](const char* name, const char* value, gpointer data) {
-        static_cast<Headers*>(data)->push_back({name, value});
-      },
-      &out);
-  return out;
-}
-
-std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
-  std::vector<std::uint8_t> body;
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);  // transfer full
-  if (!stream) return body;
-  GRef<GInputStream> owned(stream);
-  guint8 chunk[64 * 1024];
-  for (;;) {
-    const gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
-    if (n <= 0) break;
-    body.insert(body.end(), chunk, chunk + n);
-  }
-  return body;
-}
-
-std::string unescape(std::string_view text) {
-  gchar* plain = g_uri_unescape_segment(text.data(), text.data() + text.size(), nullptr);
-  std::string out = plain ? plain : "";
-  g_free(plain);
-  return out;
-}
-
 }  // namespace cbn::desktop

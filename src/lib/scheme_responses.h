@@ -1,13 +1,9 @@
 #pragma once
-// Answers to requests on the app's URL scheme, and what is read from them.
+// Answers to requests on the app's URL scheme.
 #include <webkit2/webkit2.h>
 
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include "lib/command_request.h"
 
 namespace cbn::desktop {
 
@@ -17,14 +13,5 @@ void finish_request(WebKitURISchemeRequest* request, int status, std::string_vie
                     const std::string* content_policy, std::string_view cache_control = "no-store");
 void finish_text(WebKitURISchemeRequest* request, int status, std::string_view content_type, std::string_view text,
                  const std::string* content_policy = nullptr);
-// A command's answer: 200 with the JSON result, or 400 with the one error.
-void finish_reply(WebKitURISchemeRequest* request, const Reply& reply);
-
-// The first value of a request header, "" when absent.
-std::string header_value(WebKitURISchemeRequest* request, const char* name);
-Headers all_headers(WebKitURISchemeRequest* request);
-std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request);
-// A percent-escaped path segment as text.
-std::string unescape(std::string_view text);
 
 }  // namespace cbn::desktop

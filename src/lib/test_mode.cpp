@@ -1,5 +1,6 @@
 #include "lib/test_mode.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "lib/plugins.h"
 
@@ -177,6 +180,19 @@ void report_dialogs() {
   });
 }
 
+// For the bridge benchmark: where a call the page marked with the header
+// x-cbn-bench spent its time on the host.
+void report_timing(const CommandTiming& t) {
+  const auto label =
+      std::find_if(t.headers->begin(), t.headers->end(), [](const Header& h) { return h.name == "x-cbn-bench"; });
+  if (label == t.headers->end()) return;
+  const nlohmann::json line{{"label", label->value},    {"name", t.name},       {"body", t.body_bytes},
+                            {"answer", t.answer_bytes}, {"arrived", t.arrived}, {"started", t.started},
+                            {"decoded", t.decoded},     {"ran", t.ran},         {"answering", t.answering},
+                            {"answered", t.answered}};
+  std::cout << "CBN-TEST command-timing " << line.dump() << std::endl;
+}
+
 // Wall-clock milliseconds, comparable with the page's performance.timeOrigin.
 double now_ms() {
   return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -215,6 +231,10 @@ void install_test_mode_if_requested(Application& app) {
   std::string source{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   report_start_up_phases();
   static MainLoopProbe probe;
+  // The probe holds every large save for a while: only the window test, which
+  // checks where saves run, asks for it.
+  const char* hold_saves = std::getenv("CBN_DESKTOP_TEST_HOLD_LARGE_SAVES");
+  const bool probing = hold_saves && std::string(hold_saves) == "1";
   g_type_class_unref(g_type_class_ref(GTK_TYPE_WIDGET));
   report_dialogs();
   app.set_test_hooks(TestHooks{[source](Application& loaded) {
@@ -222,13 +242,11 @@ void install_test_mode_if_requested(Application& app) {
                                      webkit_web_view_get_settings(loaded.web_view()), TRUE);
                                  run_script(loaded, source);
                                },
-                               [](const CommandRequest& request) {
+                               [probing](const CommandRequest& request) {
                                  report_export_body(request);
-                                 probe.before_command(request);
+                                 if (probing) probe.before_command(request);
                                },
-                               [] {
-                                 probe.bridge_call_answered();
-                               }});
+                               [] { probe.bridge_call_answered(); }, &report_timing});
 
   if (const char* answer = std::getenv("CBN_DESKTOP_TEST_SAVE_ANSWER")) {
     std::string chosen = answer;

@@ -4,8 +4,7 @@ export {
   DESKTOP_UNAVAILABLE,
   invokeCommand,
   invokeRawCommand,
-  invokeJsonTextCommand,
-  jsonWithByteArray,
+  invokeByteListCommand,
   bytesToNumbers,
   numbersToBytes,
 } from './invokeCommand';

@@ -1,14 +1,14 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { CommandError, DESKTOP_UNAVAILABLE, invokeCommand, jsonWithByteArray } from './invokeCommand';
+import { CommandError, DESKTOP_UNAVAILABLE, invokeCommand } from './invokeCommand';
 import { getLocalVaultBlob, saveLocalVaultBlob, updateLocalVaultMeta } from './localVaultStore';
 import { saveExportFileCommand } from './saveExportFileCommand';
 import { ssoWait } from './ssoBridge';
 
-function installBridge(
-  invoke: (command: string, payload?: unknown, headers?: Record<string, string>) => Promise<unknown>,
-) {
+type Invoke = (command: string, payload?: unknown, headers?: Record<string, string>) => Promise<unknown>;
+
+function installBridge(invoke: Invoke, invokeBytes?: Invoke) {
   const spy = vi.fn(invoke);
-  window.__CBN_DESKTOP__ = { invoke: spy, setZoom: vi.fn(), readClipboardImage: vi.fn() };
+  window.__CBN_DESKTOP__ = { invoke: spy, invokeBytes, setZoom: vi.fn(), readClipboardImage: vi.fn() };
   return spy;
 }
 
@@ -28,40 +28,45 @@ describe('invokeCommand', () => {
     expect((err as Error).message).toBe('Not found: vault abc');
   });
 
-  it('sends camelCase arguments and byte arrays as numbers, and reads number arrays back as bytes', async () => {
-    const spy = installBridge(async (command) => (command === 'get_local_vault_blob' ? [0, 7, 255] : null));
+  it('sends camelCase arguments, with byte arrays as they are for the bridge to write', async () => {
+    const spy = installBridge(async () => null);
     await saveLocalVaultBlob('v1', new Uint8Array([1, 2, 250]));
     await updateLocalVaultMeta('v1', { maxVersions: 5, vaultNoteEncrypted: null });
     await ssoWait(43123);
-    const [command, body, headers] = spy.mock.calls[0]!;
-    expect([command, headers]).toEqual(['save_local_vault_blob', { 'content-type': 'application/json' }]);
-    expect(JSON.parse(new TextDecoder().decode(body as Uint8Array))).toEqual({ id: 'v1', blob: [1, 2, 250] });
-    expect(spy.mock.calls[1]).toEqual([
-      'update_local_vault_meta',
-      { id: 'v1', maxVersions: 5, vaultNoteEncrypted: null },
+    expect(spy.mock.calls).toEqual([
+      ['save_local_vault_blob', { id: 'v1', blob: new Uint8Array([1, 2, 250]) }],
+      ['update_local_vault_meta', { id: 'v1', maxVersions: 5, vaultNoteEncrypted: null }],
+      ['sso_wait', { port: 43123 }],
     ]);
-    expect(spy.mock.calls[2]).toEqual(['sso_wait', { port: 43123 }]);
+  });
+
+  it('reads a blob answer as the bridge gives it: bytes, or numbers from a bridge without invokeBytes', async () => {
+    const bytes = new Uint8Array([0, 7, 255]);
+    const invokeBytes = vi.fn(async () => bytes);
+    installBridge(async () => {
+      throw new Error('invoke is not the road for a blob');
+    }, invokeBytes);
+    expect(await getLocalVaultBlob('v1')).toBe(bytes);
+    expect(invokeBytes).toHaveBeenCalledWith('get_local_vault_blob', { id: 'v1' });
+
+    installBridge(async () => [0, 7, 255]);
     expect(Array.from(await getLocalVaultBlob('v1'))).toEqual([0, 7, 255]);
   });
 
-  it('writes byte arrays into JSON text that parses to the same arguments', () => {
-    const every = Uint8Array.from({ length: 256 }, (_, i) => i);
-    const cases: [Record<string, unknown>, Uint8Array, string][] = [
-      [{ id: 'v1' }, every, ''],
-      [{ id: 'v1' }, new Uint8Array(0), '{"id":"v1","blob":[]}'],
-      [{}, new Uint8Array([0, 9, 10, 99, 100, 255]), '{"blob":[0,9,10,99,100,255]}'],
-      [{ id: 'a"b\\c\u2028', n: 3 }, new Uint8Array([7]), ''],
+  it('refuses a blob answer that is not a byte array, and passes the host error through', async () => {
+    const cases: [string, Invoke][] = [
+      ['a number out of range', async () => [1, 256]],
+      ['a record', async () => ({ blob: [1] })],
     ];
-    for (const [args, bytes, text] of cases) {
-      const json = new TextDecoder().decode(jsonWithByteArray(args, 'blob', bytes));
-      expect(JSON.parse(json)).toEqual({ ...args, blob: Array.from(bytes) });
-      if (text) expect(json).toBe(text);
+    for (const [label, answer] of cases) {
+      installBridge(answer, answer);
+      await expect(getLocalVaultBlob('v1'), label).rejects.toThrow('Invalid: expected a byte array');
     }
-  });
-
-  it('refuses a blob answer that is not a byte array', async () => {
-    installBridge(async () => [1, 256]);
-    await expect(getLocalVaultBlob('v1')).rejects.toThrow('Invalid: expected a byte array');
+    installBridge(
+      async () => null,
+      () => Promise.reject('Not found: blob for vault v1'),
+    );
+    await expect(getLocalVaultBlob('v1')).rejects.toThrow(new CommandError('Not found: blob for vault v1'));
   });
 });
 

@@ -17,75 +17,36 @@ function bridge(): DesktopBridge {
   return found;
 }
 
-const failureText = (reason: unknown) => errorText(reason, String(reason));
+// The host rejects with one text, which we surface unchanged so callers can
+// show it as received.
+async function answerOf(call: Promise<unknown>): Promise<unknown> {
+  try {
+    return await call;
+  } catch (reason) {
+    throw new CommandError(errorText(reason, String(reason)));
+  }
+}
 
 /**
- * Calls one native command with a JSON object of camelCase arguments.
- * The host answers records with snake_case keys, or rejects with one text,
- * which we surface unchanged so callers can show it as received.
+ * Calls one native command with a JSON object of camelCase arguments; a
+ * Uint8Array among them crosses as a byte list. The host answers records with
+ * snake_case keys.
  */
 export async function invokeCommand<T>(name: string, args: Record<string, unknown> = {}): Promise<T> {
   const host = bridge();
-  try {
-    return (await host.invoke(name, args)) as T;
-  } catch (reason) {
-    throw new CommandError(failureText(reason));
-  }
+  return (await answerOf(host.invoke(name, args))) as T;
 }
 
 /** Calls a command whose request body is raw bytes (no JSON), with request headers. */
 export async function invokeRawCommand<T>(name: string, body: Uint8Array, headers: Record<string, string>): Promise<T> {
   const host = bridge();
-  try {
-    return (await host.invoke(name, body, headers)) as T;
-  } catch (reason) {
-    throw new CommandError(failureText(reason));
-  }
+  return (await answerOf(host.invoke(name, body, headers))) as T;
 }
 
-/**
- * Calls a command whose arguments the page has written as JSON text itself,
- * for arguments too large to build as values first.
- */
-export async function invokeJsonTextCommand<T>(name: string, json: Uint8Array): Promise<T> {
+/** Calls a command that answers a byte list (a vault's content). */
+export async function invokeByteListCommand(name: string, args: Record<string, unknown>): Promise<Uint8Array> {
   const host = bridge();
-  try {
-    return (await host.invoke(name, json, { 'content-type': 'application/json' })) as T;
-  } catch (reason) {
-    throw new CommandError(failureText(reason));
-  }
-}
-
-const COMMA = 0x2c;
-const ZERO = 0x30;
-
-/**
- * The JSON text of `args` plus `bytes` as an array of numbers under `key`,
- * written straight into bytes: a 20 MiB vault as an array of 20 million
- * numbers, then stringified, costs the page about 50 ms per MiB; this
- * about a tenth of that. The host reads the same JSON either way.
- */
-export function jsonWithByteArray(args: Record<string, unknown>, key: string, bytes: Uint8Array): Uint8Array {
-  const head = JSON.stringify(args);
-  const open = new TextEncoder().encode(`${head.slice(0, -1)}${head === '{}' ? '' : ','}${JSON.stringify(key)}:[`);
-  // At most three digits and a comma per byte, then "]}".
-  const out = new Uint8Array(open.length + bytes.length * 4 + 2);
-  out.set(open);
-  let at = open.length;
-  for (let i = 0; i < bytes.length; i++) {
-    if (i > 0) out[at++] = COMMA;
-    const b = bytes[i]!;
-    if (b >= 100) {
-      out[at++] = ZERO + Math.floor(b / 100);
-      out[at++] = ZERO + (Math.floor(b / 10) % 10);
-    } else if (b >= 10) {
-      out[at++] = ZERO + Math.floor(b / 10);
-    }
-    out[at++] = ZERO + (b % 10);
-  }
-  out[at++] = 0x5d; // ]
-  out[at++] = 0x7d; // }
-  return out.subarray(0, at);
+  return numbersToBytes(await answerOf(host.invokeBytes ? host.invokeBytes(name, args) : host.invoke(name, args)));
 }
 
 /** Byte arrays cross the command table as JSON arrays of numbers 0 to 255. */

@@ -1,4 +1,4 @@
-import { invokeCommand, invokeJsonTextCommand, jsonWithByteArray, numbersToBytes } from './invokeCommand';
+import { invokeByteListCommand, invokeCommand } from './invokeCommand';
 import type {
   LocalProfile,
   LocalStorageDirInfo,
@@ -39,13 +39,12 @@ export const updateLocalVaultMeta = (id: string, update: LocalVaultMetaUpdate) =
 
 export const deleteLocalVault = (id: string) => invokeCommand<null>('delete_local_vault', { id });
 
-// The blob still crosses as a JSON array of numbers, written by the page as text.
+// The blob crosses as a JSON array of numbers, which the desktop bridge
+// writes and reads straight from the bytes.
 export const saveLocalVaultBlob = (id: string, blob: Uint8Array) =>
-  invokeJsonTextCommand<null>('save_local_vault_blob', jsonWithByteArray({ id }, 'blob', blob));
+  invokeCommand<null>('save_local_vault_blob', { id, blob });
 
-export async function getLocalVaultBlob(id: string): Promise<Uint8Array> {
-  return numbersToBytes(await invokeCommand<unknown>('get_local_vault_blob', { id }));
-}
+export const getLocalVaultBlob = (id: string) => invokeByteListCommand('get_local_vault_blob', { id });
 
 export const getLocalStorageSummary = () => invokeCommand<LocalStorageSummary>('get_local_storage_summary');
 

@@ -65,10 +65,8 @@ describe('LocalVaultBackend', () => {
     ).toEqual({ id: 'new-id', minio_object_key: 'new-id', upload_url: '' });
     await backend.updateMeta('v1', { vault_color: '#123456', vault_labels: ['a'] });
     await backend.uploadBlob('v1', new Uint8Array([3, 4]));
-    // The blob's arguments arrive as JSON text the page wrote.
-    const readable = (payload: unknown) =>
-      payload instanceof Uint8Array ? (JSON.parse(new TextDecoder().decode(payload)) as unknown) : payload;
-    expect(invoke.mock.calls.map((c) => [c[0], readable(c[1])])).toEqual([
+    // The blob goes to the bridge as bytes, which it writes as a byte list.
+    expect(invoke.mock.calls.map((c) => [c[0], c[1]])).toEqual([
       ['save_local_vault', { titleEncrypted: 'T', ephClassicalPublic: 'E', ephPqCiphertext: 'P', wrappedDek: 'W' }],
       [
         'update_local_vault_meta',
@@ -82,7 +80,7 @@ describe('LocalVaultBackend', () => {
           titleEncrypted: null,
         },
       ],
-      ['save_local_vault_blob', { id: 'v1', blob: [3, 4] }],
+      ['save_local_vault_blob', { id: 'v1', blob: new Uint8Array([3, 4]) }],
     ]);
   });
 

@@ -5,6 +5,8 @@ const violations = [];
 document.addEventListener('securitypolicyviolation', (e) =>
   violations.push({ directive: e.effectiveDirective, blocked: e.blockedURI }));
 const out = {
+  // Taken by the bridge before any page script ran.
+  channel: typeof window.__CBN_PAGE_CHANNEL__,
   bridge: typeof bridge,
   frozen: bridge ? Object.isFrozen(bridge) : null,
   serviceOrigin: bridge?.serviceOrigin,
@@ -29,6 +31,19 @@ out.textBlobSaved = await settle(
   bridge.invoke('save_local_vault_blob', asText, { 'content-type': 'application/json' }),
 );
 out.textBlobRead = await settle(bridge.invoke('get_local_vault_blob', { id: out.created.value }));
+// A Uint8Array argument crosses as a byte list, and invokeBytes reads a byte
+// list back as bytes (any other reply as its value).
+const asBytes = (r) => (r.ok ? { ok: true, bytes: r.value instanceof Uint8Array, value: Array.from(r.value) } : r);
+out.bytesSaved = await settle(
+  bridge.invoke('save_local_vault_blob', { id: out.created.value, blob: new Uint8Array([0, 10, 100, 255]) }),
+);
+out.bytesRead = asBytes(await settle(bridge.invokeBytes('get_local_vault_blob', { id: out.created.value })));
+out.emptySaved = await settle(bridge.invoke('save_local_vault_blob', { id: out.created.value, blob: new Uint8Array(0) }));
+out.emptyRead = asBytes(await settle(bridge.invokeBytes('get_local_vault_blob', { id: out.created.value })));
+out.listAsValue = await settle(bridge.invokeBytes('list_local_vaults', {}));
+out.blobMissing = await settle(bridge.invokeBytes('get_local_vault_blob', { id: 'no-such-vault' }));
+// A text holding NUL characters beside a byte array stays that text.
+out.nulText = await settle(bridge.invoke('get_local_vault_detail', { id: 'a\u0000b', blob: new Uint8Array([1]) }));
 
 // A 20 MiB save runs off the host's main loop. While it is under way the
 // page keeps calling the host with a call only its main loop answers (zoom)
@@ -39,7 +54,7 @@ out.textBlobRead = await settle(bridge.invoke('get_local_vault_blob', { id: out.
 // timer ticks either way (it runs in the web process), so it alone proves
 // nothing.
 {
-  const big = new Array(20 * 1024 * 1024).fill(7);
+  const big = new Uint8Array(20 * 1024 * 1024).fill(7);
   let ticks = 0;
   let frames = 0;
   let pings = 0;
@@ -65,7 +80,7 @@ out.textBlobRead = await settle(bridge.invoke('get_local_vault_blob', { id: out.
   clearInterval(timer);
   await pinging;
   out.bigSave = { ok: saved.ok, error: saved.error, ...during };
-  out.bigBlobBack = await settle(bridge.invoke('get_local_vault_blob', { id: out.created.value }))
+  out.bigBlobBack = await settle(bridge.invokeBytes('get_local_vault_blob', { id: out.created.value }))
     .then((r) => (r.ok ? { ok: true, length: r.value.length, sevens: r.value.every((b) => b === 7) } : r));
 }
 

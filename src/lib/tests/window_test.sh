@@ -24,6 +24,7 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export CBN_DESKTOP_TEST_SCRIPT="$here/window_test.js"
 export CBN_DESKTOP_TEST_SAVE_ANSWER="$work/out/picked.json"
 export CBN_DESKTOP_TEST_HOLD=stdin
+export CBN_DESKTOP_TEST_HOLD_LARGE_SAVES=1
 unset WAYLAND_DISPLAY CBN_SERVICE_ORIGIN CBN_OBJECT_STORE_ORIGINS
 
 # Inside Xvfb: start the program, wait for the script's result, take a
@@ -185,6 +186,7 @@ def expect(label, cond):
     print(("ok   " if cond else "FAIL ") + label + ("" if cond else f"  ({json.dumps(r)[:2000]})"))
     ok = ok and cond
 expect("bridge object present and frozen", r.get("bridge") == "object" and r.get("frozen") is True)
+expect("the page channel is out of the page's reach", r.get("channel") == "undefined")
 expect("bridge names the built-in service", r.get("serviceOrigin") == "http://127.0.0.1:8787")
 expect("secure context", r["page"]["secure"] is True)
 expect("list starts empty", r["firstList"] == {"ok": True, "value": []})
@@ -197,6 +199,16 @@ expect("trailing blank is another name", r["trailingBlank"] == {"ok": False, "er
 expect("blob round trip", r["blobSaved"] == {"ok": True, "value": None} and r["blobRead"] == {"ok": True, "value": [0, 1, 255]})
 expect("blob saved from JSON text", r["textBlobSaved"] == {"ok": True, "value": None}
        and r["textBlobRead"] == {"ok": True, "value": [9, 8, 7]})
+expect("byte array saved, read back as bytes", r["bytesSaved"] == {"ok": True, "value": None}
+       and r["bytesRead"] == {"ok": True, "bytes": True, "value": [0, 10, 100, 255]})
+expect("empty byte array saved, read back as no bytes", r["emptySaved"] == {"ok": True, "value": None}
+       and r["emptyRead"] == {"ok": True, "bytes": True, "value": []})
+expect("a reply that is no byte list comes as its value", r["listAsValue"]["ok"]
+       and [v["id"] for v in r["listAsValue"]["value"]] == [r["created"]["value"]])
+expect("a failed byte-list call fails with the store's text", r["blobMissing"] == {"ok": False,
+       "error": "Not found: blob for vault no-such-vault"})
+expect("a text with NUL characters beside a byte array stays that text", r["nulText"] == {"ok": False,
+       "error": "Not found: vault a\u0000b"})
 big = r["bigSave"]
 expect("a 20 MiB save: the page's timer, frames and host calls went on meanwhile", big["ok"] is True
        and big["ticks"] > 0 and big["frames"] > 0 and big["pings"] > 0)
@@ -230,6 +242,9 @@ blocked = lambda host: any(host in b for b in v)
 sys.exit(0 if r.get("stored") == "http://127.0.0.3:9" and r.get("serviceOrigin") == "http://127.0.0.4:9"
          and blocked("127.0.0.3") and blocked("127.0.0.2")
          and not blocked("127.0.0.4") and not blocked("127.0.0.5") else 1)' "$origin"
+check "the program stops at start without its page channel module" bash -c '
+  mkdir -p "$2/alone" && cp "$1" "$2/alone/" && "$2/alone/$(basename "$1")" >/dev/null 2>"$2/alone.err"; code=$?
+  [ "$code" = 101 ] && grep -q "the page channel.s module .*/alone/web-process/.* is missing" "$2/alone.err"' _ "$bin" "$work"
 check "a wildcard object store is refused at start" bash -c '
   CBN_OBJECT_STORE_ORIGINS="https://*.example.org" CBN_DESKTOP_TEST_SCRIPT= "$1" >/dev/null 2>"$2"; code=$?
   [ "$code" = 101 ] && grep -q "CBN_OBJECT_STORE_ORIGINS is not an http or https origin" "$2"' _ "$bin" "$work/wildcard.err"
