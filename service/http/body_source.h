@@ -2,7 +2,7 @@
 #include <exception>
 
 #include "domain/errors.h"
-#include "domain/vaults.h"
+#include "domain/object_upload.h"
 #include "http/message.h"
 
 namespace cbn::svc::http {
