@@ -94,13 +94,7 @@ std::string Attachments::upload(const std::string& owner, const std::string& vau
   const std::string version_id = new_uuid();
   const std::string key = upload_key(vault_id, attachment_id, version_id);
   ObjectUpload up(objects_, key, declared);
-  body([&](std::string_view chunk) {
-    if (up.size() + chunk.size() > declared) {
-      throw bad_request("The upload is larger than the size given at init", "size_mismatch");
-    }
-    up.write(chunk);
-  });
-  if (up.size() != declared) throw bad_request("The upload is smaller than the size given at init", "size_mismatch");
+  up.receive_exactly(body, declared, "init");
   const std::string sha = up.commit();
   const std::optional<std::string> replaced = record_or_drop(objects_, key, [&] {
     return meta_.mark_attachment_uploaded(owner, vault_id, attachment_id, version_id, sha, key);
@@ -132,23 +126,9 @@ AttachmentRecord Attachments::complete(const std::string& owner, const std::stri
   if (!version_id.empty() && version_id != upload_version) {
     throw DomainError(ErrorKind::conflict, "The upload version does not match the stored upload", "version_mismatch");
   }
-  // Hash what is stored, not what we saw arrive.
-  auto reader = objects_.open(a.object_key);
-  std::string stored_sha;
-  std::uint64_t stored_size = 0;
-  if (reader) {
-    Sha256 h;
-    std::string buf(1 << 16, '\0');
-    while (stored_size < reader->size()) {
-      const std::size_t n = reader->read(stored_size, buf.data(), buf.size());
-      if (n == 0) break;
-      h.update(std::string_view(buf.data(), n));
-      stored_size += n;
-    }
-    stored_sha = h.final_hex();
-  }
-  const bool size_ok = reader && stored_size == static_cast<std::uint64_t>(a.size_bytes);
-  if (!size_ok || !constant_time_equal(stored_sha, checksum)) {
+  const auto reader = objects_.open(a.object_key);
+  const StoredCheck stored = check_stored(reader.get(), SizeRule::exactly(a.size_bytes), checksum);
+  if (stored.fault) {
     // Drop the bad bytes; the record stays pending for a new upload. A newer
     // upload that replaced this one meanwhile is left alone.
     if (!meta_.reset_attachment_upload(owner, vault_id, attachment_id, upload_version)) {
@@ -158,8 +138,7 @@ AttachmentRecord Attachments::complete(const std::string& owner, const std::stri
     // Bytes a browser sent straight to the store may be named by another
     // completion meanwhile; the sweep takes them once nothing does.
     if (!objects_.direct_transfers()) objects_.remove(a.object_key);
-    if (!size_ok) throw bad_request("The stored upload does not have the size given at init", "size_mismatch");
-    throw bad_request("The checksum does not match the uploaded bytes", "checksum_mismatch");
+    throw stored_refusal(*stored.fault, "init");
   }
   const std::int64_t now = clock_.now_us();
   if (!meta_.mark_attachment_available(owner, vault_id, attachment_id, upload_version, now)) {
@@ -177,20 +156,15 @@ AttachmentRecord Attachments::complete_direct(const std::string& owner, const At
   if (!pinned) {
     throw DomainError(ErrorKind::conflict, "Nothing has been uploaded for this attachment yet", "upload_missing");
   }
-  const auto stored = stored_digest(*pinned->reader);
-  if (!stored || stored->size != static_cast<std::uint64_t>(a.size_bytes)) {
-    drop_wrong_size(objects_, *pinned);
-    throw bad_request("The stored upload does not have the size given at init", "size_mismatch");
-  }
-  // The record waits for a new upload.
-  if (!constant_time_equal(stored->sha256, checksum)) {
-    throw bad_request("The checksum does not match the uploaded bytes", "checksum_mismatch");
-  }
+  const StoredCheck stored = check_stored(pinned->reader.get(), SizeRule::exactly(a.size_bytes), checksum);
+  if (stored.fault == StoredFault::size) drop_wrong_size(objects_, *pinned);
+  // After a wrong checksum the record waits for a new upload.
+  if (stored.fault) throw stored_refusal(*stored.fault, "init");
   const std::string version = pinned_version(pinned->key);
   // One compare-and-set: of two completions at once, only the one whose
   // record still waits at its slot names its version.
-  if (!meta_.complete_attachment_upload(owner, a.vault_id, a.id, a.object_key, version, stored->sha256, pinned->key,
-                                        clock_.now_us())) {
+  if (!meta_.complete_attachment_upload(owner, a.vault_id, a.id, a.object_key, version, stored.digest.sha256,
+                                        pinned->key, clock_.now_us())) {
     const AttachmentRecord current = find(owner, a.vault_id, a.id);
     if (current.status == AttachmentStatus::available && current.object_key == pinned->key) return current;
     throw upload_replaced();

@@ -1,9 +1,12 @@
 #pragma once
-// One body being written to the object store: counts and hashes the bytes
-// as they arrive and refuses more than the limit.
+// Bodies written to the object store and stored bytes checked against their
+// record: the one place that counts, bounds and hashes them.
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "domain/errors.h"
 #include "store/commit_outcome.h"
@@ -12,19 +15,25 @@
 
 namespace cbn::svc {
 
+// A request body as the domain reads it: the sink gets each piece in order;
+// a body cut short throws.
+using BodySource = std::function<void(const std::function<void(std::string_view)>& sink)>;
+
+// One body being written to the object store: counts and hashes the bytes
+// as they arrive and refuses more than the limit.
 class ObjectUpload {
  public:
   ObjectUpload(ObjectStore& store, std::string key, std::uint64_t limit)
       : key_(std::move(key)), writer_(store.create(key_)), limit_(limit) {}
 
-  void write(std::string_view chunk) {
-    if (size_ + chunk.size() > limit_) {
-      throw DomainError(ErrorKind::too_large, "The upload is larger than this server accepts", "too_large");
-    }
-    size_ += chunk.size();
-    sha_.update(chunk);
-    writer_->write(chunk);
-  }
+  // Past the limit: 413, the server's bound.
+  void write(std::string_view chunk);
+  // The whole body, within the limit.
+  void receive(const BodySource& body);
+  // The whole body, which must be exactly the size the client gave at
+  // given_at ("init", "creation"): 400 size_mismatch for a longer one before
+  // a byte past the size is written, and for a shorter one.
+  void receive_exactly(const BodySource& body, std::uint64_t size, std::string_view given_at);
   // Durable under key() from here on; answers the hex SHA-256.
   std::string commit() {
     writer_->commit();
@@ -46,19 +55,32 @@ struct StoredDigest {
   std::uint64_t size = 0;
   std::string sha256;
 };
-inline std::optional<StoredDigest> stored_digest(ObjectReader& reader) {
-  Sha256 h;
-  std::string buf(1 << 16, '\0');
-  StoredDigest d;
-  while (d.size < reader.size()) {
-    const std::size_t n = reader.read(d.size, buf.data(), buf.size());
-    if (n == 0) return std::nullopt;
-    h.update(std::string_view(buf.data(), n));
-    d.size += n;
+std::optional<StoredDigest> stored_digest(ObjectReader& reader);
+
+// The lengths a record allows its bytes: the one given, or for a body sent
+// without one, up to a bound.
+struct SizeRule {
+  std::uint64_t min = 0;
+  std::uint64_t max = 0;
+  static SizeRule exactly(std::int64_t size) {
+    const auto n = static_cast<std::uint64_t>(size);
+    return {n, n};
   }
-  d.sha256 = h.final_hex();
-  return d;
-}
+  static SizeRule up_to(std::uint64_t limit) { return {0, limit}; }
+};
+
+enum class StoredFault { size, checksum };
+struct StoredCheck {
+  std::optional<StoredFault> fault;  // nothing when the bytes are what the record expects
+  StoredDigest digest;               // of what is stored, once read whole
+};
+// Hashes what is stored, not what was seen arriving. A missing object, or
+// one that ends early, is the wrong size; the checksum is compared in
+// constant time.
+StoredCheck check_stored(ObjectReader* reader, SizeRule size, std::string_view checksum);
+// The refusal for a fault (400 size_mismatch or checksum_mismatch); the size
+// is the one the client gave at given_at.
+DomainError stored_refusal(StoredFault fault, std::string_view given_at);
 
 // Runs record(), the write that names an object already stored under key.
 // Only a write that surely did not happen lets the object go; when the

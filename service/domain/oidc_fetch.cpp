@@ -1,83 +1,65 @@
 #include "domain/oidc_fetch.h"
 
+#include <boost/beast/http.hpp>
+#include <exception>
+
+#include "common/base64.h"
 #include "common/percent.h"
-
-#include <httplib.h>
-
-#include <optional>
+#include "util/http_client.h"
 
 namespace cbn::svc {
 
 namespace {
 
-struct Target {
-  std::string origin;  // scheme://host[:port]
-  std::string path;    // with its query
-};
+namespace bhttp = boost::beast::http;
 
-std::optional<Target> split_url(const std::string& url) {
-  std::size_t scheme_end = 0;
-  if (url.rfind("https://", 0) == 0) {
-    scheme_end = 8;
-  } else if (url.rfind("http://", 0) == 0) {
-    scheme_end = 7;
-  } else {
-    return std::nullopt;
+// Discovery documents, key sets and token answers are a few KiB.
+constexpr HttpLimits kLimits{std::chrono::seconds(10), std::chrono::seconds(15), 1024 * 1024};
+
+FetchAnswer fetch(const std::string& url, bhttp::verb method, const std::string& authorization, std::string body) {
+  const auto at = parse_http_url(url);
+  if (!at) return {};
+  bhttp::request<bhttp::string_body> req(method, at->target, 11);
+  req.set(bhttp::field::host, at->endpoint.authority());
+  req.set(bhttp::field::accept, "application/json");
+  req.set(bhttp::field::user_agent, "cobaltnest-service");
+  req.set(bhttp::field::connection, "close");
+  if (!authorization.empty()) req.set(bhttp::field::authorization, authorization);
+  if (method == bhttp::verb::post) {
+    req.set(bhttp::field::content_type, "application/x-www-form-urlencoded");
+    req.body() = std::move(body);
+    req.prepare_payload();
   }
-  const auto slash = url.find('/', scheme_end);
-  Target t;
-  t.origin = url.substr(0, slash);
-  t.path = slash == std::string::npos ? "/" : url.substr(slash);
-  if (t.origin.size() <= scheme_end) return std::nullopt;
-  return t;
-}
-
-std::unique_ptr<httplib::Client> client_for(const std::string& origin) {
-  auto c = std::make_unique<httplib::Client>(origin);
-  c->set_connection_timeout(10);
-  c->set_read_timeout(15);
-  c->set_write_timeout(15);
-  c->set_follow_location(false);
-  if (origin.rfind("https://", 0) == 0) {
-    c->enable_server_certificate_verification(true);
-    c->set_ca_cert_path("/etc/ssl/certs/ca-certificates.crt");
+  try {
+    const HttpAnswer answer = http_exchange(at->endpoint, req, kLimits);
+    return {answer.status, answer.body};
+  } catch (const std::exception&) {
+    // Unreachable, too slow, a certificate that does not hold, an answer
+    // too large: each is no answer, which the sign-on reports as such.
+    return {};
   }
-  return c;
-}
-
-FetchAnswer answer(const httplib::Result& r) {
-  if (!r) return {};
-  return {r->status, r->body};
 }
 
 }  // namespace
 
 std::string url_encode(const std::string& value) { return percent_encode(value); }
 
-FetchAnswer HttpOidcFetch::get(const std::string& url) {
-  auto t = split_url(url);
-  if (!t) return {};
-  auto c = client_for(t->origin);
-  return answer(c->Get(t->path.c_str(), httplib::Headers{{"Accept", "application/json"}}));
-}
+FetchAnswer HttpOidcFetch::get(const std::string& url) { return fetch(url, bhttp::verb::get, "", ""); }
 
 FetchAnswer HttpOidcFetch::post_form(const std::string& url,
                                      const std::vector<std::pair<std::string, std::string>>& form,
                                      const std::string& basic_user, const std::string& basic_password) {
-  auto t = split_url(url);
-  if (!t) return {};
-  auto c = client_for(t->origin);
+  std::string authorization;
   if (!basic_user.empty()) {
     // RFC 6749 2.3.1: both parts are form-encoded before they are joined.
-    c->set_basic_auth(url_encode(basic_user).c_str(), url_encode(basic_password).c_str());
+    authorization = "Basic " + base64_encode(url_encode(basic_user) + ":" + url_encode(basic_password));
   }
   std::string body;
   for (const auto& [k, v] : form) {
     if (!body.empty()) body += '&';
     body += url_encode(k) + "=" + url_encode(v);
   }
-  return answer(c->Post(t->path.c_str(), httplib::Headers{{"Accept", "application/json"}}, body,
-                        "application/x-www-form-urlencoded"));
+  return fetch(url, bhttp::verb::post, authorization, std::move(body));
 }
 
 }  // namespace cbn::svc

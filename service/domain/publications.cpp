@@ -84,7 +84,7 @@ std::string Publications::upload_payload(const std::string& owner, const std::st
   const std::string version = new_uuid();
   const std::string key = generation_prefix(s->id, g.id) + "/payload_" + version;
   ObjectUpload up(objects_, key, max_upload_);
-  body([&](std::string_view chunk) { up.write(chunk); });
+  up.receive(body);
   const std::string sha = up.commit();
   const std::optional<std::string> previous = record_or_drop(objects_, key, [&] {
     return store_.set_draft_upload(owner, vault_id, g.id, "", version, sha, key, static_cast<std::int64_t>(up.size()));
@@ -96,21 +96,6 @@ std::string Publications::upload_payload(const std::string& owner, const std::st
   }
   if (!previous->empty()) objects_.remove(*previous);
   return version;
-}
-
-std::optional<std::string> Publications::stored_sha(const std::string& key, std::int64_t size) {
-  auto reader = objects_.open(key);
-  if (!reader || reader->size() != static_cast<std::uint64_t>(size)) return std::nullopt;
-  Sha256 h;
-  std::string buf(1 << 16, '\0');
-  std::uint64_t at = 0;
-  while (at < reader->size()) {
-    const std::size_t n = reader->read(at, buf.data(), buf.size());
-    if (n == 0) return std::nullopt;
-    h.update(std::string_view(buf.data(), n));
-    at += n;
-  }
-  return h.final_hex();
 }
 
 std::string Publications::direct_key(const std::string& owner, const std::string& vault_id,
@@ -129,19 +114,13 @@ void Publications::pin_direct_upload(const std::string& owner, const std::string
   if (!pinned) {
     throw DomainError(ErrorKind::conflict, "Nothing has been uploaded for this publication yet", "upload_missing");
   }
-  const auto stored = stored_digest(*pinned->reader);
-  const bool size_ok = stored && (declared_size < 0 ? stored->size <= max_upload_
-                                                    : stored->size == static_cast<std::uint64_t>(declared_size));
-  if (!size_ok) {
-    drop_wrong_size(objects_, *pinned);
-    throw bad_request("The stored upload does not have the size given at init", "size_mismatch");
-  }
-  if (!constant_time_equal(stored->sha256, checksum)) {
-    throw bad_request("The checksum does not match the uploaded bytes", "checksum_mismatch");
-  }
+  const SizeRule rule = declared_size < 0 ? SizeRule::up_to(max_upload_) : SizeRule::exactly(declared_size);
+  const StoredCheck stored = check_stored(pinned->reader.get(), rule, checksum);
+  if (stored.fault == StoredFault::size) drop_wrong_size(objects_, *pinned);
+  if (stored.fault) throw stored_refusal(*stored.fault, "init");
   const std::string version = pinned_version(pinned->key);
-  if (!store_.set_draft_upload(owner, vault_id, g.id, file_id, version, stored->sha256, pinned->key,
-                               static_cast<std::int64_t>(stored->size))) {
+  if (!store_.set_draft_upload(owner, vault_id, g.id, file_id, version, stored.digest.sha256, pinned->key,
+                               static_cast<std::int64_t>(stored.digest.size))) {
     throw no_draft();
   }
 }
@@ -194,10 +173,9 @@ void Publications::complete(const std::string& owner, const std::string& vault_i
   if (!version_id.empty() && version_id != *g.payload_version) {
     throw DomainError(ErrorKind::conflict, "The upload version does not match the stored upload", "version_mismatch");
   }
-  const auto sha = stored_sha(*g.payload_key, g.payload_size);
-  if (!sha || !constant_time_equal(*sha, checksum)) {
-    throw bad_request("The checksum does not match the uploaded bytes", "checksum_mismatch");
-  }
+  const auto payload = objects_.open(*g.payload_key);
+  const StoredCheck stored = check_stored(payload.get(), SizeRule::exactly(g.payload_size), checksum);
+  if (stored.fault) throw stored_refusal(*stored.fault, "init");
   for (const auto& f : g.files) {
     if (!f.complete) {
       throw DomainError(ErrorKind::conflict, "A file of this publication is not complete", "attachment_incomplete");
@@ -258,13 +236,7 @@ std::string Publications::upload_file(const std::string& owner, const std::strin
   const std::string key = generation_prefix(s->id, g.id) + "/files/" + file_id + "_" + version;
   const auto declared = static_cast<std::uint64_t>(f->size_bytes);
   ObjectUpload up(objects_, key, declared);
-  body([&](std::string_view chunk) {
-    if (up.size() + chunk.size() > declared) {
-      throw bad_request("The upload is larger than the size given at init", "size_mismatch");
-    }
-    up.write(chunk);
-  });
-  if (up.size() != declared) throw bad_request("The upload is smaller than the size given at init", "size_mismatch");
+  up.receive_exactly(body, declared, "init");
   const std::string sha = up.commit();
   const std::optional<std::string> previous = record_or_drop(objects_, key, [&] {
     return store_.set_draft_upload(owner, vault_id, g.id, file_id, version, sha, key, f->size_bytes);
@@ -304,10 +276,9 @@ void Publications::complete_file(const std::string& owner, const std::string& va
   if (!version_id.empty() && version_id != *f->upload_version) {
     throw DomainError(ErrorKind::conflict, "The upload version does not match the stored upload", "version_mismatch");
   }
-  const auto sha = stored_sha(*f->object_key, f->size_bytes);
-  if (!sha || !constant_time_equal(*sha, checksum)) {
-    throw bad_request("The checksum does not match the uploaded bytes", "checksum_mismatch");
-  }
+  const auto reader = objects_.open(*f->object_key);
+  const StoredCheck stored = check_stored(reader.get(), SizeRule::exactly(f->size_bytes), checksum);
+  if (stored.fault) throw stored_refusal(*stored.fault, "init");
   if (!store_.mark_draft_file_complete(owner, vault_id, g.id, file_id, *f->upload_version)) {
     throw DomainError(ErrorKind::conflict, "A newer upload replaced this one", "version_mismatch");
   }

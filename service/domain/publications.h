@@ -90,7 +90,6 @@ class Publications {
                          const std::string& file_id, const std::string& version_id, std::int64_t declared_size,
                          const std::string& checksum);
   // Hashes what is stored under key, when it has the expected size.
-  std::optional<std::string> stored_sha(const std::string& key, std::int64_t size);
   void remove_all(const std::vector<std::string>& keys);
   MetadataStore& meta_;
   PublishingStore& store_;

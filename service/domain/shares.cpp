@@ -27,20 +27,6 @@ std::size_t chars(const std::string& s) {
   return n;
 }
 
-std::optional<std::string> stored_sha(ObjectStore& objects, const std::string& key, std::int64_t size) {
-  auto reader = objects.open(key);
-  if (!reader || reader->size() != static_cast<std::uint64_t>(size)) return std::nullopt;
-  Sha256 h;
-  std::string buf(1 << 16, '\0');
-  std::uint64_t at = 0;
-  while (at < reader->size()) {
-    const std::size_t n = reader->read(at, buf.data(), buf.size());
-    if (n == 0) return std::nullopt;
-    h.update(std::string_view(buf.data(), n));
-    at += n;
-  }
-  return h.final_hex();
-}
 }  // namespace
 
 std::optional<std::int64_t> parse_utc_time(const std::string& t) {
@@ -151,15 +137,7 @@ std::string Shares::upload(const std::string& owner, const std::string& vault_id
   const std::string key =
       "shares/" + share_id + "/" + (file_id.empty() ? std::string("package") : "files/" + file_id) + "_" + version;
   ObjectUpload up(objects_, key, static_cast<std::uint64_t>(declared));
-  body([&](std::string_view chunk) {
-    if (up.size() + chunk.size() > static_cast<std::uint64_t>(declared)) {
-      throw bad_request("The upload is larger than the size given at creation", "size_mismatch");
-    }
-    up.write(chunk);
-  });
-  if (up.size() != static_cast<std::uint64_t>(declared)) {
-    throw bad_request("The upload is smaller than the size given at creation", "size_mismatch");
-  }
+  up.receive_exactly(body, static_cast<std::uint64_t>(declared), "creation");
   const std::string sha = up.commit();
   const std::optional<std::string> previous = record_or_drop(
       objects_, key, [&] { return store_.set_share_upload(owner, vault_id, share_id, file_id, version, sha, key); });
@@ -197,18 +175,13 @@ void Shares::complete(const std::string& owner, const std::string& vault_id, con
     // check it like any other.
     const auto pinned = objects_.pin_upload(key, version_id);
     if (!pinned) throw DomainError(ErrorKind::conflict, "Nothing has been uploaded yet", "upload_missing");
-    const auto stored = stored_digest(*pinned->reader);
-    if (!stored || stored->size != static_cast<std::uint64_t>(size)) {
-      drop_wrong_size(objects_, *pinned);
-      throw bad_request("The stored upload does not have the size given at creation", "size_mismatch");
-    }
-    if (!constant_time_equal(stored->sha256, checksum)) {
-      throw bad_request("The checksum does not match the uploaded bytes", "checksum_mismatch");
-    }
+    const StoredCheck stored = check_stored(pinned->reader.get(), SizeRule::exactly(size), checksum);
+    if (stored.fault == StoredFault::size) drop_wrong_size(objects_, *pinned);
+    if (stored.fault) throw stored_refusal(*stored.fault, "creation");
     // One compare-and-set: only a completion whose target still waits at
     // its slot names its version; a second one of the same upload agrees.
     if (!store_.complete_share_upload(owner, vault_id, share_id, file_id, key, pinned_version(pinned->key),
-                                      stored->sha256, pinned->key)) {
+                                      stored.digest.sha256, pinned->key)) {
       const ShareRecord now = owned(owner, vault_id, share_id);
       bool same = file_id.empty() && now.complete && now.object_key == pinned->key;
       for (const auto& x : now.files) same = same || (x.id == file_id && x.complete && x.object_key == pinned->key);
@@ -220,10 +193,9 @@ void Shares::complete(const std::string& owner, const std::string& vault_id, con
   if (!version_id.empty() && version_id != *upload) {
     throw DomainError(ErrorKind::conflict, "The upload version does not match the stored upload", "version_mismatch");
   }
-  const auto sha = stored_sha(objects_, key, size);
-  if (!sha || !constant_time_equal(*sha, checksum)) {
-    throw bad_request("The checksum does not match the uploaded bytes", "checksum_mismatch");
-  }
+  const auto reader = objects_.open(key);
+  const StoredCheck stored = check_stored(reader.get(), SizeRule::exactly(size), checksum);
+  if (stored.fault) throw stored_refusal(*stored.fault, "creation");
   if (!store_.mark_share_complete(owner, vault_id, share_id, file_id, *upload)) {
     throw DomainError(ErrorKind::conflict, "A newer upload replaced this one", "version_mismatch");
   }

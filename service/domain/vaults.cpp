@@ -94,7 +94,7 @@ VersionRecord Vaults::upload(const std::string& owner, const std::string& vault_
   std::string sha;
   {
     ObjectUpload up(objects_, r.object_key, max_upload_);
-    body([&](std::string_view chunk) { up.write(chunk); });
+    up.receive(body);
     if (up.size() == 0) throw bad_request("The upload is empty");
     r.size_bytes = static_cast<std::int64_t>(up.size());
     sha = up.commit();

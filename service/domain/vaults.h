@@ -18,9 +18,6 @@ struct StorageSummary {
   std::vector<VaultUsage> vaults;
 };
 
-// Pulls the next piece of a request body into the sink; false at the end.
-using BodySource = std::function<void(const std::function<void(std::string_view)>& sink)>;
-
 class Vaults {
  public:
   Vaults(MetadataStore& meta, ObjectStore& objects, const Clock& clock, std::uint64_t max_upload_bytes);

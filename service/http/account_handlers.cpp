@@ -9,7 +9,7 @@ namespace cbn::svc::http {
 using nlohmann::json;
 
 Principal Api::auth(const Req& req) {
-  const std::string header = req.get_header_value("Authorization");
+  const std::string header = req.header("Authorization");
   constexpr std::string_view scheme = "bearer ";
   if (header.size() <= scheme.size()) {
     throw DomainError(ErrorKind::unauthorized, texts::kAuthRequired, "auth_required");
@@ -25,7 +25,7 @@ Principal Api::auth(const Req& req) {
 json Api::body(const Req& req) const { return parse_object(req.body, max_json_); }
 
 void Api::salt(const Req& req, Res& res) {
-  const auto s = accounts_.salt(req.get_param_value("username"));
+  const auto s = accounts_.salt(req.param("username"));
   send_json(res, {{"argon2_salt", s.argon2_salt}, {"argon2_params", argon2_json(s.argon2_params)}});
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 // Handlers: each parses and checks its request, calls the domain and answers.
-#include <httplib.h>
-
 #include "domain/accounts.h"
 #include "domain/attachments.h"
 #include "domain/feedback.h"
@@ -12,12 +10,9 @@
 #include "domain/unlock_methods.h"
 #include "domain/vaults.h"
 #include "http/list_cache.h"
+#include "http/message.h"
 
 namespace cbn::svc::http {
-
-using Req = httplib::Request;
-using Res = httplib::Response;
-using Body = httplib::ContentReader;
 
 class Api {
  public:

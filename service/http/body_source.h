@@ -2,8 +2,8 @@
 #include <exception>
 
 #include "domain/errors.h"
-#include "domain/vaults.h"
-#include "http/api.h"
+#include "domain/object_upload.h"
+#include "http/message.h"
 
 namespace cbn::svc::http {
 
@@ -14,14 +14,13 @@ namespace cbn::svc::http {
 inline BodySource body_source(const Body& reader) {
   return [&reader](const std::function<void(std::string_view)>& sink) {
     std::exception_ptr failure;
-    const bool complete = reader([&](const char* data, std::size_t n) {
-      if (failure) return true;
+    const bool complete = reader([&](std::string_view piece) {
+      if (failure) return;
       try {
-        sink(std::string_view(data, n));
+        sink(piece);
       } catch (...) {
         failure = std::current_exception();
       }
-      return true;
     });
     if (failure) std::rethrow_exception(failure);
     if (!complete) throw bad_request("The upload was interrupted", "upload_interrupted");

@@ -25,7 +25,8 @@ constexpr std::size_t kReadSize = 64 * 1024;
 // Answers up to this size are produced whole when the work is done; longer
 // ones piece by piece as the client takes them.
 constexpr std::size_t kWholeAnswer = 256 * 1024;
-constexpr std::size_t kPiece = 256 * 1024;
+// What a long answer holds in memory while a piece is written.
+constexpr std::size_t kPiece = 64 * 1024;
 // A body left unread after its answer is read and dropped up to this size,
 // keeping the connection; a longer one (or one of unknown length) ends it.
 constexpr std::uint64_t kDrainLimit = 1024 * 1024;
@@ -54,29 +55,16 @@ bool refusal_closes(Refusal why) {
 
 // Turns a provider-made answer that is small enough into a plain body.
 // False when the provider failed.
-bool produce_whole(httplib::Response& res) {
-  if (res.content_provider_.target<SharedBody>() != nullptr) return true;  // written as it is
-  if (!res.content_provider_ || res.is_chunked_content_provider_ || res.content_length_ > kWholeAnswer) return true;
-  std::string body;
-  body.reserve(res.content_length_);
-  httplib::DataSink sink;
-  sink.write = [&body](const char* data, std::size_t n) {
-    body.append(data, n);
-    return true;
-  };
-  sink.is_writable = [] {
-    return true;
-  };
-  sink.done = [] {
-  };
-  while (body.size() < res.content_length_) {
-    const std::size_t before = body.size();
-    if (!res.content_provider_(before, res.content_length_ - before, sink) || body.size() == before) return false;
+bool produce_whole(Res& res) {
+  if (!res.provider || res.provided_length > kWholeAnswer) return true;
+  std::string body(static_cast<std::size_t>(res.provided_length), '\0');
+  for (std::size_t at = 0; at < body.size();) {
+    const std::size_t n = res.provider(at, body.data() + at, body.size() - at);
+    if (n == 0) return false;
+    at += std::min(n, body.size() - at);
   }
-  body.resize(res.content_length_);
   res.body = std::move(body);
-  res.content_provider_ = nullptr;
-  res.content_provider_success_ = true;
+  res.provider = nullptr;
   return true;
 }
 
@@ -85,8 +73,8 @@ bool has_length(int status) { return status >= 200 && status != 204 && status !=
 }  // namespace
 
 struct Connection::Exchange {
-  httplib::Request req;
-  httplib::Response res;
+  Req req;
+  Res res;
   std::optional<RequestParser> parser;
   Plan plan;
   Clock::time_point started;
@@ -98,7 +86,6 @@ struct Connection::Exchange {
   bool body_failed = false;  // the body ended early, stalled or was malformed
   bool close = false;
   bool finished = false;
-  bool chunked_answer = false;
   std::string head;
   std::string piece;       // of a streamed answer, while it is written
   std::uint64_t sent = 0;  // body bytes of a streamed answer written so far
@@ -125,15 +112,7 @@ Connection::Connection(tcp::socket socket, RequestHandler& handler, const Connec
   error_code ec;
   socket_.set_option(tcp::no_delay(true), ec);
   const auto remote = socket_.remote_endpoint(ec);
-  if (!ec) {
-    remote_addr_ = remote.address().to_string();
-    remote_port_ = remote.port();
-  }
-  const auto local = socket_.local_endpoint(ec);
-  if (!ec) {
-    local_addr_ = local.address().to_string();
-    local_port_ = local.port();
-  }
+  if (!ec) remote_addr_ = remote.address().to_string();
 }
 
 Connection::~Connection() {
@@ -209,15 +188,13 @@ void Connection::parse_head() {
 }
 
 void Connection::on_head() {
-  httplib::Request& req = ex_->req;
+  Req& req = ex_->req;
   if (req.target.size() > limits_.max_target_bytes) return refuse(Refusal::target_too_long);
-  const std::size_t query = req.target.find('?');
-  req.path = httplib::detail::decode_url(req.target.substr(0, query), false);
-  if (query != std::string::npos) httplib::detail::parse_query_text(req.target.substr(query + 1), req.params);
+  parse_target(req);
   req.remote_addr = remote_addr_;
   if (std::find(limits_.trusted_proxies.begin(), limits_.trusted_proxies.end(), remote_addr_) !=
       limits_.trusted_proxies.end()) {
-    if (auto real = req.get_header_value("X-Real-IP"); !real.empty()) req.remote_addr = real;
+    if (auto real = req.header("X-Real-IP"); !real.empty()) req.remote_addr = real;
   } else {
     // What a proxy would say about the client counts only from one we trust.
     for (const char* forwarded :
@@ -225,11 +202,8 @@ void Connection::on_head() {
       req.headers.erase(forwarded);
     }
   }
-  req.remote_port = remote_port_;
-  req.local_addr = local_addr_;
-  req.local_port = local_port_;
   ex_->started = Clock::now();
-  ex_->expects_continue = iequals(req.get_header_value("Expect"), "100-continue");
+  ex_->expects_continue = iequals(req.header("Expect"), "100-continue");
 
   ex_->plan = handler_.plan(req, ex_->res);
   switch (ex_->plan.body) {
@@ -326,8 +300,8 @@ void Connection::next_piece(std::function<void(Piece)> deliver) {
 
 // The streamed body as handlers read it, on a worker: each piece is asked
 // of the event loop, which reads it without a thread waiting on the socket.
-httplib::ContentReader Connection::body_reader() {
-  auto read = [self = shared_from_this()](httplib::ContentReceiver receiver) {
+Body Connection::body_reader() {
+  return [self = shared_from_this()](const BodyReceiver& receive) {
     for (;;) {
       std::promise<Piece> promise;
       auto future = promise.get_future();
@@ -336,15 +310,10 @@ httplib::ContentReader Connection::body_reader() {
       });
       Piece piece = future.get();
       if (piece.failed) return false;
-      if (!piece.bytes.empty() && !receiver(piece.bytes.data(), piece.bytes.size())) return false;
+      if (!piece.bytes.empty()) receive(piece.bytes);
       if (piece.end) return true;
     }
   };
-  // The routes that take a form read it as plain bytes and parse it themselves.
-  auto multipart = [](httplib::MultipartContentHeader, httplib::ContentReceiver) {
-    return false;
-  };
-  return httplib::ContentReader(read, multipart);
 }
 
 // ---- work ----
@@ -352,21 +321,18 @@ httplib::ContentReader Connection::body_reader() {
 void Connection::run_work() {
   const bool streamed = ex_->plan.body == Plan::Body::stream;
   if (streamed) ex_->parser->body_into(&ex_->pending);
-  httplib::ContentReader reader =
-      streamed ? body_reader()
-               : httplib::ContentReader([](httplib::ContentReceiver) { return true; },
-                                        [](httplib::MultipartContentHeader, httplib::ContentReceiver) { return true; });
+  Body reader = streamed ? body_reader() : Body([](const BodyReceiver&) { return true; });
   Exchange* ex = ex_.get();
   auto job = [this, self = shared_from_this(), ex, reader = std::move(reader)] {
     try {
       ex->plan.work(ex->req, ex->res, reader);
       if (ex->req.method != "HEAD" && !produce_whole(ex->res)) {
-        ex->res = httplib::Response();
+        ex->res = Res();
         handler_.refuse(Refusal::internal, ex->res);
       }
     } catch (const std::exception& e) {
       std::fprintf(stderr, "error: %s %s: %s\n", ex->req.method.c_str(), ex->req.path.c_str(), e.what());
-      ex->res = httplib::Response();
+      ex->res = Res();
       handler_.refuse(Refusal::internal, ex->res);
     }
   };
@@ -393,14 +359,13 @@ void Connection::refuse(Refusal why) {
 void Connection::answer() {
   if (closed_) return finish_exchange();
   Exchange& ex = *ex_;
-  httplib::Request& req = ex.req;
-  httplib::Response& res = ex.res;
+  Req& req = ex.req;
+  Res& res = ex.res;
   if (res.status == -1) res.status = 200;
   RequestParser& parser = *ex.parser;
 
-  bool closing = ex.close || stopping_ || !parser.is_header_done() || !parser.keep_alive() ||
-                 iequals(req.get_header_value("Connection"), "close") ||
-                 iequals(res.get_header_value("Connection"), "close");
+  bool closing = ex.close || res.close_connection || stopping_ || !parser.is_header_done() || !parser.keep_alive() ||
+                 iequals(req.header("Connection"), "close");
   if (!closing && !parser.is_done()) {
     // The client may hold its body back until it sees "100 Continue".
     const bool held_back = ex.expects_continue && !ex.continue_sent;
@@ -410,10 +375,7 @@ void Connection::answer() {
   ex.close = closing;
 
   const bool head_only = req.method == "HEAD";
-  const SharedBody* shared = res.content_provider_.target<SharedBody>();
-  const bool provided = static_cast<bool>(res.content_provider_) && shared == nullptr;
-  ex.chunked_answer = provided && res.is_chunked_content_provider_;
-  const std::uint64_t length = provided ? res.content_length_ : shared ? shared->body->size() : res.body.size();
+  const std::uint64_t length = res.content_length();
 
   std::string& head = ex.head;
   const auto reason = bhttp::obsolete_reason(static_cast<bhttp::status>(res.status));
@@ -430,24 +392,23 @@ void Connection::answer() {
     head += value;
     head += "\r\n";
   }
-  if (has_length(res.status)) {
-    head += ex.chunked_answer ? "Transfer-Encoding: chunked\r\n" : "Content-Length: " + std::to_string(length) + "\r\n";
-  }
+  if (has_length(res.status)) head += "Content-Length: " + std::to_string(length) + "\r\n";
   if (closing) {
     head += "Connection: close\r\n";
-  } else if (req.version == "HTTP/1.0") {
+  } else if (req.version == 10) {
     head += "Connection: keep-alive\r\n";
   }
   head += "\r\n";
 
   std::vector<asio::const_buffer> buffers{asio::buffer(head)};
   const bool with_body = !head_only && has_length(res.status);
-  if (with_body && shared) {
-    buffers.push_back(asio::buffer(*shared->body));  // the response holds the string until the write ends
-  } else if (with_body && !provided && !res.body.empty()) {
+  // A provided body follows piece by piece once the head is written.
+  const bool streams = with_body && res.provider && length > 0;
+  if (with_body && !res.provider && res.shared_body) {
+    buffers.push_back(asio::buffer(*res.shared_body));  // the response holds the string until the write ends
+  } else if (with_body && !res.provider && !res.body.empty()) {
     buffers.push_back(asio::buffer(res.body));
   }
-  const bool streams = with_body && provided && (ex.chunked_answer || length > 0);
   write(std::move(buffers), [this, self = shared_from_this(), streams](error_code ec) {
     if (ec) {
       close();
@@ -461,60 +422,29 @@ void Connection::answer() {
 // Each piece is read once the previous one is sent; a slow reader holds no
 // thread between pieces.
 void Connection::write_streamed() {
-  Exchange* ex = ex_.get();
-  std::string piece;
-  bool last = false;
-  httplib::DataSink sink;
-  sink.write = [&piece](const char* data, std::size_t n) {
-    piece.append(data, n);
-    return true;
-  };
-  sink.is_writable = [] {
-    return true;
-  };
-  sink.done = [&last] {
-    last = true;
-  };
-  bool ok = false;
-  try {
-    if (ex->chunked_answer) {
-      ok = ex->res.content_provider_(ex->sent, kPiece, sink);
-    } else {
-      const std::uint64_t want = std::min<std::uint64_t>(kPiece, ex->res.content_length_ - ex->sent);
-      ok = ex->res.content_provider_(ex->sent, want, sink) && !piece.empty();
-      if (piece.size() > want) piece.resize(want);
-    }
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "error: %s %s: %s\n", ex->req.method.c_str(), ex->req.path.c_str(), e.what());
-    ok = false;
-  }
-  send_piece(ok, std::move(piece), last);
-}
-
-void Connection::send_piece(bool ok, std::string piece, bool last) {
   Exchange& ex = *ex_;
-  if (closed_ || !ok) {
+  const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, ex.res.provided_length - ex.sent));
+  ex.piece.resize(want);
+  std::size_t n = 0;
+  try {
+    n = std::min(ex.res.provider(ex.sent, ex.piece.data(), want), want);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "error: %s %s: %s\n", ex.req.method.c_str(), ex.req.path.c_str(), e.what());
+  }
+  ex.piece.resize(n);
+  if (closed_ || n == 0) {
     // The answer is cut short: the client sees the connection end before its length.
     close();
     return finish_exchange();
   }
-  ex.sent += piece.size();
-  if (ex.chunked_answer) {
-    char size[24];
-    std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
-    ex.piece = piece.empty() ? std::string() : size + piece + "\r\n";
-    if (last) ex.piece += "0\r\n\r\n";
-  } else {
-    ex.piece = std::move(piece);
-    last = ex.sent >= ex.res.content_length_;
-  }
+  ex.sent += n;
+  const bool last = ex.sent >= ex.res.provided_length;
   write({asio::buffer(ex.piece)}, [this, self = shared_from_this(), last](error_code ec) {
     if (ec) {
       close();
       return finish_exchange();
     }
     if (!last) return write_streamed();
-    ex_->res.content_provider_success_ = true;
     finish_exchange();
   });
 }
@@ -617,13 +547,6 @@ void Connection::disarm() {
   ++timer_generation_;
   timed_out_ = false;
   timer_.cancel();
-}
-
-void close_after_response(const httplib::Request& req) {
-  // Read back by the connection once the work is done.
-  auto& headers = const_cast<httplib::Request&>(req).headers;
-  headers.erase("Connection");
-  headers.emplace("Connection", "close");
 }
 
 }  // namespace cbn::svc::http

@@ -4,8 +4,6 @@
 // hands the request to a worker and writes the answer, then waits for the
 // next request without holding a thread: a slow or idle client costs a
 // socket and a buffer, never a worker.
-#include <httplib.h>
-
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -17,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "http/message.h"
 #include "http/request_parser.h"
 #include "http/worker_pool.h"
 
@@ -49,7 +48,7 @@ enum class Refusal {
 
 // Runs on a worker. The reader streams the body (for Plan::Body::stream);
 // otherwise the body, if any, is in req.body already.
-using Work = std::function<void(httplib::Request&, httplib::Response&, const httplib::ContentReader&)>;
+using Work = std::function<void(Req&, Res&, const Body&)>;
 
 // What becomes of a request once its head is read.
 struct Plan {
@@ -71,11 +70,10 @@ class RequestHandler {
  public:
   virtual ~RequestHandler() = default;
   // On the event loop once a head is read; must not block.
-  virtual Plan plan(httplib::Request& req, httplib::Response& res) = 0;
-  virtual void refuse(Refusal why, httplib::Response& res) = 0;
+  virtual Plan plan(Req& req, Res& res) = 0;
+  virtual void refuse(Refusal why, Res& res) = 0;
   // After the answer went out (or the client went away), for the log.
-  virtual void finished(const httplib::Request& req, const httplib::Response& res,
-                        std::chrono::steady_clock::duration took) = 0;
+  virtual void finished(const Req& req, const Res& res, std::chrono::steady_clock::duration took) = 0;
 };
 
 class Connection : public std::enable_shared_from_this<Connection> {
@@ -112,7 +110,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void refuse(Refusal why);
   void answer();
   void write_streamed();
-  void send_piece(bool ok, std::string piece, bool last);
   void finish_exchange();
   void drain_body();
   void linger();
@@ -123,7 +120,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void write(std::vector<boost::asio::const_buffer> buffers, Done done);
   void arm(Clock::time_point deadline);
   void disarm();
-  httplib::ContentReader body_reader();
+  Body body_reader();
 
   boost::asio::ip::tcp::socket socket_;
   boost::asio::steady_timer timer_;
@@ -139,14 +136,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool closed_ = false;
   std::size_t lingered_ = 0;
   std::string remote_addr_;
-  int remote_port_ = -1;
-  std::string local_addr_;
-  int local_port_ = -1;
 };
-
-// For a handler that answers without reading the body: the connection is
-// closed after this response, so the unread bytes are never taken for a
-// request, and the answer says so.
-void close_after_response(const httplib::Request& req);
 
 }  // namespace cbn::svc::http

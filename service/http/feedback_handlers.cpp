@@ -35,7 +35,7 @@ DomainError form_too_large(const FeedbackLimits& l) {
 
 void Api::submit_feedback(const Req& req, Res& res, const Body& reader) {
   const Principal p = auth(req);
-  const auto boundary = form_boundary(req.get_header_value("Content-Type"));
+  const auto boundary = form_boundary(req.header("Content-Type"));
   if (!boundary) {
     throw DomainError(ErrorKind::unsupported_type, "Feedback is sent as a multipart form", "unsupported_media_type");
   }
@@ -46,7 +46,7 @@ void Api::submit_feedback(const Req& req, Res& res, const Body& reader) {
   const std::size_t cap = feedback_.max_form_bytes();
   if (req.has_header("Content-Length")) {
     try {
-      if (std::stoull(req.get_header_value("Content-Length")) > cap) throw form_too_large(feedback_.limits());
+      if (std::stoull(req.header("Content-Length")) > cap) throw form_too_large(feedback_.limits());
     } catch (const std::logic_error&) {
       throw bad_request("The Content-Length header is not a number");
     }

@@ -28,7 +28,7 @@ json notification_json(const NotificationRecord& n) {
 
 std::size_t limit_of(const Req& req) {
   if (!req.has_param("limit")) return 8;
-  const std::string text = req.get_param_value("limit");
+  const std::string text = req.param("limit");
   std::size_t n = 0;
   auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
   if (ec != std::errc() || p != text.data() + text.size()) throw bad_request("limit must be a whole number");
@@ -52,7 +52,7 @@ void Api::notification_summary(const Req& req, Res& res) {
 void Api::list_notifications(const Req& req, Res& res) {
   const Principal p = auth(req);
   json list = json::array();
-  for (const auto& n : notifications().list(p.user_id, req.get_param_value("state"), limit_of(req))) {
+  for (const auto& n : notifications().list(p.user_id, req.param("state"), limit_of(req))) {
     list.push_back(notification_json(n));
   }
   send_json(res, list);

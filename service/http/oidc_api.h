@@ -2,12 +2,11 @@
 // Handlers of single sign-on: the provider list, the start and the
 // provider's callback (browser navigations answered with redirects), the
 // desktop handoff and the enrolment of a new federated account.
-#include <httplib.h>
-
 #include <cstddef>
 
 #include "domain/accounts.h"
 #include "domain/oidc.h"
+#include "http/message.h"
 
 namespace cbn::svc::http {
 
@@ -16,11 +15,11 @@ class OidcApi {
   OidcApi(Oidc& oidc, Accounts& accounts, std::size_t max_json_bytes)
       : oidc_(oidc), accounts_(accounts), max_json_(max_json_bytes) {}
 
-  void providers(const httplib::Request&, httplib::Response&);
-  void start(const httplib::Request&, httplib::Response&);
-  void callback(const httplib::Request&, httplib::Response&);
-  void handoff(const httplib::Request&, httplib::Response&);
-  void enrol(const httplib::Request&, httplib::Response&);
+  void providers(const Req&, Res&);
+  void start(const Req&, Res&);
+  void callback(const Req&, Res&);
+  void handoff(const Req&, Res&);
+  void enrol(const Req&, Res&);
 
  private:
   Oidc& oidc_;

@@ -11,21 +11,21 @@ using nlohmann::json;
 
 namespace {
 
-std::optional<std::string> param(const httplib::Request& req, const char* key) {
+std::optional<std::string> param(const Req& req, const char* key) {
   if (!req.has_param(key)) return std::nullopt;
-  return req.get_param_value(key);
+  return req.param(key);
 }
 
 // A browser is sent on; the address may carry tokens in its fragment, so it
 // is never passed on as a referrer (API answers are never cached anyway).
-void redirect(httplib::Response& res, const std::string& location) {
+void redirect(Res& res, const std::string& location) {
   res.status = 302;
   res.set_header("Location", location);
   res.set_header("Referrer-Policy", "no-referrer");
 }
 
-std::string bearer_token(const httplib::Request& req) {
-  const std::string header = req.get_header_value("Authorization");
+std::string bearer_token(const Req& req) {
+  const std::string header = req.header("Authorization");
   constexpr std::string_view scheme = "bearer ";
   if (header.size() <= scheme.size()) {
     throw DomainError(ErrorKind::unauthorized, texts::kAuthRequired, "auth_required");
@@ -50,13 +50,13 @@ Argon2Params read_params(const json& obj) {
 
 }  // namespace
 
-void OidcApi::providers(const httplib::Request&, httplib::Response& res) {
+void OidcApi::providers(const Req&, Res& res) {
   json list = json::array();
   for (const auto& p : oidc_.providers()) list.push_back({{"id", p.id}, {"display_name", p.display_name}});
   send_json(res, list);
 }
 
-void OidcApi::start(const httplib::Request& req, httplib::Response& res) {
+void OidcApi::start(const Req& req, Res& res) {
   OidcStartRequest r;
   r.client_state = param(req, "client_state");
   r.return_to = param(req, "return_to");
@@ -64,11 +64,11 @@ void OidcApi::start(const httplib::Request& req, httplib::Response& res) {
   redirect(res, oidc_.start(req.matches[1], r));
 }
 
-void OidcApi::callback(const httplib::Request& req, httplib::Response& res) {
+void OidcApi::callback(const Req& req, Res& res) {
   redirect(res, oidc_.finish(req.matches[1], param(req, "code"), param(req, "state"), param(req, "error")));
 }
 
-void OidcApi::handoff(const httplib::Request& req, httplib::Response& res) {
+void OidcApi::handoff(const Req& req, Res& res) {
   const json b = parse_object(req.body, max_json_);
   const HandoffAnswer a =
       oidc_.redeem_handoff(optional_string(b, "code").value_or(""), optional_string(b, "code_verifier").value_or(""));
@@ -79,7 +79,7 @@ void OidcApi::handoff(const httplib::Request& req, httplib::Response& res) {
                   {"enrol", a.enrol}});
 }
 
-void OidcApi::enrol(const httplib::Request& req, httplib::Response& res) {
+void OidcApi::enrol(const Req& req, Res& res) {
   const Principal p = accounts_.authenticate(bearer_token(req));
   const json b = parse_object(req.body, max_json_);
   EnrolInput in;

@@ -7,7 +7,7 @@ namespace cbn::svc::http {
 
 namespace beast_http = boost::beast::http;
 
-RequestParser::RequestParser(httplib::Request& req, std::size_t max_head_bytes, std::size_t max_fields)
+RequestParser::RequestParser(Req& req, std::size_t max_head_bytes, std::size_t max_fields)
     : req_(req), max_fields_(max_fields) {
   header_limit(static_cast<std::uint32_t>(max_head_bytes));
   // The service applies its own limits per route. (Beast 1.74 compares a
@@ -18,7 +18,7 @@ RequestParser::RequestParser(httplib::Request& req, std::size_t max_head_bytes, 
 void RequestParser::on_request_impl(verb, string_view method_str, string_view target, int version, error_code&) {
   req_.method.assign(method_str.data(), method_str.size());
   req_.target.assign(target.data(), target.size());
-  req_.version = version == 10 ? "HTTP/1.0" : "HTTP/1.1";
+  req_.version = version == 10 ? 10 : 11;
 }
 
 void RequestParser::on_field_impl(field, string_view name_string, string_view value, error_code& ec) {

@@ -1,18 +1,18 @@
 #pragma once
-// Beast's HTTP/1.1 request parser, filling httplib's request type (the one
-// handlers take) and counting header fields. Body bytes are appended to a
-// buffer the connection names.
-#include <httplib.h>
-
+// Beast's HTTP/1.1 request parser, filling the request handlers take and
+// counting header fields. Body bytes are appended to a buffer the
+// connection names.
 #include <boost/beast/http/basic_parser.hpp>
 #include <cstddef>
 #include <string>
+
+#include "http/message.h"
 
 namespace cbn::svc::http {
 
 class RequestParser final : public boost::beast::http::basic_parser<true> {
  public:
-  RequestParser(httplib::Request& req, std::size_t max_head_bytes, std::size_t max_fields);
+  RequestParser(Req& req, std::size_t max_head_bytes, std::size_t max_fields);
 
   // Set when parsing stopped at a field beyond the count (reported as header_limit).
   bool too_many_fields() const { return too_many_fields_; }
@@ -34,7 +34,7 @@ class RequestParser final : public boost::beast::http::basic_parser<true> {
   std::size_t on_chunk_body_impl(std::uint64_t, string_view body, error_code& ec) override;
   void on_finish_impl(error_code&) override {}
 
-  httplib::Request& req_;
+  Req& req_;
   std::size_t max_fields_;
   std::size_t fields_ = 0;
   bool too_many_fields_ = false;

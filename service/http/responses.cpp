@@ -6,33 +6,30 @@
 
 namespace cbn::svc::http {
 
-void send_json(httplib::Response& res, const nlohmann::json& body, int status) {
-  send_json_text(res, body.dump(), status);
-}
+void send_json(Res& res, const nlohmann::json& body, int status) { send_json_text(res, body.dump(), status); }
 
-void send_json_text(httplib::Response& res, std::string body, int status) {
+void send_json_text(Res& res, std::string body, int status) {
   res.status = status;
   res.set_content(std::move(body), "application/json");
 }
 
-void send_shared_json(httplib::Response& res, std::shared_ptr<const std::string> body) {
+void send_shared_json(Res& res, std::shared_ptr<const std::string> body) {
   res.status = 200;
-  const std::size_t size = body->size();
-  res.set_content_provider(size, "application/json", SharedBody{std::move(body)});
+  res.set_shared_content(std::move(body), "application/json");
 }
 
-void send_no_content(httplib::Response& res) {
+void send_no_content(Res& res) {
   res.status = 204;
   res.body.clear();
 }
 
-void send_error(httplib::Response& res, int status, const std::string& message, const std::string& code) {
+void send_error(Res& res, int status, const std::string& message, const std::string& code) {
   nlohmann::json body = {{"error", message}};
   if (!code.empty()) body["code"] = code;
   send_json(res, body, status);
 }
 
-void send_domain_error(httplib::Response& res, const DomainError& e) {
+void send_domain_error(Res& res, const DomainError& e) {
   int status = 500;
   switch (e.kind()) {
     case ErrorKind::bad_request: status = 400; break;
@@ -68,19 +65,14 @@ std::string disposition(const std::string& name) {
 
 }  // namespace
 
-void send_download(httplib::Response& res, StoredObject object) {
+void send_download(Res& res, StoredObject object) {
   std::shared_ptr<ObjectReader> reader(std::move(object.reader));
-  const auto size = static_cast<std::size_t>(reader->size());
+  const std::uint64_t size = reader->size();
   res.status = 200;
   res.set_header("Content-Disposition", disposition(object.file_name));
-  res.set_content_provider(size, "application/octet-stream",
-                           [reader](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                             std::string buf(std::min<std::size_t>(length, 1 << 16), '\0');
-                             const std::size_t n = reader->read(offset, buf.data(), buf.size());
-                             if (n == 0) return false;
-                             sink.write(buf.data(), n);
-                             return true;
-                           });
+  res.set_provider(size, "application/octet-stream", [reader](std::uint64_t offset, char* out, std::size_t max) {
+    return reader->read(offset, out, max);
+  });
 }
 
 }  // namespace cbn::svc::http

@@ -1,8 +1,6 @@
 #pragma once
 // The route table: method and path pattern to handler, for every endpoint of
 // the API.
-#include <httplib.h>
-
 #include <functional>
 #include <string>
 #include <vector>

@@ -34,7 +34,7 @@ const char* default_message(int status) {
   }
 }
 
-void run_guarded(const httplib::Request& req, httplib::Response& res, const std::function<void()>& fn) {
+void run_guarded(const Req& req, Res& res, const std::function<void()>& fn) {
   try {
     fn();
   } catch (const DomainError& e) {
@@ -52,17 +52,17 @@ void run_guarded(const httplib::Request& req, httplib::Response& res, const std:
 }
 
 // A failure a handler answered with a status alone gets the usual body.
-void fill_error_body(httplib::Response& res) {
-  if (res.status >= 400 && res.body.empty() && !res.content_provider_) {
+void fill_error_body(Res& res) {
+  if (res.status >= 400 && !res.has_content()) {
     send_error(res, res.status, default_message(res.status));
   }
 }
 
 // Content-Length when the request has one.
-std::optional<std::uint64_t> declared_length(const httplib::Request& req) {
+std::optional<std::uint64_t> declared_length(const Req& req) {
   if (!req.has_header("Content-Length")) return std::nullopt;
   try {
-    return std::stoull(req.get_header_value("Content-Length"));
+    return std::stoull(req.header("Content-Length"));
   } catch (...) {
     return std::nullopt;
   }
@@ -72,19 +72,19 @@ std::optional<std::uint64_t> declared_length(const httplib::Request& req) {
 // lengths, or a length beside a transfer coding, would let a proxy in front
 // of us and the service disagree on where the body ends. (The parser refuses
 // most of these itself; this also covers the forms it lets through.)
-std::optional<std::string> framing_fault(const httplib::Request& req) {
-  const std::size_t lengths = req.get_header_value_count("Content-Length");
+std::optional<std::string> framing_fault(const Req& req) {
+  const std::size_t lengths = req.header_count("Content-Length");
   for (std::size_t i = 0; i < lengths; ++i) {
-    const std::string v = req.get_header_value("Content-Length", i);
+    const std::string v = req.header("Content-Length", i);
     if (v.empty() || v.size() > 19 || v.find_first_not_of("0123456789") != std::string::npos) {
       return "The Content-Length header is not a number";
     }
-    if (v != req.get_header_value("Content-Length")) return "The request has differing Content-Length headers";
+    if (v != req.header("Content-Length")) return "The request has differing Content-Length headers";
   }
-  const std::size_t codings = req.get_header_value_count("Transfer-Encoding");
+  const std::size_t codings = req.header_count("Transfer-Encoding");
   if (codings > 0) {
     if (lengths > 0) return "The request has both Content-Length and Transfer-Encoding";
-    std::string te = req.get_header_value("Transfer-Encoding");
+    std::string te = req.header("Transfer-Encoding");
     std::transform(te.begin(), te.end(), te.begin(), [](unsigned char c) { return std::tolower(c); });
     if (codings > 1 || te != "chunked") return "Only the chunked transfer coding is accepted";
   }
@@ -93,9 +93,9 @@ std::optional<std::string> framing_fault(const httplib::Request& req) {
 
 // The web app never compresses what it sends; a compressed body that is cut
 // short could otherwise be taken for a shorter one.
-bool compressed(const httplib::Request& req) {
-  for (std::size_t i = 0; i < req.get_header_value_count("Content-Encoding"); ++i) {
-    std::string v = req.get_header_value("Content-Encoding", i);
+bool compressed(const Req& req) {
+  for (std::size_t i = 0; i < req.header_count("Content-Encoding"); ++i) {
+    std::string v = req.header("Content-Encoding", i);
     std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return std::tolower(c); });
     if (!v.empty() && v != "identity") return true;
   }
@@ -103,14 +103,12 @@ bool compressed(const httplib::Request& req) {
 }
 
 // Whether the request carries body bytes (a length above zero, or chunks).
-bool has_body(const httplib::Request& req) {
-  return declared_length(req).value_or(0) > 0 || req.has_header("Transfer-Encoding");
-}
+bool has_body(const Req& req) { return declared_length(req).value_or(0) > 0 || req.has_header("Transfer-Encoding"); }
 
 // application/json, with parameters (a charset) or without.
-bool is_json(const httplib::Request& req) {
-  if (req.get_header_value_count("Content-Type") != 1) return false;
-  const std::string value = req.get_header_value("Content-Type");
+bool is_json(const Req& req) {
+  if (req.header_count("Content-Type") != 1) return false;
+  const std::string value = req.header("Content-Type");
   std::string type = value.substr(0, value.find(';'));
   std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
   const auto first = type.find_first_not_of(" \t");
@@ -118,17 +116,19 @@ bool is_json(const httplib::Request& req) {
   return first != std::string::npos && type.substr(first, last - first + 1) == "application/json";
 }
 
-void refuse_too_large(httplib::Response& res) { send_error(res, 413, "The request body is too large", "too_large"); }
+void refuse_too_large(Res& res) { send_error(res, 413, "The request body is too large", "too_large"); }
 
 bool is_api(const std::string& path) { return path == "/api" || path.rfind("/api/", 0) == 0; }
 
 // API answers are mostly Base64 of ciphertext and gain little; only the web
 // app's files are compressed, and only with gzip (Brotli at a level worth
 // having is too slow to run per request).
-void compress_for(const httplib::Request& req, httplib::Response& res) {
-  if (res.status != 200 || res.body.empty() || res.content_provider_ || res.has_header("Content-Encoding")) return;
-  if (req.get_header_value("Accept-Encoding").find("gzip") == std::string::npos) return;
-  if (!compressible(res.get_header_value("Content-Type"))) return;
+void compress_for(const Req& req, Res& res) {
+  if (res.status != 200 || res.body.empty() || res.provider || res.shared_body || res.has_header("Content-Encoding")) {
+    return;
+  }
+  if (req.header("Accept-Encoding").find("gzip") == std::string::npos) return;
+  if (!compressible(res.header("Content-Type"))) return;
   auto packed = gzip(res.body);
   if (!packed) return;
   res.body = std::move(*packed);
@@ -197,11 +197,11 @@ bool Server::origin_allowed(const std::string& origin) const {
 }
 
 // False when the request is answered already.
-bool Server::before_routing(httplib::Request& req, httplib::Response& res) {
+bool Server::before_routing(Req& req, Res& res) {
   res.set_header("X-Content-Type-Options", "nosniff");
   if (is_api(req.path)) res.set_header("Cache-Control", "no-store");
 
-  const std::string origin = req.get_header_value("Origin");
+  const std::string origin = req.header("Origin");
   if (origin_allowed(origin)) {
     res.set_header("Access-Control-Allow-Origin", origin);
     res.set_header("Vary", "Origin");
@@ -209,17 +209,17 @@ bool Server::before_routing(httplib::Request& req, httplib::Response& res) {
   // Refused before anything reads the body; the connection ends with the
   // answer, so the unread bytes are never taken for a request.
   if (const auto fault = framing_fault(req)) {
-    close_after_response(req);
+    res.close_connection = true;
     send_error(res, 400, *fault, "invalid_request");
     return false;
   }
   if (compressed(req)) {
-    close_after_response(req);
+    res.close_connection = true;
     send_error(res, 415, "Compressed request bodies are not accepted", "unsupported_media_type");
     return false;
   }
   // Which of two tokens would be the caller's is not ours to guess.
-  if (req.get_header_value_count("Authorization") > 1) {
+  if (req.header_count("Authorization") > 1) {
     send_error(res, 400, "The request has more than one Authorization header", "invalid_request");
     return false;
   }
@@ -237,14 +237,14 @@ bool Server::before_routing(httplib::Request& req, httplib::Response& res) {
   // Routes without a body of their own take none of any size.
   const bool bodiless = req.method == "GET" || req.method == "HEAD" || req.method == "DELETE";
   if (bodiless && declared_length(req).value_or(0) > settings_.max_json_bytes) {
-    close_after_response(req);
+    res.close_connection = true;
     refuse_too_large(res);
     return false;
   }
   return true;
 }
 
-const Server::CompiledRoute* Server::find_route(const std::string& method, httplib::Request& req) const {
+const Server::CompiledRoute* Server::find_route(const std::string& method, Req& req) const {
   for (const auto& r : routes_) {
     if (r.route.method != method || req.path.compare(0, r.prefix.size(), r.prefix) != 0) continue;
     if (std::regex_match(req.path, req.matches, r.pattern)) return &r;
@@ -252,7 +252,7 @@ const Server::CompiledRoute* Server::find_route(const std::string& method, httpl
   return nullptr;
 }
 
-Plan Server::plan(httplib::Request& req, httplib::Response& res) {
+Plan Server::plan(Req& req, Res& res) {
   if (!before_routing(req, res)) return {};
   const std::string method = req.method == "HEAD" ? "GET" : req.method;
   if (!known_method(method)) {
@@ -266,8 +266,7 @@ Plan Server::plan(httplib::Request& req, httplib::Response& res) {
       send_error(res, 404, default_message(404));
       return {};
     }
-    return {Plan::Body::collect, json_limit, &handlers_,
-            [this](httplib::Request& rq, httplib::Response& rs, const httplib::ContentReader&) {
+    return {Plan::Body::collect, json_limit, &handlers_, [this](Req& rq, Res& rs, const Body&) {
               run_guarded(rq, rs, [&] { static_files_.serve(rq, rs); });
               if (!is_api(rq.path)) compress_for(rq, rs);
               fill_error_body(rs);
@@ -285,9 +284,7 @@ Plan Server::plan(httplib::Request& req, httplib::Response& res) {
       refuse_too_large(res);
       return {};
     }
-    return {Plan::Body::stream, 0, &streams_,
-            [fn = route->route.streaming](httplib::Request& rq, httplib::Response& rs,
-                                          const httplib::ContentReader& reader) {
+    return {Plan::Body::stream, 0, &streams_, [fn = route->route.streaming](Req& rq, Res& rs, const Body& reader) {
               run_guarded(rq, rs, [&] { fn(rq, rs, reader); });
               fill_error_body(rs);
             }};
@@ -306,14 +303,13 @@ Plan Server::plan(httplib::Request& req, httplib::Response& res) {
   // writes (and waits for the disk) or hashes a password goes to a worker
   // so that it never holds up the loop's other connections.
   WorkerPool* pool = method == "GET" && !route->route.waits_on_network ? nullptr : &handlers_;
-  return {Plan::Body::collect, json_limit, pool,
-          [fn = route->route.handler](httplib::Request& rq, httplib::Response& rs, const httplib::ContentReader&) {
+  return {Plan::Body::collect, json_limit, pool, [fn = route->route.handler](Req& rq, Res& rs, const Body&) {
             run_guarded(rq, rs, [&] { fn(rq, rs); });
             fill_error_body(rs);
           }};
 }
 
-void Server::refuse(Refusal why, httplib::Response& res) {
+void Server::refuse(Refusal why, Res& res) {
   if (!res.has_header("X-Content-Type-Options")) res.set_header("X-Content-Type-Options", "nosniff");
   switch (why) {
     case Refusal::head_too_large: return send_error(res, 431, "The request headers are too large", "headers_too_large");
@@ -332,8 +328,7 @@ void Server::refuse(Refusal why, httplib::Response& res) {
   }
 }
 
-void Server::finished(const httplib::Request& req, const httplib::Response& res,
-                      std::chrono::steady_clock::duration took) {
+void Server::finished(const Req& req, const Res& res, std::chrono::steady_clock::duration took) {
   if (!settings_.log_requests) return;
   char line[600];
   const std::string path = req.path.size() > 400 ? req.path.substr(0, 400) + "..." : req.path;

@@ -3,8 +3,6 @@
 // line per request and the web app for every other GET. Connections wait on
 // event loops; reads of the API run on the loop that read them, everything
 // else on workers, uploads on workers of their own.
-#include <httplib.h>
-
 #include <memory>
 #include <regex>
 #include <string>
@@ -35,13 +33,12 @@ class Server final : private RequestHandler {
     std::string prefix;  // the pattern's literal start, checked before the expression
   };
 
-  Plan plan(httplib::Request& req, httplib::Response& res) override;
-  void refuse(Refusal why, httplib::Response& res) override;
-  void finished(const httplib::Request& req, const httplib::Response& res,
-                std::chrono::steady_clock::duration took) override;
+  Plan plan(Req& req, Res& res) override;
+  void refuse(Refusal why, Res& res) override;
+  void finished(const Req& req, const Res& res, std::chrono::steady_clock::duration took) override;
 
-  bool before_routing(httplib::Request& req, httplib::Response& res);
-  const CompiledRoute* find_route(const std::string& method, httplib::Request& req) const;
+  bool before_routing(Req& req, Res& res);
+  const CompiledRoute* find_route(const std::string& method, Req& req) const;
   bool origin_allowed(const std::string& origin) const;
 
   Settings settings_;

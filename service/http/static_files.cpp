@@ -74,7 +74,7 @@ StaticFiles::StaticFiles(std::optional<fs::path> root) {
   }
 }
 
-void StaticFiles::serve(const httplib::Request& req, httplib::Response& res) const {
+void StaticFiles::serve(const Req& req, Res& res) const {
   const std::string& path = req.path;
   if (under(path, "/api")) return send_error(res, 404, "Not found", "not_found");
   if (under(path, "/publish") || under(path, "/share")) return send_error(res, 404, "Not found", "not_found");

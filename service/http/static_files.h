@@ -1,10 +1,10 @@
 #pragma once
 // The built web app on the service's own origin, with the single-page
 // fallback to index.html for the app's routes.
-#include <httplib.h>
-
 #include <filesystem>
 #include <optional>
+
+#include "http/message.h"
 
 namespace cbn::svc::http {
 
@@ -12,7 +12,7 @@ class StaticFiles {
  public:
   explicit StaticFiles(std::optional<std::filesystem::path> root);
   // Answers every GET that no API route took.
-  void serve(const httplib::Request& req, httplib::Response& res) const;
+  void serve(const Req& req, Res& res) const;
 
  private:
   std::optional<std::filesystem::path> root_;

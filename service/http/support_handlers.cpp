@@ -65,7 +65,7 @@ json thread_detail_json(const SupportThreadRecord& t, SupportSide side) {
 
 std::size_t limit_param(const Req& req, std::size_t fallback) {
   if (!req.has_param("limit")) return fallback;
-  const std::string text = req.get_param_value("limit");
+  const std::string text = req.param("limit");
   std::size_t n = 0;
   auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
   if (ec != std::errc() || p != text.data() + text.size()) throw bad_request("limit must be a whole number");
@@ -73,7 +73,7 @@ std::size_t limit_param(const Req& req, std::size_t fallback) {
 }
 
 std::string bearer(const Req& req) {
-  const std::string header = req.get_header_value("Authorization");
+  const std::string header = req.header("Authorization");
   if (header.size() > 7 && (header.rfind("Bearer ", 0) == 0 || header.rfind("bearer ", 0) == 0)) {
     return header.substr(7);
   }
@@ -106,8 +106,7 @@ void Api::admin_public_key(const Req&, Res& res) {
 void Api::list_threads(const Req& req, Res& res) {
   const Principal p = auth(req);
   json list = json::array();
-  const auto threads =
-      support().list(p.user_id, req.get_param_value("state"), limit_param(req, SupportMessages::kDefaultLimit));
+  const auto threads = support().list(p.user_id, req.param("state"), limit_param(req, SupportMessages::kDefaultLimit));
   for (const auto& t : threads) list.push_back(thread_json(t, SupportSide::user));
   send_json(res, list);
 }
@@ -144,8 +143,7 @@ void Api::reply_thread(const Req& req, Res& res) {
 void Api::admin_list_threads(const Req& req, Res& res) {
   support().check_admin(bearer(req));
   json list = json::array();
-  const auto threads =
-      support().admin_list(req.get_param_value("state"), limit_param(req, SupportMessages::kDefaultLimit));
+  const auto threads = support().admin_list(req.param("state"), limit_param(req, SupportMessages::kDefaultLimit));
   for (const auto& t : threads) list.push_back(thread_json(t, SupportSide::admin));
   send_json(res, list);
 }

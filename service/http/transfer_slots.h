@@ -2,12 +2,12 @@
 // Upload slots and downloads that may point at the object store itself:
 // an absolute signed address when the store gives one, else the API path
 // that carries the bytes.
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>
 
+#include "http/message.h"
 #include "store/object_store.h"
 
 namespace cbn::svc::http {
@@ -29,7 +29,7 @@ inline nlohmann::json with_upload_slot(nlohmann::json base, const std::optional<
 
 // A public read answered by the store: the reader follows to a signed
 // address that expires soon, so it is never cached.
-inline void send_redirect(httplib::Response& res, const std::string& url) {
+inline void send_redirect(Res& res, const std::string& url) {
   res.status = 302;
   res.set_header("Location", url);
   res.set_header("Cache-Control", "no-store");

@@ -66,7 +66,7 @@ void Api::upload_blob(const Req& req, Res& res, const Body& reader) {
 
 void Api::download_blob(const Req& req, Res& res) {
   const Principal p = auth(req);
-  send_download(res, vaults_.read_blob(p.user_id, req.matches[1], req.get_param_value("version_id")));
+  send_download(res, vaults_.read_blob(p.user_id, req.matches[1], req.param("version_id")));
 }
 
 void Api::update_meta(const Req& req, Res& res) {

@@ -78,7 +78,7 @@ TEST_F(AccountSettingsTest, BadTypesAndBoundsAreRefusedAndChangeNothing) {
     EXPECT_EQ(r->status, 400) << c.body.dump();
     EXPECT_EQ(parse(r)["error"], c.error) << c.body.dump();
   }
-  EXPECT_EQ(client().Patch(kSettings.c_str(), bearer(alice.access_token), "[1]", "application/json")->status, 400);
+  EXPECT_EQ(client().patch(kSettings.c_str(), bearer(alice.access_token), "[1]", "application/json")->status, 400);
   EXPECT_EQ(parse(get(kSettings, alice.access_token)), before);
 }
 
@@ -190,7 +190,7 @@ class AccountDeletionTest : public ServiceTest {
         "Content-Type: image/png\r\n\r\n" +
         kPng + "\r\n--b--\r\n";
     ASSERT_EQ(
-        client().Post("/api/auth/feedback", bearer(a.access_token), form, "multipart/form-data; boundary=b")->status,
+        client().post("/api/auth/feedback", bearer(a.access_token), form, "multipart/form-data; boundary=b")->status,
         204);
     ASSERT_EQ(patch(kSettings, {{"locale", "fr"}}, a.access_token)->status, 200);
   }

@@ -43,9 +43,9 @@ TEST_F(ApiTest, RegisterLoginSaveVersionsReadOldVersionAndRefresh) {
   auto old_blob = get("/api/mindmaps/" + id + "/blob?version_id=" + v1, alice.access_token);
   ASSERT_EQ(old_blob->status, 200);
   EXPECT_EQ(old_blob->body, "sealed document one");
-  EXPECT_EQ(old_blob->get_header_value("Content-Type"), "application/octet-stream");
-  EXPECT_EQ(old_blob->get_header_value("X-Content-Type-Options"), "nosniff");
-  EXPECT_EQ(old_blob->get_header_value("Content-Disposition").rfind("attachment", 0), 0u);
+  EXPECT_EQ(old_blob->header("Content-Type"), "application/octet-stream");
+  EXPECT_EQ(old_blob->header("X-Content-Type-Options"), "nosniff");
+  EXPECT_EQ(old_blob->header("Content-Disposition").rfind("attachment", 0), 0u);
   EXPECT_EQ(get("/api/mindmaps/" + id + "/blob", alice.access_token)->body, "sealed document two");
 
   const json detail = parse(get("/api/mindmaps/" + id, alice.access_token));
@@ -117,7 +117,7 @@ TEST_F(ApiTest, AnotherUsersVaultIsNotFound) {
   const std::string version = parse(get("/api/mindmaps/" + id + "/versions", alice.access_token))[0]["version_id"];
 
   const std::string base = "/api/mindmaps/" + id;
-  std::vector<std::pair<std::string, httplib::Result>> attempts;
+  std::vector<std::pair<std::string, Result>> attempts;
   attempts.emplace_back("get", get(base, bob.access_token));
   attempts.emplace_back("update", put(base, vault_body(), bob.access_token));
   attempts.emplace_back("meta", put(base + "/meta", {{"vault_color", "#ff0000"}}, bob.access_token));
@@ -310,11 +310,11 @@ TEST_F(ApiTest, BadBodiesAreRefusedWithAJsonError) {
       {"/api/auth/refresh", "{}", 400},
   };
   for (const auto& c : cases) {
-    auto r = client().Post(c.path.c_str(), bearer(alice.access_token), c.body, "application/json");
+    auto r = client().post(c.path.c_str(), bearer(alice.access_token), c.body, "application/json");
     ASSERT_TRUE(r) << c.body.substr(0, 60);
     EXPECT_EQ(r->status, c.status) << c.body.substr(0, 60) << " -> " << r->body;
     EXPECT_TRUE(parse(r)["error"].is_string()) << r->body;
-    EXPECT_EQ(r->get_header_value("Content-Type"), "application/json");
+    EXPECT_EQ(r->header("Content-Type"), "application/json");
   }
   EXPECT_EQ(parse(get("/api/mindmaps", alice.access_token)), json::array());
 }
@@ -398,14 +398,8 @@ TEST_F(ApiTest, UploadLargerThanTheLimitIsRefused) {
 
   // A body sent in chunks has no length to check first; the stream is cut.
   std::string big(300 * 1024, 'y');
-  auto chunked = client().Post(("/api/mindmaps/" + id + "/upload").c_str(), bearer(alice.access_token),
-                               [&](std::size_t offset, httplib::DataSink& sink) {
-                                 const std::size_t n = std::min<std::size_t>(16 * 1024, big.size() - offset);
-                                 sink.write(big.data() + offset, n);
-                                 if (offset + n == big.size()) sink.done();
-                                 return true;
-                               },
-                               "application/octet-stream");
+  auto chunked = client().post_chunked("/api/mindmaps/" + id + "/upload", bearer(alice.access_token), big, 16 * 1024,
+                                       "application/octet-stream");
   if (chunked) {
     EXPECT_EQ(chunked->status, 413);
   }
@@ -416,18 +410,18 @@ TEST_F(ApiTest, UploadLargerThanTheLimitIsRefused) {
 TEST_F(ApiTest, ARefusedBodyLeavesTheConnectionUsable) {
   Account alice = sign_up("alice");
   const std::string id = create_vault(alice);
-  httplib::Client c("127.0.0.1", service->port());
+  HttpClient c("127.0.0.1", service->port());
   c.set_keep_alive(true);
   // Each refusal comes before the body is read; the next request on the
   // same connection must still get its own answer.
   const std::string body(100 * 1024, 'z');
-  auto refused = c.Post(("/api/mindmaps/" + id + "/upload").c_str(), bearer("wrong"), body, "application/octet-stream");
+  auto refused = c.post(("/api/mindmaps/" + id + "/upload").c_str(), bearer("wrong"), body, "application/octet-stream");
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 401);
-  auto too_big = c.Post("/api/auth/login", std::string(70 * 1024, ' '), "application/json");
+  auto too_big = c.post("/api/auth/login", std::string(70 * 1024, ' '), "application/json");
   ASSERT_TRUE(too_big);
   EXPECT_EQ(too_big->status, 413);
-  auto next = c.Get("/api/mindmaps", bearer(alice.access_token));
+  auto next = c.get("/api/mindmaps", bearer(alice.access_token));
   ASSERT_TRUE(next);
   EXPECT_EQ(next->status, 200);
   EXPECT_EQ(parse(next).size(), 1u);
@@ -435,12 +429,12 @@ TEST_F(ApiTest, ARefusedBodyLeavesTheConnectionUsable) {
 
 TEST_F(ApiTest, SaltAnswerDoesNotRevealWhetherTheUserExists) {
   Account alice = sign_up("alice");
-  const json known = parse(client().Get("/api/auth/salt?username=alice"));
+  const json known = parse(client().get("/api/auth/salt?username=alice"));
   EXPECT_EQ(known["argon2_salt"], alice.salt);
 
-  const json ghost1 = parse(client().Get("/api/auth/salt?username=ghost"));
-  const json ghost2 = parse(client().Get("/api/auth/salt?username=GHOST"));
-  const json other = parse(client().Get("/api/auth/salt?username=phantom"));
+  const json ghost1 = parse(client().get("/api/auth/salt?username=ghost"));
+  const json ghost2 = parse(client().get("/api/auth/salt?username=GHOST"));
+  const json other = parse(client().get("/api/auth/salt?username=phantom"));
   EXPECT_EQ(ghost1["argon2_salt"], ghost2["argon2_salt"]);
   EXPECT_NE(ghost1["argon2_salt"], other["argon2_salt"]);
   EXPECT_EQ(ghost1["argon2_salt"].get<std::string>().size(), alice.salt.size());
@@ -448,8 +442,8 @@ TEST_F(ApiTest, SaltAnswerDoesNotRevealWhetherTheUserExists) {
 
   // The made-up salt stays the same across restarts.
   restart();
-  EXPECT_EQ(parse(client().Get("/api/auth/salt?username=ghost"))["argon2_salt"], ghost1["argon2_salt"]);
-  EXPECT_EQ(client().Get("/api/auth/salt?username=a")->status, 400);
+  EXPECT_EQ(parse(client().get("/api/auth/salt?username=ghost"))["argon2_salt"], ghost1["argon2_salt"]);
+  EXPECT_EQ(client().get("/api/auth/salt?username=a")->status, 400);
 }
 
 TEST_F(ApiTest, RegistrationRefusesDuplicatesAndBadShapes) {
@@ -490,7 +484,7 @@ TEST_F(ApiTest, SignInAttemptsAreLimitedPerUserAndPerAddress) {
   ASSERT_EQ(limited->status, 429);
   EXPECT_EQ(parse(limited)["code"], "rate_limited");
   EXPECT_TRUE(parse(limited)["error"].is_string());
-  EXPECT_GT(std::stoi(limited->get_header_value("Retry-After")), 0);
+  EXPECT_GT(std::stoi(limited->header("Retry-After")), 0);
 
   clock.advance_s(15 * 60 + 1);
   log_in(alice);
@@ -519,10 +513,10 @@ TEST_F(SignInRaceTest, RacingSignInsRunNoMorePasswordChecksThanTheLimit) {
   std::vector<std::thread> racers;
   for (int i = 0; i < kRacers; ++i) {
     racers.emplace_back([&] {
-      httplib::Client c = client();
+      HttpClient c = client();
       const std::string body = json{{"username", "alice"}, {"auth_token", random_hex(32)}}.dump();
       start.arrive_and_wait();
-      auto r = c.Post("/api/auth/login", body, "application/json");
+      auto r = c.post("/api/auth/login", body, "application/json");
       if (r && r->status == 401) ++checked;
       if (r && r->status == 429) ++limited;
     });
@@ -541,10 +535,10 @@ class RegistrationLimitTest : public ServiceTest {
     s.trusted_proxies = {"127.0.0.1"};
     return s;
   }
-  httplib::Result register_from(const std::string& address, const std::string& username) {
+  Result register_from(const std::string& address, const std::string& username) {
     Account a;
     a.username = username;
-    return client().Post("/api/auth/register", {{"X-Real-IP", address}}, register_body(a).dump(), "application/json");
+    return client().post("/api/auth/register", {{"X-Real-IP", address}}, register_body(a).dump(), "application/json");
   }
 };
 
@@ -554,7 +548,7 @@ TEST_F(RegistrationLimitTest, RegistrationsAreLimitedPerClientAddress) {
   ASSERT_EQ(limited->status, 429) << limited->body;
   EXPECT_EQ(parse(limited)["code"], "rate_limited");
   EXPECT_TRUE(parse(limited)["error"].is_string());
-  EXPECT_GT(std::stoi(limited->get_header_value("Retry-After")), 0);
+  EXPECT_GT(std::stoi(limited->header("Retry-After")), 0);
   EXPECT_EQ(post("/api/auth/login", {{"username", "late"}, {"auth_token", random_hex(32)}})->status, 401);
   EXPECT_EQ(stored_value("SELECT COUNT(*) FROM users WHERE username = ?", {"late"}), "0");
 
@@ -654,21 +648,21 @@ TEST_F(ApiTest, ListReflectsEveryChangeDespiteCaching) {
 
 TEST_F(ApiTest, CrossOriginCallsOnlyFromAllowedOrigins) {
   Account alice = sign_up("alice");
-  httplib::Headers allowed = bearer(alice.access_token);
+  Headers allowed = bearer(alice.access_token);
   allowed.emplace("Origin", "cbn://app");
-  auto ok = client().Get("/api/mindmaps", allowed);
-  EXPECT_EQ(ok->get_header_value("Access-Control-Allow-Origin"), "cbn://app");
+  auto ok = client().get("/api/mindmaps", allowed);
+  EXPECT_EQ(ok->header("Access-Control-Allow-Origin"), "cbn://app");
 
-  httplib::Headers foreign = bearer(alice.access_token);
+  Headers foreign = bearer(alice.access_token);
   foreign.emplace("Origin", "https://evil.example");
-  EXPECT_FALSE(client().Get("/api/mindmaps", foreign)->has_header("Access-Control-Allow-Origin"));
+  EXPECT_FALSE(client().get("/api/mindmaps", foreign)->has_header("Access-Control-Allow-Origin"));
 
-  auto preflight = client().Options("/api/mindmaps",
+  auto preflight = client().options("/api/mindmaps",
                                     {{"Origin", "http://localhost:5173"}, {"Access-Control-Request-Method", "PUT"}});
   ASSERT_TRUE(preflight);
   EXPECT_EQ(preflight->status, 204);
-  EXPECT_EQ(preflight->get_header_value("Access-Control-Allow-Origin"), "http://localhost:5173");
-  EXPECT_NE(preflight->get_header_value("Access-Control-Allow-Headers").find("Authorization"), std::string::npos);
+  EXPECT_EQ(preflight->header("Access-Control-Allow-Origin"), "http://localhost:5173");
+  EXPECT_NE(preflight->header("Access-Control-Allow-Headers").find("Authorization"), std::string::npos);
   EXPECT_FALSE(preflight->has_header("Access-Control-Allow-Credentials"));
 }
 
@@ -685,7 +679,7 @@ TEST_F(ApiTest, EmptyListsAndUnknownRoutesAnswerAsTheClientExpects) {
   auto unknown = get("/api/nothing/here", alice.access_token);
   EXPECT_EQ(unknown->status, 404);
   EXPECT_EQ(parse(unknown)["error"], "Not found");
-  EXPECT_EQ(client().Patch("/api/mindmaps", bearer(alice.access_token), "{}", "application/json")->status, 404);
+  EXPECT_EQ(client().patch("/api/mindmaps", bearer(alice.access_token), "{}", "application/json")->status, 404);
 }
 
 TEST_F(ApiTest, EverythingSurvivesARestart) {
@@ -750,21 +744,20 @@ TEST_F(WebAppTest, ServesTheAppWithFallbackForItsRoutesOnly) {
       {"/share/a/b/c", 404, "application/json", "{"},
   };
   for (const auto& c : cases) {
-    auto r = client().Get(c.path.c_str());
+    auto r = client().get(c.path.c_str());
     ASSERT_TRUE(r) << c.path;
     EXPECT_EQ(r->status, c.status) << c.path;
-    EXPECT_EQ(r->get_header_value("Content-Type"), c.type) << c.path;
+    EXPECT_EQ(r->header("Content-Type"), c.type) << c.path;
     EXPECT_EQ(r->body.rfind(c.body_start, 0), 0u) << c.path << ": " << r->body;
-    EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff") << c.path;
+    EXPECT_EQ(r->header("X-Content-Type-Options"), "nosniff") << c.path;
   }
   // Answers are never Brotli-compressed on the fly; API answers not at all.
-  auto script = client().Get("/assets/app-1234.js", {{"Accept-Encoding", "gzip, deflate, br"}});
-  EXPECT_NE(script->get_header_value("Content-Encoding"), "br");
-  auto api = client().Get("/api/auth/salt?username=abc", {{"Accept-Encoding", "gzip, br"}});
+  auto script = client().get("/assets/app-1234.js", {{"Accept-Encoding", "gzip, deflate, br"}});
+  EXPECT_NE(script->header("Content-Encoding"), "br");
+  auto api = client().get("/api/auth/salt?username=abc", {{"Accept-Encoding", "gzip, br"}});
   EXPECT_FALSE(api->has_header("Content-Encoding"));
-  EXPECT_EQ(client().Get("/assets/app-1234.js")->get_header_value("Cache-Control"),
-            "public, max-age=31536000, immutable");
-  EXPECT_EQ(client().Get("/")->get_header_value("Cache-Control"), "no-cache");
+  EXPECT_EQ(client().get("/assets/app-1234.js")->header("Cache-Control"), "public, max-age=31536000, immutable");
+  EXPECT_EQ(client().get("/")->header("Cache-Control"), "no-cache");
 }
 
 // Only the embed page itself, /embed/ and one publish id, may sit in another
@@ -787,15 +780,15 @@ TEST_F(WebAppTest, OnlyTheEmbedPageMayBeFramed) {
       {"/login", false},
   };
   for (const auto& c : cases) {
-    auto r = client().Get(c.path.c_str());
+    auto r = client().get(c.path.c_str());
     ASSERT_TRUE(r) << c.path;
     ASSERT_EQ(r->status, 200) << c.path;
-    const std::string policy = r->get_header_value("Content-Security-Policy");
+    const std::string policy = r->header("Content-Security-Policy");
     if (c.framable) {
       EXPECT_EQ(policy.find("frame-ancestors"), std::string::npos) << c.path;
     } else {
       EXPECT_EQ(policy, "frame-ancestors 'none'") << c.path;
-      EXPECT_EQ(r->get_header_value("Cross-Origin-Opener-Policy"), "same-origin") << c.path;
+      EXPECT_EQ(r->header("Cross-Origin-Opener-Policy"), "same-origin") << c.path;
     }
   }
 }

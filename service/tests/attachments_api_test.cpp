@@ -113,10 +113,9 @@ TEST_F(AttachmentsTest, UploadCompleteDownloadCopyMoveAndDelete) {
   auto content = get(url, alice.access_token);
   ASSERT_EQ(content->status, 200);
   EXPECT_EQ(content->body, bytes);
-  EXPECT_EQ(content->get_header_value("Content-Type"), "application/octet-stream");
-  EXPECT_EQ(content->get_header_value("X-Content-Type-Options"), "nosniff");
-  EXPECT_EQ(content->get_header_value("Content-Disposition"),
-            "attachment; filename=\"report.pdf\"; filename*=UTF-8''report.pdf");
+  EXPECT_EQ(content->header("Content-Type"), "application/octet-stream");
+  EXPECT_EQ(content->header("X-Content-Type-Options"), "nosniff");
+  EXPECT_EQ(content->header("Content-Disposition"), "attachment; filename=\"report.pdf\"; filename*=UTF-8''report.pdf");
 
   auto copied = post(base(vault) + slot.id + "/copy", {{"node_id", "n2"}}, alice.access_token);
   ASSERT_EQ(copied->status, 201);
@@ -350,7 +349,7 @@ TEST_F(AttachmentsTest, StaysWithinItsVaultAndOwner) {
 
   struct Case {
     std::string what;
-    httplib::Result result;
+    Result result;
   };
   std::vector<Case> cases;
   cases.push_back({"bob download", get(base(vault) + aid + "/download", bob.access_token)});

@@ -138,7 +138,7 @@ TEST_F(CredentialRotationTest, ManifestListsOnlyWhatTheOldKeyProtectsOfTheCaller
   }
   EXPECT_EQ(ids, (std::set<std::string>{f.file_derived, f.file_legacy}));
 
-  EXPECT_EQ(client().Get(kManifest.c_str())->status, 401);
+  EXPECT_EQ(client().get(kManifest.c_str())->status, 401);
 }
 
 TEST_F(CredentialRotationTest, RefusedCommitsChangeNothing) {
@@ -284,7 +284,7 @@ TEST_F(CredentialRotationTest, CommitReplacesKeysAndEndsEveryOtherSession) {
   Account renewed = f.alice;
   renewed.auth_token = body["new_auth_token"];
   log_in(renewed);
-  EXPECT_EQ(parse(client().Get("/api/auth/salt?username=alice"))["argon2_salt"], body["new_argon2_salt"]);
+  EXPECT_EQ(parse(client().get("/api/auth/salt?username=alice"))["argon2_salt"], body["new_argon2_salt"]);
 
   // The same commit again is stale, the next one must be version 3.
   auto replay = post(kRotate, with(body, {{"current_auth_token", body["new_auth_token"]}}), access);

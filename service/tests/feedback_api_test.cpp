@@ -46,8 +46,8 @@ class FeedbackTest : public ServiceTest {
     s.max_upload_bytes = 64 * kMiB;
     return s;
   }
-  httplib::Result send(const Account& a, const std::vector<Part>& parts) {
-    return client().Post(kForm.c_str(), bearer(a.access_token), form_body(parts),
+  Result send(const Account& a, const std::vector<Part>& parts) {
+    return client().post(kForm.c_str(), bearer(a.access_token), form_body(parts),
                          "multipart/form-data; boundary=cbn-b0undary");
   }
   std::size_t stored_files() const {
@@ -171,11 +171,11 @@ TEST_F(FeedbackTest, LimitsOnFilesTypesAndTheMessageAreEnforcedAndKeepNothing) {
 TEST_F(FeedbackTest, TheFormItselfIsChecked) {
   Account alice = sign_up("alice");
   auto c = client();
-  EXPECT_EQ(c.Post(kForm.c_str(), form_body({{"message", "hi"}}), "multipart/form-data; boundary=cbn-b0undary")->status,
+  EXPECT_EQ(c.post(kForm.c_str(), form_body({{"message", "hi"}}), "multipart/form-data; boundary=cbn-b0undary")->status,
             401);
-  auto json_body = c.Post(kForm.c_str(), bearer(alice.access_token), R"({"message":"hi"})", "application/json");
+  auto json_body = c.post(kForm.c_str(), bearer(alice.access_token), R"({"message":"hi"})", "application/json");
   EXPECT_EQ(json_body->status, 415);
-  auto cut = c.Post(kForm.c_str(), bearer(alice.access_token), "--cbn-b0undary\r\nContent-Disposition: form-data",
+  auto cut = c.post(kForm.c_str(), bearer(alice.access_token), "--cbn-b0undary\r\nContent-Disposition: form-data",
                     "multipart/form-data; boundary=cbn-b0undary");
   EXPECT_EQ(cut->status, 400);
   EXPECT_EQ(parse(cut)["code"], "invalid_form");
@@ -189,7 +189,7 @@ TEST_F(FeedbackTest, TheFormItselfIsChecked) {
   EXPECT_EQ(json::parse(huge.body, nullptr, false)["error"], "The message is too large: at most 3 files of 5 MB each");
   // Other routes still take no form.
   EXPECT_EQ(
-      c.Post(kPublic.c_str(), form_body({{"message", "hi"}}), "multipart/form-data; boundary=cbn-b0undary")->status,
+      c.post(kPublic.c_str(), form_body({{"message", "hi"}}), "multipart/form-data; boundary=cbn-b0undary")->status,
       415);
   EXPECT_TRUE(messages().empty());
 }
@@ -246,7 +246,7 @@ TEST_F(FeedbackFilesPerAddressTest, FilesFromOneAddressAreLimitedAcrossAccounts)
   auto held = send(bob, {{"message", "one more"}, png});
   ASSERT_EQ(held->status, 429) << held->body;
   EXPECT_EQ(parse(held)["code"], "rate_limited");
-  EXPECT_GT(std::stoi(held->get_header_value("Retry-After")), 0);
+  EXPECT_GT(std::stoi(held->header("Retry-After")), 0);
   // Words alone still reach the team.
   EXPECT_EQ(send(bob, {{"message", "no files"}})->status, 204);
   EXPECT_EQ(stored_files(), 3u);
@@ -273,10 +273,10 @@ TEST_F(FeedbackStoredBytesTest, RacingSendersNeverTakeTheFilesPastTheirBound) {
   std::vector<std::thread> racers;
   for (int i = 0; i < kRacers; ++i) {
     racers.emplace_back([&, i] {
-      httplib::Client c = client();
+      HttpClient c = client();
       const std::string body = form_body({{"message", "hi"}, {"files", kPng, "a.png", "image/png"}});
       start.arrive_and_wait();
-      auto r = c.Post(kForm.c_str(), bearer(senders[static_cast<std::size_t>(i)].access_token), body,
+      auto r = c.post(kForm.c_str(), bearer(senders[static_cast<std::size_t>(i)].access_token), body,
                       "multipart/form-data; boundary=cbn-b0undary");
       if (r && r->status == 204) ++kept;
       if (r && r->status == 429 && parse(r)["code"] == "feedback_full" && r->has_header("Retry-After")) ++full;

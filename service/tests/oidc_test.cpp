@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "common/percent.h"
 #include "domain/oidc.h"
 #include "store/sqlite/sqlite_metadata_store.h"
 #include "test_support.h"
@@ -43,14 +44,14 @@ class TestProvider {
     ::waitpid(pid_, nullptr, 0);
   }
   const std::string& origin() const { return origin_; }
-  httplib::Client client() const {
-    httplib::Client c(origin_);
+  HttpClient client() const {
+    HttpClient c(origin_);
     c.set_read_timeout(10);
     return c;
   }
   // The next ID token it signs is bent this way.
   void bend_next_token(const json& change) const {
-    auto r = client().Post("/test/next-id-token", change.dump(), "application/json");
+    auto r = client().post("/test/next-id-token", change.dump(), "application/json");
     ASSERT_TRUE(r && r->status == 200);
   }
 
@@ -65,14 +66,9 @@ std::string path_of(const std::string& url, const std::string& origin) {
   return url.rfind(origin, 0) == 0 ? url.substr(origin.size()) : url;
 }
 
-std::string query_value(const std::string& url, const std::string& key) {
-  const auto q = url.find_first_of("?#");
-  if (q == std::string::npos) return {};
-  httplib::Params params;
-  httplib::detail::parse_query_text(url.substr(q + 1), params);
-  auto it = params.find(key);
-  return it == params.end() ? std::string() : it->second;
-}
+// A Location as its reader sees the text in it: the address carries the
+// refusal's sentence percent-encoded.
+std::string decoded(const std::string& location) { return percent_decode(location, false); }
 
 constexpr const char* kClientState = "0123456789abcdef0123456789abcdef0123456789abcdef";
 const std::string kVerifier = std::string(64, 'a');
@@ -100,15 +96,15 @@ class OidcTest : public ServiceTest {
 
   // GET on the service without following redirects; answers Location.
   std::string location_of(const std::string& path, int expect_status = 302) {
-    auto r = client().Get(path.c_str());
+    auto r = client().get(path.c_str());
     EXPECT_TRUE(r) << path;
     if (!r) return {};
     EXPECT_EQ(r->status, expect_status) << path << " " << r->body;
-    return r->get_header_value("Location");
+    return r->header("Location");
   }
   // Signs in at the provider's form; answers where it sends the browser.
   std::string sign_in_at_provider(const std::string& authorize_url, const std::string& subject, bool allow = true) {
-    auto page = provider->client().Get(path_of(authorize_url, provider->origin()).c_str());
+    auto page = provider->client().get(path_of(authorize_url, provider->origin()).c_str());
     EXPECT_TRUE(page && page->status == 200) << (page ? page->body : "no answer");
     if (!page) return {};
     const std::string marker = "name=\"request\" value=\"";
@@ -116,11 +112,10 @@ class OidcTest : public ServiceTest {
     EXPECT_NE(at, std::string::npos);
     const auto end = page->body.find('"', at + marker.size());
     const std::string request = page->body.substr(at + marker.size(), end - at - marker.size());
-    auto r = provider->client().Post(
-        "/authorize",
-        httplib::Params{{"request", request}, {"subject", subject}, {"decision", allow ? "allow" : "deny"}});
+    auto r = provider->client().post(
+        "/authorize", Form{{"request", request}, {"subject", subject}, {"decision", allow ? "allow" : "deny"}});
     EXPECT_TRUE(r && r->status == 302);
-    return r ? r->get_header_value("Location") : "";
+    return r ? r->header("Location") : "";
   }
   // The whole browser road: start, provider, callback. Answers where the
   // service finally sends the browser.
@@ -146,7 +141,7 @@ class OidcTest : public ServiceTest {
 };
 
 TEST_F(OidcTest, ListsTheConfiguredProvidersWithoutTheirSecrets) {
-  auto r = client().Get("/api/oidc/providers");
+  auto r = client().get("/api/oidc/providers");
   ASSERT_TRUE(r && r->status == 200);
   EXPECT_EQ(parse(r),
             json::parse(R"([{"id":"test","display_name":"Test ID"},{"id":"down","display_name":"Down ID"}])"));
@@ -308,8 +303,8 @@ TEST_F(OidcTest, RefusesIdTokensThatDoNotHold) {
   for (const auto& c : cases) {
     provider->bend_next_token(c.change);
     const std::string to = browser_sign_in("mallory");
-    // (The client hands Location over decoded.)
-    EXPECT_EQ(to, "/login?sso_error=The sign-in with Test ID could not be verified. Please try again.") << c.name;
+    EXPECT_EQ(decoded(to), "/login?sso_error=The sign-in with Test ID could not be verified. Please try again.")
+        << c.name;
   }
   // The same provider, unbent, signs the user in.
   EXPECT_EQ(browser_sign_in("mallory").rfind("/auth/callback#", 0), 0u);
@@ -318,19 +313,20 @@ TEST_F(OidcTest, RefusesIdTokensThatDoNotHold) {
 TEST_F(OidcTest, ARefusalAtTheProviderGoesBackTheRoadItCame) {
   const std::string browser_back =
       sign_in_at_provider(location_of(std::string("/api/oidc/test/start?client_state=") + kClientState), "x", false);
-  EXPECT_EQ(location_of(path_of(browser_back, service->origin())),
+  EXPECT_EQ(decoded(location_of(path_of(browser_back, service->origin()))),
             "/login?sso_error=The sign-in at Test ID was not completed.");
 
   const std::string loopback = "http://127.0.0.1:40123/auth/callback";
   const std::string desktop_back = sign_in_at_provider(location_of(desktop_start(loopback)), "x", false);
-  EXPECT_EQ(location_of(path_of(desktop_back, service->origin())),
+  EXPECT_EQ(decoded(location_of(path_of(desktop_back, service->origin()))),
             loopback + "?sso_error=The sign-in at Test ID was not completed.");
 
   // A provider that cannot be reached sends the browser back at once.
-  EXPECT_EQ(location_of(std::string("/api/oidc/down/start?client_state=") + kClientState),
+  EXPECT_EQ(decoded(location_of(std::string("/api/oidc/down/start?client_state=") + kClientState)),
             "/login?sso_error=Down ID cannot be reached right now. Please try again later.");
-  EXPECT_EQ(location_of("/api/oidc/down/start/" + sha256_hex(kVerifier) + "?return_to=" + url_encode(loopback)),
-            loopback + "?sso_error=Down ID cannot be reached right now. Please try again later.");
+  EXPECT_EQ(
+      decoded(location_of("/api/oidc/down/start/" + sha256_hex(kVerifier) + "?return_to=" + url_encode(loopback))),
+      loopback + "?sso_error=Down ID cannot be reached right now. Please try again later.");
 }
 
 TEST_F(OidcTest, StartsThatCouldNotComeBackSafelyAreRefused) {
@@ -345,7 +341,7 @@ TEST_F(OidcTest, StartsThatCouldNotComeBackSafelyAreRefused) {
       "http://127.0.0.2:40123/auth/callback",     "",
   };
   for (const auto& to : bad_return_to) {
-    auto r = client().Get(("/api/oidc/test/start/" + challenge + "?return_to=" + url_encode(to)).c_str());
+    auto r = client().get(("/api/oidc/test/start/" + challenge + "?return_to=" + url_encode(to)).c_str());
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 400) << to;
     EXPECT_FALSE(r->has_header("Location")) << to;
@@ -366,7 +362,7 @@ TEST_F(OidcTest, StartsThatCouldNotComeBackSafelyAreRefused) {
       {"unknown provider", std::string("/api/oidc/nobody/start?client_state=") + kClientState, 404},
   };
   for (const auto& c : cases) {
-    auto r = client().Get(c.path.c_str());
+    auto r = client().get(c.path.c_str());
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, c.status) << c.name;
     EXPECT_FALSE(r->has_header("Location")) << c.name;

@@ -207,7 +207,7 @@ TEST_F(LostCommitTest, AnUploadWhoseCommitWasLostKeepsItsObjectAndAsksForARetry)
     ASSERT_TRUE(r);
     EXPECT_EQ(proxy->cuts(), cuts + 1) << "no COMMIT was cut";
     EXPECT_EQ(r->status, 503) << r->body;
-    EXPECT_EQ(r->get_header_value("Retry-After"), "1");
+    EXPECT_EQ(r->header("Retry-After"), "1");
     EXPECT_EQ(parse(r)["code"], "unavailable");
   }
   // Both writes did commit: what they name is there.

@@ -181,13 +181,13 @@ class TwoInstancesTest : public ServiceTest {
   }
   void TearDown() override { second.reset(); }
 
-  httplib::Client client_b() const {
-    httplib::Client c("127.0.0.1", second->port());
+  HttpClient client_b() const {
+    HttpClient c("127.0.0.1", second->port());
     c.set_read_timeout(10);
     return c;
   }
   json list_on_b(const Account& a) {
-    auto r = client_b().Get("/api/mindmaps", bearer(a.access_token));
+    auto r = client_b().get("/api/mindmaps", bearer(a.access_token));
     EXPECT_TRUE(r && r->status == 200);
     return parse(r);
   }
@@ -207,22 +207,22 @@ TEST_F(TwoInstancesTest, SessionsListsAndLimitsAreTheSameOnEither) {
   EXPECT_EQ(list_on_b(alice).size(), 0u);
 
   // A made-up salt for an unknown name is the same whichever instance answers.
-  auto salt_a = client().Get("/api/auth/salt?username=nobody");
-  auto salt_b = client_b().Get("/api/auth/salt?username=nobody");
+  auto salt_a = client().get("/api/auth/salt?username=nobody");
+  auto salt_b = client_b().get("/api/auth/salt?username=nobody");
   ASSERT_TRUE(salt_a && salt_b);
   EXPECT_EQ(salt_a->body, salt_b->body);
 
   // Failures on the first instance count on the second.
   const json wrong = {{"username", "alice"}, {"auth_token", random_hex(32)}};
   for (int i = 0; i < 5; ++i) ASSERT_EQ(post("/api/auth/login", wrong)->status, 401);
-  auto limited = client_b().Post(
+  auto limited = client_b().post(
       "/api/auth/login", json{{"username", "alice"}, {"auth_token", alice.auth_token}}.dump(), "application/json");
   ASSERT_TRUE(limited);
   EXPECT_EQ(limited->status, 429);
 
   // A refresh token made on one instance renews on the other.
   auto renewed =
-      client_b().Post("/api/auth/refresh", json{{"refresh_token", alice.refresh_token}}.dump(), "application/json");
+      client_b().post("/api/auth/refresh", json{{"refresh_token", alice.refresh_token}}.dump(), "application/json");
   ASSERT_TRUE(renewed);
   EXPECT_EQ(renewed->status, 200) << renewed->body;
 }
@@ -231,11 +231,11 @@ TEST_F(TwoInstancesTest, FeedbackLimitsCountMessagesOfBothInstances) {
   const std::string form = "/api/public/marketing/feedback";
   for (int i = 0; i < 10; ++i) {
     auto r = (i % 2 ? client_b() : client())
-                 .Post(form, json{{"message", "m" + std::to_string(i)}}.dump(), "application/json");
+                 .post(form, json{{"message", "m" + std::to_string(i)}}.dump(), "application/json");
     ASSERT_TRUE(r && r->status == 204) << i;
   }
   for (const int port : {service->port(), second->port()}) {
-    auto held = httplib::Client("127.0.0.1", port).Post(form, json{{"message", "one more"}}.dump(), "application/json");
+    auto held = HttpClient("127.0.0.1", port).post(form, json{{"message", "one more"}}.dump(), "application/json");
     ASSERT_TRUE(held);
     EXPECT_EQ(held->status, 429);
   }
@@ -251,8 +251,8 @@ TEST_F(TwoInstancesTest, SavesThroughBothInstancesKeepEveryVersion) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < 5; ++i) {
         const std::string bytes = random_hex(64 + t * 10 + i);
-        httplib::Client c("127.0.0.1", t % 2 == 0 ? service->port() : second->port());
-        auto r = c.Post(("/api/mindmaps/" + vault + "/upload").c_str(), bearer(alice.access_token), bytes,
+        HttpClient c("127.0.0.1", t % 2 == 0 ? service->port() : second->port());
+        auto r = c.post(("/api/mindmaps/" + vault + "/upload").c_str(), bearer(alice.access_token), bytes,
                         "application/octet-stream");
         ASSERT_TRUE(r && r->status == 200) << (r ? r->body : "no answer");
         std::lock_guard lock(mutex);
@@ -262,7 +262,7 @@ TEST_F(TwoInstancesTest, SavesThroughBothInstancesKeepEveryVersion) {
   }
   for (auto& th : threads) th.join();
   for (const auto& [id, bytes] : saved) {
-    auto r = client_b().Get(("/api/mindmaps/" + vault + "/blob?version_id=" + id).c_str(), bearer(alice.access_token));
+    auto r = client_b().get(("/api/mindmaps/" + vault + "/blob?version_id=" + id).c_str(), bearer(alice.access_token));
     ASSERT_TRUE(r && r->status == 200) << id;
     EXPECT_EQ(r->body, bytes);
   }
@@ -387,7 +387,7 @@ TEST_F(UnreachableDatabaseTest, AnswersUnavailableWithRetryAfterAndRecoversByIts
   const std::string vault = create_vault(alice);
   const int port = relay->port();
   relay->close();
-  const std::vector<std::function<httplib::Result()>> calls = {
+  const std::vector<std::function<Result()>> calls = {
       [&] { return get("/api/mindmaps", alice.access_token); },
       [&] { return post("/api/mindmaps", vault_body(), alice.access_token); },
       [&] {
@@ -405,7 +405,7 @@ TEST_F(UnreachableDatabaseTest, AnswersUnavailableWithRetryAfterAndRecoversByIts
     EXPECT_EQ(r->status, 503) << r->body;
     EXPECT_EQ(parse(r)["code"], "unavailable");
     ASSERT_TRUE(r->has_header("Retry-After"));
-    EXPECT_GT(std::stoi(r->get_header_value("Retry-After")), 0);
+    EXPECT_GT(std::stoi(r->header("Retry-After")), 0);
   }
   relay->open(port);
   // Connections the pool held went with the relay; each is dropped as it

@@ -56,7 +56,7 @@ class PublicationsTest : public ServiceTest {
              {{"version_id", parse(up)["version_id"]}, {"checksum_sha256", sha256_hex(payload)}}, a.access_token);
     ASSERT_EQ(done->status, 204) << done->body;
   }
-  httplib::Result anonymous(const std::string& path) { return client().Get(path.c_str()); }
+  Result anonymous(const std::string& path) { return client().get(path.c_str()); }
   std::size_t stored_publication_objects() const {
     const auto dir = data.path() / "objects" / "publications";
     if (!std::filesystem::exists(dir)) return 0;
@@ -80,9 +80,9 @@ TEST_F(PublicationLinksTest, PublicAndEmbedAddressesComeFromThePublicUrlAlone) {
   const std::string vault = create_vault(owner);
   const std::string id = start(owner, vault);
   finish(owner, vault, R"({"format":"cobaltnest-publication-v1"})");
-  httplib::Headers h = bearer(owner.access_token);
+  Headers h = bearer(owner.access_token);
   h.insert({{"Host", "evil.example"}, {"X-Forwarded-Proto", "http"}});
-  const json record = parse(client().Get(base(vault).c_str(), h));
+  const json record = parse(client().get(base(vault).c_str(), h));
   EXPECT_EQ(record["public_url"], "https://maps.example/p/" + id);
   EXPECT_EQ(record["embed_url"], "https://maps.example/embed/" + id);
 }
@@ -125,10 +125,10 @@ TEST_F(PublicationsTest, PublishReadAsReaderAndUnpublish) {
   auto f = anonymous(view["attachments"][0]["download_url"].get<std::string>());
   ASSERT_EQ(f->status, 200);
   EXPECT_EQ(f->body, "<script>alert(1)</script>");
-  EXPECT_EQ(f->get_header_value("Content-Type"), "application/octet-stream");
-  EXPECT_EQ(f->get_header_value("X-Content-Type-Options"), "nosniff");
-  EXPECT_EQ(f->get_header_value("Content-Disposition").rfind("attachment;", 0), 0u);
-  EXPECT_NE(f->get_header_value("Content-Security-Policy").find("sandbox"), std::string::npos);
+  EXPECT_EQ(f->header("Content-Type"), "application/octet-stream");
+  EXPECT_EQ(f->header("X-Content-Type-Options"), "nosniff");
+  EXPECT_EQ(f->header("Content-Disposition").rfind("attachment;", 0), 0u);
+  EXPECT_NE(f->header("Content-Security-Policy").find("sandbox"), std::string::npos);
 
   ASSERT_EQ(del(base(vault), owner.access_token)->status, 204);
   EXPECT_EQ(anonymous("/publish/" + id)->status, 404);
@@ -183,7 +183,7 @@ TEST_F(PublicationsTest, ACompletionPublishesOnlyThePayloadItChecked) {
     const std::string checked(200 * 1024, static_cast<char>('a' + round % 26));
     auto up = post_bytes(base(vault) + "/upload", checked, alice.access_token, type);
     ASSERT_EQ(up->status, 200) << up->body;
-    std::optional<httplib::Result> completed, replacing;
+    std::optional<Result> completed, replacing;
     std::latch go(2);
     std::thread completer([&] {
       go.arrive_and_wait();
@@ -251,7 +251,7 @@ TEST_F(PublicationsTest, OtherUsersAndReadersSeeNothingOfTheOwnersRoad) {
     EXPECT_EQ(r->status, 404) << method << " " << path;
   }
   EXPECT_EQ(post_bytes(base(vault) + "/upload", "{}", other.access_token)->status, 404);
-  EXPECT_EQ(client().Get(base(vault).c_str())->status, 401);
+  EXPECT_EQ(client().get(base(vault).c_str())->status, 401);
   EXPECT_EQ(anonymous("/publish/" + id)->status, 200);
   EXPECT_EQ(anonymous("/publish/not-an-id")->status, 404);
   EXPECT_EQ(anonymous("/publish/" + id + "/logo")->status, 404);
@@ -294,9 +294,9 @@ TEST_F(PublicationsTest, BrandTaglineAndLogo) {
   // The last accepted logo (WebP) is the one kept, under its real type.
   auto logo = get("/api/auth/brand/logo", owner.access_token);
   ASSERT_EQ(logo->status, 200);
-  EXPECT_EQ(logo->get_header_value("Content-Type"), "image/webp");
-  EXPECT_EQ(logo->get_header_value("X-Content-Type-Options"), "nosniff");
-  EXPECT_EQ(logo->get_header_value("Content-Disposition").rfind("attachment;", 0), 0u);
+  EXPECT_EQ(logo->header("Content-Type"), "image/webp");
+  EXPECT_EQ(logo->header("X-Content-Type-Options"), "nosniff");
+  EXPECT_EQ(logo->header("Content-Disposition").rfind("attachment;", 0), 0u);
 
   // Readers see the brand only on a publication with custom branding.
   const std::string vault = create_vault(owner);
@@ -347,19 +347,18 @@ TEST_F(WebFramingTest, OnlyEmbedPagesMayBeFramed) {
   };
   for (const Case& c : {Case{"/embed/abc", true}, Case{"/p/abc", false}, Case{"/vaults", false}, Case{"/", false},
                         Case{"/shared/abc", false}}) {
-    auto r = client().Get(c.path);
+    auto r = client().get(c.path);
     ASSERT_EQ(r->status, 200) << c.path;
-    EXPECT_EQ(r->get_header_value("Content-Security-Policy").find("frame-ancestors 'none'") == std::string::npos,
-              c.framable)
+    EXPECT_EQ(r->header("Content-Security-Policy").find("frame-ancestors 'none'") == std::string::npos, c.framable)
         << c.path;
-    EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff") << c.path;
+    EXPECT_EQ(r->header("X-Content-Type-Options"), "nosniff") << c.path;
     // The app's own pages are cross-origin isolated; a framed page cannot be.
-    EXPECT_EQ(r->get_header_value("Cross-Origin-Opener-Policy"), c.framable ? "" : "same-origin") << c.path;
-    EXPECT_EQ(r->get_header_value("Cross-Origin-Embedder-Policy"), c.framable ? "" : "credentialless") << c.path;
+    EXPECT_EQ(r->header("Cross-Origin-Opener-Policy"), c.framable ? "" : "same-origin") << c.path;
+    EXPECT_EQ(r->header("Cross-Origin-Embedder-Policy"), c.framable ? "" : "credentialless") << c.path;
   }
   // Paths under /publish that no route serves are not the app's page.
-  EXPECT_EQ(client().Get("/publish")->status, 404);
-  EXPECT_EQ(client().Get("/publish/a/b/c")->status, 404);
+  EXPECT_EQ(client().get("/publish")->status, 404);
+  EXPECT_EQ(client().get("/publish/a/b/c")->status, 404);
 }
 
 }  // namespace

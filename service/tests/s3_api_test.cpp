@@ -60,20 +60,20 @@ class S3ApiTest : public ServiceTest {
     EXPECT_EQ(r->status, 201) << r->body;
     return parse(r);
   }
-  httplib::Result complete(const Account& a, const std::string& vault, const json& slot, const std::string& version,
-                           const std::string& bytes) {
+  Result complete(const Account& a, const std::string& vault, const json& slot, const std::string& version,
+                  const std::string& bytes) {
     return post(files(vault) + slot["attachment_id"].get<std::string>() + "/complete",
                 {{"version_id", version}, {"checksum_sha256", sha256_hex(bytes)}}, a.access_token);
   }
   bool absolute_to_store(const std::string& url) const { return url.rfind(gateway.endpoint + "/", 0) == 0; }
 
   // A PUT as the web app sends it: the address with the headers the slot gave.
-  static httplib::Result put_slot(const json& slot, const std::string& bytes) {
+  static Result put_slot(const json& slot, const std::string& bytes) {
     UploadAddress a{slot["upload_url"], {}};
     for (const auto& [k, v] : slot["upload_headers"].items()) a.headers.emplace_back(k, v.get<std::string>());
     return testing::put_slot(a, bytes);
   }
-  static std::string version_of(const httplib::Result& r) { return r ? r->get_header_value("x-amz-version-id") : ""; }
+  static std::string version_of(const Result& r) { return r ? r->header("x-amz-version-id") : ""; }
 
   // Runs each of fns on its own thread, all released at once.
   static void race(const std::vector<std::function<void()>>& fns) {
@@ -103,7 +103,7 @@ TEST_F(S3ApiTest, FilesGoStraightToTheStoreAndComeBackBySignedAddresses) {
   EXPECT_EQ(slot["upload_headers"], json({{"Content-Type", "application/octet-stream"}, {"x-amz-acl", "private"}}));
   auto up = put_slot(slot, bytes);
   ASSERT_EQ(up->status, 200) << up->body;
-  const std::string version = up->get_header_value("x-amz-version-id");
+  const std::string version = up->header("x-amz-version-id");
   ASSERT_FALSE(version.empty());
   auto done = complete(alice, vault, slot, version, bytes);
   ASSERT_EQ(done->status, 200) << done->body;
@@ -253,7 +253,7 @@ TEST_F(S3ApiTest, ABadCompletionBesideAGoodOneLeavesTheGoodBytes) {
       }
       ASSERT_FALSE(good_version.empty());
       ASSERT_FALSE(bad_version.empty());
-      std::optional<httplib::Result> good_answer, bad_answer;
+      std::optional<Result> good_answer, bad_answer;
       race({[&] {
               good_answer =
                   post(road.complete_path(id), {{"version_id", good_version}, {"checksum_sha256", sha256_hex(good)}},
@@ -349,8 +349,8 @@ TEST_F(S3ApiTest, DownloadsAreServedAsTheRecordedTypeAndNeverInline) {
     std::string address;
     const char* type;
   } reads[] = {
-      {"share package", parse(client().Get("/share/" + sid))["download_url"], "application/vnd.cobaltnest.share+json"},
-      {"share file", parse(client().Get("/share/" + sid + "/attachments/" + fid + "/download"))["download_url"],
+      {"share package", parse(client().get("/share/" + sid))["download_url"], "application/vnd.cobaltnest.share+json"},
+      {"share file", parse(client().get("/share/" + sid + "/attachments/" + fid + "/download"))["download_url"],
        "text/html"},
       {"attachment",
        parse(get(files(vault) + attachment["attachment_id"].get<std::string>() + "/download",
@@ -363,9 +363,8 @@ TEST_F(S3ApiTest, DownloadsAreServedAsTheRecordedTypeAndNeverInline) {
     auto got = get_from(r.address);
     ASSERT_EQ(got->status, 200);
     EXPECT_EQ(got->body, page);
-    EXPECT_EQ(got->get_header_value("Content-Type"), r.type);
-    EXPECT_EQ(got->get_header_value("Content-Disposition").rfind("attachment", 0), 0u)
-        << got->get_header_value("Content-Disposition");
+    EXPECT_EQ(got->header("Content-Type"), r.type);
+    EXPECT_EQ(got->header("Content-Disposition").rfind("attachment", 0), 0u) << got->header("Content-Disposition");
   }
 }
 
@@ -416,20 +415,20 @@ TEST_F(S3ApiTest, SharesAndPublicationsUploadAndReadThroughTheStore) {
                 ->status,
             204);
   ASSERT_EQ(post(shares + "/" + sid + "/complete",
-                 {{"version_id", up->get_header_value("x-amz-version-id")}, {"checksum_sha256", sha256_hex(package)}},
+                 {{"version_id", up->header("x-amz-version-id")}, {"checksum_sha256", sha256_hex(package)}},
                  alice.access_token)
                 ->status,
             204);
 
   auto anonymous = [&](const std::string& path) {
-    return client().Get(path);
+    return client().get(path);
   };
   const json view = parse(anonymous("/share/" + sid));
   ASSERT_TRUE(absolute_to_store(view["download_url"])) << view.dump();
   EXPECT_EQ(get_from(view["download_url"])->body, package);
   auto redirected = anonymous("/share/" + sid + "/content");
   ASSERT_EQ(redirected->status, 302);
-  EXPECT_EQ(get_from(redirected->get_header_value("Location"))->body, package);
+  EXPECT_EQ(get_from(redirected->header("Location"))->body, package);
   const json fticket =
       parse(anonymous("/share/" + sid + "/attachments/" + fslot["attachment_id"].get<std::string>() + "/download"));
   EXPECT_EQ(get_from(fticket["download_url"])->body, "sealed file");
@@ -469,7 +468,7 @@ TEST_F(S3ApiTest, SharesAndPublicationsUploadAndReadThroughTheStore) {
   EXPECT_EQ(get_from(record["download_url"])->body, payload);
   auto file_read = anonymous(record["attachments"][0]["download_url"].get<std::string>());
   ASSERT_EQ(file_read->status, 302);
-  EXPECT_EQ(get_from(file_read->get_header_value("Location"))->body, "plain text");
+  EXPECT_EQ(get_from(file_read->header("Location"))->body, "plain text");
 }
 
 }  // namespace

@@ -2,13 +2,13 @@
 // The S3 gateway the tests run against: its settings come from the
 // variables deploy/objectstore writes (make check-objectstore starts it).
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "store/s3/s3_object_store.h"
+#include "test_client.h"
 
 namespace cbn::svc::testing {
 
@@ -32,7 +32,7 @@ inline std::optional<S3Settings> gateway_settings() {
   auto settings = gateway_settings(); \
   if (!settings) GTEST_SKIP() << "no S3 gateway configured: run these through make check-objectstore"
 
-// An absolute address split for httplib: the origin and the rest.
+// An absolute address split for the client: the origin and the rest.
 struct Address {
   std::string origin;
   std::string target;
@@ -42,17 +42,17 @@ inline Address split_address(const std::string& url) {
   return {url.substr(0, slash), url.substr(slash)};
 }
 
-inline httplib::Result put_to(const std::string& url, const std::string& bytes, const httplib::Headers& headers = {},
-                              const std::string& type = "application/octet-stream") {
+inline Result put_to(const std::string& url, const std::string& bytes, const Headers& headers = {},
+                     const std::string& type = "application/octet-stream") {
   const Address a = split_address(url);
-  httplib::Client c(a.origin);
+  HttpClient c(a.origin);
   c.set_read_timeout(60);
-  return c.Put(a.target, headers, bytes, type);
+  return c.put(a.target, headers, bytes, type);
 }
 
 // A PUT to a signed upload address with the headers it was issued with.
-inline httplib::Result put_slot(const UploadAddress& slot, const std::string& bytes) {
-  httplib::Headers headers;
+inline Result put_slot(const UploadAddress& slot, const std::string& bytes) {
+  Headers headers;
   std::string type;
   for (const auto& [k, v] : slot.headers) {
     if (k == "Content-Type") {
@@ -64,11 +64,11 @@ inline httplib::Result put_slot(const UploadAddress& slot, const std::string& by
   return put_to(slot.url, bytes, headers, type);
 }
 
-inline httplib::Result get_from(const std::string& url) {
+inline Result get_from(const std::string& url) {
   const Address a = split_address(url);
-  httplib::Client c(a.origin);
+  HttpClient c(a.origin);
   c.set_read_timeout(60);
-  return c.Get(a.target);
+  return c.get(a.target);
 }
 
 }  // namespace cbn::svc::testing

@@ -104,7 +104,7 @@ TEST_F(S3StoreTest, SignedUploadIsPinnedToItsVersionAndRemovalTakesWhatTheKeyNam
   auto first = put_slot(*slot, "first upload");
   ASSERT_TRUE(first);
   ASSERT_EQ(first->status, 200) << first->body;
-  const std::string version = first->get_header_value("x-amz-version-id");
+  const std::string version = first->header("x-amz-version-id");
   ASSERT_FALSE(version.empty()) << "the bucket does not keep versions";
   auto upload = store->pin_upload(key, version);
   ASSERT_TRUE(upload);
@@ -118,7 +118,7 @@ TEST_F(S3StoreTest, SignedUploadIsPinnedToItsVersionAndRemovalTakesWhatTheKeyNam
   // A second upload to the same address cannot change what the pin names.
   auto second = put_slot(*slot, "later upload");
   ASSERT_EQ(second->status, 200);
-  const std::string later = key + "#" + second->get_header_value("x-amz-version-id");
+  const std::string later = key + "#" + second->header("x-amz-version-id");
   EXPECT_EQ(read_all(pinned), "first upload");
   EXPECT_EQ(read_all(key), "later upload");
   EXPECT_FALSE(store->pin_upload(key, "no-such-version"));
@@ -141,8 +141,8 @@ TEST_F(S3StoreTest, SignedUploadIsPinnedToItsVersionAndRemovalTakesWhatTheKeyNam
     auto got = get_from(*ticket);
     ASSERT_EQ(got->status, 200);
     EXPECT_EQ(got->body, "first upload");
-    EXPECT_EQ(got->get_header_value("Content-Type"), "image/png");
-    EXPECT_EQ(got->get_header_value("Content-Disposition"), t.disposition) << "never shown inline";
+    EXPECT_EQ(got->header("Content-Type"), "image/png");
+    EXPECT_EQ(got->header("Content-Disposition"), t.disposition) << "never shown inline";
   }
 
   store->copy(pinned, prefix + "copied");
@@ -170,13 +170,13 @@ TEST_F(S3StoreTest, TheGatewayRefusesUploadsThatDifferFromWhatWasSigned) {
   ManualClock past(clock.now_us() - 2 * 3600 * 1000000LL);
   S3ObjectStore earlier(settings, spool.path() / "spool-2", past);
   const auto expired = earlier.upload_address(key, type, 5);
-  const httplib::Headers private_acl{{"x-amz-acl", "private"}};
+  const Headers private_acl{{"x-amz-acl", "private"}};
 
   const struct {
     const char* what;
     std::string url;
     std::string bytes;
-    httplib::Headers headers;
+    Headers headers;
     std::string type;
   } refused[] = {
       {"the address of another key", other_key, "bytes", private_acl, type},
@@ -209,22 +209,22 @@ TEST_F(S3StoreTest, TheBucketLetsPagesUploadAndReadTheVersion) {
   // no other origin may.
   const auto slot = store->upload_address(prefix + "from-a-page", "application/octet-stream", 5);
   const Address a = split_address(slot->url);
-  httplib::Client c(a.origin);
-  auto preflight = c.Options(a.target, {{"Origin", "http://127.0.0.1:5173"},
+  HttpClient c(a.origin);
+  auto preflight = c.options(a.target, {{"Origin", "http://127.0.0.1:5173"},
                                         {"Access-Control-Request-Method", "PUT"},
                                         {"Access-Control-Request-Headers", "content-type,x-amz-acl"}});
   ASSERT_TRUE(preflight);
   EXPECT_EQ(preflight->status, 200);
-  EXPECT_EQ(preflight->get_header_value("Access-Control-Allow-Origin"), "http://127.0.0.1:5173");
-  EXPECT_NE(preflight->get_header_value("Access-Control-Allow-Methods").find("PUT"), std::string::npos);
-  auto foreign = c.Options(a.target, {{"Origin", "https://evil.example"},
+  EXPECT_EQ(preflight->header("Access-Control-Allow-Origin"), "http://127.0.0.1:5173");
+  EXPECT_NE(preflight->header("Access-Control-Allow-Methods").find("PUT"), std::string::npos);
+  auto foreign = c.options(a.target, {{"Origin", "https://evil.example"},
                                       {"Access-Control-Request-Method", "PUT"},
                                       {"Access-Control-Request-Headers", "content-type,x-amz-acl"}});
   ASSERT_TRUE(foreign);
-  EXPECT_EQ(foreign->get_header_value("Access-Control-Allow-Origin"), "") << "any origin may upload";
+  EXPECT_EQ(foreign->header("Access-Control-Allow-Origin"), "") << "any origin may upload";
   auto up = put_to(slot->url, "bytes", {{"Origin", "http://127.0.0.1:5173"}, {"x-amz-acl", "private"}});
   ASSERT_EQ(up->status, 200);
-  EXPECT_NE(up->get_header_value("Access-Control-Expose-Headers").find("x-amz-version-id"), std::string::npos);
+  EXPECT_NE(up->header("Access-Control-Expose-Headers").find("x-amz-version-id"), std::string::npos);
 }
 
 }  // namespace

@@ -96,16 +96,16 @@ TEST(ServiceBinaryTest, AnnouncesItsPortLogsRequestsWithoutSecretsAndStopsOnTerm
   ASSERT_FALSE(m.empty()) << child.stderr_text();
   const int port = std::stoi(m[1]);
 
-  httplib::Client c("127.0.0.1", port);
+  HttpClient c("127.0.0.1", port);
   Account a;
   a.username = "alice";
-  ASSERT_EQ(c.Post("/api/auth/register", register_body(a).dump(), "application/json")->status, 201);
+  ASSERT_EQ(c.post("/api/auth/register", register_body(a).dump(), "application/json")->status, 201);
   auto login =
-      c.Post("/api/auth/login", json({{"username", "alice"}, {"auth_token", a.auth_token}}).dump(), "application/json");
+      c.post("/api/auth/login", json({{"username", "alice"}, {"auth_token", a.auth_token}}).dump(), "application/json");
   ASSERT_EQ(login->status, 200);
   const std::string token = parse(login)["access_token"];
-  ASSERT_EQ(c.Get("/api/mindmaps?secret=querytext", {{"Authorization", "Bearer " + token}})->status, 200);
-  ASSERT_EQ(c.Get("/api/auth/salt?username=alice")->status, 200);
+  ASSERT_EQ(c.get("/api/mindmaps?secret=querytext", {{"Authorization", "Bearer " + token}})->status, 200);
+  ASSERT_EQ(c.get("/api/auth/salt?username=alice")->status, 200);
 
   child.wait_for(std::regex(R"(GET /api/auth/salt 200)"));
   EXPECT_EQ(child.terminate(), 0);
@@ -129,8 +129,8 @@ TEST(ServiceBinaryTest, ASecondServiceOnTheSameDataFolderStopsAtStartAndTheFirst
   Child second({"--listen", "127.0.0.1:0", "--data", data.path().string()});
   EXPECT_NE(second.wait_exit(), 0);
   EXPECT_NE(second.stderr_text().find("in use by another service process"), std::string::npos) << second.stderr_text();
-  httplib::Client c("127.0.0.1", std::stoi(m[1]));
-  EXPECT_EQ(c.Get("/api/auth/salt?username=alice")->status, 200);
+  HttpClient c("127.0.0.1", std::stoi(m[1]));
+  EXPECT_EQ(c.get("/api/auth/salt?username=alice")->status, 200);
   EXPECT_EQ(first.terminate(), 0);
   // Once the first has stopped, the folder is free again.
   Child third({"--listen", "127.0.0.1:0", "--data", data.path().string()});

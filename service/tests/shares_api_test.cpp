@@ -17,8 +17,8 @@ class SharesTest : public ServiceTest {
  protected:
   static std::string base(const std::string& vault) { return "/api/mindmaps/" + vault + "/shares"; }
 
-  httplib::Result create(const Account& a, const std::string& vault, const std::string& package,
-                         const json& extra = json::object()) {
+  Result create(const Account& a, const std::string& vault, const std::string& package,
+                const json& extra = json::object()) {
     json body = {{"name", "Plans.cbnshare"},
                  {"scope", "map"},
                  {"include_attachments", true},
@@ -60,7 +60,7 @@ class SharesTest : public ServiceTest {
     EXPECT_EQ(fdone->status, 204) << fdone->body;
     return {sid, fslot.value("attachment_id", "")};
   }
-  httplib::Result anonymous(const std::string& path) { return client().Get(path.c_str()); }
+  Result anonymous(const std::string& path) { return client().get(path.c_str()); }
 };
 
 TEST_F(SharesTest, OwnerRoadAndRecipientReads) {
@@ -93,7 +93,7 @@ TEST_F(SharesTest, OwnerRoadAndRecipientReads) {
   auto package = anonymous(m["download_url"].get<std::string>());
   ASSERT_EQ(package->status, 200);
   EXPECT_EQ(package->body, "sealed package");
-  EXPECT_EQ(package->get_header_value("Content-Disposition").rfind("attachment;", 0), 0u);
+  EXPECT_EQ(package->header("Content-Disposition").rfind("attachment;", 0), 0u);
   const json ticket = parse(anonymous("/share/" + sid + "/attachments/" + fid + "/download"));
   EXPECT_EQ(ticket["name"], "budget.txt");
   EXPECT_EQ(ticket["content_type"], "text/plain");
@@ -156,9 +156,9 @@ TEST_F(ShareLinksTest, LinksComeFromThePublicUrlOrATrustedProxyOnly) {
   const std::string vault = create_vault(owner);
   const std::string sid = share(owner, vault, "sealed package", "sealed file").first;
   auto link = [&] {
-    httplib::Headers h = bearer(owner.access_token);
+    Headers h = bearer(owner.access_token);
     h.insert({{"Host", "evil.example"}, {"X-Forwarded-Proto", "https"}, {"X-Forwarded-Host", "evil2.example"}});
-    return parse(client().Get(base(vault).c_str(), h))[0].value("share_url", "");
+    return parse(client().get(base(vault).c_str(), h))[0].value("share_url", "");
   };
   EXPECT_EQ(link(), "http://evil.example/shared/" + sid);
   public_url = "https://maps.example";

@@ -69,14 +69,14 @@ TEST_F(SupportTest, AConversationTravelsSealedBothWaysAndCountsTheAnswerAsUnread
   EXPECT_EQ(summary(alice), 0);
 
   // The support side sees the thread with its own envelope, unread for it.
-  auto admin = client().Get("/api/support-admin/threads", bearer(kAdminToken));
+  auto admin = client().get("/api/support-admin/threads", bearer(kAdminToken));
   ASSERT_EQ(admin->status, 200) << admin->body;
   json admin_list = parse(admin);
   ASSERT_EQ(admin_list.size(), 1u);
   EXPECT_EQ(admin_list[0]["envelope"], body["admin_envelope"]);
   EXPECT_EQ(admin_list[0]["username"], "alice");
   EXPECT_EQ(admin_list[0]["unread"], 1);
-  json detail = parse(client().Get(("/api/support-admin/threads/" + id).c_str(), bearer(kAdminToken)));
+  json detail = parse(client().get(("/api/support-admin/threads/" + id).c_str(), bearer(kAdminToken)));
   ASSERT_EQ(detail["messages"].size(), 1u);
   EXPECT_EQ(detail["messages"][0]["body_md"], body["body_md"]);
   EXPECT_EQ(detail["messages"][0]["sender"], "user");
@@ -84,7 +84,7 @@ TEST_F(SupportTest, AConversationTravelsSealedBothWaysAndCountsTheAnswerAsUnread
   // The answer is one unread message for the user until the thread is opened.
   const std::string answer = b64(90);
   clock.advance_s(60);
-  auto replied = client().Post(("/api/support-admin/threads/" + id + "/replies").c_str(), bearer(kAdminToken),
+  auto replied = client().post(("/api/support-admin/threads/" + id + "/replies").c_str(), bearer(kAdminToken),
                                json{{"body_md", answer}, {"sender_label", "Dana"}}.dump(), "application/json");
   ASSERT_EQ(replied->status, 201) << replied->body;
   EXPECT_EQ(parse(replied)["sender"], "admin");
@@ -122,7 +122,7 @@ TEST_F(SupportTest, ThreadsBelongToTheirUserAndDeletingLeavesTheSupportCopy) {
   EXPECT_EQ(parse(get("/api/messages", alice.access_token)), json::array());
   EXPECT_EQ(get("/api/messages/" + id, alice.access_token)->status, 404);
   EXPECT_EQ(del("/api/messages/" + id, alice.access_token)->status, 404);
-  json admin_list = parse(client().Get("/api/support-admin/threads", bearer(kAdminToken)));
+  json admin_list = parse(client().get("/api/support-admin/threads", bearer(kAdminToken)));
   ASSERT_EQ(admin_list.size(), 1u);
   EXPECT_EQ(admin_list[0]["user_deleted"], true);
 }
@@ -170,7 +170,7 @@ TEST_F(SupportOffTest, WithoutKeysSupportIsUnavailableAndTheSupportSideClosed) {
   EXPECT_EQ(r->status, 409);
   EXPECT_EQ(parse(r)["code"], "support_unavailable");
   EXPECT_EQ(parse(get("/api/messages", alice.access_token)), json::array());
-  EXPECT_EQ(client().Get("/api/support-admin/threads", bearer(kAdminToken))->status, 404);
+  EXPECT_EQ(client().get("/api/support-admin/threads", bearer(kAdminToken))->status, 404);
 }
 
 TEST(SupportPublicKeyFile, OnlyAPublicKeyFileOfTheRightSizesIsTaken) {

@@ -2,7 +2,6 @@
 // Shared pieces of the service tests: temporary folders, values of the
 // shapes the web app sends, and a real server on a free loopback port.
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
@@ -24,6 +23,7 @@
 #include "common/base64.h"
 #include "store/postgres/database.h"
 #include "store/sqlite/database.h"
+#include "test_client.h"
 #include "util/clock.h"
 #include "util/crypto.h"
 
@@ -121,7 +121,7 @@ inline json with(json base, const json& patch) {
   return base;
 }
 
-inline json parse(const httplib::Result& r) {
+inline json parse(const Result& r) {
   if (!r) return json();
   return json::parse(r->body, nullptr, false);
 }
@@ -268,36 +268,31 @@ class ServiceTest : public ::testing::Test {
     start();
   }
 
-  httplib::Client client() const {
-    httplib::Client c("127.0.0.1", service->port());
+  HttpClient client() const {
+    HttpClient c("127.0.0.1", service->port());
     c.set_read_timeout(10);
     return c;
   }
 
-  httplib::Headers bearer(const std::string& token) const { return {{"Authorization", "Bearer " + token}}; }
+  Headers bearer(const std::string& token) const { return {{"Authorization", "Bearer " + token}}; }
 
-  httplib::Result get(const std::string& path, const std::string& token) {
-    return client().Get(path.c_str(), bearer(token));
+  Result get(const std::string& path, const std::string& token) { return client().get(path, bearer(token)); }
+  Result post(const std::string& path, const json& body, const std::string& token = {}) {
+    return client().post(path, token.empty() ? Headers{} : bearer(token), body.dump(), "application/json");
   }
-  httplib::Result post(const std::string& path, const json& body, const std::string& token = {}) {
-    return client().Post(path.c_str(), token.empty() ? httplib::Headers{} : bearer(token), body.dump(),
-                         "application/json");
+  Result put(const std::string& path, const json& body, const std::string& token) {
+    return client().put(path, bearer(token), body.dump(), "application/json");
   }
-  httplib::Result put(const std::string& path, const json& body, const std::string& token) {
-    return client().Put(path.c_str(), bearer(token), body.dump(), "application/json");
+  Result patch(const std::string& path, const json& body, const std::string& token) {
+    return client().patch(path, bearer(token), body.dump(), "application/json");
   }
-  httplib::Result patch(const std::string& path, const json& body, const std::string& token) {
-    return client().Patch(path.c_str(), bearer(token), body.dump(), "application/json");
+  Result del(const std::string& path, const std::string& token) { return client().del(path, bearer(token)); }
+  Result del(const std::string& path, const json& body, const std::string& token) {
+    return client().del(path, bearer(token), body.dump(), "application/json");
   }
-  httplib::Result del(const std::string& path, const std::string& token) {
-    return client().Delete(path.c_str(), bearer(token));
-  }
-  httplib::Result del(const std::string& path, const json& body, const std::string& token) {
-    return client().Delete(path.c_str(), bearer(token), body.dump(), "application/json");
-  }
-  httplib::Result post_bytes(const std::string& path, const std::string& bytes, const std::string& token,
-                             const std::string& type = "application/octet-stream") {
-    return client().Post(path.c_str(), bearer(token), bytes, type.c_str());
+  Result post_bytes(const std::string& path, const std::string& bytes, const std::string& token,
+                    const std::string& type = "application/octet-stream") {
+    return client().post(path, bearer(token), bytes, type);
   }
 
   // Registers and signs in a new account.

@@ -133,10 +133,10 @@ TEST_F(UnlockMethodsTest, RefusesWhatCannotBeARememberedDevice) {
 
 TEST_F(UnlockMethodsTest, EveryCallNeedsASession) {
   const std::string path = kMethods + "/" + new_uuid();
-  EXPECT_EQ(client().Get(kMethods.c_str())->status, 401);
+  EXPECT_EQ(client().get(kMethods.c_str())->status, 401);
   EXPECT_EQ(post(kMethods, method_body(new_uuid()))->status, 401);
-  EXPECT_EQ(client().Get(path.c_str())->status, 401);
-  EXPECT_EQ(client().Delete(path.c_str())->status, 401);
+  EXPECT_EQ(client().get(path.c_str())->status, 401);
+  EXPECT_EQ(client().del(path.c_str())->status, 401);
 }
 
 TEST(UnlockMethodStoreTest, DeletingTheUserRemovesItsMethods) {

@@ -9,7 +9,7 @@
 
 namespace cbn::sso {
 
-// Encoding is common/percent.h's `cbn::percent_encode`.
+// Encoding and the byte decoding are common/percent.h's.
 using cbn::percent_encode;
 
 // "+" becomes a space and each well-formed "%XX" its byte, in one pass; a

@@ -8,27 +8,15 @@
 #include <string>
 
 #include "store/s3/sigv4.h"
+#include "util/http_client.h"
 
 namespace cbn::svc::s3 {
 
-struct Endpoint {
-  bool tls = false;
-  std::string host;  // name or address
-  std::string port;
-  // The Host header: the host, with the port when it is not the default.
-  std::string authority() const;
-  std::string origin() const;  // "http://host:port"
-};
-
+using Endpoint = HttpEndpoint;
 // "http://127.0.0.1:7480", "https://s3.example.org"; nothing when malformed.
-std::optional<Endpoint> parse_endpoint(const std::string& text);
+inline std::optional<Endpoint> parse_endpoint(const std::string& text) { return parse_http_endpoint(text); }
 
-struct Response {
-  int status = 0;
-  Pairs headers;
-  std::string body;
-  std::string header(const std::string& name) const;  // case-insensitive; empty when absent
-};
+using Response = HttpAnswer;
 
 class Client {
  public:

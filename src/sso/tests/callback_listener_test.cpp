@@ -1,11 +1,16 @@
 // The listener as a browser sees it: real loopback connections, a real HTTP
 // client for well-formed requests and a raw one for everything else.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <atomic>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "loopback_client.h"
@@ -29,6 +34,33 @@ constexpr std::string_view kPageEnd = "</p></body></html>";
 
 std::string expected_page(std::string_view message) {
   return std::string(kPageStart) + std::string(message) + std::string(kPageEnd);
+}
+
+namespace bhttp = boost::beast::http;
+
+// A GET as a real HTTP client sends it (Beast's), the target as written;
+// nothing when no whole answer came within ten seconds.
+std::optional<bhttp::response<bhttp::string_body>> browser_get(std::uint16_t port, const std::string& target) {
+  namespace asio = boost::asio;
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  bhttp::request<bhttp::empty_body> req(bhttp::verb::get, target, 11);
+  req.set(bhttp::field::host, "127.0.0.1:" + std::to_string(port));
+  req.set(bhttp::field::user_agent, "callback-listener-test");
+  boost::beast::flat_buffer buffer;
+  bhttp::response<bhttp::string_body> res;
+  bool answered = false;
+  socket.async_connect({asio::ip::address_v4::loopback(), port}, [&](boost::system::error_code ec) {
+    if (ec) return;
+    bhttp::async_write(socket, req, [&](boost::system::error_code write_ec, std::size_t) {
+      if (write_ec) return;
+      bhttp::async_read(socket, buffer, res,
+                        [&](boost::system::error_code read_ec, std::size_t) { answered = !read_ec; });
+    });
+  });
+  io.run_for(std::chrono::seconds(10));
+  if (!answered) return std::nullopt;
+  return res;
 }
 
 class SsoCallbackListener : public ::testing::Test {
@@ -81,20 +113,18 @@ TEST_F(SsoCallbackListener, SignInResultsEndTheWaitAndShowTheirPage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.query);
     Flow flow = start();
-    httplib::Client browser("127.0.0.1", flow.port);
-    browser.set_url_encode(false);
-    const auto res = browser.Get(("/auth/callback?" + c.query).c_str());
+    const auto res = browser_get(flow.port, "/auth/callback?" + c.query);
     ASSERT_TRUE(res);
-    EXPECT_EQ(res->status, 200);
-    EXPECT_EQ(res->body, expected_page(c.message));
+    EXPECT_EQ(res->result_int(), 200u);
+    EXPECT_EQ(res->body(), expected_page(c.message));
     // The code is redeemed only after this page is sent: no page may claim
     // a sign-in that might still fail.
-    EXPECT_EQ(res->body.find("signed in"), std::string::npos);
-    EXPECT_EQ(res->get_header_value("Content-Type"), "text/html; charset=utf-8");
-    EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(res->body.size()));
-    EXPECT_EQ(res->get_header_value("Cache-Control"), "no-store");
-    EXPECT_EQ(res->get_header_value("Connection"), "close");
-    EXPECT_EQ(res->body.find('\n'), std::string::npos);
+    EXPECT_EQ(res->body().find("signed in"), std::string::npos);
+    EXPECT_EQ(std::string((*res)["Content-Type"]), "text/html; charset=utf-8");
+    EXPECT_EQ(std::string((*res)["Content-Length"]), std::to_string(res->body().size()));
+    EXPECT_EQ(std::string((*res)["Cache-Control"]), "no-store");
+    EXPECT_EQ(std::string((*res)["Connection"]), "close");
+    EXPECT_EQ(res->body().find('\n'), std::string::npos);
     EXPECT_EQ(outcome_of(flow), c.outcome);
     EXPECT_FALSE(testing::port_accepts_connections(flow.port)) << "listener left open";
   }
