@@ -1,4 +1,5 @@
 import type { MapNode } from './document';
+import { indexedPath } from './treeIndex';
 
 /** Full copy by JSON round trip: snapshots share nothing with the tree they came from. */
 export function deepCopy<T>(value: T): T {
@@ -13,6 +14,13 @@ export interface FoundNode {
 
 /** Depth-first pre-order search. The root has no parent (index -1). */
 export function findNode(root: MapNode, id: string): FoundNode | null {
+  const known = indexedPath(root, id);
+  if (known !== undefined) {
+    if (!known) return null;
+    const node = known[known.length - 1] as MapNode;
+    const parent = known.length > 1 ? (known[known.length - 2] as MapNode) : null;
+    return { node, parent, index: parent ? parent.children.indexOf(node) : -1 };
+  }
   if (root.id === id) return { node: root, parent: null, index: -1 };
   const stack: MapNode[] = [root];
   while (stack.length > 0) {
@@ -78,6 +86,8 @@ export function countVisibleNodes(root: MapNode): number {
 
 export function isInSubtree(root: MapNode, ancestorId: string, id: string): boolean {
   if (ancestorId === id) return true;
+  const known = indexedPath(root, id);
+  if (known !== undefined) return known !== null && known.some((n) => n.id === ancestorId);
   const found = findNode(root, ancestorId);
   if (!found) return false;
   return findNode(found.node, id) !== null;

@@ -1,0 +1,134 @@
+// Where each node of a tree stands, kept from one tree to the next. An edit
+// copies only the path to the node it changes, so two neighbouring trees
+// share every other node object: an index of the last tree is brought to the
+// next by visiting only the objects it has not seen, and a lookup then costs
+// the depth of the node, not a walk of the map. This holds only while trees
+// are never changed in place, which is why only trees the editor session
+// owns (and the trees edits make from them) are indexed.
+import type { MapNode } from './document';
+
+/** What an index keeps per node object: its parent in the tree indexed last, and the mend that last saw it. */
+export interface IndexEntry {
+  parent: MapNode | null;
+  seenCall: number;
+}
+
+export interface NodeIndex {
+  /** Node by id in the tree indexed last. */
+  readonly nodeOf: Map<string, MapNode>;
+  /** The entry of a node the mend is visiting (made on first visit where the index keeps its own). */
+  entryOf(node: MapNode): IndexEntry;
+}
+
+/**
+ * Brings an index of a tree (node by id, parent on the node's entry) from
+ * the tree indexed last to `root`'s, visiting only new objects: a node the
+ * index already holds brings its whole subtree along unchanged, and only its
+ * own parent may have been copied. `childrenOf` says which children count
+ * (a layout indexes only the unfolded ones); `call` tells this mend apart.
+ */
+export function mendIndex(
+  root: MapNode,
+  index: NodeIndex,
+  childrenOf: (node: MapNode) => readonly MapNode[],
+  call: number,
+): void {
+  const { nodeOf } = index;
+  const gone: MapNode[] = [];
+  const nodes: MapNode[] = [root];
+  const parents: (MapNode | null)[] = [null];
+  while (nodes.length > 0) {
+    const node = nodes.pop() as MapNode;
+    const parent = parents.pop() as MapNode | null;
+    const entry = index.entryOf(node);
+    entry.seenCall = call;
+    entry.parent = parent;
+    const before = nodeOf.get(node.id);
+    if (before === node) continue;
+    nodeOf.set(node.id, node);
+    const children = childrenOf(node);
+    // The node this id stood for in the last tree: its children that are not
+    // children now have left, unless they turn up elsewhere.
+    if (before) {
+      const previous = childrenOf(before);
+      if (previous.length > 0) {
+        const now = new Set<string>();
+        for (const child of children) now.add(child.id);
+        for (const child of previous) if (!now.has(child.id)) gone.push(child);
+      }
+    }
+    for (const child of children) {
+      nodes.push(child);
+      parents.push(node);
+    }
+  }
+  // A node the new tree holds was seen by this call: it moved, and its
+  // subtree came along with it.
+  while (gone.length > 0) {
+    const node = gone.pop() as MapNode;
+    const now = nodeOf.get(node.id);
+    if (now && index.entryOf(now).seenCall === call) continue;
+    nodeOf.delete(node.id);
+    for (const child of childrenOf(node)) gone.push(child);
+  }
+}
+
+const NO_CHILDREN: readonly MapNode[] = [];
+const allChildren = (node: MapNode): readonly MapNode[] => node.children ?? NO_CHILDREN;
+
+// The index each indexed tree is looked up through. Weak: a tree nobody
+// holds any more takes nothing with it.
+const indexOfTree = new WeakMap<MapNode, TreeIndex>();
+
+/**
+ * One index for a family of trees (a session's trees and the trees edits
+ * make from them). It stands on one tree at a time and moves to the tree a
+ * lookup asks about, at the cost of what differs between the two.
+ */
+export class TreeIndex implements NodeIndex {
+  readonly nodeOf = new Map<string, MapNode>();
+  private readonly entries = new WeakMap<MapNode, IndexEntry>();
+  private calls = 0;
+  private root: MapNode | null = null;
+
+  /** Lookups on `tree` go through this index from now on. */
+  adopt(tree: MapNode): void {
+    indexOfTree.set(tree, this);
+  }
+
+  entryOf(node: MapNode): IndexEntry {
+    let entry = this.entries.get(node);
+    if (!entry) {
+      entry = { parent: null, seenCall: -1 };
+      this.entries.set(node, entry);
+    }
+    return entry;
+  }
+
+  /** The nodes from `root` down to the node `id`, or null when the tree has none. */
+  path(root: MapNode, id: string): MapNode[] | null {
+    if (this.root !== root) {
+      // The index is kept by id: another root means another map.
+      if (this.root && this.root.id !== root.id) this.nodeOf.clear();
+      this.calls += 1;
+      mendIndex(root, this, allChildren, this.calls);
+      this.root = root;
+    }
+    const node = this.nodeOf.get(id);
+    if (!node) return null;
+    const path: MapNode[] = [];
+    for (let n: MapNode | null = node; n; n = (this.entries.get(n) as IndexEntry).parent) path.push(n);
+    return path.reverse();
+  }
+}
+
+/** The path from `root` to the node `id` when `root` is indexed (null: no such node); undefined when it is not. */
+export function indexedPath(root: MapNode, id: string): MapNode[] | null | undefined {
+  return indexOfTree.get(root)?.path(root, id);
+}
+
+/** A tree an edit made from `from` is looked up through `from`'s index too. */
+export function inheritIndex(from: MapNode, tree: MapNode): void {
+  const index = indexOfTree.get(from);
+  if (index && tree !== from) indexOfTree.set(tree, index);
+}
