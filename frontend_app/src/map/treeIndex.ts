@@ -4,45 +4,31 @@
 // next by visiting only the objects it has not seen, and a lookup then costs
 // the depth of the node, not a walk of the map. This holds only while trees
 // are never changed in place, which is why only trees the editor session
-// owns (and the trees edits make from them) are indexed.
+// owns (and the trees edits make from them) are looked up through an index.
 import type { MapNode } from './document';
 
-/** What an index keeps per node object: its parent in the tree indexed last, and the mend that last saw it. */
-export interface IndexEntry {
-  parent: MapNode | null;
-  seenCall: number;
-}
-
-export interface NodeIndex {
-  /** Node by id in the tree indexed last. */
-  readonly nodeOf: Map<string, MapNode>;
-  /** The entry of a node the mend is visiting (made on first visit where the index keeps its own). */
-  entryOf(node: MapNode): IndexEntry;
-}
-
 /**
- * Brings an index of a tree (node by id, parent on the node's entry) from
- * the tree indexed last to `root`'s, visiting only new objects: a node the
- * index already holds brings its whole subtree along unchanged, and only its
- * own parent may have been copied. `childrenOf` says which children count
- * (a layout indexes only the unfolded ones); `call` tells this mend apart.
+ * Brings an index of a tree (node by id, and each node's parent) from the
+ * tree indexed last to `root`'s, visiting only new objects: a node the index
+ * already holds brings its whole subtree along unchanged, and only its own
+ * parent may have been copied. `childrenOf` says which children count (a
+ * layout indexes only the unfolded ones).
  */
 export function mendIndex(
   root: MapNode,
-  index: NodeIndex,
+  nodeOf: Map<string, MapNode>,
+  setParent: (node: MapNode, parent: MapNode | null) => void,
   childrenOf: (node: MapNode) => readonly MapNode[],
-  call: number,
 ): void {
-  const { nodeOf } = index;
+  const seen = new Set<string>();
   const gone: MapNode[] = [];
   const nodes: MapNode[] = [root];
   const parents: (MapNode | null)[] = [null];
   while (nodes.length > 0) {
     const node = nodes.pop() as MapNode;
     const parent = parents.pop() as MapNode | null;
-    const entry = index.entryOf(node);
-    entry.seenCall = call;
-    entry.parent = parent;
+    seen.add(node.id);
+    setParent(node, parent);
     const before = nodeOf.get(node.id);
     if (before === node) continue;
     nodeOf.set(node.id, node);
@@ -62,12 +48,11 @@ export function mendIndex(
       parents.push(node);
     }
   }
-  // A node the new tree holds was seen by this call: it moved, and its
+  // An id this mend visited is in the new tree: the node moved, and its
   // subtree came along with it.
   while (gone.length > 0) {
     const node = gone.pop() as MapNode;
-    const now = nodeOf.get(node.id);
-    if (now && index.entryOf(now).seenCall === call) continue;
+    if (seen.has(node.id)) continue;
     nodeOf.delete(node.id);
     for (const child of childrenOf(node)) gone.push(child);
   }
@@ -82,13 +67,13 @@ const indexOfTree = new WeakMap<MapNode, TreeIndex>();
 
 /**
  * One index for a family of trees (a session's trees and the trees edits
- * make from them). It stands on one tree at a time and moves to the tree a
- * lookup asks about, at the cost of what differs between the two.
+ * make from them), by id. It stands on one tree at a time and moves to the
+ * tree a lookup asks about, at the cost of what differs between the two.
  */
-export class TreeIndex implements NodeIndex {
-  readonly nodeOf = new Map<string, MapNode>();
-  private readonly entries = new WeakMap<MapNode, IndexEntry>();
-  private calls = 0;
+export class TreeIndex {
+  private readonly nodeOf = new Map<string, MapNode>();
+  private readonly parentOf = new Map<string, MapNode | null>();
+  private readonly setParent = (node: MapNode, parent: MapNode | null) => void this.parentOf.set(node.id, parent);
   private root: MapNode | null = null;
 
   /** Lookups on `tree` go through this index from now on. */
@@ -96,29 +81,40 @@ export class TreeIndex implements NodeIndex {
     indexOfTree.set(tree, this);
   }
 
-  entryOf(node: MapNode): IndexEntry {
-    let entry = this.entries.get(node);
-    if (!entry) {
-      entry = { parent: null, seenCall: -1 };
-      this.entries.set(node, entry);
-    }
-    return entry;
-  }
-
   /** The nodes from `root` down to the node `id`, or null when the tree has none. */
   path(root: MapNode, id: string): MapNode[] | null {
+    // The root needs no index: a map just opened is not walked for it.
+    if (id === root.id) return [root];
     if (this.root !== root) {
       // The index is kept by id: another root means another map.
-      if (this.root && this.root.id !== root.id) this.nodeOf.clear();
-      this.calls += 1;
-      mendIndex(root, this, allChildren, this.calls);
+      if (this.root && this.root.id !== root.id) {
+        this.nodeOf.clear();
+        this.parentOf.clear();
+      }
+      if (this.nodeOf.size === 0) this.fill(root);
+      else mendIndex(root, this.nodeOf, this.setParent, allChildren);
       this.root = root;
     }
     const node = this.nodeOf.get(id);
     if (!node) return null;
     const path: MapNode[] = [];
-    for (let n: MapNode | null = node; n; n = (this.entries.get(n) as IndexEntry).parent) path.push(n);
+    for (let n: MapNode | null | undefined = node; n; n = this.parentOf.get(n.id)) path.push(n);
     return path.reverse();
+  }
+
+  /** The first index of a map: every node, without the bookkeeping of a mend. */
+  private fill(root: MapNode): void {
+    const nodes: MapNode[] = [root];
+    const parents: (MapNode | null)[] = [null];
+    while (nodes.length > 0) {
+      const node = nodes.pop() as MapNode;
+      this.nodeOf.set(node.id, node);
+      this.parentOf.set(node.id, parents.pop() as MapNode | null);
+      for (const child of node.children ?? NO_CHILDREN) {
+        nodes.push(child);
+        parents.push(node);
+      }
+    }
   }
 }
 

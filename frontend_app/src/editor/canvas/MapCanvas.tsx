@@ -433,8 +433,8 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
   }, []);
   // A large map draws only what is in or near the view; the area moves on
   // only when the view leaves it, so panning inside it redraws nothing. The
-  // first frame draws the view with a small margin only; the wider area
-  // follows once that frame is on screen.
+  // first frame draws the view alone; the wider area follows once that frame
+  // is on screen.
   const [opening, setOpening] = useState(() => typeof requestAnimationFrame === 'function');
   useEffect(() => {
     if (typeof requestAnimationFrame !== 'function') return;

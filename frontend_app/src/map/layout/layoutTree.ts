@@ -1,5 +1,5 @@
 import { hasManualPosition, type MapNode, type RootSide } from '../document';
-import { mendIndex, type IndexEntry } from '../treeIndex';
+import { mendIndex } from '../treeIndex';
 import { LEVEL_GAP, SIBLING_GAP } from './constants';
 import { measureNode, nodeBoxSize, type NodeParts } from './measureNode';
 
@@ -35,8 +35,7 @@ export interface LayoutMap extends ReadonlyMap<string, LayoutBox> {
 
 export type MeasureFn = (node: MapNode) => NodeParts;
 
-/** A node's measures; as an index entry, also the layout call whose tree last held it, and its parent there. */
-interface Measured extends IndexEntry {
+interface Measured {
   parts: NodeParts;
   w: number;
   h: number;
@@ -54,6 +53,8 @@ interface Measured extends IndexEntry {
   maxY: number;
   /** A manual position somewhere in the subtree: its rectangle is not relative to the slot. */
   manual: boolean;
+  /** Its parent in the tree laid out last. */
+  parent: MapNode | null;
   /** The live layout that last placed the node: its slot there (x, centre line, side). */
   placedBy: TreeLayout | null;
   slotX: number;
@@ -74,8 +75,6 @@ interface Measured extends IndexEntry {
  */
 export class LayoutCache {
   readonly measured = new WeakMap<MapNode, Measured>();
-  /** Counts the layouts made with this cache. */
-  calls = 0;
   /** The visible nodes of `current`'s tree by id (their parents are on their entries). */
   readonly nodeOf = new Map<string, MapNode>();
   current: TreeLayout | null = null;
@@ -356,7 +355,6 @@ function measureNew(root: MapNode, known: WeakMap<MapNode, Measured>, measure: M
       maxX,
       maxY,
       manual,
-      seenCall: -1,
       parent: null,
       placedBy: null,
       slotX: 0,
@@ -385,10 +383,10 @@ export function layoutTree(
   if (last && last.root === root && last.x0 === x0 && last.y0 === y0) return last;
   // The index is kept by id: another root means another map.
   if (last && last.root.id !== root.id) cache.nodeOf.clear();
-  cache.calls += 1;
   measureNew(root, cache.measured, measure);
-  const { nodeOf, measured } = cache;
-  mendIndex(root, { nodeOf, entryOf: (node) => measured.get(node) as Measured }, visibleChildren, cache.calls);
+  const { measured } = cache;
+  const setParent = (node: MapNode, parent: MapNode | null) => void ((measured.get(node) as Measured).parent = parent);
+  mendIndex(root, cache.nodeOf, setParent, visibleChildren);
   const layout = new TreeLayout(cache, root, x0, y0, measure);
   cache.current = layout;
   return layout;
