@@ -89,7 +89,7 @@ describe('deepCopy', () => {
     ['numbers that are not finite as null, -0 as 0', { nan: Number.NaN, inf: Infinity, neg: -Infinity, zero: -0 }],
     ['toJSON honoured', { when: new Date(Date.UTC(2026, 11, 15, 9, 30)) }],
     ['a parsed "__proto__" key stays a plain key', parsed],
-    ['a list with holes', [1, , 3]],
+    ['a list with holes', Object.assign(new Array<number>(3), { 0: 1, 2: 3 })],
     ['plain values', 'text'],
   ])('%s, as a JSON round trip gives', (_name, value) => {
     const copy = deepCopy(value);
