@@ -123,6 +123,11 @@ export function indexedPath(root: MapNode, id: string): MapNode[] | null | undef
   return indexOfTree.get(root)?.path(root, id);
 }
 
+/** Fills the index of an indexed tree now (in idle time after a large map opens), not at the first lookup. */
+export function prepareTreeLookups(root: MapNode): void {
+  indexedPath(root, '');
+}
+
 /** A tree an edit made from `from` is looked up through `from`'s index too. */
 export function inheritIndex(from: MapNode, tree: MapNode): void {
   const index = indexOfTree.get(from);

@@ -22,6 +22,7 @@ import {
   Connections,
   Nodes,
   editorCommands,
+  prepareTreeLookups,
   type CommandContext,
   type CommandOutcome,
   type LayoutBox,
@@ -440,7 +441,11 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
     if (typeof requestAnimationFrame !== 'function') return;
     let timer: ReturnType<typeof setTimeout> | undefined;
     const frame = requestAnimationFrame(() => {
-      timer = setTimeout(() => setOpening(false), 0);
+      timer = setTimeout(() => {
+        setOpening(false);
+        // Else the first edit of a large map would wait for its index of node ids.
+        prepareTreeLookups(propsRef.current.tree);
+      }, 0);
     });
     return () => {
       cancelAnimationFrame(frame);
