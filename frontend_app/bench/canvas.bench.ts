@@ -169,6 +169,18 @@ const EDITS = `async () => {
   return { edits, folds: out };
 }`;
 
+// Waits inside the page for the fixture's ready mark. Playwright's own
+// selector waits run its injected script in the page, which would land
+// inside the timed opening.
+const READY = `new Promise((resolve) => {
+  if (document.body.dataset.ready === 'true') return resolve(true);
+  new MutationObserver((_, observer) => {
+    if (document.body.dataset.ready !== 'true') return;
+    observer.disconnect();
+    resolve(true);
+  }).observe(document.body, { attributes: true, attributeFilter: ['data-ready'] });
+})`;
+
 function median(values: number[]): number {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)] as number;
@@ -252,7 +264,7 @@ it(`canvas frame times on a ${NODES}-node map`, async () => {
     // The real editor opening a large map.
     const big = await browser.newPage({ viewport: { width: 1280, height: 860 } });
     await big.goto(`${server.origin}/e2e/fixtures/editor.html?nodes=${BIG}&sealed=1`);
-    await big.waitForSelector('body[data-ready="true"]', { timeout: 120_000 });
+    await big.evaluate(READY);
     const timing = (await big.evaluate('window.cbnEditor.timing')) as { prepared: number; firstFrame: number };
     const bigDrawn = await big.locator('g[data-node]').count();
     await big.evaluate(`(${RUN_FRAMES})({ kind: 'pan', frames: 30 })`);
@@ -275,7 +287,7 @@ it(`canvas frame times on a ${NODES}-node map`, async () => {
     // Edits, drops and folds on the largest maps.
     const huge = await browser.newPage({ viewport: { width: 1280, height: 860 } });
     await huge.goto(`${server.origin}/e2e/fixtures/editor.html?nodes=${HUGE}&sealed=1`);
-    await huge.waitForSelector('body[data-ready="true"]', { timeout: 300_000 });
+    await huge.evaluate(READY);
     // Deep in the map, where a branch of the middle levels fills the view.
     await huge.evaluate(`(async () => {
       const session = window.cbnEditor.session;

@@ -1,7 +1,9 @@
-// Editor page roads on a 10,000-node map against the local service: the
-// whole save (serialise, encrypt, seal a fresh document key, record update,
-// upload, re-read) and the whole opening (record, title, key material,
-// download, decrypt), beside the 300 ms goal. Prints figures only.
+// Editor page roads on 10,000- and 50,000-node maps against the local
+// service: the whole save (build the document, serialise, encrypt, seal a
+// fresh document key, record update, upload, re-read) and the whole opening
+// (record, title, key material, download, decrypt), beside the 300 ms goal
+// (the opening of the larger map has its goal in the canvas bench's first
+// frame). Prints figures only.
 import { afterAll, beforeAll, it } from 'vitest';
 import { mindmapsApi } from '../src/api';
 import { encryptTree, wrapNewDek } from '../src/crypto';
@@ -16,8 +18,10 @@ import { createVault, mapDocument, registerEditorAccount, type EditorAccount } f
 import { startService, type RunningService } from '../e2e/harness/service';
 
 const GOAL_MS = 300;
-const NODES = 10_000;
-const RUNS = 7;
+const SIZES = [
+  { nodes: 10_000, runs: 7, openGoal: true },
+  { nodes: 50_000, runs: 5, openGoal: false },
+];
 
 function generatedMap(count: number): MapNode {
   return generatedTree({
@@ -55,73 +59,81 @@ afterAll(async () => {
   await service?.stop();
 });
 
-it(`editor save and open roads, ${NODES} nodes`, async () => {
-  const doc = mapDocument(generatedMap(NODES));
-  const id = await createVault(account.keys, 'Bench map', doc);
+it.each(SIZES)(
+  'editor save and open roads, $nodes nodes',
+  async ({ nodes: NODES, runs: RUNS, openGoal }) => {
+    const doc = mapDocument(generatedMap(NODES));
+    const id = await createVault(account.keys, 'Bench map', doc);
 
-  // Time each backend call the roads make, to show where the time goes.
-  const spent = new Map<string, number[]>();
-  const timed =
-    <A extends unknown[], R>(name: string, fn: (...args: A) => Promise<R>) =>
-    async (...args: A): Promise<R> => {
-      const t0 = performance.now();
-      try {
-        return await fn(...args);
-      } finally {
-        spent.set(name, [...(spent.get(name) ?? []), performance.now() - t0]);
-      }
+    // Time each backend call the roads make, to show where the time goes.
+    const spent = new Map<string, number[]>();
+    const timed =
+      <A extends unknown[], R>(name: string, fn: (...args: A) => Promise<R>) =>
+      async (...args: A): Promise<R> => {
+        const t0 = performance.now();
+        try {
+          return await fn(...args);
+        } finally {
+          spent.set(name, [...(spent.get(name) ?? []), performance.now() - t0]);
+        }
+      };
+    const server = getVaultBackend('server');
+    const deps: RoadDeps = {
+      keys: account.keys,
+      backend: {
+        getVault: timed('getVault', (v: string) => server.getVault(v)),
+        updateVault: timed('updateVault', (v: string, input: Parameters<typeof server.updateVault>[1]) =>
+          server.updateVault(v, input),
+        ),
+        uploadBlob: timed('uploadBlob', (v: string, bytes: Uint8Array) => server.uploadBlob(v, bytes)),
+        downloadBlob: timed('downloadBlob', (v: string) => server.downloadBlob(v)),
+      },
+      versions: {
+        listVersions: timed('listVersions', (v: string) => mindmapsApi.listVersions(v)),
+        downloadVersionBlob: (v: string, version: string) => mindmapsApi.downloadBlob(v, version),
+      },
     };
-  const server = getVaultBackend('server');
-  const deps: RoadDeps = {
-    keys: account.keys,
-    backend: {
-      getVault: timed('getVault', (v: string) => server.getVault(v)),
-      updateVault: timed('updateVault', (v: string, input: Parameters<typeof server.updateVault>[1]) =>
-        server.updateVault(v, input),
-      ),
-      uploadBlob: timed('uploadBlob', (v: string, bytes: Uint8Array) => server.uploadBlob(v, bytes)),
-      downloadBlob: timed('downloadBlob', (v: string) => server.downloadBlob(v)),
-    },
-    versions: {
-      listVersions: timed('listVersions', (v: string) => mindmapsApi.listVersions(v)),
-      downloadVersionBlob: (v: string, version: string) => mindmapsApi.downloadBlob(v, version),
-    },
-  };
 
-  const sealed = await encryptTree(doc, (await wrapNewDek(account.keys.classicalPubKey, account.keys.pqPubKey)).dek);
-  const session = new MapEditorSession(structuredClone(doc));
-  const saves: number[] = [];
-  const crypto: number[] = [];
-  const opens: number[] = [];
-  // One warm-up of each, then the measured runs.
-  await saveVaultDocument(deps, { vaultId: id, document: doc, title: 'Bench map' });
-  await openVaultDocument(deps, id);
-  spent.clear();
-  for (let i = 0; i < RUNS; i += 1) {
-    let t0 = performance.now();
-    const envelope = await wrapNewDek(account.keys.classicalPubKey, account.keys.pqPubKey);
-    await encryptTree(doc, envelope.dek);
-    crypto.push(performance.now() - t0);
+    const sealed = await encryptTree(doc, (await wrapNewDek(account.keys.classicalPubKey, account.keys.pqPubKey)).dek);
+    const session = new MapEditorSession(structuredClone(doc));
+    const saves: number[] = [];
+    const builds: number[] = [];
+    const crypto: number[] = [];
+    const opens: number[] = [];
+    // One warm-up of each, then the measured runs.
+    await saveVaultDocument(deps, { vaultId: id, document: doc, title: 'Bench map' });
+    await openVaultDocument(deps, id);
+    spent.clear();
+    for (let i = 0; i < RUNS; i += 1) {
+      let t0 = performance.now();
+      const envelope = await wrapNewDek(account.keys.classicalPubKey, account.keys.pqPubKey);
+      await encryptTree(doc, envelope.dek);
+      crypto.push(performance.now() - t0);
 
-    // As the editor's save button does it: build the document from the session, then the road.
-    t0 = performance.now();
-    const built = mergeDocumentAttachments(session.buildMapDocument(), {});
-    await saveVaultDocument(deps, { vaultId: id, document: built, title: 'Bench map' });
-    saves.push(performance.now() - t0);
+      // As the editor's save button does it: build the document from the session, then the road.
+      t0 = performance.now();
+      const built = mergeDocumentAttachments(session.buildMapDocument({ shareTree: true }), {});
+      builds.push(performance.now() - t0);
+      await saveVaultDocument(deps, { vaultId: id, document: built, title: 'Bench map' });
+      saves.push(performance.now() - t0);
 
-    t0 = performance.now();
-    const opened = await openVaultDocument(deps, id);
-    opens.push(performance.now() - t0);
-    if (opened.document.root.children.length !== doc.root.children.length) throw new Error('the map did not come back');
-  }
+      t0 = performance.now();
+      const opened = await openVaultDocument(deps, id);
+      opens.push(performance.now() - t0);
+      if (opened.document.root.children.length !== doc.root.children.length)
+        throw new Error('the map did not come back');
+    }
 
-  console.log(
-    `\neditor roads: ${NODES} nodes, sealed document ${(sealed.length / 1024).toFixed(0)} KB, median of ${RUNS} runs`,
-  );
-  row('save road (build, title, key, seal, update, upload, re-read)', median(saves));
-  row('  of which serialise + encrypt + wrap', median(crypto), false);
-  for (const name of ['updateVault', 'uploadBlob', 'getVault', 'listVersions', 'downloadBlob']) {
-    row(`  ${name} (each call)`, median(spent.get(name) ?? []), false);
-  }
-  row('opening road (record, title, key, download, decrypt)', median(opens));
-}, 600_000);
+    console.log(
+      `\neditor roads: ${NODES} nodes, sealed document ${(sealed.length / 1024).toFixed(0)} KB, median of ${RUNS} runs`,
+    );
+    row('save road (build, title, key, seal, update, upload, re-read)', median(saves));
+    row('  of which building the document', median(builds), false);
+    row('  of which serialise + encrypt + wrap', median(crypto), false);
+    for (const name of ['updateVault', 'uploadBlob', 'getVault', 'listVersions', 'downloadBlob']) {
+      row(`  ${name} (each call)`, median(spent.get(name) ?? []), false);
+    }
+    row('opening road (record, title, key, download, decrypt)', median(opens), openGoal);
+  },
+  600_000,
+);

@@ -108,7 +108,11 @@ it('map layout figures', () => {
     const session = new MapEditorSession(JSON.parse(JSON.stringify(generateMap(count))));
     void session.layout();
     const id = `n${count / 2}`;
-    let flip = false;
+    // The first lookup by id after opening fills the session's index of the tree.
+    const start = performance.now();
+    runCommand(session, 'setColor', id, '#ef4444');
+    const firstEdit = performance.now() - start;
+    let flip = true;
     const edit = time(15, () => {
       flip = !flip;
       runCommand(session, 'setColor', id, flip ? '#ef4444' : null);
@@ -124,6 +128,7 @@ it('map layout figures', () => {
       void session.layout().get(id);
     });
     lines.push(`${count} nodes, one edit:`);
+    lines.push(row('first edit after opening (fills the id index)', firstEdit));
     lines.push(row('edit + commit (path copy + undo snapshot)', edit));
     lines.push(row('edit + commit + relayout (layout cache)', editAndLayout));
     lines.push(row('fold + commit + relayout', fold));

@@ -1,7 +1,10 @@
 // A generated 50,000-node Freeplane ".mm" file imported in the lobby of the
 // built app against the local service, in Chromium: time from the file
 // chosen to the imported map's first frame painted in the editor (reading,
-// sealing, storing, opening and drawing). Prints the figure beside its goal.
+// sealing, storing, opening and drawing); then one edit and a save of the
+// map, from the click on Save to "All changes saved" (building the
+// document, sealing, storing, reading the record back), with the longest
+// stall of the page meanwhile. Prints the figures beside their goals.
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -14,6 +17,7 @@ import { startService, type RunningService } from '../e2e/harness/service';
 
 const NODES = 50_000;
 const GOAL = '2 s';
+const SAVE_GOAL = '300 ms';
 const RUNS = Number(process.env.CBN_BENCH_RUNS ?? 3);
 
 /** Branches of eight children a node, five levels deep, under one root, a note on every tenth node. */
@@ -60,8 +64,34 @@ afterAll(async () => {
   rmSync(dir, { recursive: true, force: true });
 });
 
-it(`import of a generated ${NODES}-node .mm`, async () => {
+// Runs in the page: clicks Save and times it to the saved look, beside the
+// longest gap between timer turns (what the page could not answer meanwhile).
+const TIMED_SAVE = `new Promise((resolve) => {
+  const button = document.querySelector('button.mm-save-btn');
+  let longest = 0;
+  let last = performance.now();
+  let on = true;
+  const tick = () => {
+    const now = performance.now();
+    longest = Math.max(longest, now - last);
+    last = now;
+    if (on) setTimeout(tick, 0);
+  };
+  const start = performance.now();
+  new MutationObserver((_, observer) => {
+    if (!button.classList.contains('mm-save-btn--ok')) return;
+    observer.disconnect();
+    on = false;
+    resolve({ save: performance.now() - start, stall: longest });
+  }).observe(button, { attributes: true, attributeFilter: ['class'] });
+  setTimeout(tick, 0);
+  button.click();
+})`;
+
+it(`import of a generated ${NODES}-node .mm, and a save of it`, async () => {
   const times: number[] = [];
+  const saves: number[] = [];
+  const stalls: number[] = [];
   for (let run = 0; run < RUNS; run += 1) {
     const browser = await launchBrowser();
     try {
@@ -105,13 +135,27 @@ it(`import of a generated ${NODES}-node .mm`, async () => {
         () => (window as unknown as { __bench: { chosen: number; drawn: number } }).__bench,
       )) as { chosen: number; drawn: number };
       times.push(t.drawn - t.chosen);
+
+      // One edit (the root's checkbox), then the save.
+      await page.locator('g[data-node="root"]').click();
+      await page.keyboard.press('c');
+      await page.locator('button.mm-save-btn.mm-save-btn--dirty').waitFor();
+      const saved = (await page.evaluate(TIMED_SAVE)) as { save: number; stall: number };
+      saves.push(saved.save);
+      stalls.push(saved.stall);
     } finally {
       await browser.close();
     }
   }
-  const median = [...times].sort((a, b) => a - b)[Math.floor(times.length / 2)] as number;
+  const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)] as number;
+  const row = (label: string, ms: number, goal = '') =>
+    `  ${label.padEnd(50)} ${ms.toFixed(0).padStart(7)} ms${goal ? `   (goal ${goal})` : ''}`;
   console.log(
-    `\n.mm import, ${NODES} nodes (a note on every tenth), median of ${RUNS}:\n` +
-      `  ${'file chosen to the map painted in the editor'.padEnd(50)} ${median.toFixed(0).padStart(7)} ms   (goal ${GOAL})`,
+    [
+      `\n.mm import, ${NODES} nodes (a note on every tenth), median of ${RUNS}:`,
+      row('file chosen to the map painted in the editor', median(times), GOAL),
+      row('save: Save clicked to all changes saved', median(saves), SAVE_GOAL),
+      row('  the longest stall of the page meanwhile', median(stalls)),
+    ].join('\n'),
   );
 }, 1_200_000);

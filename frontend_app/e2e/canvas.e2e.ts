@@ -57,7 +57,10 @@ describe('dragging nodes with the mouse', () => {
   it('refuses a drop onto the node’s own child and leaves it where it was', async () => {
     const page = await fresh();
     const drawnAt = () =>
-      page.locator('g[data-node="research"] > rect').evaluate((r) => [r.getAttribute('x'), r.getAttribute('y')]);
+      page.locator('g[data-node="research"] > rect').evaluate((r) => {
+        const b = r.getBoundingClientRect();
+        return [b.x, b.y];
+      });
     const start = await drawnAt();
     await dragCornerTo(page, 'research', await nodeCentre(page, 'sources'));
     expect(await placeOf(page, 'research')).toEqual({ parent: 'root' });

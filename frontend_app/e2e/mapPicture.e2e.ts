@@ -149,7 +149,10 @@ function expectedPicture(page: Page, site: string): Promise<Expected> {
     const cx = width - 14 * s - bw + 8 * s + u / 2;
     const cy = height - 14 * s - bh / 2;
     const rect = svg.querySelector('g[data-node="root"] rect') as SVGRectElement;
-    const r = rect.getBBox();
+    // The node is drawn in its own units inside the group that places it.
+    const place = (rect.parentElement?.parentElement as unknown as SVGGElement).transform.baseVal.consolidate()?.matrix;
+    const own = rect.getBBox();
+    const r = { x: own.x + (place?.e ?? 0), y: own.y + (place?.f ?? 0), width: own.width, height: own.height };
     const colour = (css: string): [number, number, number] => {
       ctx.fillStyle = css;
       const hex = String(ctx.fillStyle);

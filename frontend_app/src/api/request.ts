@@ -115,9 +115,13 @@ function jsonBody(body: unknown): RequestInit['body'] {
   return body === undefined ? undefined : JSON.stringify(body);
 }
 
-/** Request body bytes; fetch wants an ArrayBuffer-backed view. */
+/**
+ * Request body bytes, as a blob: Chromium sends a blob from the browser
+ * process, while a byte array is pumped from the page's main thread, which
+ * then stands still for the whole upload (over a second for a large map).
+ */
 export function bytesBody(bytes: Uint8Array): BodyInit {
-  return bytes as Uint8Array<ArrayBuffer>;
+  return new Blob([bytes as Uint8Array<ArrayBuffer>]);
 }
 
 export const apiClient = {

@@ -75,6 +75,19 @@ describe('hex, text and JSON', () => {
     expect(textToBytes('é')).toEqual(Uint8Array.of(0xc3, 0xa9));
   });
 
+  it.each([
+    ['nothing', ''],
+    ['ASCII only', '{"text":"plain"}'],
+    ['a two-byte character at the very end', 'abc é'],
+    ['one at the very start', 'éabc'],
+    ['three-byte characters', 'Vault – 日本語のノート'],
+    ['a character beyond the first plane', 'key 🗝️ and more'],
+    ['lone surrogates', 'a\ud800b\udc00'],
+    ['many characters of every width', 'aé日🗝'.repeat(1000)],
+  ])('writes %s exactly as UTF-8 bytes', (_label, text) => {
+    expect(textToBytes(text)).toEqual(new TextEncoder().encode(text));
+  });
+
   it('replaces invalid UTF-8 with U+FFFD instead of failing', () => {
     expect(bytesToText(Uint8Array.of(0x61, 0xff, 0x62, 0xc3))).toBe('a\ufffdb\ufffd');
   });

@@ -86,9 +86,20 @@ const encoder = new TextEncoder();
 // ignoreBOM keeps a leading U+FEFF: a title must come back exactly as sealed.
 const decoder = new TextDecoder('utf-8', { fatal: false, ignoreBOM: true });
 
-/** UTF-8 bytes of a text. */
+/**
+ * UTF-8 bytes of a text. Written in place into a buffer of one byte a
+ * character first, which holds a text of ASCII whole: Chromium fills a
+ * given buffer about twice as fast as it makes one (a large map's document
+ * is megabytes). What is left after that has room at three bytes a unit.
+ */
 export function textToBytes(text: string): Uint8Array<ArrayBuffer> {
-  return encoder.encode(text);
+  const first = new Uint8Array(text.length);
+  const done = encoder.encodeInto(text, first);
+  if (done.read === text.length) return done.written === first.length ? first : first.slice(0, done.written);
+  const out = new Uint8Array(done.written + (text.length - done.read) * 3);
+  out.set(first.subarray(0, done.written));
+  const rest = encoder.encodeInto(text.slice(done.read), out.subarray(done.written));
+  return out.slice(0, done.written + rest.written);
 }
 
 /** UTF-8 decode; invalid sequences become U+FFFD. */

@@ -2,7 +2,9 @@ import { ROOT_ID, type MapNode } from '../map';
 import { htmlToText } from './htmlToText';
 import { importNode } from './importNode';
 import { normalizeImportedTree } from './normalizeImportedTree';
-import { childElements, firstChild, parseXml, richText } from './parseXml';
+import { parseXml } from './parseXml';
+import { richText } from './richText';
+import { childElements, firstChild, firstDescendant, readXmlTree, xmlTreeOf, type XmlElement } from './xmlTree';
 
 export const MM_ERRORS = {
   invalidPrefix: 'Invalid .mm file: ',
@@ -14,20 +16,27 @@ export const ENCRYPTED_BRANCH_NOTE = '🔒 Encrypted branch (password-protected 
 
 const HTML_TEXT = /^\s*<html[\s>]/i;
 
-function findMap(doc: Document): Element | null {
-  if (doc.documentElement?.localName === 'map') return doc.documentElement;
-  return doc.getElementsByTagName('map')[0] ?? null;
+/** The document's tree: read here when plain, else by the browser's parser (which also explains what is wrong). */
+function documentTree(text: string): XmlElement {
+  const plain = readXmlTree(text);
+  if (plain) return plain;
+  const doc = parseXml(text, MM_ERRORS.invalidPrefix);
+  return xmlTreeOf(doc.documentElement);
 }
 
-function richContent(node: Element, type: string): string | null {
+function findMap(top: XmlElement): XmlElement | null {
+  return top.localName === 'map' ? top : firstDescendant(top, (el) => el.name === 'map');
+}
+
+function richContent(node: XmlElement, type: string): string | null {
   const rich = childElements(node, 'richcontent').find((r) => (r.getAttribute('TYPE') ?? '').toUpperCase() === type);
   if (!rich) return null;
-  const body = rich.getElementsByTagNameNS('*', 'body')[0] ?? null;
+  const body = firstDescendant(rich, (el) => el.localName === 'body');
   // A note's paragraphs stand apart by a blank line, as its writer made them (and as HTML shows them).
   return richText(body ?? rich, type === 'NOTE');
 }
 
-function nodeText(node: Element): string {
+function nodeText(node: XmlElement): string {
   const attr = node.getAttribute('TEXT') ?? '';
   const isHtml = HTML_TEXT.test(attr);
   if (attr !== '' && !isHtml) return attr;
@@ -36,7 +45,7 @@ function nodeText(node: Element): string {
   return isHtml ? htmlToText(attr) : attr;
 }
 
-function readNode(el: Element): MapNode {
+function readNode(el: XmlElement): MapNode {
   const fields: Partial<MapNode> = {};
   const color = el.getAttribute('COLOR') || el.getAttribute('BACKGROUND_COLOR');
   if (color) fields.color = color;
@@ -54,8 +63,7 @@ function readNode(el: Element): MapNode {
 
 /** FreeMind and Freeplane ".mm" files. */
 export function readMindMapXml(text: string, title: string): MapNode {
-  const doc = parseXml(text, MM_ERRORS.invalidPrefix);
-  const map = findMap(doc);
+  const map = findMap(documentTree(text));
   if (!map) throw new Error(MM_ERRORS.noMap);
   const freeplane = /^freeplane/i.test(map.getAttribute('version') ?? '');
   const rootEl = firstChild(map, 'node');
@@ -63,9 +71,9 @@ export function readMindMapXml(text: string, title: string): MapNode {
 
   const root = readNode(rootEl);
   // Children of an encrypted node are the hidden branch: not read.
-  const stack: Array<[Element, MapNode]> = [[rootEl, root]];
+  const stack: Array<[XmlElement, MapNode]> = [[rootEl, root]];
   while (stack.length > 0) {
-    const [el, node] = stack.pop() as [Element, MapNode];
+    const [el, node] = stack.pop() as [XmlElement, MapNode];
     if (el.hasAttribute('ENCRYPTED_CONTENT')) continue;
     for (const childEl of childElements(el, 'node')) {
       const child = readNode(childEl);

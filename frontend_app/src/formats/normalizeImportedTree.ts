@@ -11,10 +11,13 @@ function isRecord(value: unknown): value is Record<string, unknown> {
 }
 
 const isFiniteNumber = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
-const strings = (v: unknown): string[] => (Array.isArray(v) ? v.filter((s): s is string => typeof s === 'string') : []);
+const isString = (s: unknown): s is string => typeof s === 'string';
+// A list that is already clean is kept: a large file's nodes would each make new ones.
+const strings = (v: unknown): string[] => (Array.isArray(v) ? (v.every(isString) ? v : v.filter(isString)) : []);
 
 function webLinks(value: unknown): WebLink[] {
   if (!Array.isArray(value)) return [];
+  if (value.length === 0) return value;
   return value.flatMap((raw): WebLink[] => {
     if (!isRecord(raw) || typeof raw.url !== 'string' || isBlockedLink(raw.url)) return [];
     return [{ url: raw.url, label: typeof raw.label === 'string' ? raw.label : '' }];
@@ -23,6 +26,7 @@ function webLinks(value: unknown): WebLink[] {
 
 function attachments(value: unknown): NodeAttachment[] {
   if (!Array.isArray(value)) return [];
+  if (value.length === 0) return value;
   return value.flatMap((raw): NodeAttachment[] => {
     if (!isRecord(raw) || typeof raw.attachment_id !== 'string' || raw.attachment_id === '') return [];
     const a: NodeAttachment = {

@@ -12,6 +12,7 @@ import { measureNode, type MeasureOptions } from './layout/measureNode';
 import { openMapDocument } from './normalize';
 import { buildMapDocument, type BuildOptions } from './buildMapDocument';
 import { findNode } from './treeQueries';
+import { TreeIndex } from './treeIndex';
 import { UndoHistory } from './UndoHistory';
 
 /** What a command answers: the new tree and what the selection becomes. */
@@ -62,6 +63,8 @@ export class MapEditorSession {
   private documentRevisionCount = 0;
   private layoutCache = new LayoutCache();
   private layoutCacheKey: unknown[] = [];
+  // Lookups in the session's trees (and the trees edits make from them) by id.
+  private treeIndex = new TreeIndex();
 
   constructor(document?: unknown) {
     this.tree = openMapDocument(undefined).root;
@@ -72,6 +75,8 @@ export class MapEditorSession {
   open(document: unknown): void {
     const opened = openMapDocument(document);
     this.tree = opened.root;
+    this.treeIndex = new TreeIndex();
+    this.treeIndex.adopt(this.tree);
     this.selectedId = opened.view.selected_node_id;
     this.multiSelection = new Set();
     this.focusMode = opened.view.focus_mode;
@@ -193,6 +198,7 @@ export class MapEditorSession {
 
   commitTree(tree: MapNode): void {
     this.tree = tree;
+    this.treeIndex.adopt(tree);
     this.history.push(tree);
     this.changed = true;
     this.emit(true);
@@ -211,6 +217,7 @@ export class MapEditorSession {
   private install(tree: MapNode | null): boolean {
     if (!tree) return false;
     this.tree = tree;
+    this.treeIndex.adopt(tree);
     this.changed = true;
     // A selection that the restored tree no longer holds falls back to the root.
     if (!findNode(tree, this.selectedId)) this.selectedId = ROOT_ID;

@@ -11,6 +11,7 @@ export {
   type OpenedDocument,
 } from './normalize';
 export * from './treeQueries';
+export { prepareTreeLookups } from './treeIndex';
 export * from './treeEdits';
 export { nextInCycle, toggleInList } from './listCycles';
 export { UndoHistory, UNDO_LIMIT } from './UndoHistory';

@@ -33,7 +33,8 @@ export function defaultRootNode(): MapNode {
 
 export function newNode(fields: Partial<MapNode> = {}): MapNode {
   return {
-    id: newNodeId(),
+    // Readers give ids of their own: a file of 50,000 nodes made as many ids for nothing.
+    id: fields.id ?? newNodeId(),
     text: '',
     children: [],
     collapsed: false,

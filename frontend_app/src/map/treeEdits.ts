@@ -8,22 +8,29 @@ import type { LayoutMap } from './layout/layoutTree';
 import { newNode } from './normalize';
 import { newNodeId } from './nodeIds';
 import { deepCopy, isInSubtree, walkTree } from './treeQueries';
+import { indexedPath, inheritIndex } from './treeIndex';
 
 /** `change` works on a copy of the node and may answer false to say it changed nothing. */
 export type NodeChange = (node: MapNode) => boolean | void;
 
 /** The nodes from the root down to the node `id`, or null when it is not in the tree. */
 function pathTo(root: MapNode, id: string): MapNode[] | null {
-  if (root.id === id) return [root];
-  const stack: Array<[MapNode, number]> = [[root, 0]];
+  const known = indexedPath(root, id);
+  if (known !== undefined) return known;
+  // Parallel stacks and one path array: a large map is walked without a record per node.
+  const nodes: MapNode[] = [root];
+  const depths: number[] = [0];
   const path: MapNode[] = [];
-  while (stack.length > 0) {
-    const [node, depth] = stack.pop() as [MapNode, number];
-    path.length = depth;
-    path.push(node);
-    if (node.id === id) return path;
+  while (nodes.length > 0) {
+    const node = nodes.pop() as MapNode;
+    const depth = depths.pop() as number;
+    path[depth] = node;
+    if (node.id === id) return path.slice(0, depth + 1);
     const children = node.children ?? [];
-    for (let i = children.length - 1; i >= 0; i -= 1) stack.push([children[i] as MapNode, depth + 1]);
+    for (let i = children.length - 1; i >= 0; i -= 1) {
+      nodes.push(children[i] as MapNode);
+      depths.push(depth + 1);
+    }
   }
   return null;
 }
@@ -38,6 +45,8 @@ function rebuild(path: readonly MapNode[], replacement: MapNode): MapNode {
     children[children.indexOf(old)] = next;
     next = { ...parent, children };
   }
+  // The next lookup in the new tree costs its changed path, not a walk.
+  inheritIndex(path[0] as MapNode, next);
   return next;
 }
 

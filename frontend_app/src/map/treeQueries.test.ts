@@ -4,6 +4,7 @@ import { PROGRESS_CYCLE } from './commands';
 import { deepFreeze, node, sampleTree } from './test/fixtures';
 import {
   countChecked,
+  deepCopy,
   findNode,
   isInSubtree,
   outlineText,
@@ -73,5 +74,42 @@ describe('list cycles', () => {
     [undefined, 'Star', ['Star']],
   ])('toggling %j with %s gives %j', (list, value, expected) => {
     expect(toggleInList(list as string[] | undefined, value as string | null)).toEqual(expected);
+  });
+});
+
+describe('deepCopy', () => {
+  const parsed = JSON.parse('{"__proto__": {"polluted": true}, "kept": 1}') as object;
+  it.each([
+    [
+      'a node with its lists and records',
+      node('a', { urls: [{ url: 'x.org', label: '' }], image: { thumb: 't', w: 1, h: 2 } }),
+    ],
+    ['undefined and functions left out of records', { a: undefined, b: () => 1, c: Symbol('s'), d: 1 }],
+    ['undefined and functions as null in lists', [undefined, () => 1, 2]],
+    ['numbers that are not finite as null, -0 as 0', { nan: Number.NaN, inf: Infinity, neg: -Infinity, zero: -0 }],
+    ['toJSON honoured', { when: new Date(Date.UTC(2026, 11, 15, 9, 30)) }],
+    ['a parsed "__proto__" key stays a plain key', parsed],
+    ['a list with holes', Object.assign(new Array<number>(3), { 0: 1, 2: 3 })],
+    ['plain values', 'text'],
+  ])('%s, as a JSON round trip gives', (_name, value) => {
+    const copy = deepCopy(value);
+    expect(copy).toStrictEqual(JSON.parse(JSON.stringify(value)));
+    expect(JSON.stringify(copy)).toBe(JSON.stringify(value));
+    expect(Object.getPrototypeOf(copy ?? {})).toBe(Object.getPrototypeOf(JSON.parse(JSON.stringify(value)) ?? {}));
+  });
+
+  it('shares nothing with the tree it copies', () => {
+    const tree = sampleTree();
+    const copy = deepCopy(tree);
+    expect(copy).toEqual(tree);
+    const objects = (n: unknown, out = new Set<unknown>()): Set<unknown> => {
+      if (n && typeof n === 'object') {
+        out.add(n);
+        for (const v of Object.values(n)) objects(v, out);
+      }
+      return out;
+    };
+    const original = objects(tree);
+    for (const o of objects(copy)) expect(original.has(o)).toBe(false);
   });
 });

@@ -22,6 +22,7 @@ import {
   Connections,
   Nodes,
   editorCommands,
+  prepareTreeLookups,
   type CommandContext,
   type CommandOutcome,
   type LayoutBox,
@@ -433,14 +434,18 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
   }, []);
   // A large map draws only what is in or near the view; the area moves on
   // only when the view leaves it, so panning inside it redraws nothing. The
-  // first frame draws the view with a small margin only; the wider area
-  // follows once that frame is on screen.
+  // first frame draws the view alone; the wider area follows once that frame
+  // is on screen.
   const [opening, setOpening] = useState(() => typeof requestAnimationFrame === 'function');
   useEffect(() => {
     if (typeof requestAnimationFrame !== 'function') return;
     let timer: ReturnType<typeof setTimeout> | undefined;
     const frame = requestAnimationFrame(() => {
-      timer = setTimeout(() => setOpening(false), 0);
+      timer = setTimeout(() => {
+        setOpening(false);
+        // Else the first edit of a large map would wait for its index of node ids.
+        prepareTreeLookups(propsRef.current.tree);
+      }, 0);
     });
     return () => {
       cancelAnimationFrame(frame);

@@ -15,12 +15,12 @@ describe('the area a large map draws', () => {
     expect(drawnArea(current, view, size, count)).toEqual(expected);
   });
 
-  it('a first frame draws the view with a quarter view around it, then the wide area takes over', () => {
-    const opening = drawnArea(null, at(0, 0), stage, many, OPENING_MARGIN)!;
-    expect(opening).toEqual({ x: -200, y: -150, w: 1200, h: 900 });
+  it('a first frame draws the view alone, then the wide area takes over', () => {
+    const opening = drawnArea(null, at(-10, -20), stage, many, OPENING_MARGIN)!;
+    expect(opening).toEqual({ x: 10, y: 20, w: 800, h: 600 });
     // The small area holds the view, so only a fresh start widens it.
-    expect(drawnArea(opening, at(0, 0), stage, many)).toBe(opening);
-    expect(drawnArea(null, at(0, 0), stage, many)).toEqual({ x: -800, y: -600, w: 2400, h: 1800 });
+    expect(drawnArea(opening, at(-10, -20), stage, many)).toBe(opening);
+    expect(drawnArea(null, at(-10, -20), stage, many)).toEqual({ x: -790, y: -580, w: 2400, h: 1800 });
   });
 
   it('stays while the view pans inside it and moves on once it leaves', () => {

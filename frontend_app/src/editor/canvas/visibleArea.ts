@@ -30,8 +30,8 @@ function contains(outer: MapRect, inner: MapRect): boolean {
 
 /** Views drawn around the view once a map is open: panning inside them redraws nothing. */
 export const DRAWN_MARGIN = 1;
-/** Views drawn around the view in a large map's first frame, which should not wait for the margin. */
-export const OPENING_MARGIN = 0.25;
+/** Nothing is drawn around the view in a large map's first frame, which should not wait for the margin. */
+export const OPENING_MARGIN = 0;
 
 /**
  * The area whose nodes are drawn: the view with `margin` times its width

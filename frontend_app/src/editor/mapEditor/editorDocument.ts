@@ -4,18 +4,17 @@ import { mergeDocumentAttachments, type NodeAttachmentRefs } from '../page/attac
 
 /**
  * The editor's document with the service's attachment references merged in:
- * what tests are told after every change and what a save stores. The
- * reported form shares the live tree; the stored form is a copy. A node
+ * what tests are told after every change and what a save stores. Both
+ * share the live tree, which is never changed in place. A node
  * added and not yet named is left out while its field is open: closing the
  * field without a name drops it, so a save meanwhile must not keep it.
  */
 export function editorDocument(
   session: MapEditorSession,
   refs: NodeAttachmentRefs,
-  stored: boolean,
   editing: EditingState | null,
 ): MapDocument {
-  const document = mergeDocumentAttachments(session.buildMapDocument({ shareTree: !stored }), refs);
+  const document = mergeDocumentAttachments(session.buildMapDocument({ shareTree: true }), refs);
   const unnamed = editing ? cancelTextEdit(document.root, editing) : null;
   if (!editing || !unnamed) return document;
   const selected = document.view_state.selected_node_id;

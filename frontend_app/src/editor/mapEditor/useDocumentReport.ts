@@ -20,12 +20,12 @@ export function useDocumentReport(
       session.subscribe((_, change) => {
         if (!change.document) return;
         latest.current.onTreeChange?.(
-          editorDocument(session, latest.current.externalNodeAttachments, false, editing()),
+          editorDocument(session, latest.current.externalNodeAttachments, editing()),
         );
       }),
     [session, editing, latest],
   );
   useEffect(() => {
-    latest.current.onTreeChange?.(editorDocument(session, external, false, editing()));
+    latest.current.onTreeChange?.(editorDocument(session, external, editing()));
   }, [session, external, editing, latest]);
 }

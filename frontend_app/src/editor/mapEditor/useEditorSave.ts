@@ -40,7 +40,7 @@ export function useEditorSave(
       // Called from events and timers only, never while rendering.
       save: () => {
         const now = latest.current;
-        const document = editorDocument(session, now.externalNodeAttachments, true, editing());
+        const document = editorDocument(session, now.externalNodeAttachments, editing());
         return now.save.onSave(document, now.title.text);
       },
       onState: redraw,
@@ -94,7 +94,7 @@ export function useEditorSave(
     props.handle,
     () => ({
       save: () => scheduler.saveNow(),
-      storedDocument: () => editorDocument(session, latest.current.externalNodeAttachments, true, editing()),
+      storedDocument: () => editorDocument(session, latest.current.externalNodeAttachments, editing()),
     }),
     [scheduler, session, latest, editing],
   );

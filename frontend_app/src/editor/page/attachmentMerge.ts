@@ -1,5 +1,5 @@
 import type { AttachmentRecord } from '../../api';
-import { ROOT_ID, type MapDocument, type MapNode, type NodeAttachment } from '../../map';
+import { ROOT_ID, updateNode, type MapDocument, type MapNode, type NodeAttachment } from '../../map';
 
 /** Map node id to the attachment references the service knows for it, newest first. */
 export type NodeAttachmentRefs = Record<string, NodeAttachment[]>;
@@ -80,25 +80,24 @@ export function mergeNodeAttachments(
 }
 
 /**
- * Merges the service's references into every node. A node whose list comes
- * out the same keeps its identity, and so does every branch above it, so an
- * unchanged tree is the very same object and nothing is reported as an edit.
+ * Merges the service's references into every node they name. A node whose
+ * list comes out the same keeps its identity, and so does every branch
+ * above it, so an unchanged tree is the very same object and nothing is
+ * reported as an edit. Only the named nodes are visited: the page hears of
+ * the document after every edit, and a large map must not be walked for it.
  */
 export function mergeTreeAttachments(node: MapNode, refs: NodeAttachmentRefs): MapNode {
-  let children = node.children;
-  node.children.forEach((child, i) => {
-    const next = mergeTreeAttachments(child, refs);
-    if (next !== child) {
-      if (children === node.children) children = [...node.children];
-      children[i] = next;
-    }
-  });
-  const own = node.attachments ?? [];
-  const service = refs[node.id];
-  const merged = service ? mergeNodeAttachments(own, service) : own;
-  const listChanged = !sameList(own, merged);
-  if (!listChanged && children === node.children) return node;
-  return { ...node, children, ...(listChanged ? { attachments: merged } : {}) };
+  let tree = node;
+  for (const [id, service] of Object.entries(refs)) {
+    const next = updateNode(tree, id, (n) => {
+      const own = n.attachments ?? [];
+      const merged = mergeNodeAttachments(own, service);
+      if (sameList(own, merged)) return false;
+      n.attachments = merged;
+    });
+    if (next) tree = next;
+  }
+  return tree;
 }
 
 /** The document with the references merged in; the same object when nothing changed. */

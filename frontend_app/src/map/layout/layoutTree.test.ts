@@ -2,15 +2,8 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import type { MapNode } from '../document';
 import { deepFreeze, node } from '../test/fixtures';
 import { generatedTree, seededRandom } from '../test/generatedTree';
-import {
-  addChildNode,
-  addSiblingNode,
-  deleteNode,
-  moveNode,
-  placeNewNode,
-  reparentNode,
-  updateNode,
-} from '../treeEdits';
+import { TREE_EDITS } from '../test/treeEditCases';
+import { addChildNode, addSiblingNode, deleteNode, placeNewNode, updateNode } from '../treeEdits';
 import { edgePath } from './edgePath';
 import { scaledImageSize } from './imageSize';
 import { LayoutCache, layoutTree, type LayoutMap } from './layoutTree';
@@ -305,6 +298,31 @@ describe('layout cache', () => {
     expect(after.get('c')).not.toBe(before.get('c'));
   });
 
+  it('tells where a branch stands on either side, and leaves the root, which grows both ways, to a walk', () => {
+    const tree = node('root', {}, [
+      node('a', {}, [node('a1'), node('a2', { startDate: '2026-12-15T09:30' })]),
+      node('b', { side: 'left' }, [node('b1', { text: 'a much longer text' }), node('b2')]),
+    ]);
+    const layout = layoutTree(tree, 0, 0, undefined, new LayoutCache());
+    expect(layout.subtreeBounds?.(tree)).toBeNull();
+    for (const [top, inside] of [
+      ['a', ['a', 'a1', 'a2']],
+      ['b', ['b', 'b1', 'b2']],
+    ] as const) {
+      const r = layout.subtreeBounds?.(box(layout, top).node);
+      if (!r) throw new Error(`no rectangle for ${top}`);
+      for (const id of inside) {
+        const b = box(layout, id);
+        expect(b.x >= r.minX && b.x + b.w <= r.maxX, `${id} across`).toBe(true);
+        expect(b.y - b.visualTopExtra >= r.minY && b.y + b.h <= r.maxY, `${id} up and down`).toBe(true);
+      }
+      // Tight, within the unit of slack.
+      const xs = inside.map((id) => box(layout, id));
+      expect(r.minX).toBeCloseTo(Math.min(...xs.map((b) => b.x)) - 1, 6);
+      expect(r.maxX).toBeCloseTo(Math.max(...xs.map((b) => b.x + b.w)) + 1, 6);
+    }
+  });
+
   it('stays exact through edits, deletions and going back to earlier trees (undo), in any order', () => {
     const ids = (t: MapNode): string[] => [t.id, ...t.children.flatMap(ids)];
     let tree = node('root', {}, [
@@ -334,40 +352,6 @@ describe('incremental layout against a fresh one', () => {
   const ids = (t: MapNode): string[] => [t.id, ...(t.children ?? []).flatMap(ids)];
   const plain = (l: LayoutMap) => [...l].map(([id, b]) => [id, b.node.id, b.x, b.y, b.w, b.h, b.direction, b.subtreeH]);
 
-  /** Edits of every kind the editor makes, each named for the report of a failing step. */
-  const EDITS: { name: string; apply: (t: MapNode, id: string, other: string) => MapNode | null }[] = [
-    { name: 'add child', apply: (t, id) => addChildNode(t, id)?.tree ?? null },
-    { name: 'add sibling', apply: (t, id) => addSiblingNode(t, id)?.tree ?? null },
-    { name: 'delete', apply: (t, id) => (id === 'root' ? null : (deleteNode(t, id)?.tree ?? null)) },
-    { name: 'fold or unfold', apply: (t, id) => updateNode(t, id, (n) => void (n.collapsed = !n.collapsed)) },
-    { name: 'taller (tags)', apply: (t, id) => updateNode(t, id, (n) => void (n.tags = n.tags?.length ? [] : ['x'])) },
-    { name: 'wider (text)', apply: (t, id) => updateNode(t, id, (n) => void (n.text = `${n.text} wider`)) },
-    {
-      name: 'dated',
-      apply: (t, id) => updateNode(t, id, (n) => void (n.startDate = n.startDate ? null : '2026-12-15T09:30')),
-    },
-    {
-      name: 'manual position',
-      apply: (t, id) =>
-        updateNode(t, id, (n) => {
-          if (n.customX === undefined) {
-            n.customX = 300;
-            n.customY = -120;
-          } else {
-            delete n.customX;
-            delete n.customY;
-          }
-        }),
-    },
-    {
-      name: 'other side',
-      apply: (t, id) => updateNode(t, id, (n) => void (n.side = n.side === 'left' ? 'right' : 'left')),
-    },
-    { name: 'move up', apply: (t, id) => moveNode(t, id, 'up') },
-    { name: 'move down', apply: (t, id) => moveNode(t, id, 'down') },
-    { name: 'reparent', apply: (t, id, other) => reparentNode(t, id, other) },
-  ];
-
   const start = () =>
     generatedTree({
       count: 60,
@@ -390,7 +374,7 @@ describe('incremental layout against a fresh one', () => {
       const previousTree = () => trees[trees.length - 2] as MapNode;
       for (let step = 0; step < 120; step += 1) {
         const all = ids(tree);
-        const edit = pick(EDITS);
+        const edit = pick(TREE_EDITS);
         const next = edit.apply(tree, pick(all), pick(all));
         // Now and then a step goes back to an earlier tree, as undo does.
         if (random() < 0.15) tree = pick(trees);

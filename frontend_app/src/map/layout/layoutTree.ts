@@ -1,4 +1,5 @@
 import { hasManualPosition, type MapNode, type RootSide } from '../document';
+import { mendIndex } from '../treeIndex';
 import { LEVEL_GAP, SIBLING_GAP } from './constants';
 import { measureNode, nodeBoxSize, type NodeParts } from './measureNode';
 
@@ -41,13 +42,18 @@ interface Measured {
   subtreeH: number;
   /** The box last made for this node, handed out again while it stands in the same place. */
   box: LayoutBox | null;
-  /** The subtree's rectangle relative to its slot, growing right and growing left, once asked for. */
-  right: SubtreeBounds | null;
-  left: SubtreeBounds | null;
+  /**
+   * The subtree's rectangle relative to its slot (box left, centre line),
+   * growing right. Growing left it is the same rectangle mirrored about the
+   * box's centre, as every offset to a child mirrors.
+   */
+  minX: number;
+  minY: number;
+  maxX: number;
+  maxY: number;
   /** A manual position somewhere in the subtree: its rectangle is not relative to the slot. */
   manual: boolean;
-  /** The layout call whose tree last held this node, and its parent there. */
-  seenCall: number;
+  /** Its parent in the tree laid out last. */
   parent: MapNode | null;
   /** The live layout that last placed the node: its slot there (x, centre line, side). */
   placedBy: TreeLayout | null;
@@ -69,8 +75,6 @@ interface Measured {
  */
 export class LayoutCache {
   readonly measured = new WeakMap<MapNode, Measured>();
-  /** Counts the layouts made with this cache. */
-  calls = 0;
   /** The visible nodes of `current`'s tree by id (their parents are on their entries). */
   readonly nodeOf = new Map<string, MapNode>();
   current: TreeLayout | null = null;
@@ -253,16 +257,17 @@ class TreeLayout implements LayoutMap {
   }
 
   subtreeBounds(node: MapNode): SubtreeBounds | null {
-    if (!this.live() || this.cache.nodeOf.get(node.id) !== node) return null;
+    // The root's children grow both ways: its rectangle is the whole map's.
+    if (!this.live() || node === this.root || this.cache.nodeOf.get(node.id) !== node) return null;
     const entry = this.cache.measured.get(node) as Measured;
     if (entry.manual) return null;
     this.placing(node.id);
-    const r = relativeBounds(node, entry.direction, this.cache.measured);
+    const right = entry.direction === 'right';
     return {
-      minX: entry.slotX + r.minX - SLACK,
-      minY: entry.slotY + r.minY - SLACK,
-      maxX: entry.slotX + r.maxX + SLACK,
-      maxY: entry.slotY + r.maxY + SLACK,
+      minX: entry.slotX + (right ? entry.minX : entry.w - entry.maxX) - SLACK,
+      minY: entry.slotY + entry.minY - SLACK,
+      maxX: entry.slotX + (right ? entry.maxX : entry.w - entry.minX) + SLACK,
+      maxY: entry.slotY + entry.maxY + SLACK,
     };
   }
 
@@ -301,50 +306,6 @@ class TreeLayout implements LayoutMap {
   }
 }
 
-/**
- * The subtree's rectangle relative to its slot (x, centre line), growing one
- * way; worked out on first use for the nodes below that lack it, children
- * first, and kept. Not for a subtree with a manual position in it.
- */
-function relativeBounds(node: MapNode, direction: RootSide, known: WeakMap<MapNode, Measured>): SubtreeBounds {
-  const own = known.get(node) as Measured;
-  const done = direction === 'right' ? own.right : own.left;
-  if (done) return done;
-  const todo: MapNode[] = [];
-  const stack: MapNode[] = [node];
-  while (stack.length > 0) {
-    const n = stack.pop() as MapNode;
-    todo.push(n);
-    for (const kid of visibleChildren(n)) {
-      const k = known.get(kid) as Measured;
-      if (!(direction === 'right' ? k.right : k.left)) stack.push(kid);
-    }
-  }
-  for (let i = todo.length - 1; i >= 0; i -= 1) {
-    const n = todo[i] as MapNode;
-    const entry = known.get(n) as Measured;
-    const extra = entry.parts.visualTopExtra;
-    const boxTop = -(entry.h + extra) / 2 + extra;
-    const out: SubtreeBounds = { minX: 0, minY: boxTop - extra, maxX: entry.w, maxY: boxTop + entry.h };
-    const kids = visibleChildren(n);
-    let top = -groupHeight(kids, known) / 2;
-    for (const kid of kids) {
-      const k = known.get(kid) as Measured;
-      const dx = direction === 'right' ? entry.w + LEVEL_GAP : -k.w - LEVEL_GAP;
-      const dy = top + k.subtreeH / 2;
-      const r = (direction === 'right' ? k.right : k.left) as SubtreeBounds;
-      out.minX = Math.min(out.minX, dx + r.minX);
-      out.minY = Math.min(out.minY, dy + r.minY);
-      out.maxX = Math.max(out.maxX, dx + r.maxX);
-      out.maxY = Math.max(out.maxY, dy + r.maxY);
-      top += k.subtreeH + SIBLING_GAP;
-    }
-    if (direction === 'right') entry.right = out;
-    else entry.left = out;
-  }
-  return (direction === 'right' ? own.right : own.left) as SubtreeBounds;
-}
-
 /** Measures the nodes not seen before (after an edit: the changed path), children before parents. */
 function measureNew(root: MapNode, known: WeakMap<MapNode, Measured>, measure: MeasureFn): void {
   if (known.has(root)) return;
@@ -359,73 +320,47 @@ function measureNew(root: MapNode, known: WeakMap<MapNode, Measured>, measure: M
     const node = fresh[i] as MapNode;
     const parts = measure(node);
     const size = nodeBoxSize(node, parts);
-    const own = size.h + parts.visualTopExtra;
+    const extra = parts.visualTopExtra;
+    const own = size.h + extra;
     const kids = visibleChildren(node);
     let manual = hasManualPosition(node);
-    for (const kid of kids) manual ||= (known.get(kid) as Measured).manual;
+    // The rectangle of the box with its badge, then of each child's subtree
+    // where the stacking rule puts it (growing right).
+    const boxTop = -own / 2 + extra;
+    let minX = 0;
+    let minY = boxTop - extra;
+    let maxX = size.w;
+    let maxY = boxTop + size.h;
+    const stacked = groupHeight(kids, known);
+    let top = -stacked / 2;
+    for (const kid of kids) {
+      const k = known.get(kid) as Measured;
+      manual ||= k.manual;
+      const dx = size.w + LEVEL_GAP;
+      const dy = top + k.subtreeH / 2;
+      minX = Math.min(minX, dx + k.minX);
+      minY = Math.min(minY, dy + k.minY);
+      maxX = Math.max(maxX, dx + k.maxX);
+      maxY = Math.max(maxY, dy + k.maxY);
+      top += k.subtreeH + SIBLING_GAP;
+    }
     known.set(node, {
       parts,
       w: size.w,
       h: size.h,
-      subtreeH: kids.length === 0 ? own : Math.max(own, groupHeight(kids, known)),
+      subtreeH: kids.length === 0 ? own : Math.max(own, stacked),
       box: null,
-      right: null,
-      left: null,
+      minX,
+      minY,
+      maxX,
+      maxY,
       manual,
-      seenCall: -1,
       parent: null,
       placedBy: null,
       slotX: 0,
       slotY: 0,
       direction: 'right',
     });
-  }
-}
-
-/**
- * Brings the cache's index of the visible tree (node by id, parent on the
- * node's entry) from the tree laid out last to `root`'s, visiting only new
- * objects: a node the index already holds brings its whole subtree along
- * unchanged, and only its own parent may have been copied.
- */
-function mendIndex(root: MapNode, cache: LayoutCache, call: number): void {
-  const { nodeOf, measured } = cache;
-  const gone: MapNode[] = [];
-  const nodes: MapNode[] = [root];
-  const parents: (MapNode | null)[] = [null];
-  while (nodes.length > 0) {
-    const node = nodes.pop() as MapNode;
-    const parent = parents.pop() as MapNode | null;
-    const entry = measured.get(node) as Measured;
-    entry.seenCall = call;
-    entry.parent = parent;
-    const before = nodeOf.get(node.id);
-    if (before === node) continue;
-    nodeOf.set(node.id, node);
-    const children = visibleChildren(node);
-    // The node this id stood for in the last tree: its children that are not
-    // children now have left, unless they turn up elsewhere.
-    if (before) {
-      const previous = visibleChildren(before);
-      if (previous.length > 0) {
-        const now = new Set<string>();
-        for (const child of children) now.add(child.id);
-        for (const child of previous) if (!now.has(child.id)) gone.push(child);
-      }
-    }
-    for (const child of children) {
-      nodes.push(child);
-      parents.push(node);
-    }
-  }
-  // A node the new tree holds was seen by this call: it moved, and its
-  // subtree came along with it.
-  while (gone.length > 0) {
-    const node = gone.pop() as MapNode;
-    const now = nodeOf.get(node.id);
-    if (now && (measured.get(now) as Measured).seenCall === call) continue;
-    nodeOf.delete(node.id);
-    for (const child of visibleChildren(node)) gone.push(child);
   }
 }
 
@@ -448,9 +383,10 @@ export function layoutTree(
   if (last && last.root === root && last.x0 === x0 && last.y0 === y0) return last;
   // The index is kept by id: another root means another map.
   if (last && last.root.id !== root.id) cache.nodeOf.clear();
-  cache.calls += 1;
   measureNew(root, cache.measured, measure);
-  mendIndex(root, cache, cache.calls);
+  const { measured } = cache;
+  const setParent = (node: MapNode, parent: MapNode | null) => void ((measured.get(node) as Measured).parent = parent);
+  mendIndex(root, cache.nodeOf, setParent, visibleChildren);
   const layout = new TreeLayout(cache, root, x0, y0, measure);
   cache.current = layout;
   return layout;

@@ -15,6 +15,7 @@ import {
   ROOT_TEXT_SIZE,
 } from '../layout/constants';
 import type { LayoutBox, LayoutMap } from '../layout/layoutTree';
+import type { NodeParts } from '../layout/measureNode';
 import { nodeGeometry, type NodeGeometry } from '../layout/nodeGeometry';
 import { normalizeWebLink } from '../../links';
 import { DEFAULT_IMAGE_TITLE } from '../messages';
@@ -37,7 +38,11 @@ export interface NodeDrawState {
   focusSet?: ReadonlySet<string> | null;
   hiddenSides?: Partial<Record<RootSide, boolean>>;
   searchHits?: ReadonlySet<string>;
-  /** The node whose text is being edited, and the in-place editor to stand in its text's place. */
+  /**
+   * The node whose text is being edited, and the in-place editor to stand in
+   * its text's place, given the box and geometry in the node's own units (its
+   * group is moved to its place).
+   */
   editingId?: string | null;
   renderEditor?: (box: LayoutBox, geometry: NodeGeometry) => ReactNode;
   /** Colour of a label in the user's label library. */
@@ -546,9 +551,49 @@ interface NodeGroupProps {
 /** A drawn node's cursor (a drag sets its own on the dragged groups and puts this back). */
 export const NODE_CURSOR = { cursor: 'pointer' } as const;
 
+const localBoxes = new WeakMap<NodeParts, LayoutBox>();
+
+/**
+ * The box in the node's own units (its top-left corner at 0, 0), the same
+ * object for as long as only the node's place changes.
+ */
+function localBox(box: LayoutBox): LayoutBox {
+  const known = localBoxes.get(box.parts);
+  if (
+    known &&
+    known.node === box.node &&
+    known.w === box.w &&
+    known.h === box.h &&
+    known.direction === box.direction &&
+    known.subtreeH === box.subtreeH
+  ) {
+    return known;
+  }
+  const local = { ...box, x: 0, y: 0 };
+  localBoxes.set(box.parts, local);
+  return local;
+}
+
+// A node is drawn in its own units inside a group that places it. A fold or
+// an insertion moves every node below it: each moved node then changes one
+// attribute, and its drawing, memoised on what it shows, is not made again.
+const NodeGroup = memo(function NodeGroup(props: NodeGroupProps): ReactElement {
+  const { node, box, sharperPicture, ...shown } = props;
+  return (
+    <g transform={`translate(${box.x} ${box.y})`}>
+      <NodeBody {...shown} node={node} box={localBox(box)} sharper={safePictureUrl(sharperPicture?.(node, box))} />
+    </g>
+  );
+});
+
+interface NodeBodyProps extends Omit<NodeGroupProps, 'sharperPicture'> {
+  /** The sharper copy of the node's picture, when one is loaded. */
+  sharper: string | null;
+}
+
 // Memoised per node: selecting a node or moving the drop target redraws the
 // two nodes whose look changed, not every node of the map.
-const NodeGroup = memo(function NodeGroup(props: NodeGroupProps): ReactElement {
+const NodeBody = memo(function NodeBody(props: NodeBodyProps): ReactElement {
   const { node, box, isRoot, selected, dropTarget, editing } = props;
   const { parts } = box;
   const look = lookOf(node, isRoot, selected, dropTarget);
@@ -589,7 +634,7 @@ const NodeGroup = memo(function NodeGroup(props: NodeGroupProps): ReactElement {
         node={node}
         box={box}
         g={g}
-        sharper={safePictureUrl(props.sharperPicture?.(node, box))}
+        sharper={props.sharper}
         onOpen={handlers.onOpenPicture ? () => handlers.onOpenPicture?.(node.id) : undefined}
       />
       {parts.hasCheckbox && (
