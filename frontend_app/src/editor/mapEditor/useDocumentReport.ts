@@ -19,9 +19,7 @@ export function useDocumentReport(
     () =>
       session.subscribe((_, change) => {
         if (!change.document) return;
-        latest.current.onTreeChange?.(
-          editorDocument(session, latest.current.externalNodeAttachments, editing()),
-        );
+        latest.current.onTreeChange?.(editorDocument(session, latest.current.externalNodeAttachments, editing()));
       }),
     [session, editing, latest],
   );

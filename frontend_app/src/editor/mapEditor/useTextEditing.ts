@@ -40,8 +40,7 @@ export function useTextEditing(
       setEditingState(next);
       latest.current.onEditingChange?.(next);
       // The add reached the listeners before its edit began: tell them of the document without the unnamed node.
-      if (begins)
-        latest.current.onTreeChange?.(editorDocument(session, latest.current.externalNodeAttachments, next));
+      if (begins) latest.current.onTreeChange?.(editorDocument(session, latest.current.externalNodeAttachments, next));
     },
     [session, latest],
   );
