@@ -292,7 +292,12 @@ export default function EditorPage() {
     saveFile: (blob, name) => saveExportFile(blob, name),
     toast: showToast,
   });
-  const nodeOptions = useMemo(() => (currentDoc ? nodeOptionsOf(currentDoc.root) : []), [currentDoc]);
+  // Every node is listed for the dialog's pickers: only while it is open, as
+  // a large map must not be walked after each change.
+  const nodeOptions = useMemo(
+    () => (dialogOpen && currentDoc ? nodeOptionsOf(currentDoc.root) : []),
+    [dialogOpen, currentDoc],
+  );
 
   const currentDocRef = useLatest(currentDoc);
   const onExport = useCallback(
