@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { MemoryRouter, Route, Routes, useLocation } from 'react-router-dom';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { VaultDetail, VaultMetaUpdate, VaultRecord } from '../api';
+import type { ShareRecord, VaultDetail, VaultMetaUpdate, VaultRecord } from '../api';
 import {
   decryptJsonDocument,
   encryptTitle,
@@ -118,7 +118,7 @@ class FakeBackend implements VaultBackend {
 
 let backend: FakeBackend;
 
-function services(): LobbyServices {
+function services(over: Partial<LobbyServices> = {}): LobbyServices {
   return {
     ...defaultLobbyServices,
     backendFor: () => backend,
@@ -130,6 +130,7 @@ function services(): LobbyServices {
       getSettings: async () => ({ user_labels_json: '[]' }),
       updateSettings: async () => ({}),
     }),
+    ...over,
   };
 }
 
@@ -138,9 +139,9 @@ function Where() {
   return <p data-testid="where">{location.pathname}</p>;
 }
 
-function renderLobby() {
+function renderLobby(over: Partial<LobbyServices> = {}) {
   return render(
-    <LobbyServicesContext.Provider value={services()}>
+    <LobbyServicesContext.Provider value={services(over)}>
       <MemoryRouter initialEntries={['/vaults']}>
         <Routes>
           <Route path="/vaults" element={<VaultsPage />} />
@@ -198,6 +199,23 @@ describe('VaultsPage with a fake backend', () => {
     expect(screen.getByText('1 of 3 vaults')).toBeTruthy();
     expect(screen.getByText('Groceries')).toBeTruthy();
     expect(screen.queryByText('Roadmap')).toBeNull();
+  });
+
+  it('shows the share counts while every picture is still on its way, and filters by them', async () => {
+    const ids: string[] = [];
+    for (let i = 1; i <= 8; i += 1) ids.push(await backend.add(`Vault ${i}`));
+    const shared = ids[6] as string;
+    const share = (id: string, status: string) =>
+      ({ id, name: 'n', scope: 'map', status, revoked: false }) as ShareRecord;
+    renderLobby({
+      listAttachments: () => new Promise<never>(() => undefined),
+      listShares: async (id) => (id === shared ? [share('a', 'active'), share('b', 'revoked')] : []),
+    });
+    const card = await screen.findByRole('button', { name: /I’m sharing/ });
+    expect(card.textContent).toContain('1 active share across 1 vault · click to show');
+    fireEvent.click(card);
+    expect(await screen.findByText('Vault 7')).toBeTruthy();
+    await waitFor(() => expect(screen.queryByText('Vault 1')).toBeNull());
   });
 
   it('brings the cards of a cleared search back a batch per frame, not all in one', async () => {
