@@ -6,7 +6,7 @@ import globals from 'globals';
 import tseslint from 'typescript-eslint';
 
 // Folders whose hooks predate the React Compiler's rules.
-const UNMENDED_FOLDERS = ['auth', 'boards', 'editor', 'support'];
+const UNMENDED_FOLDERS = ['boards', 'editor'];
 
 export default tseslint.config(
   { ignores: ['dist/', 'node_modules/', 'coverage/', 'public/'] },
