@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { ShareRecord } from '../api';
 import { startPreviewRun } from './previewRun';
 import { perVaultRequests, PER_VAULT_CONCURRENCY } from './runLimited';
-import { isActiveShare, SHARE_LIST_SLICE, startShareRun } from './shareRun';
+import { isActiveShare, startShareRun } from './shareRun';
 
 const share = (id: string, over: Partial<ShareRecord> = {}) =>
   ({ id, name: 'n', scope: 'map', status: 'active', revoked: false, ...over }) as ShareRecord;
@@ -43,25 +43,15 @@ describe('share runs', () => {
     expect(await run.result).toEqual({ c: [expect.objectContaining({ id: 'x' })] });
   });
 
-  it('hands the lists over a slice per task, and a cancel aborts those sent and sends no more', async () => {
-    const ids = Array.from({ length: SHARE_LIST_SLICE * 2 + 3 }, (_, i) => `v${i}`);
+  it('a cancelled run aborts the lists still on their way and answers nothing', async () => {
     const signals: AbortSignal[] = [];
-    const hanging = startShareRun(ids, (_id, { signal }) => {
+    const run = startShareRun(['a', 'b', 'c'], (_id, { signal }) => {
       signals.push(signal);
       return new Promise((_resolve, reject) => signal.addEventListener('abort', () => reject(signal.reason)));
     });
-    expect(signals).toHaveLength(SHARE_LIST_SLICE);
-    await new Promise((resolve) => setTimeout(resolve, 0));
-    expect(signals).toHaveLength(SHARE_LIST_SLICE * 2);
-    hanging.cancel();
-    expect(signals.every((s) => s.aborted)).toBe(true);
-    expect(await hanging.result).toBeNull();
-    expect(signals).toHaveLength(SHARE_LIST_SLICE * 2);
-
-    const asked: string[] = [];
-    const all = startShareRun(ids, async (id) => (asked.push(id), id === 'v52' ? [share('x')] : []));
-    expect(await all.result).toEqual({ v52: [expect.objectContaining({ id: 'x' })] });
-    expect(asked).toEqual(ids);
+    run.cancel();
+    expect(signals.map((s) => s.aborted)).toEqual([true, true, true]);
+    expect(await run.result).toBeNull();
   });
 });
 

@@ -5,10 +5,10 @@
 // the service than its connections allow either way, but it sends the next
 // one as soon as a connection is free; through the gate each next list
 // waited for a turn of the page's main thread, busy drawing the cards, and
-// the badges came seconds after them. They are handed over a slice per
-// task, so that sending 200 of them never holds the page for long. A run
-// that is cancelled aborts the lists still on their way, so leaving the
-// lobby leaves nothing queued.
+// the badges came seconds after them. (Handing them over a slice per task
+// was tried: the slices waited behind the drawing of the cards, and the
+// connections stood idle meanwhile.) A run that is cancelled aborts the
+// lists still on their way, so leaving the lobby leaves nothing queued.
 import type { ShareRecord } from '../api';
 
 /** Active share records: not revoked by flag nor by status. */
@@ -30,24 +30,11 @@ export interface ShareRun {
   cancel: () => void;
 }
 
-/** Lists handed to the browser in one task. */
-export const SHARE_LIST_SLICE = 25;
-
-const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
-
 /** A vault whose list cannot be read counts none. */
 export function startShareRun(vaultIds: readonly string[], listShares: ListShares): ShareRun {
   const abort = new AbortController();
-  const read = async (): Promise<Record<string, ShareRecord[]> | null> => {
-    // Each list is settled as it is sent: one that fails while later slices wait counts none, unreported.
-    const lists: Promise<unknown>[] = [];
-    for (let at = 0; at < vaultIds.length; at += SHARE_LIST_SLICE) {
-      if (at > 0) await nextTask();
-      if (abort.signal.aborted) break;
-      for (const id of vaultIds.slice(at, at + SHARE_LIST_SLICE))
-        lists.push(listShares(id, { signal: abort.signal }).catch(() => null));
-    }
-    const answers = await Promise.all(lists);
+  const lists = vaultIds.map((id) => listShares(id, { signal: abort.signal }).catch(() => null));
+  const result = Promise.all(lists).then((answers) => {
     if (abort.signal.aborted) return null;
     const out: Record<string, ShareRecord[]> = {};
     vaultIds.forEach((id, i) => {
@@ -56,6 +43,6 @@ export function startShareRun(vaultIds: readonly string[], listShares: ListShare
       if (active.length > 0) out[id] = active;
     });
     return out;
-  };
-  return { result: read(), cancel: () => abort.abort() };
+  });
+  return { result, cancel: () => abort.abort() };
 }

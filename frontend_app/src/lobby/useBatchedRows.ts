@@ -1,6 +1,6 @@
 // A long list drawn a batch per frame: the first screen comes at once, and
 // bringing back every card (a cleared search) never takes one long frame.
-import { useEffect, useState } from 'react';
+import { startTransition, useEffect, useState } from 'react';
 
 const FIRST_BATCH = 16;
 const NEXT_BATCH = 40;
@@ -15,7 +15,8 @@ export function useBatchedRows<T>(rows: readonly T[], drawKey: string): readonly
   }
   useEffect(() => {
     if (drawn >= rows.length) return;
-    const frame = requestAnimationFrame(() => setDrawn((n) => n + NEXT_BATCH));
+    // A batch gives way to every other update (the share badges, a key typed in the search).
+    const frame = requestAnimationFrame(() => startTransition(() => setDrawn((n) => n + NEXT_BATCH)));
     return () => cancelAnimationFrame(frame);
   }, [drawn, rows.length]);
   return drawn >= rows.length ? rows : rows.slice(0, drawn);
