@@ -9,7 +9,9 @@ const share = (id: string, over: Partial<ShareRecord> = {}) =>
 
 describe('share runs', () => {
   it('asks for the lists while the pictures hold every place of their gate', async () => {
-    const never = new Promise<never>(() => undefined);
+    // The gate is shared by every run of the session: the held pictures are let go at the end.
+    let release = () => undefined as void;
+    const never = new Promise<never>((_resolve, reject) => (release = () => reject(new Error('let go'))));
     const pictures = startPreviewRun(
       Array.from({ length: PER_VAULT_CONCURRENCY + 4 }, (_, i) => ({ id: `p${i}`, updated_at: 't' })),
       'dark',
@@ -32,6 +34,8 @@ describe('share runs', () => {
     expect(asked).toEqual(ids);
     expect(await run.result).toEqual({ v1: [expect.objectContaining({ id: 'a' })] });
     pictures.cancel();
+    release();
+    await pictures.result;
   });
 
   it('counts a list that failed or is no list as none', async () => {
