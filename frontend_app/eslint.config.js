@@ -5,9 +5,9 @@ import reactHooks from 'eslint-plugin-react-hooks';
 import globals from 'globals';
 import tseslint from 'typescript-eslint';
 
-// Folders and files whose hooks predate the React Compiler's rules. The map
-// canvas keeps its drawn area and its props in refs written while it renders.
-const UNMENDED = ['src/auth/**', 'src/support/**', 'src/editor/canvas/MapCanvas.tsx'];
+// Files whose hooks predate the React Compiler's rules. The map canvas keeps
+// its drawn area and its props in refs written while it renders.
+const UNMENDED = ['src/editor/canvas/MapCanvas.tsx'];
 
 export default tseslint.config(
   { ignores: ['dist/', 'node_modules/', 'coverage/', 'public/'] },
@@ -40,7 +40,7 @@ export default tseslint.config(
     },
   },
   {
-    files: UNMENDED.map((path) => (path.endsWith('**') ? `${path}/*.{ts,tsx}` : path)),
+    files: UNMENDED,
     rules: {
       'react-hooks/refs': 'warn',
       'react-hooks/immutability': 'warn',

@@ -2,10 +2,13 @@
 // (list and storage together, every title and note opened) under Node, and
 // in Chromium the time from the click on Unlock (the key derivation
 // included, as the user waits for it) to a painted, usable grid (its first
-// screen of cards, then all 200), to every share list answered (the badges),
-// with the pictures after it; then clearing a search that showed one card:
-// until all 200 are painted again, and the longest the page went without a frame. Also counts how many per-vault requests
-// (shares, attachments, downloads) the service saw at once. Prints figures only.
+// screen of cards, then all 200), to every share list answered and the share
+// badges painted (10 vaults have a share), with the pictures after it; then
+// clearing a search that showed one card: until all 200 are painted again,
+// and the longest the page went without a frame. Also counts how many
+// per-vault requests (shares, attachments, downloads) the service saw at
+// once: the share lists go to the browser all together, and it sends no more
+// than its connections allow. Prints figures only.
 import { afterAll, beforeAll, it } from 'vitest';
 import type { Browser } from 'playwright-core';
 import { attachmentsApi, mindmapsApi } from '../src/api';
@@ -27,10 +30,12 @@ import { startService, type RunningService } from '../e2e/harness/service';
 
 const GOAL_MS = 500;
 const FROM_CLICK_GOAL_MS = 1500;
-const CLEAR_GOAL = '100 ms (a reaction that reads as instant)';
+const CLEAR_GOAL = '50 ms (no long task)';
 const VAULTS = 200;
 /** Vaults that get lobby pictures; the rest show the empty frame. */
 const WITH_PICTURES = 40;
+/** Vaults with a share export, spread over the list: the filter card and their badges show once every list is read. */
+const WITH_SHARES = 10;
 const RUNS = Number(process.env.CBN_BENCH_RUNS ?? 3);
 
 const row = (label: string, value: string, goal = '') =>
@@ -89,6 +94,16 @@ beforeAll(async () => {
       },
     );
   }
+  for (let i = 0; i < WITH_SHARES; i += 1) {
+    await attachmentsApi.createShare(ids[(i * VAULTS) / WITH_SHARES + 7] as string, {
+      name: `Share ${i}`,
+      scope: 'map',
+      include_attachments: false,
+      content_type: 'application/octet-stream',
+      size_bytes: 64,
+      encryption_meta: {},
+    });
+  }
 }, 600_000);
 
 afterAll(async () => {
@@ -112,6 +127,7 @@ it(`lobby with ${VAULTS} vaults`, async () => {
   const toFirstScreen: number[] = [];
   const toPictures: number[] = [];
   const toBadges: number[] = [];
+  const toBadgesShown: number[] = [];
   const clearing: number[] = [];
   const clearingFrame: number[] = [];
   let peak = 0;
@@ -130,16 +146,6 @@ it(`lobby with ${VAULTS} vaults`, async () => {
       [AUTH_STORE_KEY, auth] as const,
     );
     const page = await context.newPage();
-    let inFlight = 0;
-    const perVault = (url: string) => /\/api\/mindmaps\/[^/]+\/(shares|attachments)/.test(url);
-    page.on('request', (r) => {
-      if (perVault(r.url())) peak = Math.max(peak, (inFlight += 1));
-    });
-    const done = (r: { url(): string }) => {
-      if (perVault(r.url())) inFlight -= 1;
-    };
-    page.on('requestfinished', done);
-    page.on('requestfailed', done);
 
     await page.goto(`${service.origin}/vaults`);
     await page.getByPlaceholder('Enter your passphrase').fill(account.password);
@@ -170,30 +176,38 @@ it(`lobby with ${VAULTS} vaults`, async () => {
           l.allCards = -1;
           requestAnimationFrame(() => requestAnimationFrame(() => (w.__lobby.grid = performance.now())));
         }
+        // The filter card and the cards' badges come from the same counts, in the same render.
+        if (w.__lobby.keys !== undefined && l.badges === undefined && document.querySelector('.cbn-filter-card')) {
+          l.badges = -1;
+          requestAnimationFrame(() => requestAnimationFrame(() => (l.badges = performance.now())));
+        }
         if (
           w.__lobby.grid !== undefined &&
           w.__lobby.pictures === undefined &&
           document.querySelectorAll('.cbn-preview__img').length >= 40
         ) {
           w.__lobby.pictures = performance.now();
-          observer.disconnect();
         }
+        if (w.__lobby.pictures !== undefined && l.badges !== undefined) observer.disconnect();
       });
       observer.observe(document.body, { childList: true, subtree: true });
     });
     await page.getByRole('button', { name: 'Unlock', exact: true }).click();
     await page.waitForFunction(
       () => {
-        const w = window as unknown as { __lobby: { pictures?: number } };
-        return w.__lobby.pictures !== undefined;
+        const w = window as unknown as { __lobby: { pictures?: number; badges?: number } };
+        return w.__lobby.pictures !== undefined && w.__lobby.badges !== undefined && w.__lobby.badges > 0;
       },
       undefined,
       { timeout: 120_000 },
     );
     const marks = await page.evaluate(
       () =>
-        (window as unknown as { __lobby: { keys: number; grid: number; pictures: number; firstScreen: number } })
-          .__lobby,
+        (
+          window as unknown as {
+            __lobby: { keys: number; grid: number; pictures: number; firstScreen: number; badges: number };
+          }
+        ).__lobby,
     );
     toGrid.push(marks.grid - marks.keys);
     toFirstScreen.push(marks.firstScreen - marks.keys);
@@ -211,6 +225,7 @@ it(`lobby with ${VAULTS} vaults`, async () => {
       console.log(entries.join('\n'));
     }
     toPictures.push(marks.pictures - marks.keys);
+    toBadgesShown.push(marks.badges - marks.keys);
     // The badges come with the last share list answered.
     await page.waitForFunction(
       (count) =>
@@ -228,6 +243,20 @@ it(`lobby with ${VAULTS} vaults`, async () => {
       ),
     );
     toBadges.push(sharesAnswered - marks.keys);
+    // What the service saw at once: requests from the moment they went on a connection to their answer's end.
+    const onWire = await page.evaluate(() => {
+      const edges: [number, number][] = [];
+      for (const e of performance.getEntriesByType('resource') as PerformanceResourceTiming[]) {
+        if (!/\/api\/mindmaps\/[^/]+\/(shares|attachments)/.test(e.name) || e.requestStart === 0) continue;
+        edges.push([e.requestStart, 1], [e.responseEnd, -1]);
+      }
+      edges.sort((a, b) => a[0] - b[0] || a[1] - b[1]);
+      let open = 0;
+      let most = 0;
+      for (const [, step] of edges) most = Math.max(most, (open += step));
+      return most;
+    });
+    peak = Math.max(peak, onWire);
     await page.getByPlaceholder('Search by name, note or label…').fill('Vault 200');
     await page.locator('.cbn-vault-card').nth(1).waitFor({ state: 'detached' });
     const cleared = await page.evaluate(async () => {
@@ -257,10 +286,11 @@ it(`lobby with ${VAULTS} vaults`, async () => {
     ms(median(toFirstScreen)),
     `   (goal ${FROM_CLICK_GOAL_MS} ms)`,
   );
-  row('Unlock click to every share list answered (badges)', ms(median(toBadges)), `   (goal ${FROM_CLICK_GOAL_MS} ms)`);
+  row('Unlock click to every share list answered', ms(median(toBadges)));
+  row('Unlock click to the share badges painted', ms(median(toBadgesShown)), `   (goal ${FROM_CLICK_GOAL_MS} ms)`);
   row('Unlock click to all 200 cards painted (Chromium)', ms(median(toGrid)));
   row('Unlock click to 40 pictures shown (Chromium)', ms(median(toPictures)));
   row('clearing the search: 1 card to 200 painted', ms(median(clearing)));
   row('clearing the search: longest time without a frame', ms(median(clearingFrame)), `   (goal ${CLEAR_GOAL})`);
-  row('most per-vault requests at once', `${peak}`, `   (limit ${PER_VAULT_CONCURRENCY})`);
+  row('most per-vault requests the service saw at once', `${peak}`, `   (pictures' gate ${PER_VAULT_CONCURRENCY})`);
 });

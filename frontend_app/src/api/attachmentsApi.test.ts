@@ -1,10 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useAuthStore } from '../shell';
 import { attachmentsApi } from './attachmentsApi';
 import { noContent, stubFetch } from './testing/stubFetch';
+import { fakeSession } from './testing/fakeSession';
 
 beforeEach(() => {
-  useAuthStore.setState({ accessToken: 'tok', refreshToken: 'r', username: 'ada' });
+  fakeSession({ accessToken: 'tok', refreshToken: 'r' });
 });
 
 afterEach(() => {

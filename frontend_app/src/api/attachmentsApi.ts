@@ -1,7 +1,7 @@
 import { ApiError, readErrorBody, statusLine } from './ApiError';
 import { serverOrigin } from './origin';
 import { pathSegment } from './pathSegment';
-import { apiClient } from './request';
+import { apiClient, apiRequest } from './request';
 import { downloadUrl, uploadPresigned } from './transfers';
 import type {
   AttachmentRecord,
@@ -46,7 +46,9 @@ export const attachmentsApi = {
     apiClient.patch<void>(attachment(id, aid), { node_id: nodeId }),
   deleteAttachment: (id: string, aid: string) => apiClient.delete<void>(attachment(id, aid)),
 
-  listShares: (id: string) => apiClient.get<ShareRecord[]>(`${vault(id)}/shares`),
+  /** A signal drops a list still on its way (the lobby asks for every vault's at once). */
+  listShares: (id: string, options: { signal?: AbortSignal } = {}) =>
+    apiRequest<ShareRecord[]>(`${vault(id)}/shares`, { method: 'GET', signal: options.signal }),
   createShare: (id: string, input: CreateShareInput) => apiClient.post<ShareUploadSlot>(`${vault(id)}/shares`, input),
   completeShareUpload: (id: string, sid: string, input: CompleteUploadInput) =>
     apiClient.post<void>(`${share(id, sid)}/complete`, input),

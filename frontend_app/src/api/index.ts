@@ -14,6 +14,7 @@ export {
 } from './origin';
 export { pathSegment } from './pathSegment';
 export { apiClient, apiRequest, apiRequestBytes, refreshAccessToken } from './request';
+export { setApiSession, type ApiSession } from './session';
 export { uploadPresigned, downloadUrl } from './transfers';
 export { authApi } from './authApi';
 export { mindmapsApi } from './mindmapsApi';

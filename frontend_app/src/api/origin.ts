@@ -1,5 +1,5 @@
-// Straight from its module: the public map page reads the origin without the shell's stores.
-import { isDesktopShell } from '../shell/platform';
+// Straight from its module: the desktop barrel would bring the host's commands onto the public map page.
+import { isDesktopShell } from '../desktop/isDesktopShell';
 import { DEFAULT_API_ORIGIN, hostedWebHosts } from './hostedWebHosts';
 
 export const SERVER_URL_KEY = 'cobaltnest-server-url';

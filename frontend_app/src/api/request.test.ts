@@ -1,16 +1,17 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useAuthStore, useModeStore } from '../shell';
 import { ApiError, SESSION_EXPIRED_MESSAGE } from './ApiError';
 import { authApi } from './authApi';
 import { feedbackApi } from './feedbackApi';
 import { mindmapsApi } from './mindmapsApi';
 import { setServerUrl } from './origin';
 import { apiClient, apiRequest, apiRequestBytes, refreshAccessToken } from './request';
+import { fakeSession, type FakeSession } from './testing/fakeSession';
 import { json, noContent, stubFetch, text, type Reply } from './testing/stubFetch';
 
+let session: FakeSession;
+
 beforeEach(() => {
-  useAuthStore.setState({ accessToken: 'old', refreshToken: 'refresh-1', username: 'ada', sessionKeys: null });
-  useModeStore.setState({ mode: null });
+  session = fakeSession({ accessToken: 'old', refreshToken: 'refresh-1' });
 });
 
 afterEach(() => {
@@ -83,8 +84,8 @@ describe('renewal on 401', () => {
     }
     if ('networkError' in outcome) expect((settled as { error: Error }).error).toBeInstanceOf(TypeError);
 
-    expect(useAuthStore.getState().accessToken).toBe(accessAfter);
-    expect(useAuthStore.getState().refreshToken === null).toBe(signedOut);
+    expect(session.accessToken).toBe(accessAfter);
+    expect(session.refreshToken === null).toBe(signedOut);
 
     const refresh = seen[1]!;
     expect(refresh.url).toBe('/api/auth/refresh');
@@ -96,8 +97,8 @@ describe('renewal on 401', () => {
   });
 
   it.each<[string, () => Promise<unknown>, () => void]>([
-    ['no refresh token', () => apiClient.get('/mindmaps'), () => useAuthStore.setState({ refreshToken: null })],
-    ['local mode', () => apiClient.get('/mindmaps'), () => useModeStore.setState({ mode: 'local' })],
+    ['no refresh token', () => apiClient.get('/mindmaps'), () => (session.refreshToken = null)],
+    ['local mode', () => apiClient.get('/mindmaps'), () => (session.local = true)],
     ['retry false', () => apiRequest('/mindmaps', {}, false), () => {}],
     ['sign-in with a wrong password', () => authApi.login({ username: 'ada', auth_token: 'x' }), () => {}],
   ])('no renewal with %s: the service message stands', async (_name, call, arrange) => {
@@ -105,7 +106,7 @@ describe('renewal on 401', () => {
     const { seen } = stubFetch(denied('Invalid username or password'));
     await expect(call()).rejects.toMatchObject({ status: 401, message: 'Invalid username or password' });
     expect(seen).toHaveLength(1);
-    expect(useAuthStore.getState().accessToken).not.toBeNull();
+    expect(session.accessToken).not.toBeNull();
   });
 
   it('a password change refused for a wrong current password (403) asks for no renewal', async () => {
@@ -124,22 +125,22 @@ describe('renewal on 401', () => {
       }),
     ).rejects.toMatchObject({ status: 403, code: 'wrong_password' });
     expect(seen).toHaveLength(1);
-    expect(useAuthStore.getState().accessToken).not.toBeNull();
+    expect(session.accessToken).not.toBeNull();
   });
 
   it('a renewal that finishes after sign-out does not bring the session back', async () => {
     stubFetch(denied(), () => {
-      useAuthStore.getState().logout();
+      Object.assign(session, { accessToken: null, refreshToken: null });
       return json(200, { access_token: 'new' });
     });
     await expect(apiClient.get('/mindmaps')).rejects.toMatchObject({ message: SESSION_EXPIRED_MESSAGE });
-    expect(useAuthStore.getState().accessToken).toBeNull();
+    expect(session.accessToken).toBeNull();
   });
 
   it('refreshAccessToken answers false on any failure and never replaces the refresh token', async () => {
     stubFetch(json(200, { access_token: 'fresh', refresh_token: 'ignored' }), new TypeError('offline'), json(500, {}));
     expect(await refreshAccessToken('refresh-1')).toBe(true);
-    expect(useAuthStore.getState()).toMatchObject({ accessToken: 'fresh', refreshToken: 'refresh-1' });
+    expect(session).toMatchObject({ accessToken: 'fresh', refreshToken: 'refresh-1' });
     expect(await refreshAccessToken('refresh-1')).toBe(false);
     expect(await refreshAccessToken('refresh-1')).toBe(false);
   });
@@ -160,11 +161,11 @@ describe('token scope', () => {
     // a foreign 401 is not our session's business: no renewal, no sign-out
     await expect(apiClient.get('https://other.example/x')).rejects.toMatchObject({ status: 401 });
     expect(seen.map((r) => r.headers.get('Authorization'))).toEqual(['Bearer old', 'Bearer old', null, null]);
-    expect(useAuthStore.getState().refreshToken).toBe('refresh-1');
+    expect(session.refreshToken).toBe('refresh-1');
   });
 
   it('sends no Authorization header without an access token', async () => {
-    useAuthStore.setState({ accessToken: null });
+    session.accessToken = null;
     const { seen } = stubFetch(ok());
     await apiClient.get('/mindmaps');
     expect(seen[0]!.headers.has('Authorization')).toBe(false);

@@ -1,6 +1,6 @@
-import { useAuthStore, useModeStore } from '../shell';
 import { ApiError, apiErrorFromResponse, SESSION_EXPIRED_MESSAGE } from './ApiError';
 import { apiBase, isApiAddress, resolveApiUrl } from './origin';
+import { apiSession } from './session';
 
 type Answer = 'json' | 'bytes';
 
@@ -41,8 +41,8 @@ async function renew(refreshToken: string): Promise<RenewalOutcome> {
     return 'refused';
   }
   if (typeof accessToken !== 'string' || accessToken === '') return 'refused';
-  if (useAuthStore.getState().refreshToken !== refreshToken) return 'superseded';
-  useAuthStore.getState().setAccessToken(accessToken);
+  if (apiSession().refreshToken() !== refreshToken) return 'superseded';
+  apiSession().setAccessToken(accessToken);
   return 'renewed';
 }
 
@@ -59,7 +59,7 @@ function buildHeaders(init: RequestInit, answer: Answer, withToken: boolean): He
   const headers = new Headers();
   const isForm = typeof FormData !== 'undefined' && init.body instanceof FormData;
   if (answer === 'json' && !isForm) headers.set('Content-Type', 'application/json');
-  const token = useAuthStore.getState().accessToken;
+  const token = apiSession().accessToken();
   if (withToken && token) headers.set('Authorization', `Bearer ${token}`);
   new Headers(init.headers).forEach((value, name) => headers.set(name, value));
   return headers;
@@ -70,8 +70,8 @@ async function send(path: string, init: RequestInit, retry: boolean, answer: Ans
   const toApi = isApiAddress(url);
   const res = await fetch(url, { ...init, headers: buildHeaders(init, answer, toApi) });
 
-  if (res.status === 401 && retry && toApi && useModeStore.getState().mode !== 'local') {
-    const refreshToken = useAuthStore.getState().refreshToken;
+  if (res.status === 401 && retry && toApi && apiSession().renews()) {
+    const refreshToken = apiSession().refreshToken();
     if (refreshToken) {
       let outcome: RenewalOutcome;
       try {
@@ -81,7 +81,7 @@ async function send(path: string, init: RequestInit, retry: boolean, answer: Ans
         throw error;
       }
       if (outcome === 'renewed') return send(path, init, false, answer);
-      if (outcome === 'refused') useAuthStore.getState().logout();
+      if (outcome === 'refused') apiSession().end();
       throw new ApiError(401, SESSION_EXPIRED_MESSAGE);
     }
   }

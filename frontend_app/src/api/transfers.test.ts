@@ -1,14 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useAuthStore } from '../shell';
 import { attachmentsApi } from './attachmentsApi';
 import { setServerUrl } from './origin';
 import { json, stubFetch, text } from './testing/stubFetch';
 import { downloadUrl, uploadPresigned } from './transfers';
+import { fakeSession } from './testing/fakeSession';
 
 const BYTES = new Uint8Array([1, 2, 3]);
 
 beforeEach(() => {
-  useAuthStore.setState({ accessToken: 'tok', refreshToken: 'r', username: 'ada' });
+  fakeSession({ accessToken: 'tok', refreshToken: 'r' });
   window.__CBN_DESKTOP__ = { invoke: async () => null, setZoom: async () => {}, readClipboardImage: async () => null };
   setServerUrl('https://svc.example.org');
 });

@@ -19,7 +19,8 @@ export function FeedbackWidget() {
   const [error, setError] = useState('');
   const [siteKey] = useState(captchaSiteKey);
   const [checkActive] = useState(() => captchaApplies() && siteKey !== '');
-  const captcha = useCaptcha({ active: checkActive && open, siteKey, setError });
+  // The container is a callback ref: kept apart, so reading the rest in render reads no ref.
+  const { holdContainer, ...captcha } = useCaptcha({ active: checkActive && open, siteKey, setError });
   const root = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
@@ -110,7 +111,7 @@ export function FeedbackWidget() {
                 value={email}
                 onChange={(e) => setEmail(e.target.value)}
               />
-              {checkActive ? <div key={captcha.renderCount} ref={captcha.containerRef} /> : null}
+              {checkActive ? <div key={captcha.renderCount} ref={holdContainer} /> : null}
               {captcha.state === 'error' && checkActive ? (
                 <p className="cbn-feedback__error">
                   Verification failed to load. Retry the challenge, or allow this site if strict tracking protection is

@@ -36,7 +36,8 @@ export default function RegisterPage() {
 
   const [siteKey] = useState(captchaSiteKey);
   const [captchaActive] = useState(() => captchaApplies() && siteKey !== '');
-  const captcha = useCaptcha({ active: captchaActive, siteKey, setError });
+  // The container is a callback ref: kept apart, so reading the rest in render reads no ref.
+  const { holdContainer, ...captcha } = useCaptcha({ active: captchaActive, siteKey, setError });
 
   const onSubmit = async (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
@@ -115,7 +116,7 @@ export default function RegisterPage() {
             {captchaActive ? (
               <fieldset className="cbn-auth-captcha">
                 <legend>{CAPTCHA_MESSAGES.heading}</legend>
-                <div key={captcha.renderCount} ref={captcha.containerRef} className="cbn-auth-captcha__widget" />
+                <div key={captcha.renderCount} ref={holdContainer} className="cbn-auth-captcha__widget" />
                 <p className="cbn-auth-hint">{CAPTCHA_MESSAGES.explanation}</p>
                 <button type="button" className="cbn-auth-secondary" onClick={() => captcha.reset()}>
                   {CAPTCHA_MESSAGES.reload}

@@ -19,6 +19,20 @@ function methodLabel(method: UnlockMethod): string {
   return method.kind === 'device' ? TEXT.deviceKind : method.kind;
 }
 
+type DevicesRead = { ok: true; methods: UnlockMethod[]; thisMethodId: string | null } | { ok: false; error: string };
+
+async function readDevices(subject: string | null): Promise<DevicesRead> {
+  try {
+    const [list, record] = await Promise.all([
+      authApi.listUnlockMethods(),
+      subject ? loadDeviceKey(subject) : Promise.resolve(null),
+    ]);
+    return { ok: true, methods: Array.isArray(list) ? list : [], thisMethodId: record?.methodId ?? null };
+  } catch (err) {
+    return { ok: false, error: errorMessage(err, TEXT.loadFailed) };
+  }
+}
+
 /** The account's remembered devices, with a way to forget each. */
 export function TrustedDevicesList() {
   const accessToken = useAuthStore((s) => s.accessToken);
@@ -36,26 +50,31 @@ export function TrustedDevicesList() {
     };
   }, []);
 
-  const load = useCallback(async () => {
-    setError('');
-    try {
-      const [list, record] = await Promise.all([
-        authApi.listUnlockMethods(),
-        subject ? loadDeviceKey(subject) : Promise.resolve(null),
-      ]);
-      if (!mountedRef.current) return;
-      setMethods(Array.isArray(list) ? list : []);
-      setThisMethodId(record?.methodId ?? null);
-    } catch (err) {
-      if (!mountedRef.current) return;
-      setError(errorMessage(err, TEXT.loadFailed));
+  const show = useCallback((read: DevicesRead) => {
+    if (!mountedRef.current) return;
+    if (read.ok) {
+      setMethods(read.methods);
+      setThisMethodId(read.thisMethodId);
+    } else {
+      setError(read.error);
       setMethods([]);
     }
-  }, [subject]);
+  }, []);
+
+  const load = useCallback(async () => {
+    setError('');
+    show(await readDevices(subject));
+  }, [subject, show]);
 
   useEffect(() => {
-    void load();
-  }, [load]);
+    let live = true;
+    void readDevices(subject).then((read) => {
+      if (live) show(read);
+    });
+    return () => {
+      live = false;
+    };
+  }, [subject, show]);
 
   const forget = async (methodId: string) => {
     setForgetting(methodId);

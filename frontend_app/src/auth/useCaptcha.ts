@@ -18,7 +18,7 @@ export interface Captcha {
   status: string;
   /** Changes on every reset, so the page gives the widget a fresh container. */
   renderCount: number;
-  containerRef: (element: HTMLDivElement | null) => void;
+  holdContainer: (element: HTMLDivElement | null) => void;
   reset: (status?: string) => void;
 }
 
@@ -63,10 +63,16 @@ export function useCaptcha({ active, siteKey, setError, loadScript = defaultLoad
     [showStatus],
   );
 
+  // Each new widget (the check turned on, a new container, a reset) loads afresh.
+  const [loadingFor, setLoadingFor] = useState({ active, container, renderCount });
+  if (loadingFor.active !== active || loadingFor.container !== container || loadingFor.renderCount !== renderCount) {
+    setLoadingFor({ active, container, renderCount });
+    if (active && container) setState('loading');
+  }
+
   useEffect(() => {
     if (!active || !container) return undefined;
     let live = true;
-    setState('loading');
     loadScript()
       .then(() => {
         if (!live) return;
@@ -125,5 +131,5 @@ export function useCaptcha({ active, siteKey, setError, loadScript = defaultLoad
     [active, removeWidget, showStatus],
   );
 
-  return { state, answer, status, renderCount, containerRef: setContainer, reset };
+  return { state, answer, status, renderCount, holdContainer: setContainer, reset };
 }

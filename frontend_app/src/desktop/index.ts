@@ -1,4 +1,5 @@
 export type { DesktopBridge } from './bridgeTypes';
+export { isDesktopShell } from './isDesktopShell';
 export {
   CommandError,
   DESKTOP_UNAVAILABLE,

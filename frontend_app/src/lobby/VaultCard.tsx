@@ -1,4 +1,4 @@
-import { memo, useEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from 'react';
+import { memo, useState, type CSSProperties, type KeyboardEvent } from 'react';
 import { Ellipsis, Save } from 'lucide-react';
 import type { StorageVaultUsage } from '../api';
 import {
@@ -18,6 +18,7 @@ import { LabelAdder } from './LabelAdder';
 import { labelColor } from './LabelChip';
 import { plural } from './messages';
 import type { VaultPreviewState } from './previewRun';
+import { useOutsidePress } from './useOutsidePress';
 import { VaultActionButton, vaultActions, type VaultAction } from './vaultActions';
 
 export interface VaultRowHandlers {
@@ -81,20 +82,6 @@ export function usageLine(usage: StorageVaultUsage, localMode: boolean, storedLi
   if (fileBytes > 0) line += ` incl. ${decimalByteSize(fileBytes)} files`;
   if (!localMode) line += ` · max kept ${storedLimit}`;
   return line;
-}
-
-/** Closes a pop-up menu on a mouse press outside it. */
-export function useOutsidePress(open: boolean, close: () => void) {
-  const ref = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    if (!open) return;
-    const onDown = (event: MouseEvent) => {
-      if (ref.current && !ref.current.contains(event.target as Node)) close();
-    };
-    document.addEventListener('mousedown', onDown);
-    return () => document.removeEventListener('mousedown', onDown);
-  }, [open, close]);
-  return ref;
 }
 
 function RenameField({

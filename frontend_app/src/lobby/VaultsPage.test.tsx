@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { MemoryRouter, Route, Routes, useLocation } from 'react-router-dom';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { VaultDetail, VaultMetaUpdate, VaultRecord } from '../api';
+import type { ShareRecord, VaultDetail, VaultMetaUpdate, VaultRecord } from '../api';
 import {
   decryptJsonDocument,
   encryptTitle,
@@ -11,7 +11,7 @@ import {
   base64ToBytes,
   type SessionKeys,
 } from '../crypto';
-import { useAuthStore, useModeStore, useOnboardingTour } from '../shell';
+import { useAuthStore, useModeStore, useOnboardingTour, useThemeStore } from '../shell';
 import type { VaultBackend, VaultCreateInput } from '../vaults';
 import { createLobbyMetaStore } from '../vaultMeta';
 import { defaultLobbyServices, LobbyServicesContext, type LobbyServices } from './lobbyServices';
@@ -118,7 +118,7 @@ class FakeBackend implements VaultBackend {
 
 let backend: FakeBackend;
 
-function services(): LobbyServices {
+function services(over: Partial<LobbyServices> = {}): LobbyServices {
   return {
     ...defaultLobbyServices,
     backendFor: () => backend,
@@ -130,6 +130,7 @@ function services(): LobbyServices {
       getSettings: async () => ({ user_labels_json: '[]' }),
       updateSettings: async () => ({}),
     }),
+    ...over,
   };
 }
 
@@ -138,9 +139,9 @@ function Where() {
   return <p data-testid="where">{location.pathname}</p>;
 }
 
-function renderLobby() {
+function renderLobby(over: Partial<LobbyServices> = {}) {
   return render(
-    <LobbyServicesContext.Provider value={services()}>
+    <LobbyServicesContext.Provider value={services(over)}>
       <MemoryRouter initialEntries={['/vaults']}>
         <Routes>
           <Route path="/vaults" element={<VaultsPage />} />
@@ -198,6 +199,73 @@ describe('VaultsPage with a fake backend', () => {
     expect(screen.getByText('1 of 3 vaults')).toBeTruthy();
     expect(screen.getByText('Groceries')).toBeTruthy();
     expect(screen.queryByText('Roadmap')).toBeNull();
+  });
+
+  it('shows the share counts while every picture is still on its way, and filters by them', async () => {
+    const ids: string[] = [];
+    for (let i = 1; i <= 8; i += 1) ids.push(await backend.add(`Vault ${i}`));
+    const shared = ids[6] as string;
+    const share = (id: string, status: string) =>
+      ({ id, name: 'n', scope: 'map', status, revoked: false }) as ShareRecord;
+    // The pictures' gate is the page's for the whole session: the held lists are let go at the end.
+    let release = () => undefined as void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    renderLobby({
+      listAttachments: () => held.then(() => []),
+      listShares: async (id) => (id === shared ? [share('a', 'active'), share('b', 'revoked')] : []),
+    });
+    const card = await screen.findByRole('button', { name: /I’m sharing/ });
+    expect(card.textContent).toContain('1 active share across 1 vault · click to show');
+    fireEvent.click(card);
+    expect(await screen.findByText('Vault 7')).toBeTruthy();
+    await waitFor(() => expect(screen.queryByText('Vault 1')).toBeNull());
+    release();
+  });
+
+  it('shows a vault picture, reads none again for a rename, and reads them again when a vault goes', async () => {
+    const pictured = await backend.add('Pictured');
+    await backend.add('Plain');
+    useThemeStore.setState({ mode: 'dark' });
+    vi.stubGlobal('URL', Object.assign(URL, { createObjectURL: () => 'blob:picture', revokeObjectURL: vi.fn() }));
+    const listed: string[] = [];
+    const picture = {
+      id: 'p1',
+      name: '__vault_preview_dark.webp',
+      content_type: 'image/webp',
+      size_bytes: 3,
+      uploaded_at: '2026-03-02T10:00:00Z',
+      status: 'available',
+      encryption_meta: { duskfold_role: 'vault_preview', preview_theme: 'dark', node_count: 4 },
+    };
+    renderLobby({
+      listAttachments: async (id) => (listed.push(id), id === pictured ? [picture] : []),
+      getAttachmentDownload: async () => ({
+        download_url: '/api/x',
+        content_type: 'image/webp',
+        name: 'x',
+        encrypted: false,
+        encryption_meta: {},
+      }),
+      downloadUrl: async () => new Uint8Array([1, 2, 3]),
+    });
+    const image = (await screen.findByAltText('Preview of Pictured')) as HTMLImageElement;
+    expect(image.getAttribute('src')).toBe('blob:picture');
+    expect(screen.getByText('4 nodes')).toBeTruthy();
+    expect(listed.sort()).toEqual(['v1', 'v2']);
+
+    fireEvent.click(screen.getAllByRole('button', { name: 'Rename vault' })[1] as HTMLElement);
+    fireEvent.change(screen.getByRole('textbox', { name: 'Vault name' }), { target: { value: 'Renamed' } });
+    fireEvent.click(screen.getByRole('button', { name: 'OK' }));
+    expect(await screen.findByText('Renamed')).toBeTruthy();
+    expect(listed).toHaveLength(2);
+
+    fireEvent.click(screen.getAllByRole('button', { name: 'Delete vault' })[1] as HTMLElement);
+    fireEvent.click(within(await screen.findByRole('dialog')).getByRole('button', { name: 'Delete vault' }));
+    await waitFor(() => expect(listed).toEqual(['v1', 'v2', 'v1']));
+    expect(((await screen.findByAltText('Preview of Pictured')) as HTMLImageElement).getAttribute('src')).toBe(
+      'blob:picture',
+    );
+    vi.unstubAllGlobals();
   });
 
   it('brings the cards of a cleared search back a batch per frame, not all in one', async () => {

@@ -26,7 +26,7 @@ export interface LobbyServices {
 
 export const defaultLobbyServices: LobbyServices = {
   backendFor: (mode) => getVaultBackend(mode),
-  listShares: (id) => attachmentsApi.listShares(id),
+  listShares: (id, options) => attachmentsApi.listShares(id, options),
   listAttachments: (id) => attachmentsApi.listAttachments(id),
   getAttachmentDownload: (id, aid) => attachmentsApi.getAttachmentDownload(id, aid),
   downloadUrl: (url) => attachmentsApi.downloadUrl(url),

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import type { AttachmentRecord, DownloadTicket, ShareRecord } from '../api';
+import type { AttachmentRecord, DownloadTicket } from '../api';
 import { Limiter } from './runLimited';
-import { isActiveShare, startPreviewRun, startShareRun, type PreviewRunDeps } from './previewRun';
+import { startPreviewRun, type PreviewRunDeps } from './previewRun';
 
 function deferred<T>() {
   let resolve!: (value: T) => void;
@@ -101,48 +101,18 @@ describe('preview runs', () => {
     expect(f.made).toHaveLength(2);
   });
 
-  it('serves share lists before the pictures still waiting, never over the gate', async () => {
+  it('never has more readings under way than its gate lets through', async () => {
     const f = fakeDeps();
-    const gate = new Limiter(2);
     const many = Array.from({ length: 7 }, (_, i) => ({ id: `v${i}`, updated_at: 't' }));
-    const first = startPreviewRun(many, 'dark', f.deps, gate);
-    const shares = deferred<ShareRecord[]>();
-    let shareCalls = 0;
-    const second = startShareRun(['s1', 's2'], () => ((shareCalls += 1), shares.promise), gate);
+    const run = startPreviewRun(many, 'dark', f.deps, new Limiter(2));
     await asked(f.lists, 2);
-    expect(shareCalls).toBe(0);
-    // The two pictures in flight end: both share lists take their places.
-    for (const d of f.lists.values()) d.resolve([]);
-    for (let turn = 0; turn < 50 && shareCalls < 2; turn += 1) await Promise.resolve();
-    expect(shareCalls).toBe(2);
     expect(f.lists.size).toBe(2);
-    shares.resolve([
-      { id: 'x', name: 'n', scope: 'map', status: 'active', revoked: false } as ShareRecord,
-      { id: 'y', name: 'n', scope: 'map', status: 'revoked', revoked: false } as ShareRecord,
-    ]);
-    expect(await second.result).toEqual({
-      s1: [expect.objectContaining({ id: 'x' })],
-      s2: [expect.objectContaining({ id: 'x' })],
-    });
     while (f.lists.size < 7) {
       for (const d of f.lists.values()) d.resolve([]);
       await Promise.resolve();
     }
     for (const d of f.lists.values()) d.resolve([]);
-    await first.result;
-    expect(f.peak()).toBeLessThanOrEqual(2);
-  });
-});
-
-describe('live shares', () => {
-  const now = Date.parse('2026-12-16T00:00:00Z');
-  it.each([
-    [{ revoked: false, status: 'available', expires_at: '2026-12-17T00:00:00Z' }, true],
-    [{ revoked: false, status: 'available', expires_at: '2026-12-15T00:00:00Z' }, false],
-    [{ revoked: false, status: 'available', expires_at: null }, true],
-    [{ revoked: true, status: 'available', expires_at: null }, false],
-    [{ revoked: false, status: 'revoked', expires_at: null }, false],
-  ])('%o counts as live: %s', (share, live) => {
-    expect(isActiveShare(share, now)).toBe(live);
+    await run.result;
+    expect(f.peak()).toBe(2);
   });
 });

@@ -1,7 +1,7 @@
 // One reading of the lobby's preview pictures. A run that is cancelled (a
 // newer run, or the page going away) answers nothing and revokes every
 // object URL it made, also those it makes after the cancel.
-import type { AttachmentRecord, DownloadTicket, EncryptionMeta, ShareRecord } from '../api';
+import type { AttachmentRecord, DownloadTicket, EncryptionMeta } from '../api';
 import { findPreviewAttachment, previewStatsOf, type PreviewTheme, type VaultPreviewSnapshot } from '../vaultMeta';
 import { perVaultRequests, runLimited, type Limiter } from './runLimited';
 import { LOBBY_TEXTS } from './messages';
@@ -92,50 +92,6 @@ export function startPreviewRun(
       if (!current) return;
       current = false;
       revokeAll();
-    },
-  };
-}
-
-/** Active share records: not revoked by flag nor by status. */
-export function isActiveShare(
-  share: Pick<ShareRecord, 'revoked' | 'status'> & { expires_at?: string | null },
-  now: number = Date.now(),
-): boolean {
-  if (share.revoked === true || share.status === 'revoked') return false;
-  // An expired share is no longer served, so it is not counted as live.
-  const expires = share.expires_at ? Date.parse(share.expires_at) : NaN;
-  return Number.isNaN(expires) || expires > now;
-}
-
-export interface ShareRun {
-  result: Promise<Record<string, ShareRecord[]> | null>;
-  cancel: () => void;
-}
-
-/** Each vault's active shares; a vault whose list cannot be read counts none. */
-export function startShareRun(
-  vaultIds: readonly string[],
-  listShares: (vaultId: string) => Promise<ShareRecord[]>,
-  gate: Limiter = perVaultRequests,
-): ShareRun {
-  let current = true;
-  // Each list is one small answer that a card's badge and the filter cards
-  // wait on: they go before the pictures still waiting, not behind them.
-  const result = runLimited(vaultIds, gate, listShares, () => current, true).then((settled) => {
-    if (!current) return null;
-    const out: Record<string, ShareRecord[]> = {};
-    vaultIds.forEach((id, i) => {
-      const r = settled[i];
-      const active =
-        r?.status === 'fulfilled' && Array.isArray(r.value) ? r.value.filter((share) => isActiveShare(share)) : [];
-      if (active.length > 0) out[id] = active;
-    });
-    return out;
-  });
-  return {
-    result,
-    cancel: () => {
-      current = false;
     },
   };
 }

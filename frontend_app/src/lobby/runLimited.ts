@@ -1,30 +1,26 @@
-/**
- * A gate that lets at most `limit` tasks run at once, served in the order
- * they asked; `first` tasks (small answers the page waits on, such as share
- * lists) are served before every waiting task that is not.
- */
+/** A gate that lets at most `limit` tasks run at once, served in the order they asked. */
 export class Limiter {
   private running = 0;
-  private readonly waitingFirst: Array<() => void> = [];
   private readonly waiting: Array<() => void> = [];
 
   constructor(readonly limit: number) {}
 
-  async run<R>(task: () => Promise<R>, first = false): Promise<R> {
-    if (this.running >= this.limit) {
-      await new Promise<void>((resolve) => (first ? this.waitingFirst : this.waiting).push(resolve));
-    }
+  async run<R>(task: () => Promise<R>): Promise<R> {
+    if (this.running >= this.limit) await new Promise<void>((resolve) => this.waiting.push(resolve));
     this.running += 1;
     try {
       return await task();
     } finally {
       this.running -= 1;
-      (this.waitingFirst.shift() ?? this.waiting.shift())?.();
+      this.waiting.shift()?.();
     }
   }
 }
 
-/** Per-vault requests (share lists, pictures) never exceed this many at a time, across all runs. */
+/**
+ * The lobby's pictures never have more than this many readings under way, across all runs: each is
+ * a chain of requests (list, ticket, download) and they would otherwise crowd out the page's own.
+ */
 export const PER_VAULT_CONCURRENCY = 6;
 export const perVaultRequests = new Limiter(PER_VAULT_CONCURRENCY);
 
@@ -38,7 +34,6 @@ export async function runLimited<T, R>(
   gate: Limiter,
   work: (item: T) => Promise<R>,
   live: () => boolean = () => true,
-  first = false,
 ): Promise<PromiseSettledResult<R>[]> {
   const dropped = new Error('run cancelled');
   return Promise.allSettled(
@@ -46,7 +41,7 @@ export async function runLimited<T, R>(
       gate.run(async () => {
         if (!live()) throw dropped;
         return work(item);
-      }, first),
+      }),
     ),
   );
 }

@@ -1,8 +1,6 @@
 // The public page of a published map, for anyone, signed in or not.
 import { useEffect, useRef, useState, type ReactElement } from 'react';
-import { wholeByteSize } from '../shared';
-import { copyText } from './copyText';
-import { embedAddress, embedSnippet, pageAddress } from './embedSnippet';
+import { copyText, embedAddress, embedSnippet, pageAddress, wholeByteSize } from '../shared';
 import { PUBLIC_TEXTS } from './messages';
 import { PRODUCT_SITE_URL, reportAddress } from './productSite';
 import { acceptPayload, countNodes, type AcceptedPayload } from './publicPayload';

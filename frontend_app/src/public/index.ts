@@ -2,7 +2,5 @@
 export { PublicMindMapViewer, type PublicMindMapViewerProps } from './PublicMindMapViewer';
 export { PublishedMapPage } from './PublishedMapPage';
 export { publicRouteFromPath, type PublicRoute } from './publicRoute';
-export { embedSnippet, embedAddress, pageAddress, escapeAttribute } from './embedSnippet';
-export { copyText } from './copyText';
 export { countNodes, viewerDocument } from './publicPayload';
 export { applyReaderTheme, initialReaderTheme, useReaderTheme, type ReaderTheme } from './readerTheme';

@@ -2,10 +2,8 @@
 // unpublish, and copying the public addresses.
 import { useState } from 'react';
 import { publicationApi, type AttachmentRecord, type BrandRecord, type PublicationRecord } from '../api';
-import { wholeByteSize, errorText } from '../shared';
+import { copyText, embedSnippet, errorText, wholeByteSize } from '../shared';
 import type { MapDocument } from '../map';
-import { copyText } from '../public/copyText';
-import { embedSnippet } from '../public/embedSnippet';
 import { ConfirmDialog } from '../ui';
 import { PUBLISH_TEXTS } from './messages';
 import { publishableFiles } from './publicationPayload';

@@ -1,6 +1,7 @@
 import { useRef, useState, type FormEvent } from 'react';
 import { useLocation } from 'react-router-dom';
 import { feedbackApi } from '../api';
+import { wholeByteSize } from '../shared';
 import { useAuthStore } from '../shell';
 import { emailValid, FEEDBACK_FILE_LIMIT, routePatternOf, takeFeedbackFiles } from './settingsRules';
 import { ErrorLine, errorText, SettingsSection } from './SettingsSection';
@@ -109,7 +110,7 @@ export function HelpTab({ serviceAccount }: { serviceAccount: boolean }) {
                 <ul className="cbn-settings-files">
                   {files.map((file, index) => (
                     <li key={`${file.name}-${index}`}>
-                      {`${file.name} · ${Math.round(file.size / 1024)} KB`}
+                      {`${file.name} · ${wholeByteSize(file.size)}`}
                       <button
                         type="button"
                         className="cbn-icon-btn"

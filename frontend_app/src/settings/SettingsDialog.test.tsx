@@ -246,4 +246,15 @@ describe('the settings dialog', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Reset to device default' }));
     expect(useInterfaceStore.getState().keyboardLayout).toBeNull();
   });
+
+  it('lists attached feedback files with their sizes in the whole form', () => {
+    openDialog('help');
+    const files = [
+      new File(['x'.repeat(300)], 'note.txt', { type: 'text/plain' }),
+      new File([new Uint8Array(3 * 1024 * 1024)], 'shot.png', { type: 'image/png' }),
+    ];
+    fireEvent.change(screen.getByTestId('feedback-files'), { target: { files } });
+    expect(screen.getByText('note.txt · 300 B')).toBeTruthy();
+    expect(screen.getByText('shot.png · 3 MB')).toBeTruthy();
+  });
 });

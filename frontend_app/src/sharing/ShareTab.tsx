@@ -2,10 +2,9 @@
 // share, list the vault's shares, copy, open and revoke them.
 import { useState } from 'react';
 import { attachmentsApi, type AttachmentRecord, type ShareRecord } from '../api';
-import { wholeByteSize, errorText } from '../shared';
+import { copyText, errorText, wholeByteSize } from '../shared';
 import { generateSharePassphrase, SHARE_PASSPHRASE_MIN_LENGTH } from '../crypto';
 import type { MapDocument } from '../map';
-import { copyText } from '../public/copyText';
 import { ConfirmDialog } from '../ui';
 import { SHARE_TEXTS } from './messages';
 import { createEncryptedShare, DEFAULT_SHARE_FORM, shareFormProblem, type ShareForm } from './shareRoads';

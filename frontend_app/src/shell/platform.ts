@@ -1,9 +1,5 @@
-import type {} from '../desktop/bridgeTypes';
-
-/** True inside the desktop host: its page-bridge object is on the window. */
-export function isDesktopShell(): boolean {
-  return typeof window !== 'undefined' && window.__CBN_DESKTOP__ != null;
-}
+// Straight from its module: the desktop barrel brings the host's commands along.
+export { isDesktopShell } from '../desktop/isDesktopShell';
 
 /** True when the page is shown as an installed web app. */
 export function isInstalledApp(): boolean {

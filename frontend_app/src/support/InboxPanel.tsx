@@ -7,6 +7,7 @@ import {
   type MessageThreadDetail,
   type NotificationItem,
 } from '../api';
+import type { SessionKeys } from '../crypto';
 import { useAuthStore } from '../shell';
 import { ConfirmDialog } from '../ui';
 import { MarkdownComposer } from './MarkdownComposer';
@@ -41,6 +42,28 @@ const T = SUPPORT_TEXTS;
 
 const messageOf = (error: unknown) => errorText(error, String(error));
 
+/** The thread list, each subject and preview opened with its thread's key. */
+async function readThreads(sessionKeys: SessionKeys): Promise<ListedThread[]> {
+  const list = await supportMessagesApi.listThreads('all', THREAD_LIST_LIMIT);
+  return Promise.all(
+    list.map(async (t): Promise<ListedThread> => {
+      try {
+        const key = await openThreadKey(sessionKeys, t.envelope);
+        const [subjectText, preview] = await Promise.all([
+          openMessageText(key, t.subject, T.errors.subjectUnreadable),
+          openMessageText(key, t.preview, ''),
+        ]);
+        key.fill(0);
+        return { ...t, subjectText, previewText: messagePreviewText(preview) };
+      } catch {
+        return { ...t, subjectText: T.errors.subjectUnreadable, previewText: '' };
+      }
+    }),
+  );
+}
+
+const readActivity = () => accountSettingsApi.listNotifications('all', ACTIVITY_LIST_LIMIT);
+
 export interface InboxPanelProps {
   onCountsChanged: () => void;
 }
@@ -57,7 +80,7 @@ export function InboxPanel({ onCountsChanged }: InboxPanelProps) {
   const [draft, setDraft] = useState<Draft | null>(null);
   const [reply, setReply] = useState('');
   const [toDelete, setToDelete] = useState<string | null>(null);
-  const pinned = useRef(pinnedSupportFingerprint()).current;
+  const [pinned] = useState(pinnedSupportFingerprint);
   // Answers that arrive after the panel closed are dropped.
   const live = useRef(true);
   useEffect(() => {
@@ -67,52 +90,49 @@ export function InboxPanel({ onCountsChanged }: InboxPanelProps) {
     };
   }, []);
 
+  // A reading's answer, shown unless the panel has closed meanwhile.
+  const showRead = useCallback(<R,>(read: Promise<R>, show: (value: R) => void): Promise<void> => {
+    return read
+      .then(
+        (value) => {
+          if (live.current) show(value);
+        },
+        (err: unknown) => {
+          if (live.current) setError(messageOf(err));
+        },
+      )
+      .finally(() => {
+        if (live.current) setLoading(false);
+      });
+  }, []);
+
   const loadThreads = useCallback(async () => {
     if (!sessionKeys) return;
     setLoading(true);
     setError('');
-    try {
-      const list = await supportMessagesApi.listThreads('all', THREAD_LIST_LIMIT);
-      const shown = await Promise.all(
-        list.map(async (t): Promise<ListedThread> => {
-          try {
-            const key = await openThreadKey(sessionKeys, t.envelope);
-            const [subjectText, preview] = await Promise.all([
-              openMessageText(key, t.subject, T.errors.subjectUnreadable),
-              openMessageText(key, t.preview, ''),
-            ]);
-            key.fill(0);
-            return { ...t, subjectText, previewText: messagePreviewText(preview) };
-          } catch {
-            return { ...t, subjectText: T.errors.subjectUnreadable, previewText: '' };
-          }
-        }),
-      );
-      if (live.current) setThreads(shown);
-    } catch (err) {
-      if (live.current) setError(messageOf(err));
-    } finally {
-      if (live.current) setLoading(false);
-    }
-  }, [sessionKeys]);
+    await showRead(readThreads(sessionKeys), setThreads);
+  }, [sessionKeys, showRead]);
 
   const loadActivity = useCallback(async () => {
     setLoading(true);
     setError('');
-    try {
-      const items = await accountSettingsApi.listNotifications('all', ACTIVITY_LIST_LIMIT);
-      if (live.current) setActivity(items);
-    } catch (err) {
-      if (live.current) setError(messageOf(err));
-    } finally {
-      if (live.current) setLoading(false);
-    }
-  }, []);
+    await showRead(readActivity(), setActivity);
+  }, [showRead]);
 
+  // A tab read again whenever it is shown (the messages also for new keys): marked loading in that render.
+  const readKey = tab === 'messages' ? sessionKeys : null;
+  const [readFor, setReadFor] = useState<{ tab: Tab; key: typeof readKey } | null>(null);
+  if (readFor?.tab !== tab || readFor.key !== readKey) {
+    setReadFor({ tab, key: readKey });
+    if (tab === 'activity' || readKey) {
+      setLoading(true);
+      setError('');
+    }
+  }
   useEffect(() => {
-    if (tab === 'messages') void loadThreads();
-    else void loadActivity();
-  }, [tab, loadThreads, loadActivity]);
+    if (tab === 'activity') void showRead(readActivity(), setActivity);
+    else if (readKey) void showRead(readThreads(readKey), setThreads);
+  }, [tab, readKey, showRead]);
 
   const closeThread = () => {
     open?.key.fill(0);

@@ -1,35 +1,41 @@
 import { useEffect, useRef, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import '../auth.css';
-import { takeBrowserState } from './browserState';
+import { forgetBrowserState, readBrowserState } from './browserState';
 import { readCallbackFragment } from './callbackFragment';
-import { useFinishFederatedSignIn } from './finishFederatedSignIn';
+import { useFinishFederatedSignIn, type FederatedTokens } from './finishFederatedSignIn';
 import { SSO_MESSAGES } from './ssoMessages';
+
+type Callback = { failure: string } | { failure: null; tokens: FederatedTokens };
+
+/** What the address brought, judged against the sign-in this browser started. */
+function judgeCallback(): Callback {
+  const fragment = readCallbackFragment(window.location.hash);
+  if (!fragment.accessToken || !fragment.refreshToken) return { failure: SSO_MESSAGES.notCompleted };
+  // Only the sign-in this browser started may end here.
+  const expected = readBrowserState();
+  if (expected === null || fragment.state !== expected) return { failure: SSO_MESSAGES.foreignCallback };
+  return {
+    failure: null,
+    tokens: { accessToken: fragment.accessToken, refreshToken: fragment.refreshToken, enrol: fragment.enrol },
+  };
+}
 
 export default function OidcCallbackPage() {
   const navigate = useNavigate();
   const finish = useFinishFederatedSignIn();
-  const [failure, setFailure] = useState<string | null>(null);
+  const [callback] = useState(judgeCallback);
   const ran = useRef(false);
 
   useEffect(() => {
     if (ran.current) return;
     ran.current = true;
-    const fragment = readCallbackFragment(window.location.hash);
-    // The tokens leave the address bar and the history before anything else.
+    // The tokens leave the address bar and the history before anything else happens.
     window.history.replaceState(window.history.state, '', window.location.pathname);
-    const expected = takeBrowserState();
-    if (!fragment.accessToken || !fragment.refreshToken) {
-      setFailure(SSO_MESSAGES.notCompleted);
-      return;
-    }
-    // Only the sign-in this browser started may end here.
-    if (expected === null || fragment.state !== expected) {
-      setFailure(SSO_MESSAGES.foreignCallback);
-      return;
-    }
-    void finish({ accessToken: fragment.accessToken, refreshToken: fragment.refreshToken, enrol: fragment.enrol });
-  }, [finish]);
+    forgetBrowserState();
+    if (callback.failure === null) void finish(callback.tokens);
+  }, [callback, finish]);
+  const { failure } = callback;
 
   return (
     <div className="cbn-auth-page">

@@ -19,13 +19,20 @@ export function rememberBrowserState(state: string): void {
   }
 }
 
-/** The state this browser is waiting for, removed so a second callback cannot reuse it. */
-export function takeBrowserState(): string | null {
+/** The state this browser is waiting for, if any. */
+export function readBrowserState(): string | null {
   try {
-    const state = sessionStorage.getItem(SSO_STATE_KEY);
-    sessionStorage.removeItem(SSO_STATE_KEY);
-    return state;
+    return sessionStorage.getItem(SSO_STATE_KEY);
   } catch {
     return null;
+  }
+}
+
+/** Removes the state, so that a second callback cannot reuse it. */
+export function forgetBrowserState(): void {
+  try {
+    sessionStorage.removeItem(SSO_STATE_KEY);
+  } catch {
+    // Nothing was stored, then.
   }
 }

@@ -1,8 +1,11 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { apiClient } from '../../api';
+import { json, stubFetch } from '../../api/testing/stubFetch';
 import type { SessionKeys } from '../../crypto';
 import { previewMemoryCache } from '../previewMemoryCache';
 import { onSignOut } from '../signOutHooks';
-import { AUTH_STORE_KEY, createAuthStore } from './authStore';
+import { AUTH_STORE_KEY, createAuthStore, useAuthStore } from './authStore';
+import { useModeStore } from './modeStore';
 
 const keys: SessionKeys = {
   masterKey: new Uint8Array([1]),
@@ -79,5 +82,43 @@ describe('AuthStore', () => {
     remove();
     createAuthStore().getState().logout();
     expect(runs).toBe(0);
+  });
+});
+
+describe('the auth store as the service client session', () => {
+  beforeEach(() => {
+    useAuthStore.setState({ accessToken: 'old', refreshToken: 'r1', username: 'ada', sessionKeys: null });
+    useModeStore.setState({ mode: null });
+  });
+  afterEach(() => vi.unstubAllGlobals());
+
+  it.each([
+    {
+      name: 'sends its token and keeps the renewed one',
+      mode: null,
+      replies: [json(401, {}), json(200, { access_token: 'new' }), json(200, [])],
+      tokens: ['Bearer old', null, 'Bearer new'],
+      after: { accessToken: 'new', refreshToken: 'r1', username: 'ada' },
+    },
+    {
+      name: 'is signed out when the service refuses the renewal',
+      mode: null,
+      replies: [json(401, {}), json(401, {})],
+      tokens: ['Bearer old', null],
+      after: { accessToken: null, refreshToken: null, username: null },
+    },
+    {
+      name: 'renews nothing for a local profile',
+      mode: 'local' as const,
+      replies: [json(401, { error: 'No session' })],
+      tokens: ['Bearer old'],
+      after: { accessToken: 'old', refreshToken: 'r1', username: 'ada' },
+    },
+  ])('$name', async ({ mode, replies, tokens, after }) => {
+    useModeStore.setState({ mode });
+    const { seen } = stubFetch(...replies);
+    await apiClient.get('/mindmaps').catch(() => undefined);
+    expect(seen.map((r) => r.headers.get('Authorization'))).toEqual(tokens);
+    expect(useAuthStore.getState()).toMatchObject(after);
   });
 });

@@ -1,7 +1,9 @@
+import { setApiSession } from '../../api';
 import type { SessionKeys } from '../../crypto';
 import { previewMemoryCache } from '../previewMemoryCache';
 import { runSignOutHooks } from '../signOutHooks';
 import { AUTH_STORE_KEY } from '../storageKeys';
+import { useModeStore } from './modeStore';
 import { createPersistedStore } from './persistedStore';
 
 export { AUTH_STORE_KEY };
@@ -44,3 +46,14 @@ export function createAuthStore() {
 }
 
 export const useAuthStore = createAuthStore();
+
+// The service client speaks for this store's session: it sends its token,
+// renews into it, and signs it out when the service refuses a renewal. A
+// local profile has no service session to renew.
+setApiSession({
+  accessToken: () => useAuthStore.getState().accessToken,
+  refreshToken: () => useAuthStore.getState().refreshToken,
+  setAccessToken: (token) => useAuthStore.getState().setAccessToken(token),
+  renews: () => useModeStore.getState().mode !== 'local',
+  end: () => useAuthStore.getState().logout(),
+});

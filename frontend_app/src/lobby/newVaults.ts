@@ -1,5 +1,6 @@
-// Making vaults from the lobby: a map, a board, or a map read from a file.
-// Each seals its title and content on this machine before anything leaves it.
+// The lobby's new vaults: a map, a board, or a map read from a file, each
+// made through the sealed creation road of vaultRoads/, which seals the
+// title and content on this machine before anything leaves it.
 import { encryptJsonDocument, encryptTree, type SessionKeys } from '../crypto';
 import { newBoardDocument } from '../boards';
 import { DEFAULT_IMAGE_SIZES, DEFAULT_VIEW_STATE, ROOT_ID, type MapDocument, type MapNode } from '../map';
@@ -7,7 +8,7 @@ import { createSealedVault } from '../vaultRoads';
 import type { VaultBackend } from '../vaults';
 import { BOARD_LABEL } from '../vaultMeta';
 
-export interface VaultRoadDeps {
+export interface NewVaultDeps {
   backend: Pick<VaultBackend, 'createVault' | 'uploadBlob' | 'getVault' | 'updateMeta' | 'deleteVault'>;
   keys: SessionKeys;
   localMode: boolean;
@@ -42,7 +43,7 @@ export function blankRoot(text: string): MapNode {
   };
 }
 
-async function createMapFromRoot(deps: VaultRoadDeps, title: string, root: MapNode): Promise<string> {
+async function createMapFromRoot(deps: NewVaultDeps, title: string, root: MapNode): Promise<string> {
   const document = newMapDocument(root);
   const id = await createSealedVault(deps, title, (dek) => encryptTree(document, dek));
   if (deps.localMode) {
@@ -53,13 +54,13 @@ async function createMapFromRoot(deps: VaultRoadDeps, title: string, root: MapNo
 }
 
 /** Answers the new vault's id; the name must be non-empty once trimmed. */
-export async function createMapVault(deps: VaultRoadDeps, name: string): Promise<string> {
+export async function createMapVault(deps: NewVaultDeps, name: string): Promise<string> {
   const title = name.trim();
   if (title === '') throw new Error('A vault needs a name');
   return createMapFromRoot(deps, title, blankRoot(title));
 }
 
-export async function createBoardVault(deps: VaultRoadDeps, name: string): Promise<string> {
+export async function createBoardVault(deps: NewVaultDeps, name: string): Promise<string> {
   const title = name.trim();
   if (title === '') throw new Error('A board needs a name');
   return createSealedVault(
@@ -74,6 +75,6 @@ export async function createBoardVault(deps: VaultRoadDeps, name: string): Promi
   );
 }
 
-export async function importMapVault(deps: VaultRoadDeps, title: string, root: MapNode): Promise<string> {
+export async function importMapVault(deps: NewVaultDeps, title: string, root: MapNode): Promise<string> {
   return createMapFromRoot(deps, title, { ...root, id: ROOT_ID });
 }
