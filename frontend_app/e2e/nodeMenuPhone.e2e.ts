@@ -602,9 +602,11 @@ describe('phone layout on the editor page at 390x844', () => {
       await version(page, 'v3');
       expect(await texts()).toContain('Maps');
       // The browser's back while the sheet is open: nothing is left to save, so it goes straight to the lobby.
+      // The autosave meanwhile finds the map it would store already stored (v3), and writes no version.
       await bar(page).locator('[data-label="Add"]').click();
       await sheetFocused(page);
-      await version(page, 'v4');
+      await page.waitForFunction(() => !document.querySelector('.mm-mobile-topbar .mm-save-btn--dirty'));
+      expect(await page.locator('.mm-mobile-topbar__version').textContent()).toBe('v3');
       await page.goBack();
       await page.getByRole('heading', { name: 'Your Vaults' }).waitFor();
       expect(await texts()).not.toContain('');

@@ -392,6 +392,46 @@ describe('MapEditor manual save', () => {
     expect(onSave).toHaveBeenCalledTimes(1);
   });
 
+  it('writes no version whose map is the one stored: a node added and dropped unnamed, edits taken back', async () => {
+    const onSave = vi.fn().mockResolvedValue(true);
+    const { view, pending } = mount(onSave);
+    const wait = (ms: number) =>
+      act(async () => {
+        await vi.advanceTimersByTimeAsync(ms);
+      });
+    const saved = () => onSave.mock.calls.map((c) => texts((c[0] as MapDocument).root));
+    // The autosave falls due while the new node's field is open: it stores the map without that node.
+    key('Tab');
+    await settle();
+    await wait(2000);
+    expect(document.querySelector('textarea.mm-edit-textarea')).not.toBeNull();
+    expect(saved()).toEqual([['One']]);
+    // Escape takes the node away: the map is the stored one again.
+    key('Escape');
+    await wait(5000);
+    // Renamed and named back before the save falls due.
+    await rename(view.container, 'Changed');
+    await rename(view.container, 'One');
+    await wait(5000);
+    expect(saved()).toEqual([['One']]);
+    expect(pending.at(-1)).toBe(false);
+
+    // A real change is stored, and so is taking it back by undo.
+    await rename(view.container, 'Changed');
+    await wait(1000);
+    key('z', { ctrlKey: true });
+    await wait(1000);
+    expect(saved()).toEqual([['One'], ['Changed'], ['One']]);
+    // Ctrl+S over an edit taken back says there is nothing to store.
+    await rename(view.container, 'Again');
+    await rename(view.container, 'One');
+    key('s', { ctrlKey: true });
+    await settle();
+    expect(saved()).toHaveLength(3);
+    expect(view.container.querySelector('.mm-save-status')!.textContent).toBe('All changes saved');
+    expect(pending.at(-1)).toBe(false);
+  });
+
   it('stores an older version loaded for restoring', async () => {
     const onSave = vi.fn().mockResolvedValue(true);
     mount(onSave, { save: { initialIsStored: false } });

@@ -1,10 +1,11 @@
 // When the board page writes: the one scheduler of vault saves, with the
 // board's own wait after a change (two seconds), the user's autosave
-// setting, and Ctrl or Cmd + S anywhere on the page.
+// setting, and Ctrl or Cmd + S anywhere on the page. A save of the board the
+// vault already holds writes nothing.
 import { useCallback, useEffect, useReducer, useState } from 'react';
 import { useLatest } from '../../shared';
 import { useThemeStore } from '../../shell';
-import { SaveScheduler } from '../../vaultRoads';
+import { sameContent, SaveScheduler } from '../../vaultRoads';
 import type { BoardDocument } from '../boardDocument';
 import { SAVE_DELAY_MS } from './messages';
 
@@ -35,10 +36,22 @@ export interface BoardSave {
 class BoardWork {
   document: BoardDocument | null = null;
   revision = 0;
+  /**
+   * The board the vault holds as of the opening or the last stored save;
+   * null when that is not this board (an older version loaded). A press on
+   * a card that leaves it in place is reported as a change, and storing it
+   * would only add an identical version.
+   */
+  held: BoardDocument | null = null;
 
   change(document: BoardDocument): void {
     this.document = document;
     this.revision += 1;
+  }
+
+  open(document: BoardDocument, stored: boolean): void {
+    this.change(document);
+    this.held = stored ? document : null;
   }
 }
 
@@ -58,9 +71,11 @@ export function useBoardSave(
       mode,
       // Called from events and timers only, never while rendering.
       save: async () => {
-        if (!work.document) return true;
+        const document = work.document;
+        if (!document || (work.held && sameContent(document, work.held))) return true;
         try {
-          await road.current.write(work.document);
+          await road.current.write(document);
+          work.held = document;
           return true;
         } catch (error) {
           road.current.failed(error);
@@ -110,7 +125,7 @@ export function useBoardSave(
   const saveNow = useCallback(() => scheduler.saveNow(), [scheduler]);
   const opened = useCallback(
     (document: BoardDocument, stored: boolean) => {
-      work.change(document);
+      work.open(document, stored);
       scheduler.markOpened(stored);
     },
     [work, scheduler],

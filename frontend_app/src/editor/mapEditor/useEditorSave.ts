@@ -1,10 +1,10 @@
 // The editor's save trigger and autosave: the one scheduler of vault saves,
-// fed with the session's document revision and the title, and the short
-// notice when a save has nothing to store.
+// fed with the session's document revision and the title; a save of the map
+// the vault already holds writes nothing, and the short notice says so.
 import { useCallback, useEffect, useImperativeHandle, useReducer, useRef, useState } from 'react';
-import type { MapEditorSession } from '../../map';
+import type { MapDocument, MapEditorSession } from '../../map';
 import { useThemeStore } from '../../shell';
-import { SaveScheduler } from '../../vaultRoads';
+import { sameContent, SaveScheduler } from '../../vaultRoads';
 import { SAVE_TIP } from '../toolbar';
 import { SAVED_MESSAGE_MS } from '../page/messages';
 import { editorDocument } from './editorDocument';
@@ -23,6 +23,11 @@ export interface EditorSaveControl {
   notice: string | null;
 }
 
+/** The map's own content; the view stored with it (pan, zoom, selection) is no change to save. */
+function sameMap(a: MapDocument, b: MapDocument): boolean {
+  return a.version === b.version && sameContent(a.image_sizes, b.image_sizes) && sameContent(a.root, b.root);
+}
+
 export function useEditorSave(
   session: MapEditorSession,
   editing: () => EditingState | null,
@@ -32,21 +37,33 @@ export function useEditorSave(
   const autosaveMode = useThemeStore((s) => s.autosaveMode);
   const mode = props.save.autosaveBlocked ? 'never' : autosaveMode;
   const [, redraw] = useReducer((n: number) => n + 1, 0);
-  const [scheduler] = useState(() => {
+  const [{ scheduler, lastSave }] = useState(() => {
+    const stored = props.save.initialIsStored !== false;
+    // The map the vault holds as of the opening or the last stored save;
+    // null when that is not known to be this map (an older version loaded,
+    // content that could not be read).
+    let held =
+      stored && !props.save.autosaveBlocked ? editorDocument(session, props.externalNodeAttachments, null) : null;
+    const last = { skipped: false };
     const made = new SaveScheduler({
       revision: () => session.documentRevision,
       changeDelayMs: CHANGE_DELAY_MS,
       mode,
       // Called from events and timers only, never while rendering.
-      save: () => {
+      save: async () => {
         const now = latest.current;
         const document = editorDocument(session, now.externalNodeAttachments, editing());
-        return now.save.onSave(document, now.title.text);
+        // An edit taken back, or a node added and dropped unnamed: nothing new to store.
+        last.skipped = !now.title.changed && held !== null && sameMap(document, held);
+        if (last.skipped) return true;
+        const ok = await now.save.onSave(document, now.title.text);
+        if (ok) held = document;
+        return ok;
       },
       onState: redraw,
     });
-    made.markOpened(props.save.initialIsStored !== false);
-    return made;
+    made.markOpened(stored);
+    return { scheduler: made, lastSave: last };
   });
   useEffect(() => {
     scheduler.start();
@@ -87,8 +104,11 @@ export function useEditorSave(
   const saveNow = useCallback(() => {
     // Storing the same content again would only push older versions out of the version limit.
     if (!scheduler.needsSave) flashNotice(SAVE_TIP.clean);
-    else void scheduler.saveNow();
-  }, [scheduler, flashNotice]);
+    else
+      void scheduler.saveNow().then((stored) => {
+        if (stored && lastSave.skipped) flashNotice(SAVE_TIP.clean);
+      });
+  }, [scheduler, lastSave, flashNotice]);
 
   useImperativeHandle(
     props.handle,
