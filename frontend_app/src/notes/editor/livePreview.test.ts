@@ -12,12 +12,16 @@ afterEach(() => {
 });
 
 function editor(doc: string, cursor: number, resolve: (url: string) => string | null = () => null): EditorView {
-  const state = EditorState.create({
+  const created = EditorState.create({
     doc,
     selection: EditorSelection.cursor(cursor),
     extensions: [markdown({ base: markdownLanguage }), notesLivePreview(() => resolve)],
   });
-  ensureSyntaxTree(state, state.doc.length, 5000);
+  // The state keeps the tree it was made with; only the next transaction
+  // takes up what ensureSyntaxTree parsed. On a busy machine the first
+  // 20 ms of parsing can stop short of the whole note.
+  ensureSyntaxTree(created, created.doc.length, 5000);
+  const state = created.update({}).state;
   view = new EditorView({ state, parent: document.body });
   return view;
 }
