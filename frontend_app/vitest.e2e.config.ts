@@ -21,9 +21,9 @@ export default defineConfig({
     globalSetup: ['e2e/harness/globalSetup.ts'],
     // Bounds for a hung test only: every wait inside is for an event, and a
     // busy two-core machine can be several times slower than a quiet one.
-    testTimeout: 240_000,
-    hookTimeout: 240_000,
-    expect: { poll: { timeout: 120_000 } },
+    testTimeout: 480_000,
+    hookTimeout: 480_000,
+    expect: { poll: { timeout: 240_000 } },
     fileParallelism: true,
     maxWorkers: workers,
     env: { TZ: 'UTC' },

@@ -14,7 +14,7 @@ import {
   storedDocument,
   type EditorAccount,
 } from './fixtures/editorAccount';
-import { launchBrowser } from './harness/browser';
+import { launchBrowser, toastShown } from './harness/browser';
 import { startService, type RunningService } from './harness/service';
 
 let service: RunningService;
@@ -213,7 +213,7 @@ describe('node files and exports in the browser', () => {
       await page.evaluate(() => (window.__cancelNextSave = false));
       await page.click('button[data-label="Export"]');
       await page.getByRole('menuitem', { name: 'Markdown (.md)' }).click();
-      await page.locator('.mm-shortcut-toast', { hasText: '/home/u/Résumé-v1.md' }).waitFor();
+      await toastShown(page, '/home/u/Résumé-v1.md');
 
       const sent = await page.evaluate(() => window.__exports!);
       const name = Buffer.from(sent[1]!.fileName ?? '', 'base64').toString('utf8');

@@ -12,7 +12,7 @@ import {
   storedDocument,
   type EditorAccount,
 } from './fixtures/editorAccount';
-import { launchBrowser } from './harness/browser';
+import { launchBrowser, toastShown } from './harness/browser';
 import { startService, type RunningService } from './harness/service';
 import { seedStorage, signedInState, storedState, type StoredItem } from './fixtures/signedIn';
 
@@ -80,7 +80,7 @@ describe('editor keys on the editor page', () => {
       await page.keyboard.press('Escape');
 
       await page.keyboard.press('Control+s');
-      await page.locator('.mm-shortcut-toast', { hasText: 'Save' }).waitFor();
+      await toastShown(page, 'Save');
       await page.keyboard.press('F1');
       await page.locator('.mm-shortcuts-panel').waitFor();
       await shot(page, 'editor-keys-saved');

@@ -21,7 +21,7 @@ import {
   registerEditorAccount,
   type EditorAccount,
 } from './fixtures/editorAccount';
-import { launchBrowser } from './harness/browser';
+import { launchBrowser, toastShown } from './harness/browser';
 import { startService, type RunningService } from './harness/service';
 
 const hasPoppler = existsSync('/usr/bin/pdftoppm') && existsSync('/usr/bin/pdfinfo');
@@ -110,7 +110,7 @@ async function exportAs(
   }
   await page.waitForFunction((n) => window.__saved!.length > n, before);
   const saved = await page.evaluate((n) => window.__saved![n]!, before);
-  await page.locator('.mm-shortcut-toast', { hasText: `/home/u/${saved.fileName}` }).waitFor();
+  await toastShown(page, `/home/u/${saved.fileName}`);
   return { bytes: Buffer.from(saved.bytes), fileName: saved.fileName };
 }
 

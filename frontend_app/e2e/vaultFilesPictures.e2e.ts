@@ -13,7 +13,7 @@ import {
   storedDocument,
   type EditorAccount,
 } from './fixtures/editorAccount';
-import { CHROMIUM_FLAGS, launchBrowser } from './harness/browser';
+import { CHROMIUM_FLAGS, launchBrowser, toastShown } from './harness/browser';
 import { startService, type RunningService } from './harness/service';
 
 let service: RunningService;
@@ -242,7 +242,7 @@ describe('node pictures', () => {
       const red = await pngBytes(page, 300, 200, '#dc2626');
       await page.locator('g[data-node="n1"]').first().click();
       await pasteFile(page, 'clip.png', red);
-      await page.locator('.mm-shortcut-toast', { hasText: 'Image added to node' }).waitFor();
+      await toastShown(page, 'Image added to node');
       await page.locator('g[data-node="n1"] image.mm-node-image').waitFor();
 
       const [a, b] = [await pngBytes(page, 40, 40, '#16a34a'), await pngBytes(page, 50, 30, '#9333ea')];
@@ -250,7 +250,7 @@ describe('node pictures', () => {
         { name: 'one.png', bytes: a },
         { name: 'two.png', bytes: b },
       ]);
-      await page.locator('.mm-shortcut-toast', { hasText: '2 encrypted files attached' }).waitFor();
+      await toastShown(page, '2 encrypted files attached');
       await page.locator('.mm-save-status__ok', { hasText: 'Saved' }).waitFor();
 
       const stored = (await storedDocument(account.keys, id)).document.root;
@@ -294,7 +294,7 @@ describe('voice notes', () => {
       await sheet.locator('audio').waitFor();
       await sheet.getByPlaceholder('Name this recording…').fill('Standup');
       await sheet.getByPlaceholder('Name this recording…').press('Enter');
-      await page.locator('.mm-shortcut-toast', { hasText: '1 encrypted file attached' }).waitFor();
+      await toastShown(page, '1 encrypted file attached');
 
       const record = (await attachmentsApi.listAttachments(id)).find((r) => r.name === 'Standup.webm');
       expect(record).toMatchObject({ node_id: 'n1', status: 'available' });

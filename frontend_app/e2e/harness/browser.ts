@@ -27,7 +27,35 @@ export const CHROMIUM_FLAGS = [
  * two-core machine. Every wait in these tests is for an event, so the only
  * bound is one that catches a hang, well inside the test's time-out.
  */
-export const HANG_BOUND_MS = 120_000;
+export const HANG_BOUND_MS = 240_000;
+
+declare global {
+  interface Window {
+    __cbnToasts?: string[];
+  }
+}
+
+/**
+ * Keeps the text of every editor toast the page shows. A toast leaves after
+ * a few seconds, and on a busy machine the test's next look can come later
+ * than that; `toastShown` waits on this record instead of the screen.
+ */
+function recordToasts(): void {
+  if (window.__cbnToasts) return;
+  const seen: string[] = (window.__cbnToasts = []);
+  const look = () => {
+    for (const toast of document.querySelectorAll('.mm-shortcut-toast')) {
+      const text = toast.textContent ?? '';
+      if (seen[seen.length - 1] !== text) seen.push(text);
+    }
+  };
+  new MutationObserver(look).observe(document, { childList: true, subtree: true, characterData: true });
+}
+
+/** Resolves once the page has shown a toast containing `text`, whether or not it is still on screen. */
+export async function toastShown(page: Page, text: string): Promise<void> {
+  await page.waitForFunction((wanted) => (window.__cbnToasts ?? []).some((t) => t.includes(wanted)), text);
+}
 
 function boundOnlyHangs(browser: Browser): Browser {
   const newContext = browser.newContext.bind(browser);
@@ -35,11 +63,13 @@ function boundOnlyHangs(browser: Browser): Browser {
     const context = await newContext(options);
     context.setDefaultTimeout(HANG_BOUND_MS);
     context.setDefaultNavigationTimeout(HANG_BOUND_MS);
+    await context.addInitScript(recordToasts);
     return context;
   };
   const newPage = browser.newPage.bind(browser);
   browser.newPage = async (options) => {
     const page = await newPage(options);
+    await page.addInitScript(recordToasts);
     page.setDefaultTimeout(HANG_BOUND_MS);
     page.setDefaultNavigationTimeout(HANG_BOUND_MS);
     return page;
@@ -73,6 +103,7 @@ export async function launchPersistent(
   });
   context.setDefaultTimeout(HANG_BOUND_MS);
   context.setDefaultNavigationTimeout(HANG_BOUND_MS);
+  await context.addInitScript(recordToasts);
   return {
     context,
     close: async () => {
