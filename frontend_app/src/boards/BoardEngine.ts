@@ -265,6 +265,8 @@ export class BoardEngine {
       },
       layers.split(),
     );
+    // After a new zoom the pictures are painted a band a frame.
+    if (this.cache.unfinished) this.invalidate();
     this.ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
     this.onDrawUI?.(this.ctx, cam);
   }
