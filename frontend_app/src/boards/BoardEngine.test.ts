@@ -222,8 +222,9 @@ describe('the cached pictures of a board', () => {
     const band = 600 / SHARPEN_BANDS;
     const reach = { x: Math.floor(800 * 0.25), y: Math.floor(600 * 0.25) };
     expect(clips()).toEqual([[reach.x, reach.y, 800, band]]);
-    // the old pictures stretched (kept as the stand-in), then the stand-in and the two new pictures at the screen's scale
-    expect(copies(first).map((c) => c.args.length)).toEqual([5, 5, 3, 3, 3]);
+    // the old pictures stretched (kept as the stand-in), then the stand-in below the band and the two new pictures at the screen's scale
+    expect(copies(first).map((c) => c.args.length)).toEqual([5, 5, 9, 3, 3]);
+    expect(copies(first)[2]!.args.slice(1)).toEqual([0, band, 800, 600 - band, 0, band, 800, 600 - band]);
     const rest = frame();
     expect(rest.ran).toBe(SHARPEN_BANDS - 1);
     expect(clips()).toEqual(Array.from({ length: SHARPEN_BANDS }, (_, i) => [reach.x, reach.y + i * band, 800, band]));

@@ -143,6 +143,11 @@ export class RasterLayer {
     return k <= STRETCH_LIMIT && k >= 1 / STRETCH_LIMIT;
   }
 
+  /** Its canvas, while it holds a picture. */
+  canvasOf(): LayerCanvas | null {
+    return this.painted ? this.canvas : null;
+  }
+
   /** Takes `source`'s pixels, put at the layer's top-left corner, in place of its own. */
   copyFrom(source: LayerCanvas | HTMLCanvasElement): void {
     const ctx = this.ctx;

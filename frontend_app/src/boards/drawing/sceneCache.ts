@@ -361,6 +361,16 @@ export class SceneCache {
   /** The stand-in where the pictures are not painted yet. */
   private drawStandIn(ctx: CanvasRenderingContext2D, frame: CacheFrame): void {
     const hole = this.under.filledPlacement(frame.now);
+    const at = this.standIn.placement(frame.now);
+    const screen = { x: 0, y: 0, width: frame.width, height: frame.height };
+    const inside = hole ? overlap(hole, screen) : null;
+    const canvas = this.standIn.canvasOf();
+    if (canvas && at && at.x === 0 && at.y === 0 && at.width === frame.width && inside) {
+      // At its own mapping: the parts around the painted band, copied as they are (a clip path costs a mask).
+      for (const p of around(screen, inside))
+        ctx.drawImage(canvas, p.x, p.y, p.width, p.height, p.x, p.y, p.width, p.height);
+      return;
+    }
     ctx.save();
     if (hole) {
       ctx.beginPath();
