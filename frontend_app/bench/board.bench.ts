@@ -104,6 +104,8 @@ const WORK = `({ kind, frames }) => {
     else if (kind === 'zoom') engine.setView(engine.camera.x, engine.camera.y, engine.camera.zoom * (i % 2 ? 1 / 1.01 : 1.01));
     else item.selected = !item.selected;
     times.push(frame());
+    // After a new zoom the pictures are painted over the next frames: each is a frame's work.
+    if (kind === 'zoom') while (engine.layerPainting) times.push(frame());
   }
   if (kind === 'drag') at(c.x, c.y, 'mouseup', 0);
   item.selected = false;
@@ -197,11 +199,11 @@ it(`board frame times and idle cost with ${ITEMS} items`, async () => {
         `  whole board shown, dragging a card     ${q(wholeWork.drag)}   (goal under ${GOAL})`,
         `  whole board shown, panning             ${q(wholeWork.pan)}   (goal under ${GOAL})`,
         `  whole board shown, a card selected     ${q(wholeWork.change)}   (goal under ${GOAL}; painted again where it lies)`,
-        `  whole board shown, a new zoom          ${q(wholeWork.zoom)}   (the pictures painted whole, once the zoom rests)`,
+        `  whole board shown, a new zoom          ${q(wholeWork.zoom)}   (frames until the pictures are sharp again; goal under ${GOAL})`,
         `  zoom 0.6, drawn directly               ${q(readableWork.direct)}   (every frame before the cached pictures)`,
         `  zoom 0.6, dragging a card              ${q(readableWork.drag)}   (goal under ${GOAL})`,
         `  zoom 0.6, a card selected              ${q(readableWork.change)}   (goal under ${GOAL}; painted again where it lies)`,
-        `  zoom 0.6, a new zoom                   ${q(readableWork.zoom)}   (the pictures painted whole, once the zoom rests)`,
+        `  zoom 0.6, a new zoom                   ${q(readableWork.zoom)}   (frames until the pictures are sharp again; goal under ${GOAL})`,
         `  idle for ${IDLE_MS / 1000} s                          ${draws1 - draws0} frames drawn, ${((task1 - task0) * 1000).toFixed(0)} ms of main-thread tasks   (goal: near zero draws)`,
       ].join('\n'),
     );

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { BoardController } from './BoardController';
 import { BoardEngine, LAYER_BUDGET, type FrameScheduler } from './BoardEngine';
 import { BoardScene } from './BoardScene';
+import { SHARPEN_BANDS } from './drawing/sceneCache';
 import type { BoardItem } from './items';
 import { fakeContext, type FakeContext } from './test/fakeContext';
 
@@ -37,6 +38,7 @@ function manualFrames() {
     request: (cb) => waiting.push(cb),
     cancel: () => {},
   };
+  const runOne = () => void waiting.shift()?.();
   const runAll = () => {
     let n = 0;
     while (waiting.length > 0 && n < 10_000) {
@@ -45,7 +47,7 @@ function manualFrames() {
     }
     return n;
   };
-  return { frames, runAll };
+  return { frames, runAll, runOne };
 }
 
 function setUp(size = { width: 800, height: 600 }) {
@@ -55,7 +57,7 @@ function setUp(size = { width: 800, height: 600 }) {
   const canvas = document.createElement('canvas');
   host.append(canvas);
   document.body.append(host);
-  const { frames, runAll } = manualFrames();
+  const { frames, runAll, runOne } = manualFrames();
   const engine = new BoardEngine(canvas, false, { frames, dpr: 1 });
   const scene = new BoardScene({ onPicture: () => engine.invalidate(), random: () => 0 });
   scene.loadData({
@@ -81,7 +83,13 @@ function setUp(size = { width: 800, height: 600 }) {
     canvas.dispatchEvent(
       new MouseEvent(type, { bubbles: true, clientX: x, clientY: y, button: 0, buttons: type === 'mouseup' ? 0 : 1 }),
     );
-  return { engine, scene, controller, frame, mouse, screen };
+  /** What the screen drew in the next frame alone. */
+  const oneFrame = () => {
+    screen.calls.length = 0;
+    runOne();
+    return [...screen.calls];
+  };
+  return { engine, scene, controller, frame, oneFrame, mouse, screen };
 }
 
 const copies = (calls: { name: string; args: unknown[] }[]) => calls.filter((c) => c.name === 'drawImage');
@@ -202,6 +210,49 @@ describe('the cached pictures of a board', () => {
     expect(last.args).toHaveLength(3);
     const stretched = copies(calls).filter((c) => c.args.length === 5);
     expect(stretched.length).toBeGreaterThan(ran);
+  });
+
+  it('after a new zoom at rest, keep the screen as it was as a stand-in and paint a band of it a frame', () => {
+    const { engine, frame, oneFrame } = setUp();
+    const over = [...contexts.values()][2]!;
+    const clips = () => over.calls.filter((c) => c.name === 'rect').map((c) => c.args);
+    over.calls.length = 0;
+    engine.setView(100, 100, 1.25);
+    const first = oneFrame();
+    const band = 600 / SHARPEN_BANDS;
+    const reach = { x: Math.floor(800 * 0.25), y: Math.floor(600 * 0.25) };
+    expect(clips()).toEqual([[reach.x, reach.y, 800, band]]);
+    // the old pictures stretched (kept as the stand-in), then the stand-in below the band and the two new pictures at the screen's scale
+    expect(copies(first).map((c) => c.args.length)).toEqual([5, 5, 9, 3, 3]);
+    expect(copies(first)[2]!.args.slice(1)).toEqual([0, band, 800, 600 - band, 0, band, 800, 600 - band]);
+    const rest = frame();
+    expect(rest.ran).toBe(SHARPEN_BANDS - 1);
+    expect(clips()).toEqual(Array.from({ length: SHARPEN_BANDS }, (_, i) => [reach.x, reach.y + i * band, 800, band]));
+    expect(engine.layerPaints).toEqual({ whole: 2, patched: 0 });
+    // Sharp: the stand-in is gone; idle, nothing more is drawn.
+    engine.invalidate();
+    expect(copies(frame().calls)).toHaveLength(2);
+    expect(frame().ran).toBe(0);
+
+    // A pan in the middle of it has the rest of the screen painted at once (here, as it is most of it, whole).
+    engine.setView(100, 100, 1.5);
+    oneFrame();
+    over.calls.length = 0;
+    engine.camera.x += 10;
+    engine.invalidate();
+    const panned = frame();
+    expect(panned.ran).toBe(1);
+    expect(copies(panned.calls)).toHaveLength(2);
+    const painted = clips().reduce((sum, r) => sum + (r[2] as number) * (r[3] as number), 0);
+    expect(painted).toBeGreaterThanOrEqual(800 * 600 - 800 * band);
+
+    // A texture's pattern painted in bands shows its seams: with one, a new zoom paints the screen whole.
+    engine.background = { type: 'texture', id: 'cork' };
+    frame();
+    over.calls.length = 0;
+    engine.setView(100, 100, 1.25);
+    expect(frame().ran).toBe(1);
+    expect(clips()).toEqual([[reach.x, reach.y, 800, 600]]);
   });
 
   it('are not kept for a screen too large for their budget: the scene is drawn straight onto the screen', () => {

@@ -155,6 +155,11 @@ export class BoardEngine {
     return { whole: this.cache.paints, patched: this.cache.patches };
   }
 
+  /** Whether the cached pictures are still being painted a band a frame after a new zoom. */
+  get layerPainting(): boolean {
+    return this.cache.unfinished;
+  }
+
   /** Whether a frame is waiting to be drawn. */
   get framePending(): boolean {
     return this.pending !== null;
@@ -260,11 +265,14 @@ export class BoardEngine {
         // Stretched only while the camera is still easing: at rest the pictures are sharp.
         stretch: isMoving(this.motion),
         backgroundKey: `${this._lightMode}|${bg?.type ?? ''}|${bg?.type === 'texture' ? bg.id : bg?.type === 'color' ? bg.color : ''}`,
+        seamless: bg?.type !== 'texture',
         paintBackground: (ctx, camera, screen) =>
           drawBackground(ctx, camera, screen, this._background, this._lightMode, this.patterns),
       },
       layers.split(),
     );
+    // After a new zoom the pictures are painted a band a frame.
+    if (this.cache.unfinished) this.invalidate();
     this.ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
     this.onDrawUI?.(this.ctx, cam);
   }

@@ -39,7 +39,7 @@ export function overlap(a: PixelRect, b: PixelRect): PixelRect | null {
 }
 
 /** `outer` less `inner` (which it holds), as up to four rectangles: the rows above and below, then the columns beside. */
-function around(outer: PixelRect, inner: PixelRect): PixelRect[] {
+export function around(outer: PixelRect, inner: PixelRect): PixelRect[] {
   const out: PixelRect[] = [];
   const innerBottom = inner.y + inner.height;
   const outerBottom = outer.y + outer.height;
@@ -105,7 +105,7 @@ export class RasterLayer {
   }
 
   /** Where the painted part lands on the screen under `now`. */
-  private filledPlacement(now: DeviceMapping): PixelRect | null {
+  filledPlacement(now: DeviceMapping): PixelRect | null {
     const at = this.placement(now);
     const was = this.painted;
     const f = this.filled;
@@ -133,6 +133,30 @@ export class RasterLayer {
     }
     const at = this.filledPlacement(now);
     return at !== null && at.x <= 0 && at.y <= 0 && at.x + at.width >= width && at.y + at.height >= height;
+  }
+
+  /** Whether it can stand in, stretched, under `now`, wherever its painted part reaches. */
+  stretches(now: DeviceMapping): boolean {
+    const was = this.painted;
+    if (!was) return false;
+    const k = now.scale / was.scale;
+    return k <= STRETCH_LIMIT && k >= 1 / STRETCH_LIMIT;
+  }
+
+  /** Its canvas, while it holds a picture. */
+  canvasOf(): LayerCanvas | null {
+    return this.painted ? this.canvas : null;
+  }
+
+  /** Takes `source`'s pixels, put at the layer's top-left corner, in place of its own. */
+  copyFrom(source: LayerCanvas | HTMLCanvasElement): void {
+    const ctx = this.ctx;
+    if (!ctx) return;
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.globalCompositeOperation = 'copy';
+    ctx.drawImage(source, 0, 0);
+    ctx.restore();
   }
 
   /** The screen of `width` × `height` pixels under `now`, in device pixels under the layer's mapping. */

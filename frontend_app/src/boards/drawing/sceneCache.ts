@@ -8,16 +8,20 @@
 // on (drawItems.ts lists it), whoever changed it: the view, the controller or
 // an editor. Only the rectangles that changed are painted again, clipped, with
 // everything that reaches into them; a pan paints the strip it brings into
-// view, and past the pictures' edge moves them on. A new zoom, theme or
-// background paints them anew (at rest, only the screen's part). While the
-// zoom eases the pictures are stretched, and painted sharp once it rests.
+// view, and past the pictures' edge moves them on. A new theme or background
+// paints them anew (at rest, only the screen's part). While the zoom eases the
+// pictures are stretched. Once it rests at a new zoom, the screen as the old
+// pictures show it, stretched, is kept as a stand-in, and the new pictures are
+// painted a band of the screen a frame (painting the screen whole cost two to
+// four frames on a large board); anything else that changes meanwhile has the
+// rest painted at once.
 import type { Camera } from '../camera';
 import type { Rect } from '../geometry';
 import type { BoardConnection, BoardItem } from '../items';
 import type { ScreenArea } from './background';
 import { DrawTrace } from './drawTrace';
 import { drawConnection, drawItem, itemExtent, rectsMeet, stringExtent, traceConnection, traceItem } from './drawItems';
-import { RasterLayer, type DeviceMapping, type LayerCanvas, type PixelRect } from './rasterLayer';
+import { around, overlap, RasterLayer, type DeviceMapping, type LayerCanvas, type PixelRect } from './rasterLayer';
 
 /** A string with the two items it joins. */
 export interface JoinedString {
@@ -47,6 +51,12 @@ export interface CacheFrame {
   stretch: boolean;
   /** Names the background's look; another one paints the pictures whole. */
   backgroundKey: string;
+  /**
+   * The background paints the same in bands as whole. A texture's pattern
+   * does not quite (a few steps along the seams), so with one a new zoom
+   * paints the screen whole.
+   */
+  seamless: boolean;
   /** Paints the background over `area` (CSS pixels) for `camera`, the context scaled to CSS pixels. */
   paintBackground: (ctx: CanvasRenderingContext2D, camera: Camera, area: ScreenArea) => void;
 }
@@ -54,6 +64,8 @@ export interface CacheFrame {
 // Past this many changed rectangles, or this share of the picture, painting it whole is no dearer.
 const MAX_PATCHES = 24;
 const MAX_PATCHED_SHARE = 0.6;
+/** Bands of the screen painted one a frame after a new zoom. */
+export const SHARPEN_BANDS = 6;
 
 /** What one of the pictures holds, element by element, as it was painted. */
 class Painted<K> {
@@ -189,6 +201,9 @@ export class SceneCache {
   patches = 0;
   private readonly under: RasterLayer;
   private readonly over: RasterLayer;
+  /** The screen as it showed before a new zoom, while the pictures are painted a band a frame. */
+  private readonly standIn: RasterLayer;
+  private sharpening = false;
   private readonly items = new Painted<BoardItem>();
   private readonly strings = new Painted<BoardConnection>();
   private joined = new Map<BoardConnection, JoinedString>();
@@ -197,13 +212,20 @@ export class SceneCache {
   constructor(makeCanvas: (width: number, height: number) => LayerCanvas) {
     this.under = new RasterLayer(makeCanvas);
     this.over = new RasterLayer(makeCanvas);
+    this.standIn = new RasterLayer(makeCanvas);
+  }
+
+  /** The pictures are being painted a band a frame: the next frames paint more. */
+  get unfinished(): boolean {
+    return this.sharpening;
   }
 
   draw(ctx: CanvasRenderingContext2D, frame: CacheFrame, split: SceneSplit): void {
-    this.update(frame, split);
+    this.update(ctx, frame, split);
     const { now } = frame;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.clearRect(0, 0, frame.width, frame.height);
+    if (this.sharpening) this.drawStandIn(ctx, frame);
     this.under.blit(ctx, now);
     const visible = toWorld({ x: 0, y: 0, width: frame.width, height: frame.height }, now);
     const zoom = now.scale / frame.dpr;
@@ -228,12 +250,14 @@ export class SceneCache {
   release(): void {
     this.under.release();
     this.over.release();
+    this.standIn.release();
+    this.sharpening = false;
     this.items.clear();
     this.strings.clear();
     this.backgroundKey = null;
   }
 
-  private update(frame: CacheFrame, split: SceneSplit): void {
+  private update(ctx: CanvasRenderingContext2D, frame: CacheFrame, split: SceneSplit): void {
     const { now } = frame;
     const painted = this.under.mapping;
     this.joined = new Map(split.restingStrings.map((j) => [j.string, j]));
@@ -243,11 +267,25 @@ export class SceneCache {
     }
     // Items lie on the under picture only, strings on the over one.
     const { itemDirt, stringDirt } = this.record(split, now.scale / frame.dpr);
+    const changed = itemDirt.length > 0 || stringDirt.length > 0;
+    const still = !changed && split.moving.length === 0 && split.movingStrings.length === 0;
     if (painted.scale !== now.scale) {
       // A stand-in while the zoom eases, as long as nothing changed on it.
-      const changed = itemDirt.length > 0 || stringDirt.length > 0;
-      if (changed || !this.under.serves(now, frame.width, frame.height, frame.stretch)) this.paintWhole(frame, split);
+      const shown = this.sharpening ? this.standIn : this.under;
+      if (!changed && frame.stretch && shown.serves(now, frame.width, frame.height, true)) return;
+      // While the zoom eases, the pictures painted whole serve the next frames.
+      if (still && !frame.stretch && frame.seamless && shown.stretches(now)) this.beginSharpening(ctx, frame, split);
+      else this.paintWhole(frame, split);
       return;
+    }
+    if (this.sharpening) {
+      const m = this.under.mapping as DeviceMapping;
+      if (still && m.x === now.x && m.y === now.y) {
+        this.sharpenBand(frame, split);
+        return;
+      }
+      // Anything else has the rest painted at once, as strips a pan brings into view.
+      this.sharpening = false;
     }
     // The screen under the pictures' own mapping; past their edge they move on.
     let screen = this.under.screen(now, frame.width, frame.height) as PixelRect;
@@ -299,13 +337,7 @@ export class SceneCache {
   }
 
   private paintWhole(frame: CacheFrame, split: SceneSplit): void {
-    this.paints += 1;
-    this.items.clear();
-    this.strings.clear();
-    this.record(split, frame.now.scale / frame.dpr);
-    this.backgroundKey = frame.backgroundKey;
-    this.under.reset(frame.area, frame.now);
-    this.over.reset(frame.area, frame.now);
+    this.resetPictures(frame, split);
     // At rest only the screen: the rest is painted as pans bring it into view.
     // While the zoom eases all of it, so that the next frames zooming out can
     // stretch it too instead of painting again.
@@ -315,37 +347,134 @@ export class SceneCache {
     for (const p of this.over.fillTo(fill)) this.paintOver(p, frame, split);
   }
 
+  private resetPictures(frame: CacheFrame, split: SceneSplit): void {
+    this.paints += 1;
+    this.sharpening = false;
+    this.items.clear();
+    this.strings.clear();
+    this.record(split, frame.now.scale / frame.dpr);
+    this.backgroundKey = frame.backgroundKey;
+    this.under.reset(frame.area, frame.now);
+    this.over.reset(frame.area, frame.now);
+  }
+
+  /** The stand-in where the pictures are not painted yet. */
+  private drawStandIn(ctx: CanvasRenderingContext2D, frame: CacheFrame): void {
+    const hole = this.under.filledPlacement(frame.now);
+    const at = this.standIn.placement(frame.now);
+    const screen = { x: 0, y: 0, width: frame.width, height: frame.height };
+    const inside = hole ? overlap(hole, screen) : null;
+    const canvas = this.standIn.canvasOf();
+    if (canvas && at && at.x === 0 && at.y === 0 && at.width === frame.width && inside) {
+      // At its own mapping: the parts around the painted band, copied as they are (a clip path costs a mask).
+      for (const p of around(screen, inside))
+        ctx.drawImage(canvas, p.x, p.y, p.width, p.height, p.x, p.y, p.width, p.height);
+      return;
+    }
+    ctx.save();
+    if (hole) {
+      ctx.beginPath();
+      ctx.rect(0, 0, frame.width, frame.height);
+      ctx.rect(hole.x, hole.y, hole.width, hole.height);
+      ctx.clip('evenodd');
+    }
+    this.standIn.blit(ctx, frame.now);
+    ctx.restore();
+  }
+
+  /**
+   * Keeps what the screen shows, stretched to the new zoom, as the stand-in
+   * (where it falls short, painted sharp), and paints the first band.
+   */
+  private beginSharpening(ctx: CanvasRenderingContext2D, frame: CacheFrame, split: SceneSplit): void {
+    const { now, width, height } = frame;
+    const screen = { x: 0, y: 0, width, height };
+    const shown = this.sharpening ? this.standIn : this.under;
+    const covered = overlap(shown.filledPlacement(now) ?? { x: 0, y: 0, width: 0, height: 0 }, screen);
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.clearRect(0, 0, width, height);
+    if (this.sharpening) this.drawStandIn(ctx, frame);
+    this.under.blit(ctx, now);
+    this.over.blit(ctx, now);
+    this.standIn.reset(screen, now);
+    this.standIn.fillTo(screen);
+    this.standIn.copyFrom(ctx.canvas);
+    for (const p of covered ? around(screen, covered) : [screen]) {
+      this.standIn.repaint(p, (c, m) => {
+        this.paintItems(c, m, p, frame, split);
+        this.paintStrings(c, m, p, frame, split);
+      });
+    }
+    this.resetPictures(frame, split);
+    this.sharpening = true;
+    this.sharpenBand(frame, split);
+  }
+
+  /** Paints the next band of the screen on the pictures; the last one ends the stand-in. */
+  private sharpenBand(frame: CacheFrame, split: SceneSplit): void {
+    const screen = this.under.screen(frame.now, frame.width, frame.height) as PixelRect;
+    const done = this.under.paintedPart;
+    const band = Math.ceil(screen.height / SHARPEN_BANDS);
+    const bottom = Math.min(screen.y + screen.height, (done ? done.y + done.height : screen.y) + band);
+    const next = { ...screen, height: bottom - screen.y };
+    for (const p of this.under.fillTo(next)) this.paintUnder(p, frame, split);
+    for (const p of this.over.fillTo(next)) this.paintOver(p, frame, split);
+    if (bottom >= screen.y + screen.height) {
+      this.sharpening = false;
+      this.standIn.release();
+    }
+  }
+
   /** Paints a device rectangle of the under picture afresh: the background and every resting item that reaches into it. */
   private paintUnder(p: PixelRect, frame: CacheFrame, split: SceneSplit): void {
-    const { dpr } = frame;
-    this.under.repaint(p, (ctx, m) => {
-      const zoom = m.scale / dpr;
-      ctx.save();
-      ctx.scale(dpr, dpr);
-      frame.paintBackground(
-        ctx,
-        { x: m.x / dpr, y: m.y / dpr, zoom },
-        { x: p.x / dpr, y: p.y / dpr, width: p.width / dpr, height: p.height / dpr },
-      );
-      ctx.restore();
-      ctx.transform(m.scale, 0, 0, m.scale, m.x, m.y);
-      const world = toWorld(p, m);
-      for (const item of split.resting) if (rectsMeet(itemExtent(item), world)) drawItem(ctx, item, m.scale);
-    });
+    this.under.repaint(p, (ctx, m) => this.paintItems(ctx, m, p, frame, split));
   }
 
   /** Paints a device rectangle of the over picture afresh: every resting string that reaches into it. */
   private paintOver(p: PixelRect, frame: CacheFrame, split: SceneSplit): void {
+    this.over.repaint(p, (ctx, m) => this.paintStrings(ctx, m, p, frame, split));
+  }
+
+  private paintItems(
+    ctx: CanvasRenderingContext2D,
+    m: DeviceMapping,
+    p: PixelRect,
+    frame: CacheFrame,
+    split: SceneSplit,
+  ): void {
     const { dpr } = frame;
-    this.over.repaint(p, (ctx, m) => {
-      const zoom = m.scale / dpr;
-      ctx.transform(m.scale, 0, 0, m.scale, m.x, m.y);
-      const world = toWorld(p, m);
-      for (const j of split.restingStrings) {
-        const s = j.source.pinAnchor;
-        const t = j.target.pinAnchor;
-        if (rectsMeet(stringExtent(j.string, s, t, zoom), world)) drawConnection(ctx, j.string, s, t, zoom, m.scale);
-      }
-    });
+    const zoom = m.scale / dpr;
+    ctx.save();
+    ctx.scale(dpr, dpr);
+    frame.paintBackground(
+      ctx,
+      { x: m.x / dpr, y: m.y / dpr, zoom },
+      { x: p.x / dpr, y: p.y / dpr, width: p.width / dpr, height: p.height / dpr },
+    );
+    ctx.restore();
+    ctx.save();
+    ctx.transform(m.scale, 0, 0, m.scale, m.x, m.y);
+    const world = toWorld(p, m);
+    for (const item of split.resting) if (rectsMeet(itemExtent(item), world)) drawItem(ctx, item, m.scale);
+    ctx.restore();
+  }
+
+  private paintStrings(
+    ctx: CanvasRenderingContext2D,
+    m: DeviceMapping,
+    p: PixelRect,
+    frame: CacheFrame,
+    split: SceneSplit,
+  ): void {
+    const zoom = m.scale / frame.dpr;
+    ctx.save();
+    ctx.transform(m.scale, 0, 0, m.scale, m.x, m.y);
+    const world = toWorld(p, m);
+    for (const j of split.restingStrings) {
+      const s = j.source.pinAnchor;
+      const t = j.target.pinAnchor;
+      if (rectsMeet(stringExtent(j.string, s, t, zoom), world)) drawConnection(ctx, j.string, s, t, zoom, m.scale);
+    }
+    ctx.restore();
   }
 }

@@ -50,7 +50,7 @@ import { useCanvasTextEdit } from './useCanvasTextEdit';
 import { useNodeDrag } from './useNodeDrag';
 import { usePhoneLayout } from './usePhoneLayout';
 import { useWheelAndTouch } from './useWheelAndTouch';
-import { DRAWN_MARGIN, drawnArea, OPENING_MARGIN, type StageSize } from './visibleArea';
+import { DRAWN_MARGIN, drawnArea, OPENING_MARGIN, viewArea, type StageSize } from './visibleArea';
 import { beginPan, continuePan, toCanvas, zoomBy, type View } from './viewTransform';
 
 export type { NoteHoverRenderProps };
@@ -460,6 +460,8 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
     opening,
   };
   const visibleArea = area.current.rect;
+  // What the next frame shows: new nodes around it can wait a frame.
+  const nowArea = useCallback(() => (stageRef.current ? viewArea(viewRef.current, stageRef.current) : null), []);
 
   const handlers = useMemo((): NodeDrawHandlers => {
     const run = (make: (ctx: CommandContext) => CommandOutcome | null) => {
@@ -495,9 +497,10 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
         hiddenSides={props.hiddenSides}
         focusSet={focusSet}
         visibleArea={visibleArea}
+        nowArea={nowArea}
       />
     ),
-    [props.tree, props.layout, props.hiddenSides, focusSet, visibleArea],
+    [props.tree, props.layout, props.hiddenSides, focusSet, visibleArea, nowArea],
   );
   const nodes = useMemo(
     () => (
@@ -515,11 +518,13 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
         labelColour={props.labelColour}
         sharperPicture={props.sharperPicture}
         visibleArea={visibleArea}
+        nowArea={nowArea}
         {...handlers}
       />
     ),
     [
       visibleArea,
+      nowArea,
       props.tree,
       props.layout,
       props.selectedId,

@@ -21,6 +21,7 @@ import { normalizeWebLink } from '../../links';
 import { DEFAULT_IMAGE_TITLE } from '../messages';
 import { countChecked } from '../treeQueries';
 import { rootSideOf } from './connectionSegments';
+import { useNewItemsLater, type NowArea } from './drawnLater';
 import { formatBadgeDate } from './formatBadgeDate';
 import { nodeColour } from '../../shared';
 import { safePictureUrl } from './paint';
@@ -75,6 +76,8 @@ export interface NodesProps extends NodeDrawState, NodeDrawHandlers {
   layout: LayoutMap;
   /** Draw only the nodes whose box meets this area (a large map's first frame would wait for every node). */
   visibleArea?: MapRect | null;
+  /** With an area: nodes outside this one not drawn before come a frame later. */
+  nowArea?: NowArea;
 }
 
 interface Look {
@@ -714,6 +717,8 @@ const NodeBody = memo(function NodeBody(props: NodeBodyProps): ReactElement {
   );
 });
 
+const nodeKey = (node: MapNode) => node.id;
+
 function meets(box: LayoutBox, area: MapRect): boolean {
   // Date badges stand above the box.
   return box.x < area.x + area.w && box.x + box.w > area.x && box.y - 40 < area.y + area.h && box.y + box.h > area.y;
@@ -790,13 +795,23 @@ export function Nodes(props: NodesProps): ReactElement {
     [onToggleCheckbox, onCycleProgress, onOpenPicture, onOpenVault, onOpenWebLink, onToggleCollapse, onToggleRootSide],
   );
   const focus = props.focusSet && props.focusSet.size > 0 ? props.focusSet : null;
+  // The selected and the edited node always stay drawn: the keys and the text field act on them.
+  const kept = (node: MapNode) => node.id === selectedId || node.id === editingId;
+  const inArea = visibleArea
+    ? order.filter((node) => kept(node) || meets(layout.get(node.id) as LayoutBox, visibleArea))
+    : order;
+  const now = visibleArea ? (props.nowArea?.() ?? null) : null;
+  const shown = useNewItemsLater(
+    order,
+    inArea,
+    nodeKey,
+    now ? (node) => kept(node) || meets(layout.get(node.id) as LayoutBox, now) : null,
+  );
   const groups: ReactElement[] = [];
-  for (const node of order) {
+  for (const node of shown) {
     const box = layout.get(node.id) as LayoutBox;
-    const selected = props.selectedId === node.id;
-    const editing = props.editingId === node.id;
-    // The selected and the edited node always stay drawn: the keys and the text field act on them.
-    if (visibleArea && !selected && !editing && !meets(box, visibleArea)) continue;
+    const selected = selectedId === node.id;
+    const editing = editingId === node.id;
     const isRoot = node === root || node.id === ROOT_ID;
     groups.push(
       <NodeGroup

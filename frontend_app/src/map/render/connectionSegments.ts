@@ -10,6 +10,8 @@ export interface ConnectionSegment {
   parentId: string;
   childId: string;
   d: string;
+  /** The rectangle between the curve's ends, which holds the curve. */
+  span: MapRect;
   colour: string;
   faded: boolean;
 }
@@ -75,11 +77,14 @@ export function connectionSegments(
       const left = c.x + c.w / 2 < p.x + p.w / 2;
       const x1 = left ? p.x : p.x + p.w;
       const x2 = left ? c.x + c.w : c.x;
+      const y1 = p.y + p.h / 2;
+      const y2 = c.y + c.h / 2;
       out.push({
         key: `${parent.id}->${child.id}`,
         parentId: parent.id,
         childId: child.id,
-        d: edgePath(x1, p.y + p.h / 2, x2, c.y + c.h / 2),
+        d: edgePath(x1, y1, x2, y2),
+        span: { x: Math.min(x1, x2), y: Math.min(y1, y2), w: Math.abs(x2 - x1), h: Math.abs(y2 - y1) },
         colour: colour ?? CONNECTION_COLOUR,
         faded: focus !== null && !focus.has(parent.id) && !focus.has(child.id),
       });

@@ -1,13 +1,14 @@
-import { fireEvent, render } from '@testing-library/react';
+import { act, fireEvent, render } from '@testing-library/react';
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import type { MapNode } from '../document';
 import { renderToStaticMarkup } from 'react-dom/server';
-import { LayoutCache, layoutTree, type LayoutMap } from '../layout/layoutTree';
+import { LayoutCache, layoutTree, type LayoutBox, type LayoutMap } from '../layout/layoutTree';
+import { updateNode } from '../treeEdits';
 import { forceTextWidthFallback } from '../layout/textWidth';
 import { node } from '../test/fixtures';
 import { generatedTree } from '../test/generatedTree';
 import { Connections } from './Connections';
-import { Nodes, type NodesProps } from './Nodes';
+import { Nodes, type MapRect, type NodesProps } from './Nodes';
 
 beforeAll(() => forceTextWidthFallback());
 
@@ -282,5 +283,74 @@ describe('skipping branches out of view', () => {
     const drawn = markup(cached, area, selectedId);
     expect(drawn).toEqual(markup(plain, area, selectedId));
     expect(drawn).toContain(`data-node="${selectedId}"`);
+  });
+});
+
+describe('drawing new nodes around the view a frame later', () => {
+  // A column of branches: folding one moves its followers up into the drawn area.
+  const column = () =>
+    node(
+      'root',
+      {},
+      Array.from({ length: 40 }, (_, i) =>
+        node(
+          `c${i}`,
+          {},
+          Array.from({ length: i === 12 ? 20 : 2 }, (_, k) => node(`c${i}k${k}`)),
+        ),
+      ),
+    );
+  const ids = (host: HTMLElement) =>
+    [...host.querySelectorAll<SVGGElement>('g[data-node]')].map((g) => g.dataset.node as string).sort();
+  const curves = (host: HTMLElement) => host.querySelectorAll('path.mm-connection').length;
+
+  it('draws what the view shows at once, the rest after the next frame, and then as a whole drawing does', () => {
+    vi.useFakeTimers();
+    try {
+      const cache = new LayoutCache();
+      let tree = column();
+      let layout = layoutTree(tree, 0, 0, undefined, cache);
+      const mid = layout.get('c20') as LayoutBox;
+      const area = { x: -400, y: mid.y - 600, w: 1200, h: 1200 };
+      const now = { x: -400, y: mid.y - 60, w: 1200, h: 120 };
+      const scene = (nowArea?: () => MapRect) => (
+        <svg>
+          <Connections root={tree} layout={layout} visibleArea={area} nowArea={nowArea} />
+          <Nodes root={tree} layout={layout} selectedId="c0" visibleArea={area} nowArea={nowArea} />
+        </svg>
+      );
+      const whole = () => {
+        const plain = render(scene());
+        const out = { ids: ids(plain.container), html: plain.container.innerHTML };
+        plain.unmount();
+        return out;
+      };
+      const view = render(scene(() => now));
+      const first = ids(view.container);
+      // The view's nodes and the selected one, far above it.
+      expect(first).toContain('c20');
+      expect(first).toContain('c0');
+      expect(first).not.toContain('c15');
+      expect(first.length).toBeLessThan(whole().ids.length);
+      act(() => void vi.runAllTimers());
+      expect(view.container.innerHTML).toBe(whole().html);
+
+      // Folding a branch above the view: what was drawn stays, nodes moved up
+      // into the area from below wait for the next frame.
+      const before = new Set(ids(view.container));
+      tree = updateNode(tree, 'c12', (n) => void (n.collapsed = true)) as MapNode;
+      layout = layoutTree(tree, 0, 0, undefined, cache);
+      view.rerender(scene(() => now));
+      const folded = whole();
+      const drawnNow = ids(view.container);
+      const entering = folded.ids.filter((id) => !before.has(id as string));
+      expect(entering.length).toBeGreaterThan(0);
+      expect(drawnNow).toEqual(folded.ids.filter((id) => !entering.includes(id)));
+      expect(curves(view.container)).toBeLessThan((folded.html.match(/mm-connection/g) ?? []).length);
+      act(() => void vi.runAllTimers());
+      expect(view.container.innerHTML).toBe(folded.html);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
