@@ -8,12 +8,12 @@ import { afterAll, beforeAll, it } from 'vitest';
 import { mindmapsApi } from '../src/api';
 import { encryptTree, wrapNewDek } from '../src/crypto';
 import { openVaultDocument } from '../src/editor/page/openVaultDocument';
-import type { RoadDeps } from '../src/vaultRoads';
+import type { RoadDeps } from '../src/vault/roads';
 import { saveVaultDocument } from '../src/editor/page/saveVaultDocument';
 import { MapEditorSession, type MapNode } from '../src/map';
 import { generatedTree } from '../src/map/test/generatedTree';
 import { mergeDocumentAttachments } from '../src/editor/page/attachmentMerge';
-import { getVaultBackend } from '../src/vaults';
+import { getVaultBackend } from '../src/vault/backends';
 import { createVault, mapDocument, registerEditorAccount, type EditorAccount } from '../e2e/fixtures/editorAccount';
 import { startService, type RunningService } from '../e2e/harness/service';
 

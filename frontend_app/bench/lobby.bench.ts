@@ -15,7 +15,7 @@ import { attachmentsApi, mindmapsApi } from '../src/api';
 import { encryptTitle, textToBytes } from '../src/crypto';
 import type { MapNode } from '../src/map';
 import { AUTH_STORE_KEY } from '../src/shell';
-import { countVaultContent, renderVaultPreviewSvg, uploadVaultPreviews } from '../src/vaultMeta';
+import { countVaultContent, renderVaultPreviewSvg, uploadVaultPreviews } from '../src/vault/meta';
 import { buildVaultRows } from '../src/lobby/vaultRows';
 import { PER_VAULT_CONCURRENCY } from '../src/lobby/runLimited';
 import {

@@ -2,7 +2,7 @@ import { readFile } from 'node:fs/promises';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { attachmentsApi } from '../src/api';
-import { downloadAttachment, serviceAttachmentClient } from '../src/attachments';
+import { downloadAttachment, serviceAttachmentClient } from '../src/vault/attachments';
 import type { MapNode } from '../src/map';
 import { SERVER_URL_KEY } from '../src/api';
 import { AUTH_STORE_KEY } from '../src/shell';

@@ -5,12 +5,12 @@ import { mkdirSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { attachmentsApi, mindmapsApi } from '../src/api';
-import { downloadAttachment, serviceAttachmentClient } from '../src/attachments';
+import { downloadAttachment, serviceAttachmentClient } from '../src/vault/attachments';
 import { newBoardDocument } from '../src/boards/boardDocument';
 import { openBoard } from '../src/boards/page/openBoard';
 import { THEME_STORE_KEY } from '../src/shell';
-import { BOARD_LABEL } from '../src/vaultMeta';
-import { getVaultBackend } from '../src/vaults';
+import { BOARD_LABEL } from '../src/vault/meta';
+import { getVaultBackend } from '../src/vault/backends';
 import { solidPdf, solidPng } from './fixtures/boardFiles';
 import {
   builtApp,

@@ -15,8 +15,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import './contract/clientEnvironment';
-import { makeAccountMaterial } from '../src/auth/accountRoads';
-import { computePasswordRotation } from '../src/auth/rotation/computePasswordRotation';
+import { makeAccountMaterial } from '../src/account/auth/accountRoads';
+import { computePasswordRotation } from '../src/account/auth/rotation/computePasswordRotation';
 import {
   base64ToBytes,
   bytesToBase64,

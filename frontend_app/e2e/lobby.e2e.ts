@@ -4,7 +4,7 @@ import { mindmapsApi } from '../src/api';
 import { decryptTitle, encryptTitle, textToBytes } from '../src/crypto';
 import type { MapNode } from '../src/map';
 import { THEME_STORE_KEY } from '../src/shell';
-import { countVaultContent, renderVaultPreviewSvg, uploadVaultPreviews } from '../src/vaultMeta';
+import { countVaultContent, renderVaultPreviewSvg, uploadVaultPreviews } from '../src/vault/meta';
 import { attachmentsApi } from '../src/api';
 import {
   builtApp,

@@ -11,8 +11,8 @@ import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { SERVER_URL_KEY } from '../src/api';
 import type { MapNode } from '../src/map';
 import { CULL_FROM_NODES } from '../src/editor/canvas/visibleArea';
-import { SITE_ADDRESS } from '../src/mapPicture/badges';
-import { SMALL_TEXT_TEXTS } from '../src/mapPicture/messages';
+import { SITE_ADDRESS } from '../src/exchange/mapPicture/badges';
+import { SMALL_TEXT_TEXTS } from '../src/exchange/mapPicture/messages';
 import { AUTH_STORE_KEY } from '../src/shell';
 import {
   builtApp,

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
-import type { SyncStatus, OfflineVaultBackend } from '../src/vaults';
+import type { SyncStatus, OfflineVaultBackend } from '../src/vault/backends';
 import { randomBytes } from 'node:crypto';
 import { authToken, b64, registration, uniqueName, vaultKeys } from './contract/material';
 import { launchBrowser } from './harness/browser';

@@ -7,9 +7,9 @@ import { readFile } from 'node:fs/promises';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser } from 'playwright-core';
 import { attachmentsApi, publicationApi } from '../src/api';
-import { serviceAttachmentClient, uploadAttachment } from '../src/attachments';
+import { serviceAttachmentClient, uploadAttachment } from '../src/vault/attachments';
 import type { MapNode } from '../src/map';
-import { publishMap, servicePublishDeps } from '../src/publishing';
+import { publishMap, servicePublishDeps } from '../src/sharing/publishing';
 import { AUTH_STORE_KEY } from '../src/shell';
 import {
   builtApp,

@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { authApi, setServerUrl } from '../src/api';
-import { registerAccount } from '../src/auth/accountRoads';
+import { registerAccount } from '../src/account/auth/accountRoads';
 import { THEME_STORE_KEY } from '../src/shell';
 import { uniqueName } from './contract/material';
 import {

@@ -6,9 +6,9 @@ import { readFile } from 'node:fs/promises';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser } from 'playwright-core';
 import { attachmentsApi, mindmapsApi } from '../src/api';
-import { downloadAttachment, serviceAttachmentClient, uploadAttachment } from '../src/attachments';
+import { downloadAttachment, serviceAttachmentClient, uploadAttachment } from '../src/vault/attachments';
 import type { MapNode } from '../src/map';
-import { createEncryptedShare, DEFAULT_SHARE_FORM } from '../src/sharing';
+import { createEncryptedShare, DEFAULT_SHARE_FORM } from '../src/sharing/shares';
 import {
   builtApp,
   createVault,

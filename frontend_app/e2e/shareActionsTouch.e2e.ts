@@ -14,7 +14,7 @@ afterAll(async () => {
   await browser?.close();
 });
 
-const STYLES = readFileSync(join(__dirname, '../src/sharing/sharing.css'), 'utf8');
+const STYLES = readFileSync(join(__dirname, '../src/sharing/shares/sharing.css'), 'utf8');
 const CARD = `<div class="cbn-share-card"><b>Plans</b><div class="cbn-share-actions">
   <button>Copy link</button><button>Open</button><button>Revoke</button></div></div>`;
 

@@ -6,7 +6,7 @@ import { readFile } from 'node:fs/promises';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser } from 'playwright-core';
 import { attachmentsApi, mindmapsApi } from '../src/api';
-import { serviceAttachmentClient, uploadAttachment } from '../src/attachments';
+import { serviceAttachmentClient, uploadAttachment } from '../src/vault/attachments';
 import { base64ToBytes, encryptJsonDocument, unwrapDek } from '../src/crypto';
 import type { MapNode } from '../src/map';
 import { AUTH_STORE_KEY } from '../src/shell';

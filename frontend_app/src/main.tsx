@@ -6,7 +6,7 @@ const path = window.location.pathname;
 
 if (isPublicPagePath(path)) {
   // The public map page alone: no stores, no service worker, no shell.
-  void import('./public/publicEntry').then(({ publicRouteFromPath, mountPublic }) => {
+  void import('./sharing/public/publicEntry').then(({ publicRouteFromPath, mountPublic }) => {
     const route = publicRouteFromPath(path);
     if (route) mountPublic(route);
   });

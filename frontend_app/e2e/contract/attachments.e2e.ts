@@ -1,7 +1,7 @@
 import './clientEnvironment';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { ApiError, attachmentsApi, mindmapsApi, publicationApi, type AttachmentRecord } from '../../src/api';
-import { AttachmentOperations, type AttachmentOperationsDeps } from '../../src/attachments';
+import { AttachmentOperations, type AttachmentOperationsDeps } from '../../src/vault/attachments';
 import type { NodeAttachment } from '../../src/map';
 import { sha256Hex, vaultKeys } from './material';
 import { startSignedIn, type ServiceSession } from './session';

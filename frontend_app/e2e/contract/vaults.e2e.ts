@@ -2,7 +2,7 @@ import './clientEnvironment';
 import { IDBFactory } from 'fake-indexeddb';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { ApiError, mindmapsApi } from '../../src/api';
-import { OfflineCache, OfflineVaultBackend, ServerVaultBackend } from '../../src/vaults';
+import { OfflineCache, OfflineVaultBackend, ServerVaultBackend } from '../../src/vault/backends';
 import { vaultKeys } from './material';
 import { startSignedIn, type ServiceSession } from './session';
 

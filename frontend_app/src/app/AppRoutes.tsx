@@ -8,15 +8,15 @@ import { RequireSession } from './RequireSession';
 // Every page is its own chunk, fetched on first use.
 const VaultsPage = lazy(() => import('../lobby/VaultsPage'));
 const EditorPage = lazy(() => import('../editor/EditorPage'));
-const LoginPage = lazy(() => import('../auth/LoginPage'));
-const RegisterPage = lazy(() => import('../auth/RegisterPage'));
-const OidcCallbackPage = lazy(() => import('../auth/sso/OidcCallbackPage'));
-const FederatedEnrolPage = lazy(() => import('../auth/sso/FederatedEnrolPage'));
-const SharedVaultPage = lazy(() => import('../sharing/SharedVaultPage'));
-const PublishedMapRoute = lazy(() => import('../public/PublishedMapRoute'));
+const LoginPage = lazy(() => import('../account/auth/LoginPage'));
+const RegisterPage = lazy(() => import('../account/auth/RegisterPage'));
+const OidcCallbackPage = lazy(() => import('../account/auth/sso/OidcCallbackPage'));
+const FederatedEnrolPage = lazy(() => import('../account/auth/sso/FederatedEnrolPage'));
+const SharedVaultPage = lazy(() => import('../sharing/shares/SharedVaultPage'));
+const PublishedMapRoute = lazy(() => import('../sharing/public/PublishedMapRoute'));
 const BoardPage = lazy(() => import('../boards/BoardPage'));
 const ProjectPage = lazy(() => import('./ProjectPage'));
-const ChangePasswordPage = lazy(() => import('../auth/ChangePasswordPage'));
+const ChangePasswordPage = lazy(() => import('../account/auth/ChangePasswordPage'));
 
 function guarded(page: ReactNode) {
   return <RequireSession>{page}</RequireSession>;

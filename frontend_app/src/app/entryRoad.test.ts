@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { publicRouteFromPath } from '../public/publicEntry';
+import { publicRouteFromPath } from '../sharing/public/publicEntry';
 import { isPublicPagePath } from './entryRoad';
 
 describe('entry decision', () => {

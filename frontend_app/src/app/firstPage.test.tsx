@@ -5,8 +5,8 @@ import { AppRoutes } from './AppRoutes';
 import { desktopHasStoredSession, firstPageFor, type FirstPage } from './firstPage';
 import { AUTH_STORE_KEY, useAuthStore } from '../shell/stores/authStore';
 
-vi.mock('../auth/LoginPage', () => ({ default: () => <p>page login</p> }));
-vi.mock('../auth/RegisterPage', () => ({ default: () => <p>page register</p> }));
+vi.mock('../account/auth/LoginPage', () => ({ default: () => <p>page login</p> }));
+vi.mock('../account/auth/RegisterPage', () => ({ default: () => <p>page register</p> }));
 vi.mock('../lobby/VaultsPage', () => ({ default: () => <p>page vaults</p> }));
 vi.mock('../editor/EditorPage', () => ({ default: () => <p>page editor</p> }));
 

@@ -19,7 +19,7 @@ const FIRST_PAGES: ReadonlyArray<readonly [RegExp, FirstPage]> = [
 ];
 
 const loaders: Record<FirstPage, () => Promise<unknown>> = {
-  login: () => import('../auth/LoginPage'),
+  login: () => import('../account/auth/LoginPage'),
   vaults: () => import('../lobby/VaultsPage'),
 };
 

@@ -8,13 +8,13 @@ import { errorText, useLatest } from '../shared';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useNavigate, useParams } from 'react-router-dom';
 import { mindmapsApi, type VersionRecord } from '../api';
-import { serviceAttachmentClient } from '../attachments';
+import { serviceAttachmentClient } from '../vault/attachments';
 import { getLocalAttachment, saveLocalAttachment } from '../desktop';
 import { useAuthStore, useLeaveGuard, useModeStore, useUnsavedWork } from '../shell';
 import { ConfirmDialog } from '../ui';
-import { localDateTime, type RoadDeps, type VersionClient } from '../vaultRoads';
-import { getOfflineVaultBackend, getVaultBackend } from '../vaults';
-import { VersionHistoryPanel } from '../versions';
+import { localDateTime, type RoadDeps, type VersionClient } from '../vault/roads';
+import { getOfflineVaultBackend, getVaultBackend } from '../vault/backends';
+import { VersionHistoryPanel } from '../vault/versions';
 import { newBoardDocument, type BoardDocument } from './boardDocument';
 import {
   discardBoardFile,

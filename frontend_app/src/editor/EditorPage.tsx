@@ -15,17 +15,17 @@ import {
   type VersionRecord,
 } from '../api';
 import { decryptTitle, encryptTitle, type StoredMapDocument } from '../crypto';
-import type { ExportFormat } from '../formats';
+import type { ExportFormat } from '../exchange/formats';
 import type { MapDocument, MapEditorSession } from '../map';
-import { UnlockModal } from '../auth';
+import { UnlockModal } from '../account/auth';
 import { isInstalledApp, useAuthStore, useLeaveGuard, useModeStore, useThemeStore, useUnsavedWork } from '../shell';
-import { PageTour } from '../onboarding';
-import { PublishTab } from '../publishing';
-import { ShareTab } from '../sharing';
+import { PageTour } from '../account/onboarding';
+import { PublishTab } from '../sharing/publishing';
+import { ShareTab } from '../sharing/shares';
 import { SettingsDialog } from '../settings';
 import { ConfirmDialog } from '../ui';
-import { localDateTime, type RoadDeps, type VersionClient } from '../vaultRoads';
-import { VersionHistoryPanel } from '../versions';
+import { localDateTime, type RoadDeps, type VersionClient } from '../vault/roads';
+import { VersionHistoryPanel } from '../vault/versions';
 import {
   getOfflineVaultBackend,
   getVaultBackend,
@@ -34,7 +34,7 @@ import {
   type OfflineVaultBackend,
   type SyncStatus,
   type VaultBackend,
-} from '../vaults';
+} from '../vault/backends';
 import { MapEditor, type LinkableVault, type MapEditorHandle } from './MapEditor';
 import { mergeDocumentAttachments, nodeAttachmentRefs } from './page/attachmentMerge';
 import { exportMap } from './page/exportMap';
@@ -47,10 +47,10 @@ import { errorText, useLatest } from '../shared';
 import { isUnreachable } from './page/roadErrors';
 import { parkVaultDocument } from './page/parkVaultDocument';
 import { saveVaultDocument } from './page/saveVaultDocument';
-import { queueVaultPreviews, saveLocalVaultPreview } from '../vaultMeta';
+import { queueVaultPreviews, saveLocalVaultPreview } from '../vault/meta';
 import { isAllSynced } from './page/syncBanner';
 import { SyncStatusBanner } from './page/SyncStatusBanner';
-import { saveExportFile } from '../files';
+import { saveExportFile } from '../exchange/saving';
 import {
   AttachmentPreviewDialog,
   EncryptedVaultDialog,
@@ -59,7 +59,7 @@ import {
   useAttachmentPreview,
   VAULT_FILES_TABS,
   type VaultFilesTab,
-} from '../vaultFiles';
+} from '../vault/files';
 import { showToast } from './keyboard';
 import './page/editorFrame.css';
 

@@ -5,14 +5,14 @@
 // home of the document, and the page reads it through `onSession`.
 import { useCallback, useLayoutEffect, useMemo, useReducer, useRef, useState } from 'react';
 import type { CommandOutcome, RootSide } from '../map';
-import { saveExportFile } from '../files';
+import { saveExportFile } from '../exchange/saving';
 import { openExternalLink } from '../links';
-import { NotesPanel, useNotesPanel } from '../notes';
-import { PictureSizesDialog, usePictures } from '../pictures';
+import { NotesPanel, useNotesPanel } from '../nodes/notes';
+import { PictureSizesDialog, usePictures } from '../nodes/pictures';
 import { isMacPlatform, useDensityFlags, useInterfaceStore, useKeyboardLayout } from '../shell';
 import { useLatest } from '../shared';
-import { useLobbyMeta } from '../vaultMeta';
-import { AttachmentPreviewDialog, useAttachmentPreview } from '../vaultFiles';
+import { useLobbyMeta } from '../vault/meta';
+import { AttachmentPreviewDialog, useAttachmentPreview } from '../vault/files';
 import { BranchClipboard, MapCanvas, usePhoneLayout, type MapCanvasHandle, type View } from './canvas';
 import { modalIsOpen, ShortcutsPanel, ShortcutToast, showToast, useShortcutsPanel, type DispatchKey } from './keyboard';
 import './styles/editor.css';

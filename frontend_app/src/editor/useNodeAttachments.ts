@@ -8,7 +8,7 @@ import {
   PreviewLoader,
   withAttachedFiles,
   type ExternalNodeAttachments,
-} from '../attachments';
+} from '../vault/attachments';
 import { ROOT_ID, type MapEditorSession, type NodeAttachment } from '../map';
 import { useLatest } from '../shared';
 import { showToast } from './keyboard';

@@ -2,7 +2,7 @@
 // layout a part at a time, so the page keeps answering, and a picture too
 // small to read is only saved when the user says so.
 import { useCallback, useRef, useState, type ReactElement, type RefObject } from 'react';
-import { drawWholeMap, SMALL_TEXT_TEXTS, type exportPng, type SmallText } from '../mapPicture';
+import { drawWholeMap, SMALL_TEXT_TEXTS, type exportPng, type SmallText } from '../exchange/mapPicture';
 import type { MapEditorSession } from '../map';
 import { ConfirmDialog } from '../ui';
 import { CULL_FROM_NODES } from './canvas/visibleArea';

@@ -3,7 +3,7 @@
 import { lazy, Suspense } from 'react';
 import { useNavigate } from 'react-router-dom';
 
-const VersionHistoryPanel = lazy(() => import('../versions').then((m) => ({ default: m.VersionHistoryPanel })));
+const VersionHistoryPanel = lazy(() => import('../vault/versions').then((m) => ({ default: m.VersionHistoryPanel })));
 
 export interface HistoryOverlayProps {
   vaultId: string;

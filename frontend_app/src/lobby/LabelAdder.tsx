@@ -1,5 +1,5 @@
 import { useState, type KeyboardEvent } from 'react';
-import { DEFAULT_LABEL_COLOR, normalizeLabelName } from '../vaultMeta';
+import { DEFAULT_LABEL_COLOR, normalizeLabelName } from '../vault/meta';
 
 export interface LabelAdderProps {
   draftLabels: readonly string[];

@@ -1,4 +1,4 @@
-import { DEFAULT_LABEL_COLOR, type UserLabel } from '../vaultMeta';
+import { DEFAULT_LABEL_COLOR, type UserLabel } from '../vault/meta';
 
 export function labelColor(library: readonly UserLabel[], name: string): string {
   return library.find((l) => l.name === name)?.color ?? DEFAULT_LABEL_COLOR;

@@ -1,5 +1,5 @@
 import { Lock, LogOut, Settings } from 'lucide-react';
-import { SupportInbox } from '../support';
+import { SupportInbox } from '../account/support';
 import { LOBBY_TEXTS } from './messages';
 
 function Wordmark() {

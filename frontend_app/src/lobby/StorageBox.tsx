@@ -1,7 +1,7 @@
 // The storage figures above the list, or why they are missing.
 import type { StorageSummary } from '../api';
 import { decimalByteSize } from '../shared';
-import type { VaultStorage } from '../vaults';
+import type { VaultStorage } from '../vault/backends';
 import { LOBBY_TEXTS, plural } from './messages';
 
 function isServiceSummary(storage: VaultStorage): storage is StorageSummary {

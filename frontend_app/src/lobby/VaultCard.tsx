@@ -11,7 +11,7 @@ import {
   visibleLabels,
   type UserLabel,
   type VaultRow,
-} from '../vaultMeta';
+} from '../vault/meta';
 import { decimalByteSize } from '../shared';
 import { formatLobbyDate } from './formatLobby';
 import { LabelAdder } from './LabelAdder';

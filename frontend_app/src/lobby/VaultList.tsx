@@ -1,7 +1,7 @@
 // The lobby's body, the first case that applies: the spinner, the empty
 // account, a search that matched nothing, the table or the grid.
 import type { CSSProperties } from 'react';
-import type { VaultRow } from '../vaultMeta';
+import type { VaultRow } from '../vault/meta';
 import { EmptyLobby } from './EmptyLobby';
 import { LOBBY_TEXTS } from './messages';
 import type { LobbyView } from './useLobbyView';

@@ -1,5 +1,5 @@
 import { memo, useState } from 'react';
-import { vaultCardState, visibleLabels } from '../vaultMeta';
+import { vaultCardState, visibleLabels } from '../vault/meta';
 import { formatLobbyDate } from './formatLobby';
 import { LabelChip, labelColor } from './LabelChip';
 import { plural } from './messages';

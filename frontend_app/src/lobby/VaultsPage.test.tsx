@@ -12,8 +12,8 @@ import {
   type SessionKeys,
 } from '../crypto';
 import { useAuthStore, useModeStore, useOnboardingTour, useThemeStore } from '../shell';
-import type { VaultBackend, VaultCreateInput } from '../vaults';
-import { createLobbyMetaStore } from '../vaultMeta';
+import type { VaultBackend, VaultCreateInput } from '../vault/backends';
+import { createLobbyMetaStore } from '../vault/meta';
 import { defaultLobbyServices, LobbyServicesContext, type LobbyServices } from './lobbyServices';
 import VaultsPage from './VaultsPage';
 

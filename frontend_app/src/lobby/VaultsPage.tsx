@@ -4,12 +4,12 @@
 // the components.
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { Navigate, useLocation, useNavigate } from 'react-router-dom';
-import { UnlockModal } from '../auth';
-import { PageTour, useLobbyTourRules } from '../onboarding';
+import { UnlockModal } from '../account/auth';
+import { PageTour, useLobbyTourRules } from '../account/onboarding';
 import { SettingsDialog } from '../settings';
 import { useAuthStore, useModeStore, useThemeStore } from '../shell';
 import { ConfirmDialog } from '../ui';
-import { LOBBY_META_TEXTS, useLobbyMeta, useUserLabels, type PreviewTheme, type VaultRow } from '../vaultMeta';
+import { LOBBY_META_TEXTS, useLobbyMeta, useUserLabels, type PreviewTheme, type VaultRow } from '../vault/meta';
 import { CreatePanel } from './CreatePanel';
 import { HistoryOverlay } from './HistoryOverlay';
 import { ImportInputs } from './ImportInputs';

@@ -1,6 +1,6 @@
 // The files the lobby can turn into a new map vault: the menu's entries, each
 // offered once the map-file formats have a reader for it.
-import { importFormats, type ImportFormat as MapFileFormat } from '../formats';
+import { importFormats, type ImportFormat as MapFileFormat } from '../exchange/formats';
 
 export type ImportFormat = 'cbnvault' | 'md' | 'mm' | 'wxml' | 'xmind';
 

@@ -2,14 +2,14 @@
 // component tests hand in fakes through the context.
 import { createContext, useContext } from 'react';
 import { attachmentsApi, mindmapsApi } from '../api';
-import { getVaultBackend, type VaultBackend } from '../vaults';
+import { getVaultBackend, type VaultBackend } from '../vault/backends';
 import {
   lobbyMetaStore,
   loadLocalVaultPreview,
   openPreviewFile,
   saveLocalVaultPreview,
   type LobbyMetaStore,
-} from '../vaultMeta';
+} from '../vault/meta';
 
 export interface LobbyServices {
   backendFor: (mode: string | null) => VaultBackend;

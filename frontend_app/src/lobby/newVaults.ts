@@ -4,9 +4,9 @@
 import { encryptJsonDocument, encryptTree, type SessionKeys } from '../crypto';
 import { newBoardDocument } from '../boards';
 import { DEFAULT_IMAGE_SIZES, DEFAULT_VIEW_STATE, ROOT_ID, type MapDocument, type MapNode } from '../map';
-import { createSealedVault } from '../vaultRoads';
-import type { VaultBackend } from '../vaults';
-import { BOARD_LABEL } from '../vaultMeta';
+import { createSealedVault } from '../vault/roads';
+import type { VaultBackend } from '../vault/backends';
+import { BOARD_LABEL } from '../vault/meta';
 
 export interface NewVaultDeps {
   backend: Pick<VaultBackend, 'createVault' | 'uploadBlob' | 'getVault' | 'updateMeta' | 'deleteVault'>;

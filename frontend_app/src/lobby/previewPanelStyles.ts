@@ -1,5 +1,5 @@
 import type { CSSProperties } from 'react';
-import type { PreviewTheme } from '../vaultMeta';
+import type { PreviewTheme } from '../vault/meta';
 
 /** The preview frame of a card in each theme; one object per theme, so memoised cards keep their props. */
 export const PREVIEW_PANEL_STYLES: Record<

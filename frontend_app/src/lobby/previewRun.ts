@@ -2,7 +2,7 @@
 // newer run, or the page going away) answers nothing and revokes every
 // object URL it made, also those it makes after the cancel.
 import type { AttachmentRecord, DownloadTicket, EncryptionMeta } from '../api';
-import { findPreviewAttachment, previewStatsOf, type PreviewTheme, type VaultPreviewSnapshot } from '../vaultMeta';
+import { findPreviewAttachment, previewStatsOf, type PreviewTheme, type VaultPreviewSnapshot } from '../vault/meta';
 import { perVaultRequests, runLimited, type Limiter } from './runLimited';
 import { LOBBY_TEXTS } from './messages';
 

@@ -3,8 +3,8 @@
 import { useCallback, useState } from 'react';
 import { encryptTitle, type SessionKeys } from '../crypto';
 import { errorText, useLatest } from '../shared';
-import type { VaultBackend } from '../vaults';
-import type { VaultRow } from '../vaultMeta';
+import type { VaultBackend } from '../vault/backends';
+import type { VaultRow } from '../vault/meta';
 import { LOBBY_TEXTS } from './messages';
 import type { VaultList } from './useVaultList';
 

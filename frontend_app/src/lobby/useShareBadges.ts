@@ -4,7 +4,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import type { ShareRecord } from '../api';
 import type { SessionKeys } from '../crypto';
-import type { VaultRow } from '../vaultMeta';
+import type { VaultRow } from '../vault/meta';
 import type { LobbyServices } from './lobbyServices';
 import { afterNextPaint } from './afterNextPaint';
 import { startShareRun, type ShareRun } from './shareRun';

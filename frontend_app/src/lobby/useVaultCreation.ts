@@ -3,9 +3,9 @@
 import { useCallback, useRef, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import type { SessionKeys } from '../crypto';
-import { importTitle } from '../formats';
+import { importTitle } from '../exchange/formats';
 import { errorText, useLatest } from '../shared';
-import type { VaultBackend } from '../vaults';
+import type { VaultBackend } from '../vault/backends';
 import { formatSpec, type ImportFormat } from './importFormats';
 import type { LobbyServices } from './lobbyServices';
 import { LOBBY_TEXTS } from './messages';

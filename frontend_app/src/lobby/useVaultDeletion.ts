@@ -2,7 +2,7 @@
 // removed it; a failure keeps the question open.
 import { useCallback, useState } from 'react';
 import { errorText } from '../shared';
-import type { VaultBackend } from '../vaults';
+import type { VaultBackend } from '../vault/backends';
 import type { LobbyServices } from './lobbyServices';
 import { LOBBY_TEXTS } from './messages';
 import type { VaultList } from './useVaultList';

@@ -4,7 +4,7 @@
 // cache, else from each vault's preview file.
 import { useEffect, useMemo, useRef, useState } from 'react';
 import type { SessionKeys } from '../crypto';
-import { readVaultPreview, type PreviewTheme, type VaultRow } from '../vaultMeta';
+import { readVaultPreview, type PreviewTheme, type VaultRow } from '../vault/meta';
 import type { LobbyServices } from './lobbyServices';
 import { startPreviewRun, type VaultPreviewState } from './previewRun';
 import { perVaultRequests, runLimited } from './runLimited';

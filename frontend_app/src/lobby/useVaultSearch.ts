@@ -1,6 +1,6 @@
 // The search field and the share filter, and the rows they leave visible.
 import { useCallback, useDeferredValue, useMemo, useState } from 'react';
-import { IMPORTED_LABEL, type VaultRow } from '../vaultMeta';
+import { IMPORTED_LABEL, type VaultRow } from '../vault/meta';
 import { visibleVaultRows, type ShareFilter } from './vaultSearch';
 
 export interface VaultSearch {

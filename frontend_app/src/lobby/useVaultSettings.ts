@@ -4,7 +4,7 @@
 import { useCallback, useState } from 'react';
 import { encryptTitle, type SessionKeys } from '../crypto';
 import { errorText, useLatest } from '../shared';
-import type { VaultBackend, VaultMetaUpdate } from '../vaults';
+import type { VaultBackend, VaultMetaUpdate } from '../vault/backends';
 import {
   clampMaxVersions,
   normalizeLabels,
@@ -12,7 +12,7 @@ import {
   sameLabels,
   storedMaxVersions,
   type VaultRow,
-} from '../vaultMeta';
+} from '../vault/meta';
 import type { LobbyServices } from './lobbyServices';
 import { LOBBY_TEXTS } from './messages';
 import type { VaultList } from './useVaultList';

@@ -1,5 +1,5 @@
 import { ExternalLink, History, Pencil, Share2, Trash2, type LucideIcon } from 'lucide-react';
-import type { VaultRow } from '../vaultMeta';
+import type { VaultRow } from '../vault/meta';
 import type { VaultRowHandlers } from './VaultCard';
 
 export type VaultActionId = 'open' | 'rename' | 'shares' | 'history' | 'delete';

@@ -2,7 +2,7 @@
 // once under one derived title key.
 import type { VaultRecord } from '../api';
 import { base64ToBytes, bytesToText, deriveTitleKey, openSealed } from '../crypto';
-import { normalizeVaultColor, toVaultRow, type VaultLobbyMeta, type VaultRow } from '../vaultMeta';
+import { normalizeVaultColor, toVaultRow, type VaultLobbyMeta, type VaultRow } from '../vault/meta';
 import { LOBBY_TEXTS } from './messages';
 
 export interface RowSources {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { VaultRecord } from '../api';
-import { toVaultRow } from '../vaultMeta';
+import { toVaultRow } from '../vault/meta';
 import { visibleVaultRows, type ShareFilter } from './vaultSearch';
 
 const record = (id: string, labels: string[]): VaultRecord => ({

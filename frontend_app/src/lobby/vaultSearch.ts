@@ -1,4 +1,4 @@
-import type { VaultRow } from '../vaultMeta';
+import type { VaultRow } from '../vault/meta';
 
 export type ShareFilter = 'none' | 'outgoing' | 'imported';
 

@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { authApi } from '../api';
-import { PasswordInput, PasswordRotationForm, TrustedDevicesList } from '../auth';
+import { PasswordInput, PasswordRotationForm, TrustedDevicesList } from '../account/auth';
 import { useAuthStore, useThemeStore } from '../shell';
 import { deleteAccount, DELETION_TEXTS } from './accountDeletion';
 import { autoLogoutFromField, emailValid } from './settingsRules';

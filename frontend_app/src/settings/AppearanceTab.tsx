@@ -1,5 +1,5 @@
 import { Moon, Sun } from 'lucide-react';
-import { InstallAppButton } from '../onboarding';
+import { InstallAppButton } from '../account/onboarding';
 import type { AutosaveMode, ThemeMode } from '../shell';
 import { ACCENT_PRESETS, AUTOSAVE_OPTIONS, CANVAS_PRESETS } from './appearanceOptions';
 import { SettingsSection } from './SettingsSection';

@@ -1,7 +1,7 @@
 import { useEffect, useState, type ReactNode } from 'react';
 import { Bell, CircleHelp, Palette, PanelLeft, Star, Tag, User, X, type LucideIcon } from 'lucide-react';
 import { useAuthStore, useModeStore, useThemeStore } from '../shell';
-import { BrandTab } from '../publishing';
+import { BrandTab } from '../sharing/publishing';
 import { VaultLogo } from '../ui';
 import { AccountTab } from './AccountTab';
 import { AppearanceTab } from './AppearanceTab';

@@ -1,4 +1,4 @@
-import { APP_VERSION } from '../auth';
+import { APP_VERSION } from '../account/auth';
 import { KIND_BADGES, RELEASE_NOTES } from './releaseNotes';
 import { releaseDateText } from './settingsRules';
 

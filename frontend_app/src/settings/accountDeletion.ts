@@ -1,5 +1,5 @@
 import { authApi, type AccountDeletionProof } from '../api';
-import { servedArgon2Params } from '../auth';
+import { servedArgon2Params } from '../account/auth';
 import { deriveAuthToken, deriveMasterKey } from '../crypto';
 
 export const DELETION_TEXTS = {

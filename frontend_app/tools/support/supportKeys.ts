@@ -1,7 +1,7 @@
 // The support team's key files. The private file never leaves the support
 // team's machine; the public file is what the service is given.
 import { base64ToBytes, bytesToBase64, generateKeyPairs } from '../../src/crypto';
-import { supportKeyFingerprint } from '../../src/support/supportKeyPin';
+import { supportKeyFingerprint } from '../../src/account/support/supportKeyPin';
 
 export interface SupportPrivateKey {
   classical_public_key: string;

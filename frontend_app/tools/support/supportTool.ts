@@ -7,8 +7,8 @@ import { createHash, randomBytes } from 'node:crypto';
 import { closeSync, openSync, readFileSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
 import { base64ToBytes } from '../../src/crypto';
-import { messagePreviewText } from '../../src/support/messageText';
-import { openMessageText, openThreadKeyWith, sealMessageText } from '../../src/support/threadKeys';
+import { messagePreviewText } from '../../src/account/support/messageText';
+import { openMessageText, openThreadKeyWith, sealMessageText } from '../../src/account/support/threadKeys';
 import { fingerprintOf, newSupportKeys, parsePrivateKey, publicPart, type SupportPrivateKey } from './supportKeys';
 
 const USAGE = `Usage: cbn-support <command> [options]

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { base64ToBytes } from '../../crypto';
-import { memoryAttachmentClient } from '../../attachments/testing/memoryAttachmentClient';
+import { memoryAttachmentClient } from '../../vault/attachments/testing/memoryAttachmentClient';
 import type { BoardItemRecord } from '../boardDocument';
 import {
   resolveBoardFiles,

@@ -3,7 +3,7 @@
 // commands), referred to from the items by `src`, and opened again for
 // display when the board opens.
 import { base64ToBytes, bytesToBase64 } from '../../crypto';
-import { downloadAttachment, uploadAttachment, type AttachmentClient } from '../../attachments';
+import { downloadAttachment, uploadAttachment, type AttachmentClient } from '../../vault/attachments';
 import type { BoardItemRecord } from '../boardDocument';
 import { BOARD_PAGE_TEXTS } from './messages';
 import { openLocalBoardFile, sealLocalBoardFile } from './localBoardFile';

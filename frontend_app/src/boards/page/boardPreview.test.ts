@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { AttachmentRecord } from '../../api';
-import { memoryAttachmentClient } from '../../attachments/testing/memoryAttachmentClient';
+import { memoryAttachmentClient } from '../../vault/attachments/testing/memoryAttachmentClient';
 import { uploadBoardPreview, previewsOlderThan } from './boardPreview';
 
 const masterKey = new Uint8Array(32).fill(7);

@@ -1,8 +1,8 @@
 // The lobby's picture of a board: a snapshot of the canvas, sealed and
 // stored as the vault's dark preview after a save.
 import type { AttachmentRecord } from '../../api';
-import { uploadAttachment, type AttachmentClient } from '../../attachments';
-import { isVaultPreviewMeta, previewAttachmentName, VAULT_PREVIEW_ROLE } from '../../vaultMeta';
+import { uploadAttachment, type AttachmentClient } from '../../vault/attachments';
+import { isVaultPreviewMeta, previewAttachmentName, VAULT_PREVIEW_ROLE } from '../../vault/meta';
 
 export interface BoardCounts {
   items: number;

@@ -2,7 +2,7 @@
 // an id; the file is sealed first, exactly as it would be for the service,
 // and its sealed key travels in a small header in front of the ciphertext,
 // so nothing readable lands on the disk.
-import { decryptAttachment, encryptAttachment, type AttachmentEncryptionMeta } from '../../attachments';
+import { decryptAttachment, encryptAttachment, type AttachmentEncryptionMeta } from '../../vault/attachments';
 
 const FORMAT = 'cbn-board-file-v1';
 

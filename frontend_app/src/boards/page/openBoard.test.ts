@@ -1,7 +1,7 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import { ApiError, type VaultDetail, type VaultRecordInput, type VersionRecord } from '../../api';
 import { decryptJsonDocument, generateKeyPairs, randomBytes, type SessionKeys } from '../../crypto';
-import type { RoadDeps } from '../../vaultRoads';
+import type { RoadDeps } from '../../vault/roads';
 import { newBoardDocument, type BoardDocument } from '../boardDocument';
 import { NOT_A_BOARD, openBoard, openBoardVersion } from './openBoard';
 import { saveBoard, sealBoard } from './saveBoard';

@@ -1,6 +1,6 @@
 import { ApiError, type VaultDetail, type VersionRecord } from '../../api';
 import { decryptJsonDocument } from '../../crypto';
-import { openSealedVault, openVersionContent, versionLabel, type RoadDeps } from '../../vaultRoads';
+import { openSealedVault, openVersionContent, versionLabel, type RoadDeps } from '../../vault/roads';
 import type { BoardDocument } from '../boardDocument';
 
 export interface OpenedBoard {

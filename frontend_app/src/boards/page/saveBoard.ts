@@ -1,6 +1,6 @@
 import type { VaultDetail } from '../../api';
 import { encryptJsonDocument, type SessionKeys } from '../../crypto';
-import { saveSealedVault, sealVaultContent, type RoadDeps, type SealedSave } from '../../vaultRoads';
+import { saveSealedVault, sealVaultContent, type RoadDeps, type SealedSave } from '../../vault/roads';
 import type { BoardDocument } from '../boardDocument';
 import { boardVersionLabel } from './openBoard';
 

@@ -5,7 +5,7 @@
 import { useCallback, useEffect, useReducer, useState } from 'react';
 import { useLatest } from '../../shared';
 import { useThemeStore } from '../../shell';
-import { sameContent, SaveScheduler } from '../../vaultRoads';
+import { sameContent, SaveScheduler } from '../../vault/roads';
 import type { BoardDocument } from '../boardDocument';
 import { SAVE_DELAY_MS } from './messages';
 

@@ -2,13 +2,13 @@
 // save road, the version shown, the node files and the vault links. The
 // rest are single operations of the frame and hooks for tests.
 import type { ReactNode, Ref } from 'react';
-import type { AttachmentContent } from '../../attachments';
+import type { AttachmentContent } from '../../vault/attachments';
 import type { StoredMapDocument } from '../../crypto';
-import type { SaveOutcome } from '../../files';
-import type { ExportFormat } from '../../formats';
+import type { SaveOutcome } from '../../exchange/saving';
+import type { ExportFormat } from '../../exchange/formats';
 import type { MapDocument, MapEditorSession, NodeAttachment } from '../../map';
-import type { VaultFilesTab } from '../../vaultFiles';
-import type { VaultRecord } from '../../vaults';
+import type { VaultFilesTab } from '../../vault/files';
+import type { VaultRecord } from '../../vault/backends';
 import type { EditorActionHandlers } from '../actions';
 import type { EditingState } from '../canvas';
 import type { NodeAttachmentRefs } from '../page/attachmentMerge';

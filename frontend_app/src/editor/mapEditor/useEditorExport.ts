@@ -1,9 +1,9 @@
 // The Export menu of the frame: the file formats through the page, and the
 // PNG and PDF pictures drawn here from the session.
 import { useMemo, type ReactElement, type RefObject } from 'react';
-import { exportFileName, exportFormats, type ExportFormat } from '../../formats';
+import { exportFileName, exportFormats, type ExportFormat } from '../../exchange/formats';
 import type { MapEditorSession } from '../../map';
-import { exportPdf, exportPng } from '../../mapPicture';
+import { exportPdf, exportPng } from '../../exchange/mapPicture';
 import type { MapCanvasHandle } from '../canvas';
 import { showToast } from '../keyboard';
 import type { ToolbarExport } from '../toolbar';

@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useImperativeHandle, useReducer, useRef, useState } from 'react';
 import type { MapDocument, MapEditorSession } from '../../map';
 import { useThemeStore } from '../../shell';
-import { sameContent, SaveScheduler } from '../../vaultRoads';
+import { sameContent, SaveScheduler } from '../../vault/roads';
 import { SAVE_TIP } from '../toolbar';
 import { SAVED_MESSAGE_MS } from '../page/messages';
 import { editorDocument } from './editorDocument';

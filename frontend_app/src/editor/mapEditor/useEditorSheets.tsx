@@ -1,8 +1,8 @@
 // The phone's attach sheet and the voice recording sheet: files picked or
 // recorded there go to the selected node.
 import { useEffect, useState, type ReactNode } from 'react';
-import { UploadSheet } from '../../vaultFiles';
-import { browserRecorderEnvironment, RecordingSheet, VoiceRecorder } from '../../voice';
+import { UploadSheet } from '../../vault/files';
+import { browserRecorderEnvironment, RecordingSheet, VoiceRecorder } from '../../nodes/voice';
 import { showToast } from '../keyboard';
 
 export interface EditorSheets {

@@ -1,7 +1,7 @@
 import { useState, type ReactNode } from 'react';
 import { runCommand, type MapEditorSession } from '../../map';
 import { useInterfaceStore } from '../../shell';
-import { useUserLabels } from '../../vaultMeta';
+import { useUserLabels } from '../../vault/meta';
 import { findEditorAction } from '../actions';
 import type { EditorActionHandlers } from '../actions/editorKeyAction';
 import { DateDialog } from './DateDialog';

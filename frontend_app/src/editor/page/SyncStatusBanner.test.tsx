@@ -1,6 +1,6 @@
 import { fireEvent, render, screen } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
-import type { SyncStatus } from '../../vaults';
+import type { SyncStatus } from '../../vault/backends';
 import { SyncStatusBanner } from './SyncStatusBanner';
 
 const status = (fields: Partial<SyncStatus>): SyncStatus => ({

@@ -1,7 +1,7 @@
 import { AlertTriangle, Loader2 } from 'lucide-react';
 import { useState } from 'react';
 import { ConfirmDialog } from '../../ui';
-import type { ConflictChoice, SyncStatus, UnsentChange } from '../../vaults';
+import type { ConflictChoice, SyncStatus, UnsentChange } from '../../vault/backends';
 import { SYNC_TEXTS } from './messages';
 import { syncBannerCase, unsentChangeText } from './syncBanner';
 import './syncBanner.css';

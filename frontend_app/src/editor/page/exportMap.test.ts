@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { blobBytes } from '../../files';
-import { exportFormats } from '../../formats';
+import { blobBytes } from '../../exchange/saving';
+import { exportFormats } from '../../exchange/formats';
 import type { MapNode } from '../../map';
 import { exportMap } from './exportMap';
 

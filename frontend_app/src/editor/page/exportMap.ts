@@ -1,5 +1,5 @@
-import { saveExportFile, type SaveOutcome } from '../../files';
-import { exportFileName, type ExportFormat } from '../../formats';
+import { saveExportFile, type SaveOutcome } from '../../exchange/saving';
+import { exportFileName, type ExportFormat } from '../../exchange/formats';
 import { deepCopy, type MapNode } from '../../map';
 import { EDITOR_TEXTS } from './messages';
 

@@ -1,7 +1,7 @@
 import type { VersionRecord } from '../../api';
 import type { StoredMapDocument } from '../../crypto';
 import { openWithEnvelope } from './openVaultDocument';
-import type { RoadDeps, VersionClient } from '../../vaultRoads';
+import type { RoadDeps, VersionClient } from '../../vault/roads';
 import { selectedNodeOf } from './openVaultDocument';
 
 export interface LoadedVersion {

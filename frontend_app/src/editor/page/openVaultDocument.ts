@@ -8,7 +8,7 @@ import {
   versionLabel,
   type Envelope,
   type RoadDeps,
-} from '../../vaultRoads';
+} from '../../vault/roads';
 
 /** The node the document was saved with selected, else the root. */
 export function selectedNodeOf(document: StoredMapDocument): string {

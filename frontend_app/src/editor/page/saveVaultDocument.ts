@@ -8,7 +8,7 @@ import {
   versionLabel,
   type RoadDeps,
   type SealedSave,
-} from '../../vaultRoads';
+} from '../../vault/roads';
 
 export interface SaveInput {
   vaultId: string;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { SyncStatus } from '../../vaults';
+import type { SyncStatus } from '../../vault/backends';
 import { isAllSynced, syncBannerCase, unsentChangeText } from './syncBanner';
 
 const status = (fields: Partial<SyncStatus>): SyncStatus => ({

@@ -1,4 +1,4 @@
-import type { SyncStatus, UnsentChange } from '../../vaults';
+import type { SyncStatus, UnsentChange } from '../../vault/backends';
 import { SYNC_TEXTS } from './messages';
 
 export type SyncBannerCase =

@@ -2,7 +2,7 @@
 // keys and the page's lists and messages.
 import { useEffect, useMemo, useState } from 'react';
 import type { AttachmentRecord } from '../../api';
-import { AttachmentOperations, IDLE_UPLOAD, type UploadState } from '../../attachments';
+import { AttachmentOperations, IDLE_UPLOAD, type UploadState } from '../../vault/attachments';
 import type { MapNode } from '../../map';
 import { useLatest } from '../../shared';
 

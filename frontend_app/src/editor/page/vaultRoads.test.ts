@@ -15,7 +15,7 @@ import { loadVersionDocument } from './loadVersionDocument';
 import { openVaultDocument } from './openVaultDocument';
 import { parkVaultDocument } from './parkVaultDocument';
 import { saveVaultDocument } from './saveVaultDocument';
-import { localDate, type RoadDeps } from '../../vaultRoads';
+import { localDate, type RoadDeps } from '../../vault/roads';
 
 type Stored = VersionRecord & { bytes: Uint8Array };
 type Op = 'getVault' | 'updateVault' | 'uploadBlob' | 'downloadBlob' | 'listVersions' | 'downloadVersionBlob';
