@@ -1,8 +1,6 @@
 import { lazy, Suspense, type ReactNode } from 'react';
 import { Navigate, Outlet, Route, Routes } from 'react-router-dom';
-import { LoadingSpinner } from '../shell/LoadingSpinner';
-import { isDesktopShell } from '../shell/platform';
-import { useAuthStore } from '../shell/stores/authStore';
+import { isDesktopShell, LoadingSpinner, useAuthStore } from '../shell';
 import { RequireSession } from './RequireSession';
 
 // Every page is its own chunk, fetched on first use.

@@ -1,10 +1,8 @@
 import { act, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { DesktopBridge } from '../desktop/bridgeTypes';
+import type { DesktopBridge } from '../desktop';
 import { AppShell } from './AppShell';
-import { useInterfaceStore } from '../shell/stores/interfaceStore';
-import { useModeStore } from '../shell/stores/modeStore';
-import { useThemeStore } from '../shell/stores/themeStore';
+import { useInterfaceStore, useModeStore, useThemeStore } from '../shell';
 
 function fakeBridge(setZoom: DesktopBridge['setZoom']): DesktopBridge {
   return { invoke: async () => null, setZoom, readClipboardImage: async () => null };

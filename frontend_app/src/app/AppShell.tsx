@@ -1,12 +1,16 @@
 import { useEffect, useLayoutEffect, useState } from 'react';
 import { createBrowserRouter, createRoutesFromElements, Route, RouterProvider } from 'react-router-dom';
 import { appRouteElements, SuspenseOutlet } from './AppRoutes';
-import { useAutoLogout } from '../shell/autoLogout';
-import { applyAccent, applyCanvasColor, applyThemeMode } from '../shell/colours';
-import { isDesktopShell } from '../shell/platform';
-import { useInterfaceStore } from '../shell/stores/interfaceStore';
-import { useModeStore } from '../shell/stores/modeStore';
-import { useThemeStore } from '../shell/stores/themeStore';
+import {
+  applyAccent,
+  applyCanvasColor,
+  applyThemeMode,
+  isDesktopShell,
+  useAutoLogout,
+  useInterfaceStore,
+  useModeStore,
+  useThemeStore,
+} from '../shell';
 
 function useThemeOnRoot() {
   const mode = useThemeStore((s) => s.mode);

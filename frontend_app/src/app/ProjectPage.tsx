@@ -1,4 +1,4 @@
-import { PROJECT_PAGE } from '../shell/messages';
+import { PROJECT_PAGE } from '../shell';
 
 export default function ProjectPage() {
   return (

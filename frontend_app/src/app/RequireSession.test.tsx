@@ -1,11 +1,10 @@
 import { render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { MemoryRouter, Route, Routes, useLocation } from 'react-router-dom';
-import type { DesktopBridge } from '../desktop/bridgeTypes';
+import type { DesktopBridge } from '../desktop';
 import type { SessionKeys } from '../crypto';
 import { RequireSession } from './RequireSession';
-import { useAuthStore } from '../shell/stores/authStore';
-import { useModeStore, type StorageMode } from '../shell/stores/modeStore';
+import { useAuthStore, useModeStore, type StorageMode } from '../shell';
 
 const keys = { masterKey: new Uint8Array(32) } as SessionKeys;
 const bridge = {

@@ -1,8 +1,6 @@
 import type { ReactNode } from 'react';
 import { Navigate } from 'react-router-dom';
-import { isDesktopShell } from '../shell/platform';
-import { useAuthStore } from '../shell/stores/authStore';
-import { useModeStore } from '../shell/stores/modeStore';
+import { isDesktopShell, useAuthStore, useModeStore } from '../shell';
 
 /** Shows guarded pages only to a signed-in user; sends others to sign in. */
 export function RequireSession({ children }: { children: ReactNode }) {

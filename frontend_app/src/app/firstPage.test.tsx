@@ -3,7 +3,7 @@ import { MemoryRouter } from 'react-router-dom';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AppRoutes } from './AppRoutes';
 import { desktopHasStoredSession, firstPageFor, type FirstPage } from './firstPage';
-import { AUTH_STORE_KEY, useAuthStore } from '../shell/stores/authStore';
+import { AUTH_STORE_KEY, useAuthStore } from '../shell';
 
 vi.mock('../account/auth/LoginPage', () => ({ default: () => <p>page login</p> }));
 vi.mock('../account/auth/RegisterPage', () => ({ default: () => <p>page register</p> }));

@@ -1,10 +1,13 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { AppShell } from './AppShell';
-import { applyEarlyTheme } from '../shell/earlyTheme';
-import { isDesktopShell } from '../shell/platform';
-import { installPreloadErrorReload } from '../shell/preloadErrorReload';
-import { registerServiceWorker, removeServiceWorkersAndCaches } from '../shell/serviceWorker';
+import {
+  applyEarlyTheme,
+  installPreloadErrorReload,
+  isDesktopShell,
+  registerServiceWorker,
+  removeServiceWorkersAndCaches,
+} from '../shell';
 
 /** Starts the whole application (every path but the public map page). */
 export function mountApp(): void {

@@ -67,3 +67,11 @@ export { darkenHex, canvasPalette, applyCanvasColor, CANVAS_VARIABLES, type Canv
 export { LoadingSpinner } from './LoadingSpinner';
 export { readLocalItem } from './browserStorage';
 export { routePatternOf } from './routePattern';
+
+// Start-up and the app's own pages
+export { applyEarlyTheme } from './earlyTheme';
+export { applyAccent, applyThemeMode } from './colours';
+export { useAutoLogout } from './autoLogout';
+export { installPreloadErrorReload } from './preloadErrorReload';
+export { registerServiceWorker, removeServiceWorkersAndCaches } from './serviceWorker';
+export { PROJECT_PAGE } from './messages';

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { DesktopBridge } from '../desktop/bridgeTypes';
+import type { DesktopBridge } from '../desktop';
 import { isDesktopShell, isInstalledApp } from './platform';
 
 afterEach(() => {

@@ -5,7 +5,7 @@ import { encryptAttachment, decryptAttachment } from '../../vault/attachments';
 import { encryptJsonDocument, type SessionKeys } from '../../crypto';
 import type { MapDocument } from '../../map';
 import { createSealedVault } from '../../vault/roads';
-import { IMPORTED_LABEL } from '../../vault/meta/labels';
+import { IMPORTED_LABEL } from '../../vault/meta';
 import type { VaultBackend } from '../../vault/backends';
 import { SHARE_MAX_EXPIRY_DAYS, SHARE_TEXTS } from './messages';
 import { remapAttachmentIds } from './remapAttachments';
