@@ -1,5 +1,5 @@
 // The lobby's new vaults: a map, a board, or a map read from a file, each
-// made through the sealed creation road of vaultRoads/, which seals the
+// made through the sealed creation road of vault/roads/, which seals the
 // title and content on this machine before anything leaves it.
 import { encryptJsonDocument, encryptTree, type SessionKeys } from '../crypto';
 import { newBoardDocument } from '../boards';
