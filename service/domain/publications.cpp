@@ -105,10 +105,9 @@ std::string Publications::direct_key(const std::string& owner, const std::string
   return generation_prefix(s->id, g.id) + (file_id.empty() ? std::string("/payload") : "/files/" + file_id);
 }
 
-void Publications::pin_direct_upload(const std::string& owner, const std::string& vault_id,
-                                     const PublicationGeneration& g, const std::string& file_id,
-                                     const std::string& version_id, std::int64_t declared_size,
-                                     const std::string& checksum) {
+Publications::CheckedUpload Publications::pin_and_check(const std::string& owner, const std::string& vault_id,
+                                                        const std::string& file_id, const std::string& version_id,
+                                                        std::int64_t declared_size, const std::string& checksum) {
   const std::string key = direct_key(owner, vault_id, file_id);
   const auto pinned = objects_.pin_upload(key, version_id);
   if (!pinned) {
@@ -118,9 +117,16 @@ void Publications::pin_direct_upload(const std::string& owner, const std::string
   const StoredCheck stored = check_stored(pinned->reader.get(), rule, checksum);
   if (stored.fault == StoredFault::size) drop_wrong_size(objects_, *pinned);
   if (stored.fault) throw stored_refusal(*stored.fault, "init");
-  const std::string version = pinned_version(pinned->key);
-  if (!store_.set_draft_upload(owner, vault_id, g.id, file_id, version, stored.digest.sha256, pinned->key,
-                               static_cast<std::int64_t>(stored.digest.size))) {
+  return {pinned->key, stored.digest};
+}
+
+void Publications::pin_direct_upload(const std::string& owner, const std::string& vault_id,
+                                     const PublicationGeneration& g, const std::string& file_id,
+                                     const std::string& version_id, std::int64_t declared_size,
+                                     const std::string& checksum) {
+  const CheckedUpload up = pin_and_check(owner, vault_id, file_id, version_id, declared_size, checksum);
+  if (!store_.set_draft_upload(owner, vault_id, g.id, file_id, pinned_version(up.key), up.digest.sha256, up.key,
+                               static_cast<std::int64_t>(up.digest.size))) {
     throw no_draft();
   }
 }
@@ -262,13 +268,20 @@ void Publications::complete_file(const std::string& owner, const std::string& va
   if (f->complete) return;
   if (objects_.direct_transfers() &&
       (!f->object_key || (!version_id.empty() && version_id != f->upload_version.value_or("")))) {
-    pin_direct_upload(owner, vault_id, g, file_id, version_id, f->size_bytes, checksum);
-    g = draft(owner, vault_id);
-    f = nullptr;
-    for (const auto& x : g.files) {
-      if (x.id == file_id) f = &x;
+    // A browser's upload straight to the store. One compare-and-set: of two
+    // completions at once, only one whose file is still as it was read
+    // names its version; a second one of the same upload agrees.
+    const CheckedUpload up = pin_and_check(owner, vault_id, file_id, version_id, f->size_bytes, checksum);
+    if (store_.complete_draft_file_upload(owner, vault_id, g.id, file_id, f->object_key, pinned_version(up.key),
+                                          up.digest.sha256, up.key)) {
+      return;
     }
-    if (!f) throw file_not_found();
+    const auto now = store_.publication_of(owner, vault_id);
+    if (!now || !now->draft || now->draft->id != g.id) throw no_draft();
+    for (const auto& x : now->draft->files) {
+      if (x.id == file_id && x.complete && x.object_key == up.key) return;
+    }
+    throw DomainError(ErrorKind::conflict, "A newer upload replaced this one", "version_mismatch");
   }
   if (!f->object_key || !f->upload_version) {
     throw DomainError(ErrorKind::conflict, "Nothing has been uploaded for this file yet", "upload_missing");

@@ -84,8 +84,15 @@ class Publications {
   PublicationGeneration draft(const std::string& owner, const std::string& vault_id);
   // Where a browser uploads the draft's payload or file straight to the store.
   std::string direct_key(const std::string& owner, const std::string& vault_id, const std::string& file_id);
-  // Checks that upload and records it as the draft's (a negative size: any
-  // size up to the limit).
+  // A browser's upload pinned and checked (a negative size: any size up to
+  // the limit).
+  struct CheckedUpload {
+    std::string key;  // pinned
+    StoredDigest digest;
+  };
+  CheckedUpload pin_and_check(const std::string& owner, const std::string& vault_id, const std::string& file_id,
+                              const std::string& version_id, std::int64_t declared_size, const std::string& checksum);
+  // Checks that upload and records it as the draft's.
   void pin_direct_upload(const std::string& owner, const std::string& vault_id, const PublicationGeneration& g,
                          const std::string& file_id, const std::string& version_id, std::int64_t declared_size,
                          const std::string& checksum);

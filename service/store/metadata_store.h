@@ -70,7 +70,8 @@ class MetadataStore {
                                              const std::string& version_id, std::string* object_key) = 0;
 
   virtual std::vector<VaultUsage> storage_usage(const std::string& owner_id) = 0;
-  // Every object key any record names.
+  // Every object key any record names; a record still waiting for a
+  // browser's upload names its slot ("<key>#"), whatever form it was made in.
   virtual std::vector<std::string> referenced_object_keys() = 0;
 
   // Unlock methods, always of one user. create answers false when the user

@@ -85,6 +85,15 @@ class PublishingStore {
   virtual bool mark_draft_file_complete(const std::string& owner_id, const std::string& vault_id,
                                         const std::string& generation_id, const std::string& file_id,
                                         const std::string& version) = 0;
+  // A browser's upload of a draft file verified: names that stored version
+  // (key, pinned) and marks the file complete in one step, only while
+  // generation_id is the draft and the file is not complete and still names
+  // read_key (nothing: no upload yet), as the caller read it. False when
+  // another step changed it.
+  virtual bool complete_draft_file_upload(const std::string& owner_id, const std::string& vault_id,
+                                          const std::string& generation_id, const std::string& file_id,
+                                          const std::optional<std::string>& read_key, const std::string& version,
+                                          const std::string& sha256, const std::string& key) = 0;
   // Makes the draft live; answers the object keys of the generation it
   // replaced, or nothing when generation_id is no longer the draft or its
   // payload is no longer payload_key (the one the caller checked).

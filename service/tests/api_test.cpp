@@ -350,9 +350,12 @@ TEST_F(ApiTest, BodiesOtherThanJsonAndDoubledTokensAreRefused) {
       {"POST", "/api/notifications/mark-all-read", "{}"},
       {"POST", share, "{}"},
   };
-  const std::vector<std::string> wrong_types = {
-      "Content-Type: text/plain\r\n", "Content-Type: application/x-www-form-urlencoded\r\n",
-      "Content-Type: application/jsonx\r\n", "Content-Type: application/json\r\nContent-Type: text/plain\r\n", ""};
+  const std::vector<std::string> wrong_types = {"Content-Type: text/plain\r\n",
+                                                "Content-Type: application/x-www-form-urlencoded\r\n",
+                                                "Content-Type: application/jsonx\r\n",
+                                                "Content-Type: application/json\r\nContent-Type: text/plain\r\n",
+                                                "Content-Type: multipart/form-data; boundary=b\r\n",
+                                                ""};
   for (const auto& r : routes) {
     for (const auto& type : wrong_types) {
       auto answer = raw(r.method, r.path, type, r.body);
@@ -557,6 +560,34 @@ TEST_F(RegistrationLimitTest, RegistrationsAreLimitedPerClientAddress) {
   // Once the window has passed, the address may make accounts again.
   clock.advance_s(60 * 60 + 1);
   EXPECT_EQ(register_from("203.0.113.5", "late")->status, 201);
+}
+
+// From a peer that is no trusted proxy, whatever names a client is dropped:
+// a new address in each request is still the one peer.
+class UntrustedPeerTest : public RegistrationLimitTest {
+ protected:
+  Settings settings() const override {
+    Settings s = RegistrationLimitTest::settings();
+    s.trusted_proxies.clear();
+    return s;
+  }
+};
+
+TEST_F(UntrustedPeerTest, AddressHeadersFromAnyOtherPeerAreDropped) {
+  const char* const forms[] = {"X-Real-IP", "X-Forwarded-For", "Forwarded"};
+  int n = 0;
+  for (const char* name : forms) {
+    for (int i = 0; i < 2; ++i, ++n) {
+      Account a;
+      a.username = "user" + std::to_string(n);
+      const std::string address = "203.0.113." + std::to_string(n);
+      const std::string value = std::string(name) == "Forwarded" ? "for=" + address : address;
+      auto r = client().post("/api/auth/register", {{name, value}}, register_body(a).dump(), "application/json");
+      ASSERT_TRUE(r);
+      // The limit is 3 per address, and every request here comes from 127.0.0.1.
+      EXPECT_EQ(r->status, n < 3 ? 201 : 429) << name << ": " << r->body;
+    }
+  }
 }
 
 TEST_F(ApiTest, ProfileSettingsAndKeys) {

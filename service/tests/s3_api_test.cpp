@@ -276,6 +276,62 @@ TEST_F(S3ApiTest, ABadCompletionBesideAGoodOneLeavesTheGoodBytes) {
   EXPECT_EQ(get_from(ticket["download_url"])->body, good);
 }
 
+// Completions of one publication file released together: of two uploads,
+// one names its version and the other is told a newer one won; two of the
+// same upload both succeed. Neither may find the publish gone.
+TEST_F(S3ApiTest, RacingPublicationFileCompletionsAgreeOnOneUpload) {
+  Account alice = sign_up("alice");
+  const std::string vault = create_vault(alice);
+  const std::string pub = "/api/mindmaps/" + vault + "/publication";
+  ASSERT_EQ(post(pub, {{"title", "Plan"}, {"include_attachments", true}}, alice.access_token)->status, 201);
+  const std::string bytes = "sealed publication file";
+  constexpr int kRounds = 8;
+  for (int round = 0; round < kRounds; ++round) {
+    const bool same_upload = round % 2 == 0;
+    SCOPED_TRACE(std::string(same_upload ? "one upload" : "two uploads") + " round " + std::to_string(round));
+    const json slot =
+        parse(post(pub + "/attachments", {{"name", "a.png"}, {"content_type", "image/png"}, {"size", bytes.size()}},
+                   alice.access_token));
+    const std::string id = slot["attachment_id"];
+    const std::string first = version_of(put_slot(slot, bytes));
+    const std::string second = same_upload ? first : version_of(put_slot(slot, bytes));
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    std::optional<Result> a, b;
+    auto finish = [&](std::optional<Result>& answer, const std::string& version) {
+      answer = post(pub + "/attachments/" + id + "/complete",
+                    {{"version_id", version}, {"checksum_sha256", sha256_hex(bytes)}}, alice.access_token);
+    };
+    race({[&] { finish(a, first); },
+          [&] {
+            finish(b, second);
+          }});
+    ASSERT_TRUE(*a && *b);
+    // (One that starts after the other finished finds the file complete: 204.)
+    const int won = ((*a)->status == 204) + ((*b)->status == 204);
+    EXPECT_GE(won, same_upload ? 2 : 1) << (*a)->body << " / " << (*b)->body;
+    for (const Result* r : {&*a, &*b}) {
+      if ((*r)->status == 204) continue;
+      EXPECT_EQ((*r)->status, 409) << (*r)->body;
+      EXPECT_EQ(parse(*r)["code"], "version_mismatch") << (*r)->body;
+    }
+    EXPECT_EQ(stored_value("SELECT complete FROM publication_files WHERE id = ?", {id}), "1");
+    const std::string named = stored_value("SELECT upload_version FROM publication_files WHERE id = ?", {id});
+    EXPECT_TRUE(named == first || named == second) << named;
+    if (won == 1) {
+      EXPECT_EQ(named, (*a)->status == 204 ? first : second);
+    }
+    EXPECT_EQ(stored_bytes("publication_files", id), bytes);
+  }
+  const std::string payload = R"({"title":"Plan"})";
+  ASSERT_EQ(
+      post_bytes(pub + "/upload", payload, alice.access_token, "application/vnd.cobaltnest.publication+json")->status,
+      200);
+  EXPECT_EQ(post(pub + "/complete", {{"version_id", ""}, {"checksum_sha256", sha256_hex(payload)}}, alice.access_token)
+                ->status,
+            204);
+}
+
 TEST_F(S3ApiTest, TheSweepTakesUploadsNeverCompletedAndVersionsNoRecordNames) {
   Account alice = sign_up("alice");
   const std::string vault = create_vault(alice);
@@ -286,13 +342,27 @@ TEST_F(S3ApiTest, TheSweepTakesUploadsNeverCompletedAndVersionsNoRecordNames) {
   const std::string replaced_nothing = version_of(put_slot(done, std::string(bytes.size(), 'y')));
   const json abandoned = init_file(alice, vault, bytes.size());
   const std::string never_completed = version_of(put_slot(abandoned, bytes));
+  // Records made before records named their slot wait under the bare key.
+  const json older = init_file(alice, vault, bytes.size());
+  const json older_share = parse(post("/api/mindmaps/" + vault + "/shares",
+                                      {{"name", "For Bob"},
+                                       {"include_attachments", false},
+                                       {"content_type", "application/vnd.cobaltnest.share+json"},
+                                       {"size_bytes", bytes.size()}},
+                                      alice.access_token));
+  stored_rows("UPDATE attachments SET object_key = rtrim(object_key, '#') WHERE id = ?",
+              {older["attachment_id"].get<std::string>()});
+  stored_rows("UPDATE shares SET object_key = rtrim(object_key, '#') WHERE id = ?",
+              {older_share["share_id"].get<std::string>()});
+  ASSERT_FALSE(version_of(put_slot(older, bytes)).empty());
+  ASSERT_FALSE(version_of(put_slot(older_share, bytes)).empty());
   ASSERT_EQ(post_bytes("/api/mindmaps/" + vault + "/upload", "sealed document", alice.access_token)->status, 200);
 
   TempDir spool;
   SystemClock now;
   S3ObjectStore bucket(gateway, spool.path(), now);
   auto versions_of = [&](const json& slot) {
-    const std::string id = slot["attachment_id"];
+    const std::string id = slot.value("attachment_id", slot.value("share_id", ""));
     std::set<std::string> out;
     for (const auto& o : bucket.list()) {
       if (o.key.find(id) != std::string::npos) out.insert(o.key.substr(o.key.find('#') + 1));
@@ -306,9 +376,16 @@ TEST_F(S3ApiTest, TheSweepTakesUploadsNeverCompletedAndVersionsNoRecordNames) {
   restart();  // the sweep runs at start
   EXPECT_EQ(versions_of(done), std::set<std::string>{named}) << "a version no record names stayed";
   EXPECT_EQ(versions_of(abandoned), std::set<std::string>{}) << "an upload never completed stayed";
+  EXPECT_EQ(versions_of(older), std::set<std::string>{}) << "an older record's upload never completed stayed";
+  EXPECT_EQ(versions_of(older_share), std::set<std::string>{}) << "an older share's upload never completed stayed";
   EXPECT_EQ(get(files(vault) + done["attachment_id"].get<std::string>() + "/content", alice.access_token)->body, bytes);
   EXPECT_EQ(get("/api/mindmaps/" + vault + "/blob", alice.access_token)->body, "sealed document");
   EXPECT_EQ(complete(alice, vault, abandoned, never_completed, bytes)->status, 409);
+  // The older record still takes a new upload.
+  const std::string again = version_of(put_slot(older, bytes));
+  ASSERT_EQ(complete(alice, vault, older, again, bytes)->status, 200);
+  EXPECT_EQ(get(files(vault) + older["attachment_id"].get<std::string>() + "/content", alice.access_token)->body,
+            bytes);
 }
 
 TEST_F(S3ApiTest, DownloadsAreServedAsTheRecordedTypeAndNeverInline) {

@@ -463,10 +463,18 @@ DeleteVersionResult PostgresMetadataStore::delete_version(const std::string& own
 }
 
 std::vector<std::string> PostgresMetadataStore::referenced_object_keys() {
+  // A record still waiting for a browser's upload under a bare key (made
+  // before records named their slot) is read as that slot: no version under
+  // it is named, so uploads never completed are swept like any slot's.
   auto c = pool_.acquire();
   auto r = c->query(
-      "SELECT object_key FROM versions UNION SELECT object_key FROM attachments "
-      "UNION SELECT object_key FROM shares UNION SELECT object_key FROM share_attachments "
+      "SELECT object_key FROM versions "
+      "UNION SELECT CASE WHEN status = 'pending' AND strpos(object_key, '#') = 0 THEN object_key || '#' "
+      "ELSE object_key END FROM attachments "
+      "UNION SELECT CASE WHEN status != 'available' AND upload_version IS NULL AND strpos(object_key, '#') = 0 "
+      "THEN object_key || '#' ELSE object_key END FROM shares "
+      "UNION SELECT CASE WHEN status != 'available' AND upload_version IS NULL AND strpos(object_key, '#') = 0 "
+      "THEN object_key || '#' ELSE object_key END FROM share_attachments "
       "UNION SELECT payload_key FROM publication_generations WHERE payload_key IS NOT NULL "
       "UNION SELECT object_key FROM publication_files WHERE object_key IS NOT NULL "
       "UNION SELECT logo_object_key FROM brands WHERE logo_object_key IS NOT NULL");

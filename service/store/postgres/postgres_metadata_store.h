@@ -111,6 +111,10 @@ class PostgresMetadataStore final : public MetadataStore,
   bool mark_draft_file_complete(const std::string& owner_id, const std::string& vault_id,
                                 const std::string& generation_id, const std::string& file_id,
                                 const std::string& version) override;
+  bool complete_draft_file_upload(const std::string& owner_id, const std::string& vault_id,
+                                  const std::string& generation_id, const std::string& file_id,
+                                  const std::optional<std::string>& read_key, const std::string& version,
+                                  const std::string& sha256, const std::string& key) override;
   std::optional<std::vector<std::string>> publish_draft(const std::string& owner_id, const std::string& vault_id,
                                                         const std::string& generation_id,
                                                         const std::string& payload_key, std::int64_t now_us) override;

@@ -193,6 +193,21 @@ bool PostgresMetadataStore::mark_draft_file_complete(const std::string& owner_id
   });
 }
 
+bool PostgresMetadataStore::complete_draft_file_upload(const std::string& owner_id, const std::string& vault_id,
+                                                       const std::string& generation_id, const std::string& file_id,
+                                                       const std::optional<std::string>& read_key,
+                                                       const std::string& version, const std::string& sha256,
+                                                       const std::string& key) {
+  return write([&](Connection& c) {
+    if (draft_of(c, owner_id, vault_id) != generation_id) return false;
+    return c.query(
+                "UPDATE publication_files SET object_key = $1, upload_version = $2, sha256 = $3, complete = 1 "
+                "WHERE id = $4 AND generation_id = $5 AND complete = 0 AND object_key IS NOT DISTINCT FROM $6",
+                {key, version, sha256, file_id, generation_id, read_key})
+               .affected() > 0;
+  });
+}
+
 std::optional<std::vector<std::string>> PostgresMetadataStore::publish_draft(const std::string& owner_id,
                                                                              const std::string& vault_id,
                                                                              const std::string& generation_id,

@@ -221,6 +221,21 @@ bool SqliteMetadataStore::mark_draft_file_complete(const std::string& owner_id, 
   });
 }
 
+bool SqliteMetadataStore::complete_draft_file_upload(const std::string& owner_id, const std::string& vault_id,
+                                                     const std::string& generation_id, const std::string& file_id,
+                                                     const std::optional<std::string>& read_key,
+                                                     const std::string& version, const std::string& sha256,
+                                                     const std::string& key) {
+  return in_write(pool_, [&](Connection& c) {
+    if (draft_of(c, owner_id, vault_id) != generation_id) return false;
+    auto st = c.prepare(
+        "UPDATE publication_files SET object_key = ?, upload_version = ?, sha256 = ?, complete = 1 "
+        "WHERE id = ? AND generation_id = ? AND complete = 0 AND object_key IS ?");
+    st.bind(1, key).bind(2, version).bind(3, sha256).bind(4, file_id).bind(5, generation_id).bind(6, read_key).run();
+    return c.changes() > 0;
+  });
+}
+
 std::optional<std::vector<std::string>> SqliteMetadataStore::publish_draft(const std::string& owner_id,
                                                                            const std::string& vault_id,
                                                                            const std::string& generation_id,
