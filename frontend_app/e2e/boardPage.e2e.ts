@@ -253,11 +253,11 @@ describe('the board page against the service', () => {
       )
       .toBe(1);
 
-    // A reload forgets the keys; back through the lobby, the board is all there.
+    // A reload forgets the keys; unlocked on the board's own page, the board is all there.
     await page.reload();
-    await page.getByText('Not authenticated').waitFor();
-    await unlockLobby(page, account);
-    await openFromLobby(page, 'Case Alpha');
+    await page.getByPlaceholder('Enter your passphrase').fill(account.password);
+    await page.getByRole('button', { name: 'Unlock', exact: true }).click();
+    await boardReady(page);
     await expect.poll(async () => isRed(await pixelAt(page, pictureSpot.x, pictureSpot.y))).toBe(true);
     expect(isBlue(await pixelAt(page, pdfSpot.x, pdfSpot.y))).toBe(true);
     await page.getByRole('button', { name: 'Light mode' }).click();

@@ -137,6 +137,28 @@ describe('settings hub', () => {
     }
   });
 
+  it('opens above the editor panels that were open when its button was pressed', async () => {
+    const { context, page } = await signedIn('dark');
+    try {
+      await openEditor(page);
+      await page.locator('.mm-toolbar button[data-label="History"]').click();
+      await page.locator('.mm-version-panel--overlay').waitFor();
+      await page.locator('.mm-toolbar button[data-label="Settings"]').click();
+      await page.getByRole('dialog', { name: 'Settings' }).waitFor();
+      await page.getByRole('button', { name: 'Appearance' }).click();
+      // The theme switch sits at the dialog's right edge, where the history panel is.
+      const toggle = page.getByRole('button', { name: 'Switch to light' });
+      const box = (await toggle.boundingBox())!;
+      const onTop = await page.evaluate(
+        ({ x, y }) => document.elementFromPoint(x, y)?.closest('[role="dialog"]')?.getAttribute('aria-label') ?? null,
+        { x: box.x + box.width / 2, y: box.y + box.height / 2 },
+      );
+      expect(onTop).toBe('Settings');
+    } finally {
+      await context.close();
+    }
+  });
+
   it('saves synced defaults that a second browser reads', async () => {
     const first = await signedIn('light');
     await openSettings(first.page);

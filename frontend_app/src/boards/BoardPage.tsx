@@ -8,6 +8,7 @@ import { errorText, useLatest } from '../shared';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useNavigate, useParams } from 'react-router-dom';
 import { mindmapsApi, type VersionRecord } from '../api';
+import { UnlockModal } from '../account/auth';
 import { serviceAttachmentClient } from '../vault/attachments';
 import { getLocalAttachment, saveLocalAttachment } from '../desktop';
 import { useAuthStore, useLeaveGuard, useModeStore, useUnsavedWork } from '../shell';
@@ -296,11 +297,8 @@ function BoardVisit({ vaultId }: { vaultId: string }) {
   );
 
   if (!keys && !localMode) {
-    return (
-      <main className="cbn-board-page__state">
-        <p>{T.notAuthenticated}</p>
-      </main>
-    );
+    // After a reload the keys are gone; the board opens once the unlock dialog restores them.
+    return <UnlockModal onUnlocked={() => {}} />;
   }
   if (loading) {
     return (

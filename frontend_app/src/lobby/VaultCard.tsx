@@ -397,8 +397,8 @@ function VaultCardView(props: VaultCardProps) {
               </button>
               <p className="cbn-preview-panel__foot">
                 {summary.format} screenshot
-                {summary.noteCount > 0 ? ` | ${summary.noteCount} notes` : ''}
-                {summary.attachmentCount > 0 ? ` | ${summary.attachmentCount} files` : ''}
+                {summary.noteCount > 0 ? ` | ${plural(summary.noteCount, 'note')}` : ''}
+                {summary.attachmentCount > 0 ? ` | ${plural(summary.attachmentCount, 'file')}` : ''}
               </p>
             </>
           ) : previewState?.error ? (

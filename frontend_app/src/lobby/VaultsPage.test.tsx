@@ -404,6 +404,18 @@ describe('VaultsPage with a fake backend', () => {
     expect(useOnboardingTour.getState()).toMatchObject({ active: false, completed: false });
   });
 
+  it('keeps a running tour out of the way of the unlock prompt until the keys are back', async () => {
+    useOnboardingTour.setState({ active: true, completed: false, stepIndex: 0 });
+    useAuthStore.setState({ sessionKeys: null });
+    renderLobby();
+    expect(await screen.findByPlaceholderText('Enter your passphrase')).toBeTruthy();
+    expect(screen.queryByText('Start here')).toBeNull();
+    await act(async () => {
+      useAuthStore.setState({ sessionKeys: keys });
+    });
+    expect(await screen.findByText('Start here')).toBeTruthy();
+  });
+
   it('starts the tour for an empty account, but not when the list failed to load', async () => {
     backend.failing.add('listVaults');
     const first = renderLobby();

@@ -133,7 +133,8 @@ function Lobby() {
         onSettings={() => setSettingsOpen(true)}
         onLogout={signOut}
       />
-      <PageTour page="lobby" phone={isPhone} />
+      {/* The unlock prompt comes first; a tour step would cover its passphrase field. */}
+      {!noKeys && <PageTour page="lobby" phone={isPhone} />}
       <SettingsDialog open={settingsOpen} onClose={() => setSettingsOpen(false)} initialTab="account" />
       <main className="cbn-lobby__main" aria-busy={list.loading}>
         <div className="cbn-lobby__title-row">

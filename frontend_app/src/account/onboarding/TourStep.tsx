@@ -31,16 +31,21 @@ export function TourStep({
   useEffect(() => {
     let target: Element | null = null;
     let frame = 0;
+    let last = '';
     const measure = () => {
       if (!target) return;
       const r = target.getBoundingClientRect();
+      const key = `${r.top} ${r.left} ${r.right} ${r.bottom} ${window.innerWidth} ${window.innerHeight}`;
+      if (key === last) return;
+      last = key;
       setRect({ top: r.top, left: r.left, right: r.right, bottom: r.bottom, width: r.width });
       setView({ width: window.innerWidth, height: window.innerHeight });
     };
+    // Looked at every frame: a sheet or panel opening moves the target without a resize or scroll.
     const look = () => {
       target = document.querySelector(targetSelector);
       if (target) measure();
-      else frame = requestAnimationFrame(look);
+      frame = requestAnimationFrame(look);
     };
     look();
     const giveUp = window.setTimeout(() => {

@@ -75,6 +75,38 @@ describe('tour steps', () => {
     expect(useOnboardingTour.getState()).toMatchObject({ active: false, completed: true });
   });
 
+  it('follows its target when the page moves it without a resize or scroll', () => {
+    vi.useFakeTimers();
+    const target = document.createElement('button');
+    target.dataset.tour = 'add-child';
+    document.body.append(target);
+    let top = 800;
+    vi.spyOn(target, 'getBoundingClientRect').mockImplementation(
+      () => ({ top, left: 100, right: 140, bottom: top + 40, width: 40, height: 40, x: 100, y: top }) as DOMRect,
+    );
+    try {
+      render(
+        <TourStep
+          targetSelector="[data-tour=add-child]"
+          stepLabel="Step 3 of 8"
+          title="t"
+          body="b"
+          onNext={vi.fn()}
+          onSkip={vi.fn()}
+        />,
+      );
+      const ring = () => document.querySelector<HTMLElement>('.cbn-tour__ring')?.style.top;
+      act(() => vi.advanceTimersByTime(50));
+      expect(ring()).toBe('796px');
+      // A bottom sheet opens under the bar and lifts it.
+      top = 500;
+      act(() => vi.advanceTimersByTime(50));
+      expect(ring()).toBe('496px');
+    } finally {
+      target.remove();
+    }
+  });
+
   function Rules(props: LobbyTourState) {
     useLobbyTourRules(props);
     return null;
