@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "domain/login_limiter.h"
+#include "http/server.h"
 #include "store/postgres/postgres_metadata_store.h"
 #include "test_support.h"
 #include "util/ids.h"
@@ -268,6 +269,57 @@ TEST_F(TwoInstancesTest, SavesThroughBothInstancesKeepEveryVersion) {
   }
   auto versions = parse(get("/api/mindmaps/" + vault + "/versions", alice.access_token));
   EXPECT_EQ(versions.size(), 20u);
+}
+
+// One service on PostgreSQL.
+class PostgresServiceTest : public ServiceTest {
+ protected:
+  void SetUp() override {
+    if (!TestDatabase::enabled()) GTEST_SKIP() << "CBN_TEST_DATABASE is not set";
+    ServiceTest::SetUp();
+  }
+};
+
+// A read on PostgreSQL waits for the database's answer; it must wait on a
+// worker, so that the loops go on answering their other connections.
+TEST_F(PostgresServiceTest, ReadsWaitingOnTheDatabaseLeaveTheLoopsFree) {
+  Account alice = sign_up("alice");
+  Settings s = settings();
+  s.threads = 8;  // as RunningService runs it
+  s.database_url = database.url();
+  const std::size_t loops = http::loop_threads(s);
+  ASSERT_LE(loops, http::worker_threads(s));
+
+  // Every token lookup now waits for this lock.
+  pg::Connection holder(database.url());
+  holder.exec("BEGIN; LOCK TABLE tokens IN ACCESS EXCLUSIVE MODE");
+  std::atomic<int> listed{0};
+  std::vector<std::thread> readers;
+  for (std::size_t i = 0; i < loops; ++i) {
+    readers.emplace_back([&] {
+      HttpClient c("127.0.0.1", service->port());
+      c.set_read_timeout(120);
+      auto r = c.get("/api/mindmaps", bearer(alice.access_token));
+      if (r && r->status == 200) ++listed;
+    });
+  }
+  // One reader per loop (connections are dealt out in turn), all waiting.
+  pg::Connection watcher(database.url());
+  std::int64_t waiting = 0;
+  for (int i = 0; i < 12000 && waiting < static_cast<std::int64_t>(loops); ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    waiting = watcher.query("SELECT COUNT(*) FROM pg_locks WHERE NOT granted AND relation = 'tokens'::regclass")
+                  .integer(0, 0);
+  }
+  EXPECT_EQ(waiting, static_cast<std::int64_t>(loops));
+
+  // A request the loop answers itself gets its answer meanwhile.
+  auto refused = client().post("/api/no-such-route", "{}", "application/json");
+  EXPECT_TRUE(refused && refused->status == 404);
+
+  holder.exec("COMMIT");
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(listed.load(), static_cast<int>(loops));
 }
 
 // Passes TCP connections through to the database until closed; closing

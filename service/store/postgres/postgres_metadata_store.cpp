@@ -135,19 +135,17 @@ void bump_revision(Connection& c, const std::string& owner_id) {
   c.query("UPDATE users SET vaults_revision = vaults_revision + 1 WHERE id = $1", {owner_id});
 }
 
-// Deletes the oldest versions beyond the limit, never the current one.
+// Deletes the oldest versions beyond the limit, never the current one: what
+// is kept is the current version and the newest others up to the limit. One
+// statement, as a save runs it every time.
 std::vector<std::string> prune_versions(Connection& c, const std::string& vault_id) {
-  auto vault = c.query("SELECT max_versions, current_version_id FROM vaults WHERE id = $1", {vault_id});
-  if (vault.empty()) return {};
-  const std::int64_t limit = vault.integer(0, 0);
-  const auto current = vault.optional_text(0, 1);
-  const std::int64_t count = c.query("SELECT COUNT(*) FROM versions WHERE vault_id = $1", {vault_id}).integer(0, 0);
-  std::vector<std::string> keys;
-  if (count <= limit) return keys;
   auto gone = c.query(
-      "DELETE FROM versions WHERE id IN (SELECT id FROM versions WHERE vault_id = $1 AND id IS DISTINCT FROM $2 "
-      "ORDER BY version_number ASC LIMIT $3) RETURNING object_key",
-      {vault_id, current, count - limit});
+      "DELETE FROM versions WHERE id IN (SELECT ver.id FROM versions ver JOIN vaults v ON v.id = ver.vault_id "
+      "WHERE v.id = $1 AND ver.id IS DISTINCT FROM v.current_version_id ORDER BY ver.version_number DESC "
+      "OFFSET (SELECT k.max_versions - (SELECT COUNT(*) FROM versions cur WHERE cur.id = k.current_version_id) "
+      "FROM vaults k WHERE k.id = $1)) RETURNING object_key",
+      {vault_id});
+  std::vector<std::string> keys;
   for (int i = 0; i < gone.rows(); ++i) keys.push_back(gone.text(i, 0));
   return keys;
 }
@@ -392,26 +390,24 @@ std::optional<std::vector<std::string>> PostgresMetadataStore::delete_vault(cons
 std::optional<AddedVersion> PostgresMetadataStore::add_version(const std::string& owner_id, const std::string& vault_id,
                                                                const NewVersion& nv) {
   return write([&](Connection& c) -> std::optional<AddedVersion> {
-    // Saves of one vault queue on its row: each reads the counter the last
-    // one left, and prunes against the limit as it stands.
+    // Saves of one vault queue on its row: each takes the counter the last
+    // one left, and prunes against the limit as it stands. One statement
+    // moves the vault on, records the version and the owner's revision.
     auto r = c.query(
-        "SELECT eph_classical_public, eph_pq_ciphertext, wrapped_dek, version_counter FROM vaults "
-        "WHERE id = $1 AND owner_id = $2 FOR UPDATE",
-        {vault_id, owner_id});
+        "WITH v AS (UPDATE vaults SET version_counter = version_counter + 1, current_version_id = $1, "
+        "updated_at = $2 WHERE id = $3 AND owner_id = $4 "
+        "RETURNING id, version_counter, eph_classical_public, eph_pq_ciphertext, wrapped_dek), "
+        "added AS (INSERT INTO versions (id, vault_id, version_number, size_bytes, sha256, eph_classical_public, "
+        "eph_pq_ciphertext, wrapped_dek, object_key, saved_at) "
+        "SELECT $1, v.id, v.version_counter, $5, $6, v.eph_classical_public, v.eph_pq_ciphertext, v.wrapped_dek, "
+        "$7, $2 FROM v RETURNING version_number), "
+        "bumped AS (UPDATE users SET vaults_revision = vaults_revision + 1 WHERE id = $4 AND EXISTS (SELECT 1 FROM v)) "
+        "SELECT version_number FROM added",
+        {nv.id, nv.saved_us, vault_id, owner_id, nv.size_bytes, nv.sha256, nv.object_key});
     if (r.empty()) return std::nullopt;
-    const DekEnvelope env{r.text(0, 0), r.text(0, 1), r.text(0, 2)};
-    const std::int64_t number = r.integer(0, 3) + 1;
-    c.query(
-        "INSERT INTO versions (id, vault_id, version_number, size_bytes, sha256, eph_classical_public, "
-        "eph_pq_ciphertext, wrapped_dek, object_key, saved_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)",
-        {nv.id, vault_id, number, nv.size_bytes, nv.sha256, env.eph_classical_public, env.eph_pq_ciphertext,
-         env.wrapped_dek, nv.object_key, nv.saved_us});
-    c.query("UPDATE vaults SET current_version_id = $1, version_counter = $2, updated_at = $3 WHERE id = $4",
-            {nv.id, number, nv.saved_us, vault_id});
     AddedVersion out;
-    out.version_number = number;
+    out.version_number = r.integer(0, 0);
     out.pruned_object_keys = prune_versions(c, vault_id);
-    bump_revision(c, owner_id);
     return out;
   });
 }
