@@ -10,7 +10,7 @@
 
 #include "domain/login_limiter.h"
 #include "http/server.h"
-#include "store/postgres/postgres_metadata_store.h"
+#include "store/postgres/postgres_stores.h"
 #include "test_support.h"
 #include "util/ids.h"
 
@@ -22,7 +22,7 @@ class PostgresStoreTest : public ::testing::Test {
   void SetUp() override {
     if (!TestDatabase::enabled()) GTEST_SKIP() << "CBN_TEST_DATABASE is not set";
     database = std::make_unique<TestDatabase>();
-    meta = std::make_unique<PostgresMetadataStore>(database->url(), 16);
+    stores = std::make_unique<PostgresStores>(database->url(), 16);
   }
 
   std::string add_user(const std::string& name) {
@@ -31,7 +31,7 @@ class PostgresStoreTest : public ::testing::Test {
     u.username = name;
     u.auth_hash = "x";
     u.keys.argon2_salt = "salt";
-    EXPECT_TRUE(meta->create_user(u));
+    EXPECT_TRUE(stores->meta.create_user(u));
     return u.id;
   }
 
@@ -42,12 +42,12 @@ class PostgresStoreTest : public ::testing::Test {
     v.title_encrypted = "title";
     v.envelope = {"c", "pq", "dek"};
     v.max_versions = max_versions;
-    meta->create_vault(v);
+    stores->meta.create_vault(v);
     return v.id;
   }
 
   std::unique_ptr<TestDatabase> database;
-  std::unique_ptr<PostgresMetadataStore> meta;
+  std::unique_ptr<PostgresStores> stores;
 };
 
 TEST_F(PostgresStoreTest, ConcurrentSavesNumberEveryVersionOnceAndPruneToTheLimit) {
@@ -62,7 +62,7 @@ TEST_F(PostgresStoreTest, ConcurrentSavesNumberEveryVersionOnceAndPruneToTheLimi
       for (int i = 0; i < 10; ++i) {
         NewVersion nv{new_uuid(), "", 1, "s", t * 100 + i};
         nv.object_key = "k/" + nv.id;
-        auto added = meta->add_version(owner, vault, nv);
+        auto added = stores->meta.add_version(owner, vault, nv);
         ASSERT_TRUE(added);
         std::lock_guard lock(mutex);
         EXPECT_TRUE(numbers.insert(added->version_number).second) << added->version_number;
@@ -74,11 +74,11 @@ TEST_F(PostgresStoreTest, ConcurrentSavesNumberEveryVersionOnceAndPruneToTheLimi
   EXPECT_EQ(numbers.size(), 80u);
   EXPECT_EQ(*numbers.rbegin(), 80);
   EXPECT_EQ(pruned.size(), 75u);
-  auto versions = meta->list_versions(owner, vault);
+  auto versions = stores->meta.list_versions(owner, vault);
   ASSERT_EQ(versions->size(), 5u);
   EXPECT_EQ((*versions)[0].version_number, 80);
   EXPECT_TRUE((*versions)[0].is_latest);
-  EXPECT_EQ(meta->get_vault(owner, vault)->total_version_count, 80);
+  EXPECT_EQ(stores->meta.get_vault(owner, vault)->total_version_count, 80);
   // No version still listed had its object handed out for removal.
   for (const auto& v : *versions) EXPECT_EQ(pruned.count(v.object_key), 0u) << v.object_key;
 }
@@ -92,7 +92,7 @@ TEST_F(PostgresStoreTest, ALimitLoweredDuringSavesHolds) {
     for (int i = 0; i < 40; ++i) {
       NewVersion nv{new_uuid(), "", 1, "s", i};
       nv.object_key = "k/" + nv.id;
-      ASSERT_TRUE(meta->add_version(owner, vault, nv));
+      ASSERT_TRUE(stores->meta.add_version(owner, vault, nv));
       ++saved;
     }
     done = true;
@@ -111,12 +111,12 @@ TEST_F(PostgresStoreTest, ALimitLoweredDuringSavesHolds) {
     seen = now;
     VaultMetaUpdate u;
     u.max_versions = limit;
-    ASSERT_TRUE(meta->update_vault_meta(owner, vault, u, 1));
+    ASSERT_TRUE(stores->meta.update_vault_meta(owner, vault, u, 1));
     limit = limit == 20 ? 3 : 20;
   }
   saver.join();
-  const auto max = meta->get_vault(owner, vault)->max_versions;
-  EXPECT_LE(meta->list_versions(owner, vault)->size(), max);
+  const auto max = stores->meta.get_vault(owner, vault)->max_versions;
+  EXPECT_LE(stores->meta.list_versions(owner, vault)->size(), max);
 }
 
 TEST_F(PostgresStoreTest, InstancesStartingAtOnceMigrateOnce) {
@@ -124,15 +124,15 @@ TEST_F(PostgresStoreTest, InstancesStartingAtOnceMigrateOnce) {
   std::atomic<int> ok{0};
   for (int i = 0; i < 4; ++i) {
     threads.emplace_back([&] {
-      PostgresMetadataStore other(database->url(), 2);
+      PostgresStores other(database->url(), 2);
       ++ok;
     });
   }
   for (auto& th : threads) th.join();
   EXPECT_EQ(ok.load(), 4);
   // The server secret is the same for every instance.
-  PostgresMetadataStore a(database->url(), 1), b(database->url(), 1);
-  EXPECT_EQ(a.shared_setting("server-secret", "one"), b.shared_setting("server-secret", "two"));
+  PostgresStores a(database->url(), 1), b(database->url(), 1);
+  EXPECT_EQ(a.shared.shared_setting("server-secret", "one"), b.shared.shared_setting("server-secret", "two"));
 }
 
 TEST_F(PostgresStoreTest, UserNamesAreUniqueWithoutRegardToCase) {
@@ -141,14 +141,14 @@ TEST_F(PostgresStoreTest, UserNamesAreUniqueWithoutRegardToCase) {
   u.id = new_uuid();
   u.username = "aLICE";
   u.keys.argon2_salt = "s";
-  EXPECT_FALSE(meta->create_user(u));
-  ASSERT_TRUE(meta->find_user_by_name("ALICE"));
-  EXPECT_EQ(meta->find_user_by_name("ALICE")->username, "Alice");
+  EXPECT_FALSE(stores->meta.create_user(u));
+  ASSERT_TRUE(stores->meta.find_user_by_name("ALICE"));
+  EXPECT_EQ(stores->meta.find_user_by_name("ALICE")->username, "Alice");
 }
 
 TEST_F(PostgresStoreTest, LimitersOfTwoInstancesCountTogether) {
-  PostgresMetadataStore other(database->url(), 2);
-  LoginLimiter a({3, 2, 60}, meta.get()), b({3, 2, 60}, &other);
+  PostgresStores other(database->url(), 2);
+  LoginLimiter a({3, 2, 60}, &stores->shared), b({3, 2, 60}, &other.shared);
   EXPECT_EQ(a.begin_attempt("bob", "10.0.0.1", 1000), 0);
   EXPECT_EQ(b.begin_attempt("bob", "10.0.0.2", 1001), 0);
   EXPECT_EQ(a.begin_attempt("bob", "10.0.0.3", 1002), 0);
