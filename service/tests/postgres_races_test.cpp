@@ -71,8 +71,8 @@ TEST_F(PostgresRaceTest, ASignInStateOrHandoffCodeServesOneInstanceOnce) {
     f.code_verifier = "verifier";
     f.client_state = "client";
     f.expires_us = kNow + 600'000'000;
-    (i % 2 ? *a : *b).create_flow(f);
-    (i % 2 ? *b : *a).create_handoff({"code-" + std::to_string(i), user, "challenge", false, kNow + 60'000'000});
+    (i % 2 ? *a : *b).oidc.create_flow(f);
+    (i % 2 ? *b : *a).oidc.create_handoff({"code-" + std::to_string(i), user, "challenge", false, kNow + 60'000'000});
   }
   std::array<std::atomic<int>, kCodes> flows_taken{}, codes_taken{};
   std::barrier next_code(kRacers);
