@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Cluster benchmark: the authenticated vault list (100 vaults) through nginx
-# in front of one and of two service instances on PostgreSQL (deploy/cluster),
-# beside the single process on SQLite. Every part has CPUs of its own: the
+# Cluster benchmark: the authenticated vault list (100 vaults), and saves
+# (a new version of a map, by 32 users at once), through nginx in front of
+# one and of two service instances on PostgreSQL (deploy/cluster), beside the
+# single process on SQLite. Every part has CPUs of its own: the
 # instances 0-1 and 2-3 (as on machines of their own), wrk 4-5, and nginx
 # with PostgreSQL on 6-7 (one CPU each would cap two instances). All three set-ups stay up, and several rounds take turns
 # (SQLite, one, two) so that a busy moment on a shared machine falls on all
-# of them; the median of the rounds is the figure. Goal: two instances give
-# at least 1.6 times the requests per second of one.
+# of them; the median of the rounds is the figure. Goals: two instances give
+# at least 1.6 times the requests per second of one, on the list and on
+# saves; one instance serves the list at least half as fast as SQLite.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 bin="${CBN_SERVICE_BIN:-$root/build/service/cobaltnest-service}"
@@ -58,9 +60,68 @@ JSON
   echo "$token"
 }
 
+# Registers user N with one vault at the origin; prints "token vault-id".
+# Each registers from an address of its own (the registration limit counts
+# per address).
+saver() { # origin, n
+  local api="$1/api" n="$2" auth_token token
+  auth_token="$(head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n')"
+  curl -sf -o /dev/null --interface "127.0.1.$n" -H 'Content-Type: application/json' "$api/auth/register" \
+    --data-binary @- <<JSON
+{"username":"saver$n","auth_token":"$auth_token","argon2_salt":"$(b64 16)",
+ "argon2_params":{"m_cost":65536,"t_cost":3,"p_cost":4},
+ "classical_public_key":"$(b64 32)","pq_public_key":"$(b64 1184)",
+ "classical_priv_encrypted":"$(b64 60)","pq_priv_encrypted":"$(b64 2428)"}
+JSON
+  token="$(curl -sf -H 'Content-Type: application/json' "$api/auth/login" \
+    -d "{\"username\":\"saver$n\",\"auth_token\":\"$auth_token\"}" | json_field access_token)"
+  echo "$token $(curl -sf -H 'Content-Type: application/json' -H "Authorization: Bearer $token" "$api/mindmaps" \
+    -d "{\"title_encrypted\":\"$(b64 48)\",\"eph_classical_public\":\"$(b64 32)\",\"eph_pq_ciphertext\":\"$(b64 1088)\",\"wrapped_dek\":\"$(b64 60)\"}" |
+    json_field id)"
+}
+
+# The 32 savers of an origin, registered side by side (each sign-in hashes);
+# their lines go to the file.
+prepare_savers() { # origin, file
+  local n pids=()
+  for n in $(seq 32); do
+    saver "$1" "$n" >"$2.$n" &
+    pids+=($!)
+  done
+  wait "${pids[@]}"
+  for n in $(seq 32); do cat "$2.$n"; done >"$2"
+  [ "$(grep -c ' [0-9a-f-]\{36\}$' "$2")" -eq 32 ] || { echo "cluster bench: a saver was not made"; exit 1; }
+}
+
+# Each request saves 16 KiB to the next user's vault; the two wrk threads
+# start half-way apart in the list.
+cat >"$work/save.lua" <<'LUA'
+local savers = {}
+for line in io.lines(os.getenv("CBN_BENCH_SAVERS")) do
+  local token, id = line:match("(%S+) (%S+)")
+  savers[#savers + 1] = { token, id }
+end
+local body = string.rep("x", 16384)
+local started = 0
+function setup(thread)
+  thread:set("next", started)
+  started = started + 16
+end
+function request()
+  next = next % #savers + 1
+  local s = savers[next]
+  return wrk.format("POST", "/api/mindmaps/" .. s[2] .. "/upload",
+    { ["Authorization"] = "Bearer " .. s[1], ["Content-Type"] = "application/octet-stream" }, body)
+end
+LUA
+
 run_wrk() { # label, origin, token
   taskset -c 4-5 wrk --latency -t2 -c"$connections" -d"${duration}s" -H "Authorization: Bearer $3" \
     "$2/api/mindmaps" >"$work/$1.wrk" 2>&1 || true
+}
+run_saves() { # label, origin, savers file
+  CBN_BENCH_SAVERS="$3" taskset -c 4-5 wrk --latency -t2 -c"$connections" -d"${duration}s" -s "$work/save.lua" \
+    "$2" >"$work/$1.wrk" 2>&1 || true
 }
 rps() { awk '/Requests\/sec/ {print $2}' "$work/$1.wrk"; }
 pct() { awk -v p="$2%" '$1 == p {print $2}' "$work/$1.wrk"; }
@@ -80,6 +141,7 @@ done
 sqlite_origin="$(grep -o 'http://[0-9.:]*' "$work/sqlite.log" | head -1)"
 [ -n "$sqlite_origin" ] || { echo "cluster bench: the service did not start"; exit 1; }
 sqlite_token="$(prepare "$sqlite_origin")"
+prepare_savers "$sqlite_origin" "$work/sqlite.savers"
 
 # ---- PostgreSQL behind nginx: one instance and two ----
 cluster() { # name, instances, cpus
@@ -90,27 +152,42 @@ cluster() { # name, instances, cpus
 }
 one_origin="$(cluster one 1 "0-1")"
 one_token="$(prepare "$one_origin")"
+prepare_savers "$one_origin" "$work/one.savers"
 two_origin="$(cluster two 2 "0-1 2-3")"
 two_token="$(prepare "$two_origin")"
+prepare_savers "$two_origin" "$work/two.savers"
 
 for r in $(seq "$rounds"); do
   run_wrk "sqlite$r" "$sqlite_origin" "$sqlite_token"
   run_wrk "one$r" "$one_origin" "$one_token"
   run_wrk "two$r" "$two_origin" "$two_token"
+  for c in sqlite one two; do
+    origin_var="${c}_origin"
+    run_saves "${c}_save$r" "${!origin_var}" "$work/$c.savers"
+  done
 done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-echo "vault list: 100 vaults; wrk -t2 -c$connections on CPUs 4-5, ${duration}s per run, $rounds interleaved rounds"
-echo "  CPUs: instances 0-1 and 2-3, nginx (two workers) and PostgreSQL 6-7"
-ratios="" pg_ratios=""
-for r in $(seq "$rounds"); do
-  row "sqlite$r" "round $r: SQLite, one process (reference)"
-  row "one$r" "round $r: PostgreSQL, one instance behind nginx"
-  row "two$r" "round $r: PostgreSQL, two instances behind nginx"
-  ratios="$ratios $(awk -v a="$(rps "one$r")" -v b="$(rps "two$r")" 'BEGIN { printf "%.3f", (a > 0) ? b / a : 0 }')"
-  pg_ratios="$pg_ratios $(awk -v a="$(rps "sqlite$r")" -v b="$(rps "one$r")" 'BEGIN { printf "%.3f", (a > 0) ? b / a : 0 }')"
-done
-awk -v r="$(echo "$ratios" | tr ' ' '\n' | sed '/^$/d' | median)" 'BEGIN {
-  printf "  two instances / one, median of rounds: %.2f (goal: at least 1.60) %s\n", r, (r >= 1.6 ? "met" : "NOT MET") }'
-awk -v r="$(echo "$pg_ratios" | tr ' ' '\n' | sed '/^$/d' | median)" 'BEGIN {
-  printf "  one PostgreSQL instance / SQLite, median of rounds: %.2f (goal: at least 0.50) %s\n", r, (r >= 0.5 ? "met" : "NOT MET") }'
+ratio() { awk -v a="$(rps "$1")" -v b="$(rps "$2")" 'BEGIN { printf "%.3f", (a > 0) ? b / a : 0 }'; }
+# The rounds of one kind of request (labels with "" or "_save"), then the
+# medians of the ratios against their goals.
+report() { # suffix, title, whether the PostgreSQL / SQLite goal applies
+  local r ratios="" pg_ratios=""
+  echo "$2"
+  for r in $(seq "$rounds"); do
+    row "sqlite$1$r" "round $r: SQLite, one process (reference)"
+    row "one$1$r" "round $r: PostgreSQL, one instance behind nginx"
+    row "two$1$r" "round $r: PostgreSQL, two instances behind nginx"
+    ratios="$ratios $(ratio "one$1$r" "two$1$r")"
+    pg_ratios="$pg_ratios $(ratio "sqlite$1$r" "one$1$r")"
+  done
+  awk -v r="$(echo "$ratios" | tr ' ' '\n' | sed '/^$/d' | median)" 'BEGIN {
+    printf "  two instances / one, median of rounds: %.2f (goal: at least 1.60) %s\n", r, (r >= 1.6 ? "met" : "NOT MET") }'
+  awk -v r="$(echo "$pg_ratios" | tr ' ' '\n' | sed '/^$/d' | median)" -v goal="$3" 'BEGIN {
+    if (goal) printf "  one PostgreSQL instance / SQLite, median of rounds: %.2f (goal: at least 0.50) %s\n", r, (r >= 0.5 ? "met" : "NOT MET")
+    else printf "  one PostgreSQL instance / SQLite, median of rounds: %.2f\n", r }'
+}
+echo "wrk -t2 -c$connections on CPUs 4-5, ${duration}s per run, $rounds interleaved rounds"
+echo "CPUs: instances 0-1 and 2-3, nginx (two workers) and PostgreSQL 6-7"
+report "" "vault list: 100 vaults" 1
+report "_save" "saves: 16 KiB versions, 32 users with a vault each" 0

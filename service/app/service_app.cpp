@@ -53,18 +53,18 @@ ServiceApp::ServiceApp(Settings settings, ServiceTuning tuning) : settings_(std:
   std::string secret;
   AccountsConfig ac;
   if (!settings_.database_url.empty()) {
-    pg_meta_ = std::make_unique<PostgresMetadataStore>(settings_.database_url, threads + 2);
-    meta_ = pg_meta_.get();
-    publishing_ = pg_meta_.get();
-    sharing_ = pg_meta_.get();
+    pg_ = std::make_unique<PostgresStores>(settings_.database_url, threads + 2);
+    meta_ = &pg_->meta;
+    publishing_ = &pg_->publishing;
+    sharing_ = &pg_->sharing;
     // Every instance answers an unknown name with the same made-up salt.
-    secret = pg_meta_->shared_setting("server-secret", random_hex(32));
-    ac.shared_login_failures = pg_meta_.get();
-    ac.shared_rate_events = pg_meta_.get();
-    feedback_store_ = pg_meta_.get();
-    oidc_store_ = pg_meta_.get();
-    support_store_ = pg_meta_.get();
-    notification_store_ = pg_meta_.get();
+    secret = pg_->shared.shared_setting("server-secret", random_hex(32));
+    ac.shared_login_failures = &pg_->shared;
+    ac.shared_rate_events = &pg_->shared;
+    feedback_store_ = &pg_->feedback;
+    oidc_store_ = &pg_->oidc;
+    support_store_ = &pg_->support;
+    notification_store_ = &pg_->support;
   } else {
     sqlite_meta_ = std::make_unique<SqliteMetadataStore>(settings_.data_dir / "cobaltnest.db", threads + 2);
     meta_ = sqlite_meta_.get();
@@ -102,8 +102,8 @@ ServiceApp::ServiceApp(Settings settings, ServiceTuning tuning) : settings_(std:
   shares_ = std::make_unique<Shares>(*meta_, *sharing_, *objects_, clock, settings_.max_upload_bytes);
   // Feedback files stay apart from the vault objects (and their sweep).
   feedback_files_ = std::make_unique<FileObjectStore>(settings_.data_dir / "feedback");
-  feedback_ =
-      std::make_unique<Feedback>(*feedback_store_, *feedback_files_, clock, tuning.feedback_limits, pg_meta_.get());
+  feedback_ = std::make_unique<Feedback>(*feedback_store_, *feedback_files_, clock, tuning.feedback_limits,
+                                         pg_ ? &pg_->shared : nullptr);
   accounts_->on_account_deleted([this](const std::string& user_id) { feedback_->forget_user(user_id); });
   api_ = std::make_unique<http::Api>(*accounts_, *unlock_methods_, *vaults_, *attachments_, *publications_, *shares_,
                                      *feedback_, settings_.max_json_bytes, settings_.public_url);

@@ -18,7 +18,7 @@
 #include "http/oidc_api.h"
 #include "http/server.h"
 #include "store/files/file_object_store.h"
-#include "store/postgres/postgres_metadata_store.h"
+#include "store/postgres/postgres_stores.h"
 #include "store/s3/s3_object_store.h"
 #include "store/sqlite/sqlite_metadata_store.h"
 #include "store/sqlite/sqlite_support_store.h"
@@ -50,7 +50,7 @@ class ServiceApp {
   SystemClock system_clock_;
   // One of the two holds the metadata; the references below point into it.
   std::unique_ptr<SqliteMetadataStore> sqlite_meta_;
-  std::unique_ptr<PostgresMetadataStore> pg_meta_;
+  std::unique_ptr<PostgresStores> pg_;
   MetadataStore* meta_ = nullptr;
   PublishingStore* publishing_ = nullptr;
   SharingStore* sharing_ = nullptr;

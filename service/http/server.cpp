@@ -157,10 +157,15 @@ ConnectionLimits limits_for(const Settings& s) {
 
 }  // namespace
 
+bool store_waits_on_network(const Settings& settings) { return !settings.database_url.empty(); }
+
 std::size_t worker_threads(const Settings& settings) {
   if (settings.threads > 0) return settings.threads;
   const std::size_t cores = usable_cpus();
-  // Handlers block on SQLite and files; a waiting connection holds none.
+  // Handlers block on SQLite and files; a waiting connection holds none. A
+  // handler on PostgreSQL spends most of its time waiting for answers, so
+  // many more run at once per CPU before the CPU is the limit.
+  if (store_waits_on_network(settings)) return std::clamp<std::size_t>(cores * 8, 16, 128);
   return std::clamp<std::size_t>(cores * 2, 8, 64);
 }
 
@@ -298,11 +303,13 @@ Plan Server::plan(Req& req, Res& res) {
     send_error(res, 415, "This address takes a JSON body (application/json)", "unsupported_media_type");
     return {};
   }
-  // A read of the API is a few indexed queries: handing it to a worker and
-  // back costs more than running it, and on a busy machine much more. What
-  // writes (and waits for the disk) or hashes a password goes to a worker
-  // so that it never holds up the loop's other connections.
-  WorkerPool* pool = method == "GET" && !route->route.waits_on_network ? nullptr : &handlers_;
+  // A read of the API on SQLite is a few indexed queries: handing it to a
+  // worker and back costs more than running it, and on a busy machine much
+  // more. What writes (and waits for the disk), hashes a password or waits
+  // on another server (PostgreSQL, an identity provider) goes to a worker so
+  // that it never holds up the loop's other connections.
+  const bool on_loop = method == "GET" && !route->route.waits_on_network && !store_waits_on_network(settings_);
+  WorkerPool* pool = on_loop ? nullptr : &handlers_;
   return {Plan::Body::collect, json_limit, pool, [fn = route->route.handler](Req& rq, Res& rs, const Body&) {
             run_guarded(rq, rs, [&] { fn(rq, rs); });
             fill_error_body(rs);

@@ -1,8 +1,8 @@
 #pragma once
 // The HTTP front: routes, CORS for the allowed origins, body limits, one log
 // line per request and the web app for every other GET. Connections wait on
-// event loops; reads of the API run on the loop that read them, everything
-// else on workers, uploads on workers of their own.
+// event loops; reads of the API on SQLite run on the loop that read them,
+// everything else on workers, uploads on workers of their own.
 #include <memory>
 #include <regex>
 #include <string>
@@ -51,6 +51,9 @@ class Server final : private RequestHandler {
   Listener listener_;
 };
 
+// Whether the store answers over the network (PostgreSQL) rather than from
+// a local file: then every handler runs on a worker.
+bool store_waits_on_network(const Settings& settings);
 // Threads of the event loops, of the handlers' workers and of the uploads'.
 std::size_t loop_threads(const Settings& settings);
 std::size_t worker_threads(const Settings& settings);

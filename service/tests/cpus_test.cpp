@@ -53,6 +53,11 @@ TEST(CpusTest, ThreadsFollowTheCpusTheProcessMayUse) {
   const Settings settings;
   EXPECT_EQ(http::loop_threads(settings), 2u);
   EXPECT_EQ(http::worker_threads(settings), 8u);  // the floor: handlers wait on files and the database
+  // On PostgreSQL every handler waits on the network: more of them per CPU.
+  Settings on_postgres;
+  on_postgres.database_url = "postgresql://db.invalid/cobaltnest";
+  EXPECT_EQ(http::loop_threads(on_postgres), 2u);
+  EXPECT_EQ(http::worker_threads(on_postgres), 16u);
 }
 
 }  // namespace

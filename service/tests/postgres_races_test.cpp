@@ -14,7 +14,7 @@
 
 #include "domain/login_limiter.h"
 #include "domain/rate_window.h"
-#include "store/postgres/postgres_metadata_store.h"
+#include "store/postgres/postgres_stores.h"
 #include "test_support.h"
 #include "util/ids.h"
 
@@ -28,12 +28,12 @@ class PostgresRaceTest : public ::testing::Test {
   void SetUp() override {
     if (!TestDatabase::enabled()) GTEST_SKIP() << "CBN_TEST_DATABASE is not set";
     database = std::make_unique<TestDatabase>();
-    a = std::make_unique<PostgresMetadataStore>(database->url(), 4);
-    b = std::make_unique<PostgresMetadataStore>(database->url(), 4);
+    a = std::make_unique<PostgresStores>(database->url(), 4);
+    b = std::make_unique<PostgresStores>(database->url(), 4);
   }
 
   // Racer i runs on instance a when i is even, on b when odd; all start at once.
-  void race(int racers, const std::function<void(PostgresMetadataStore&, int)>& fn) {
+  void race(int racers, const std::function<void(PostgresStores&, int)>& fn) {
     std::latch start(racers);
     std::vector<std::thread> threads;
     for (int i = 0; i < racers; ++i) {
@@ -51,12 +51,12 @@ class PostgresRaceTest : public ::testing::Test {
     u.username = name;
     u.auth_hash = auth_hash;
     u.keys.argon2_salt = "salt";
-    EXPECT_TRUE(a->create_user(u));
+    EXPECT_TRUE(a->meta.create_user(u));
     return u.id;
   }
 
   std::unique_ptr<TestDatabase> database;
-  std::unique_ptr<PostgresMetadataStore> a, b;
+  std::unique_ptr<PostgresStores> a, b;
 };
 
 TEST_F(PostgresRaceTest, ASignInStateOrHandoffCodeServesOneInstanceOnce) {
@@ -71,20 +71,20 @@ TEST_F(PostgresRaceTest, ASignInStateOrHandoffCodeServesOneInstanceOnce) {
     f.code_verifier = "verifier";
     f.client_state = "client";
     f.expires_us = kNow + 600'000'000;
-    (i % 2 ? *a : *b).create_flow(f);
-    (i % 2 ? *b : *a).create_handoff({"code-" + std::to_string(i), user, "challenge", false, kNow + 60'000'000});
+    (i % 2 ? *a : *b).oidc.create_flow(f);
+    (i % 2 ? *b : *a).oidc.create_handoff({"code-" + std::to_string(i), user, "challenge", false, kNow + 60'000'000});
   }
   std::array<std::atomic<int>, kCodes> flows_taken{}, codes_taken{};
   std::barrier next_code(kRacers);
-  race(kRacers, [&](PostgresMetadataStore& s, int) {
+  race(kRacers, [&](PostgresStores& s, int) {
     // Every racer asks for the same code at the same moment.
     for (int i = 0; i < kCodes; ++i) {
       next_code.arrive_and_wait();
-      if (auto f = s.take_flow("state-" + std::to_string(i), kNow)) {
+      if (auto f = s.oidc.take_flow("state-" + std::to_string(i), kNow)) {
         EXPECT_EQ(f->nonce, "nonce-" + std::to_string(i));
         ++flows_taken[i];
       }
-      if (auto h = s.take_handoff("code-" + std::to_string(i), kNow)) {
+      if (auto h = s.oidc.take_handoff("code-" + std::to_string(i), kNow)) {
         EXPECT_EQ(h->user_id, user);
         ++codes_taken[i];
       }
@@ -105,18 +105,18 @@ TEST_F(PostgresRaceTest, FirstSignInsOfOneSubjectOnTwoInstancesEndOnOneAccount) 
       p.id = new_uuid();
       p.username = "pending-" + p.id;
     }
-    race(kRacers, [&](PostgresMetadataStore& s, int i) {
-      got[i] = s.sign_in_federated("test", subject, placeholders[i], kNow + i);
+    race(kRacers, [&](PostgresStores& s, int i) {
+      got[i] = s.oidc.sign_in_federated("test", subject, placeholders[i], kNow + i);
     });
     int kept = 0;
     for (int i = 0; i < kRacers; ++i) {
       EXPECT_EQ(got[i].user_id, got[0].user_id) << subject;
-      if (a->find_user(placeholders[i].id)) ++kept;
+      if (a->meta.find_user(placeholders[i].id)) ++kept;
     }
     // Only the placeholder of the account they all ended on was stored.
     EXPECT_EQ(kept, 1) << subject;
-    ASSERT_TRUE(a->federated_account(got[0].user_id));
-    EXPECT_TRUE(b->federated_account(got[0].user_id)->pending_enrolment);
+    ASSERT_TRUE(a->oidc.federated_account(got[0].user_id));
+    EXPECT_TRUE(b->oidc.federated_account(got[0].user_id)->pending_enrolment);
   }
 }
 
@@ -125,7 +125,7 @@ TEST_F(PostgresRaceTest, EnrolmentsRacingOnTwoInstancesNameOneAccountOnce) {
     UserRecord p;
     p.id = new_uuid();
     p.username = "pending-" + p.id;
-    return a->sign_in_federated("test", "subject-" + p.id, p, kNow).user_id;
+    return a->oidc.sign_in_federated("test", "subject-" + p.id, p, kNow).user_id;
   };
   KeyBundle keys;
   keys.argon2_salt = "salt";
@@ -134,25 +134,25 @@ TEST_F(PostgresRaceTest, EnrolmentsRacingOnTwoInstancesNameOneAccountOnce) {
   // Two accounts for one name (in another case): one gets it.
   const std::array<std::string, 2> rivals{pending(), pending()};
   std::array<EnrolOutcome, 2> outcome{};
-  race(2, [&](PostgresMetadataStore& s, int i) { outcome[i] = s.enrol(rivals[i], i == 0 ? "Grace" : "gRACE", keys); });
+  race(2, [&](PostgresStores& s, int i) { outcome[i] = s.oidc.enrol(rivals[i], i == 0 ? "Grace" : "gRACE", keys); });
   std::multiset<EnrolOutcome> seen(outcome.begin(), outcome.end());
   EXPECT_EQ(seen, (std::multiset<EnrolOutcome>{EnrolOutcome::enrolled, EnrolOutcome::username_taken}));
   const int winner = outcome[0] == EnrolOutcome::enrolled ? 0 : 1;
-  EXPECT_FALSE(a->federated_account(rivals[winner])->pending_enrolment);
-  EXPECT_TRUE(a->federated_account(rivals[1 - winner])->pending_enrolment);
-  EXPECT_EQ(a->find_user_by_name("grace")->id, rivals[winner]);
+  EXPECT_FALSE(a->oidc.federated_account(rivals[winner])->pending_enrolment);
+  EXPECT_TRUE(a->oidc.federated_account(rivals[1 - winner])->pending_enrolment);
+  EXPECT_EQ(a->meta.find_user_by_name("grace")->id, rivals[winner]);
 
   // One account enrolling twice at once keeps the keys of one of them.
   const std::string twice = pending();
-  race(2, [&](PostgresMetadataStore& s, int i) {
+  race(2, [&](PostgresStores& s, int i) {
     KeyBundle k = keys;
     k.classical_public_key = "pk-" + std::to_string(i);
-    outcome[i] = s.enrol(twice, "twice-" + std::to_string(i), k);
+    outcome[i] = s.oidc.enrol(twice, "twice-" + std::to_string(i), k);
   });
   seen = {outcome.begin(), outcome.end()};
   EXPECT_EQ(seen, (std::multiset<EnrolOutcome>{EnrolOutcome::enrolled, EnrolOutcome::not_pending}));
   const int first = outcome[0] == EnrolOutcome::enrolled ? 0 : 1;
-  const auto user = b->find_user(twice);
+  const auto user = b->meta.find_user(twice);
   EXPECT_EQ(user->username, "twice-" + std::to_string(first));
   EXPECT_EQ(user->keys.classical_public_key, "pk-" + std::to_string(first));
 }
@@ -167,7 +167,7 @@ TEST_F(PostgresRaceTest, PasswordChangesRacingOnTwoInstancesCommitOneWhole) {
     v.title_encrypted = "old-title";
     v.vault_note_encrypted = "old-note";
     v.envelope = {"c", "pq", "dek"};
-    a->create_vault(v);
+    a->meta.create_vault(v);
     vaults.push_back(v.id);
     AttachmentRecord f;
     f.id = new_uuid();
@@ -177,14 +177,14 @@ TEST_F(PostgresRaceTest, PasswordChangesRacingOnTwoInstancesCommitOneWhole) {
     f.encrypted = true;
     f.encryption_meta_json = R"({"key_wrap":"master","wrapped_key_b64":"old"})";
     f.object_key = "k/" + f.id;
-    ASSERT_TRUE(a->create_attachment(user, f));
+    ASSERT_TRUE(a->meta.create_attachment(user, f));
   }
-  const auto files = a->rotation_manifest(user)->attachments;
+  const auto files = a->meta.rotation_manifest(user)->attachments;
   ASSERT_EQ(files.size(), 3u);
 
   for (int round = 1; round <= 4; ++round) {
     // Both prove themselves against the same stored hash and key version.
-    const auto before = a->find_user(user);
+    const auto before = a->meta.find_user(user);
     std::array<CredentialRotationRecord, 2> changes;
     for (int i = 0; i < 2; ++i) {
       auto& r = changes[i];
@@ -201,18 +201,18 @@ TEST_F(PostgresRaceTest, PasswordChangesRacingOnTwoInstancesCommitOneWhole) {
       r.new_tokens = {{"token-" + tag, user, TokenKind::access, kNow + 3'600'000'000}};
     }
     std::array<RotationResult, 2> result{};
-    race(2, [&](PostgresMetadataStore& s, int i) { result[i] = s.rotate_credentials(changes[i]); });
+    race(2, [&](PostgresStores& s, int i) { result[i] = s.meta.rotate_credentials(changes[i]); });
     std::multiset<RotationResult> seen(result.begin(), result.end());
     ASSERT_EQ(seen, (std::multiset<RotationResult>{RotationResult::done, RotationResult::stale})) << round;
     const int w = result[0] == RotationResult::done ? 0 : 1;
     const std::string tag = std::to_string(round) + "-" + std::to_string(w);
 
     // Everything is the winner's: keys, every vault text, every file key, the sessions.
-    const auto stored = b->find_user(user);
+    const auto stored = b->meta.find_user(user);
     EXPECT_EQ(stored->auth_hash, "hash-" + tag);
     EXPECT_EQ(stored->keys.key_version, before->keys.key_version + 1);
     EXPECT_EQ(stored->keys.classical_priv_encrypted, "cpriv-" + tag);
-    const auto manifest = b->rotation_manifest(user);
+    const auto manifest = b->meta.rotation_manifest(user);
     for (const auto& v : manifest->vaults) {
       EXPECT_EQ(v.title_encrypted, "title-" + tag);
       EXPECT_EQ(v.vault_note_encrypted, "note-" + tag);
@@ -222,8 +222,8 @@ TEST_F(PostgresRaceTest, PasswordChangesRacingOnTwoInstancesCommitOneWhole) {
       EXPECT_EQ(meta["wrapped_key_b64"], "wrapped-" + tag);
       EXPECT_EQ(meta["key_wrap"], "master");
     }
-    EXPECT_TRUE(a->find_token("token-" + tag, TokenKind::access, kNow));
-    EXPECT_FALSE(a->find_token(changes[1 - w].new_tokens[0].token_hash, TokenKind::access, kNow));
+    EXPECT_TRUE(a->meta.find_token("token-" + tag, TokenKind::access, kNow));
+    EXPECT_FALSE(a->meta.find_token(changes[1 - w].new_tokens[0].token_hash, TokenKind::access, kNow));
   }
 }
 
@@ -235,20 +235,21 @@ TEST_F(PostgresRaceTest, ThreadAndInboxLimitsHoldAcrossInstances) {
   t.topic = "support";
   t.subject = "sealed";
   SupportMessageRecord first{new_uuid(), t.id, "user", "", "body", kNow};
-  ASSERT_TRUE(a->create_thread(t, first));
+  ASSERT_TRUE(a->support.create_thread(t, first));
   constexpr std::int64_t kMaxMessages = 12;
   std::atomic<int> accepted{0};
-  race(6, [&](PostgresMetadataStore& s, int i) {
+  race(6, [&](PostgresStores& s, int i) {
     for (int n = 0; n < 5; ++n) {
       SupportMessageRecord m{new_uuid(), t.id, i % 2 ? "admin" : "user", "", "body", kNow + i * 10 + n};
-      if (s.add_message(m, kMaxMessages)) ++accepted;
+      if (s.support.add_message(m, kMaxMessages)) ++accepted;
     }
   });
   EXPECT_EQ(accepted.load(), kMaxMessages - 1);
-  EXPECT_EQ(b->read_thread(SupportSide::admin, "", t.id)->messages.size(), static_cast<std::size_t>(kMaxMessages));
+  EXPECT_EQ(b->support.read_thread(SupportSide::admin, "", t.id)->messages.size(),
+            static_cast<std::size_t>(kMaxMessages));
 
   constexpr std::size_t kKeep = 7;
-  race(6, [&](PostgresMetadataStore& s, int i) {
+  race(6, [&](PostgresStores& s, int i) {
     for (int n = 0; n < 6; ++n) {
       NotificationRecord note;
       note.id = new_uuid();
@@ -256,17 +257,17 @@ TEST_F(PostgresRaceTest, ThreadAndInboxLimitsHoldAcrossInstances) {
       note.event_type = "share_created";
       note.category = "sharing";
       note.created_us = kNow + i * 10 + n;
-      s.add_notification(note, kKeep);
+      s.support.add_notification(note, kKeep);
     }
   });
-  EXPECT_EQ(a->list_notifications(user, "all", 100).size(), kKeep);
-  EXPECT_EQ(b->unread_notifications(user), static_cast<std::int64_t>(kKeep));
+  EXPECT_EQ(a->support.list_notifications(user, "all", 100).size(), kKeep);
+  EXPECT_EQ(b->support.unread_notifications(user), static_cast<std::int64_t>(kKeep));
 }
 
 TEST_F(PostgresRaceTest, ARateLimitCountsTheEventsOfBothInstancesOnce) {
-  RateLimiter on_a({5, 600}, a.get()), on_b({5, 600}, b.get());
+  RateLimiter on_a({5, 600}, &a->shared), on_b({5, 600}, &b->shared);
   std::atomic<int> counted{0};
-  race(6, [&](PostgresMetadataStore&, int i) {
+  race(6, [&](PostgresStores&, int i) {
     for (int n = 0; n < 3; ++n) {
       if ((i % 2 ? on_b : on_a).take("sender", 1000) == 0) ++counted;
     }
@@ -279,9 +280,9 @@ TEST_F(PostgresRaceTest, ARateLimitCountsTheEventsOfBothInstancesOnce) {
 }
 
 TEST_F(PostgresRaceTest, RacingSignInAttemptsOnTwoInstancesGetNoMoreChecksThanTheLimit) {
-  LoginLimiter on_a({10, 1000, 900}, a.get()), on_b({10, 1000, 900}, b.get());
+  LoginLimiter on_a({10, 1000, 900}, &a->shared), on_b({10, 1000, 900}, &b->shared);
   std::atomic<int> allowed{0};
-  race(40, [&](PostgresMetadataStore&, int i) {
+  race(40, [&](PostgresStores&, int i) {
     for (int n = 0; n < 5; ++n) {
       if ((i % 2 ? on_b : on_a).begin_attempt("bob", "10.0.0." + std::to_string(i), 1000) == 0) ++allowed;
     }

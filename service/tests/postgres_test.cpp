@@ -9,7 +9,8 @@
 #include <thread>
 
 #include "domain/login_limiter.h"
-#include "store/postgres/postgres_metadata_store.h"
+#include "http/server.h"
+#include "store/postgres/postgres_stores.h"
 #include "test_support.h"
 #include "util/ids.h"
 
@@ -21,7 +22,7 @@ class PostgresStoreTest : public ::testing::Test {
   void SetUp() override {
     if (!TestDatabase::enabled()) GTEST_SKIP() << "CBN_TEST_DATABASE is not set";
     database = std::make_unique<TestDatabase>();
-    meta = std::make_unique<PostgresMetadataStore>(database->url(), 16);
+    stores = std::make_unique<PostgresStores>(database->url(), 16);
   }
 
   std::string add_user(const std::string& name) {
@@ -30,7 +31,7 @@ class PostgresStoreTest : public ::testing::Test {
     u.username = name;
     u.auth_hash = "x";
     u.keys.argon2_salt = "salt";
-    EXPECT_TRUE(meta->create_user(u));
+    EXPECT_TRUE(stores->meta.create_user(u));
     return u.id;
   }
 
@@ -41,12 +42,12 @@ class PostgresStoreTest : public ::testing::Test {
     v.title_encrypted = "title";
     v.envelope = {"c", "pq", "dek"};
     v.max_versions = max_versions;
-    meta->create_vault(v);
+    stores->meta.create_vault(v);
     return v.id;
   }
 
   std::unique_ptr<TestDatabase> database;
-  std::unique_ptr<PostgresMetadataStore> meta;
+  std::unique_ptr<PostgresStores> stores;
 };
 
 TEST_F(PostgresStoreTest, ConcurrentSavesNumberEveryVersionOnceAndPruneToTheLimit) {
@@ -61,7 +62,7 @@ TEST_F(PostgresStoreTest, ConcurrentSavesNumberEveryVersionOnceAndPruneToTheLimi
       for (int i = 0; i < 10; ++i) {
         NewVersion nv{new_uuid(), "", 1, "s", t * 100 + i};
         nv.object_key = "k/" + nv.id;
-        auto added = meta->add_version(owner, vault, nv);
+        auto added = stores->meta.add_version(owner, vault, nv);
         ASSERT_TRUE(added);
         std::lock_guard lock(mutex);
         EXPECT_TRUE(numbers.insert(added->version_number).second) << added->version_number;
@@ -73,11 +74,11 @@ TEST_F(PostgresStoreTest, ConcurrentSavesNumberEveryVersionOnceAndPruneToTheLimi
   EXPECT_EQ(numbers.size(), 80u);
   EXPECT_EQ(*numbers.rbegin(), 80);
   EXPECT_EQ(pruned.size(), 75u);
-  auto versions = meta->list_versions(owner, vault);
+  auto versions = stores->meta.list_versions(owner, vault);
   ASSERT_EQ(versions->size(), 5u);
   EXPECT_EQ((*versions)[0].version_number, 80);
   EXPECT_TRUE((*versions)[0].is_latest);
-  EXPECT_EQ(meta->get_vault(owner, vault)->total_version_count, 80);
+  EXPECT_EQ(stores->meta.get_vault(owner, vault)->total_version_count, 80);
   // No version still listed had its object handed out for removal.
   for (const auto& v : *versions) EXPECT_EQ(pruned.count(v.object_key), 0u) << v.object_key;
 }
@@ -91,7 +92,7 @@ TEST_F(PostgresStoreTest, ALimitLoweredDuringSavesHolds) {
     for (int i = 0; i < 40; ++i) {
       NewVersion nv{new_uuid(), "", 1, "s", i};
       nv.object_key = "k/" + nv.id;
-      ASSERT_TRUE(meta->add_version(owner, vault, nv));
+      ASSERT_TRUE(stores->meta.add_version(owner, vault, nv));
       ++saved;
     }
     done = true;
@@ -110,12 +111,12 @@ TEST_F(PostgresStoreTest, ALimitLoweredDuringSavesHolds) {
     seen = now;
     VaultMetaUpdate u;
     u.max_versions = limit;
-    ASSERT_TRUE(meta->update_vault_meta(owner, vault, u, 1));
+    ASSERT_TRUE(stores->meta.update_vault_meta(owner, vault, u, 1));
     limit = limit == 20 ? 3 : 20;
   }
   saver.join();
-  const auto max = meta->get_vault(owner, vault)->max_versions;
-  EXPECT_LE(meta->list_versions(owner, vault)->size(), max);
+  const auto max = stores->meta.get_vault(owner, vault)->max_versions;
+  EXPECT_LE(stores->meta.list_versions(owner, vault)->size(), max);
 }
 
 TEST_F(PostgresStoreTest, InstancesStartingAtOnceMigrateOnce) {
@@ -123,15 +124,15 @@ TEST_F(PostgresStoreTest, InstancesStartingAtOnceMigrateOnce) {
   std::atomic<int> ok{0};
   for (int i = 0; i < 4; ++i) {
     threads.emplace_back([&] {
-      PostgresMetadataStore other(database->url(), 2);
+      PostgresStores other(database->url(), 2);
       ++ok;
     });
   }
   for (auto& th : threads) th.join();
   EXPECT_EQ(ok.load(), 4);
   // The server secret is the same for every instance.
-  PostgresMetadataStore a(database->url(), 1), b(database->url(), 1);
-  EXPECT_EQ(a.shared_setting("server-secret", "one"), b.shared_setting("server-secret", "two"));
+  PostgresStores a(database->url(), 1), b(database->url(), 1);
+  EXPECT_EQ(a.shared.shared_setting("server-secret", "one"), b.shared.shared_setting("server-secret", "two"));
 }
 
 TEST_F(PostgresStoreTest, UserNamesAreUniqueWithoutRegardToCase) {
@@ -140,14 +141,14 @@ TEST_F(PostgresStoreTest, UserNamesAreUniqueWithoutRegardToCase) {
   u.id = new_uuid();
   u.username = "aLICE";
   u.keys.argon2_salt = "s";
-  EXPECT_FALSE(meta->create_user(u));
-  ASSERT_TRUE(meta->find_user_by_name("ALICE"));
-  EXPECT_EQ(meta->find_user_by_name("ALICE")->username, "Alice");
+  EXPECT_FALSE(stores->meta.create_user(u));
+  ASSERT_TRUE(stores->meta.find_user_by_name("ALICE"));
+  EXPECT_EQ(stores->meta.find_user_by_name("ALICE")->username, "Alice");
 }
 
 TEST_F(PostgresStoreTest, LimitersOfTwoInstancesCountTogether) {
-  PostgresMetadataStore other(database->url(), 2);
-  LoginLimiter a({3, 2, 60}, meta.get()), b({3, 2, 60}, &other);
+  PostgresStores other(database->url(), 2);
+  LoginLimiter a({3, 2, 60}, &stores->shared), b({3, 2, 60}, &other.shared);
   EXPECT_EQ(a.begin_attempt("bob", "10.0.0.1", 1000), 0);
   EXPECT_EQ(b.begin_attempt("bob", "10.0.0.2", 1001), 0);
   EXPECT_EQ(a.begin_attempt("bob", "10.0.0.3", 1002), 0);
@@ -268,6 +269,57 @@ TEST_F(TwoInstancesTest, SavesThroughBothInstancesKeepEveryVersion) {
   }
   auto versions = parse(get("/api/mindmaps/" + vault + "/versions", alice.access_token));
   EXPECT_EQ(versions.size(), 20u);
+}
+
+// One service on PostgreSQL.
+class PostgresServiceTest : public ServiceTest {
+ protected:
+  void SetUp() override {
+    if (!TestDatabase::enabled()) GTEST_SKIP() << "CBN_TEST_DATABASE is not set";
+    ServiceTest::SetUp();
+  }
+};
+
+// A read on PostgreSQL waits for the database's answer; it must wait on a
+// worker, so that the loops go on answering their other connections.
+TEST_F(PostgresServiceTest, ReadsWaitingOnTheDatabaseLeaveTheLoopsFree) {
+  Account alice = sign_up("alice");
+  Settings s = settings();
+  s.threads = 8;  // as RunningService runs it
+  s.database_url = database.url();
+  const std::size_t loops = http::loop_threads(s);
+  ASSERT_LE(loops, http::worker_threads(s));
+
+  // Every token lookup now waits for this lock.
+  pg::Connection holder(database.url());
+  holder.exec("BEGIN; LOCK TABLE tokens IN ACCESS EXCLUSIVE MODE");
+  std::atomic<int> listed{0};
+  std::vector<std::thread> readers;
+  for (std::size_t i = 0; i < loops; ++i) {
+    readers.emplace_back([&] {
+      HttpClient c("127.0.0.1", service->port());
+      c.set_read_timeout(120);
+      auto r = c.get("/api/mindmaps", bearer(alice.access_token));
+      if (r && r->status == 200) ++listed;
+    });
+  }
+  // One reader per loop (connections are dealt out in turn), all waiting.
+  pg::Connection watcher(database.url());
+  std::int64_t waiting = 0;
+  for (int i = 0; i < 12000 && waiting < static_cast<std::int64_t>(loops); ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    waiting = watcher.query("SELECT COUNT(*) FROM pg_locks WHERE NOT granted AND relation = 'tokens'::regclass")
+                  .integer(0, 0);
+  }
+  EXPECT_EQ(waiting, static_cast<std::int64_t>(loops));
+
+  // A request the loop answers itself gets its answer meanwhile.
+  auto refused = client().post("/api/no-such-route", "{}", "application/json");
+  EXPECT_TRUE(refused && refused->status == 404);
+
+  holder.exec("COMMIT");
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(listed.load(), static_cast<int>(loops));
 }
 
 // Passes TCP connections through to the database until closed; closing

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "domain/notifications.h"
-#include "store/postgres/postgres_metadata_store.h"
+#include "store/postgres/postgres_stores.h"
 #include "store/sqlite/sqlite_support_store.h"
 #include "test_support.h"
 #include "util/ids.h"
@@ -199,8 +199,8 @@ class NotificationsTest : public ServiceTest {
   void record(const Account& a, const std::string& event, const std::string& category, const std::string& label) {
     const std::string user_id = stored_value("SELECT id FROM users WHERE username = ?", {a.username});
     if (!database.url().empty()) {
-      PostgresMetadataStore store(database.url(), 1);
-      Notifications(store, store, clock).record(user_id, event, category, label);
+      PostgresStores stores(database.url(), 1);
+      Notifications(stores.support, stores.support, clock).record(user_id, event, category, label);
       return;
     }
     SqliteSupportStore store(data.path() / "cobaltnest.db", 1);

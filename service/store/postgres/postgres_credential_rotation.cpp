@@ -23,7 +23,7 @@ constexpr const char* kOwnedFiles =
 }  // namespace
 
 std::optional<RotationManifestRecord> PostgresMetadataStore::rotation_manifest(const std::string& user_id) {
-  return read([&](Connection& c) -> std::optional<RotationManifestRecord> {
+  return pg::read(pool_, [&](Connection& c) -> std::optional<RotationManifestRecord> {
     auto u = c.query(
         "SELECT argon2_salt, argon2_m_cost, argon2_t_cost, argon2_p_cost, classical_priv_encrypted, "
         "pq_priv_encrypted, key_version, classical_public_key, pq_public_key FROM users WHERE id = $1",
@@ -54,7 +54,7 @@ std::optional<RotationManifestRecord> PostgresMetadataStore::rotation_manifest(c
 }
 
 RotationResult PostgresMetadataStore::rotate_credentials(const CredentialRotationRecord& r) {
-  return write([&](Connection& c) {
+  return pg::write(pool_, [&](Connection& c) {
     {
       auto u = c.query("SELECT auth_hash, key_version FROM users WHERE id = $1 FOR UPDATE", {r.user_id});
       if (u.empty()) return RotationResult::account_gone;

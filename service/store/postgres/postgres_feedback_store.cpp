@@ -1,15 +1,15 @@
 // Feedback messages with the keys of their files, each message in one
 // transaction.
-#include "store/postgres/postgres_metadata_store.h"
+#include "store/postgres/postgres_feedback_store.h"
 #include "store/postgres/transactions.h"
 
 namespace cbn::svc {
 
 using pg::Connection;
 
-bool PostgresMetadataStore::add_feedback(const FeedbackRecord& f, std::int64_t max_file_bytes) {
+bool PostgresFeedbackStore::add_feedback(const FeedbackRecord& f, std::int64_t max_file_bytes) {
   // Serializable: two messages that each fit but not together never both commit.
-  return write([&](Connection& c) {
+  return pg::write(pool_, [&](Connection& c) {
     std::int64_t adding = 0;
     for (const auto& file : f.files) adding += file.size_bytes;
     if (adding > 0 &&
@@ -30,8 +30,8 @@ bool PostgresMetadataStore::add_feedback(const FeedbackRecord& f, std::int64_t m
   });
 }
 
-std::vector<std::string> PostgresMetadataStore::delete_feedback_of_user(const std::string& user_id) {
-  return write([&](Connection& c) {
+std::vector<std::string> PostgresFeedbackStore::delete_feedback_of_user(const std::string& user_id) {
+  return pg::write(pool_, [&](Connection& c) {
     auto r = c.query(
         "SELECT f.object_key FROM feedback_files f JOIN feedback_messages m ON m.id = f.feedback_id "
         "WHERE m.user_id = $1",

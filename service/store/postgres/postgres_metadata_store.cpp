@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "store/postgres/schema.h"
 #include "store/postgres/transactions.h"
 
 namespace cbn::svc {
@@ -135,19 +134,17 @@ void bump_revision(Connection& c, const std::string& owner_id) {
   c.query("UPDATE users SET vaults_revision = vaults_revision + 1 WHERE id = $1", {owner_id});
 }
 
-// Deletes the oldest versions beyond the limit, never the current one.
+// Deletes the oldest versions beyond the limit, never the current one: what
+// is kept is the current version and the newest others up to the limit. One
+// statement, as a save runs it every time.
 std::vector<std::string> prune_versions(Connection& c, const std::string& vault_id) {
-  auto vault = c.query("SELECT max_versions, current_version_id FROM vaults WHERE id = $1", {vault_id});
-  if (vault.empty()) return {};
-  const std::int64_t limit = vault.integer(0, 0);
-  const auto current = vault.optional_text(0, 1);
-  const std::int64_t count = c.query("SELECT COUNT(*) FROM versions WHERE vault_id = $1", {vault_id}).integer(0, 0);
-  std::vector<std::string> keys;
-  if (count <= limit) return keys;
   auto gone = c.query(
-      "DELETE FROM versions WHERE id IN (SELECT id FROM versions WHERE vault_id = $1 AND id IS DISTINCT FROM $2 "
-      "ORDER BY version_number ASC LIMIT $3) RETURNING object_key",
-      {vault_id, current, count - limit});
+      "DELETE FROM versions WHERE id IN (SELECT ver.id FROM versions ver JOIN vaults v ON v.id = ver.vault_id "
+      "WHERE v.id = $1 AND ver.id IS DISTINCT FROM v.current_version_id ORDER BY ver.version_number DESC "
+      "OFFSET (SELECT k.max_versions - (SELECT COUNT(*) FROM versions cur WHERE cur.id = k.current_version_id) "
+      "FROM vaults k WHERE k.id = $1)) RETURNING object_key",
+      {vault_id});
+  std::vector<std::string> keys;
   for (int i = 0; i < gone.rows(); ++i) keys.push_back(gone.text(i, 0));
   return keys;
 }
@@ -174,16 +171,10 @@ std::vector<std::string> object_keys_of_vault(Connection& c, const std::string& 
 
 }  // namespace
 
-PostgresMetadataStore::PostgresMetadataStore(const std::string& url, std::size_t connections)
-    : pool_(url, connections) {
-  auto conn = pool_.acquire();
-  pg::migrate(*conn);
-}
-
 // ---- users ----
 
 bool PostgresMetadataStore::create_user(const UserRecord& u) {
-  return write([&](Connection& c) {
+  return pg::write(pool_, [&](Connection& c) {
     if (!c.query("SELECT 1 FROM users WHERE lower(username) = lower($1)", {u.username}).empty()) return false;
     c.query(std::string("INSERT INTO users (") + kUserColumns +
                 ") VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16)",
@@ -211,7 +202,7 @@ std::optional<UserRecord> PostgresMetadataStore::find_user(const std::string& us
 }
 
 bool PostgresMetadataStore::update_profile(const std::string& user_id, const ProfileUpdate& p) {
-  return write([&](Connection& c) {
+  return pg::write(pool_, [&](Connection& c) {
     return c.query("UPDATE users SET first_name = $1, last_name = $2, email = $3 WHERE id = $4",
                    {p.first_name, p.last_name, p.email, user_id})
                .affected() > 0;
@@ -219,7 +210,7 @@ bool PostgresMetadataStore::update_profile(const std::string& user_id, const Pro
 }
 
 std::optional<std::vector<std::string>> PostgresMetadataStore::delete_user(const std::string& user_id) {
-  return write([&](Connection& c) -> std::optional<std::vector<std::string>> {
+  return pg::write(pool_, [&](Connection& c) -> std::optional<std::vector<std::string>> {
     auto vaults = c.query("SELECT id FROM vaults WHERE owner_id = $1", {user_id});
     std::vector<std::string> keys;
     for (int i = 0; i < vaults.rows(); ++i) {
@@ -243,7 +234,7 @@ std::optional<std::string> PostgresMetadataStore::settings_json(const std::strin
 
 bool PostgresMetadataStore::patch_settings_json(const std::string& user_id, const std::string& patch_object,
                                                 std::size_t max_bytes) {
-  return write([&](Connection& c) {
+  return pg::write(pool_, [&](Connection& c) {
     nlohmann::json record = nlohmann::json::object();
     auto r = c.query("SELECT settings_json FROM account_settings WHERE user_id = $1", {user_id});
     if (!r.empty()) {
@@ -265,7 +256,7 @@ bool PostgresMetadataStore::patch_settings_json(const std::string& user_id, cons
 // ---- tokens ----
 
 void PostgresMetadataStore::insert_tokens(const std::vector<NewToken>& tokens) {
-  write([&](Connection& c) {
+  pg::write(pool_, [&](Connection& c) {
     for (const auto& t : tokens) {
       c.query("INSERT INTO tokens (token_hash, user_id, kind, expires_at) VALUES ($1, $2, $3, $4)",
               {t.token_hash, t.user_id, kind_text(t.kind), t.expires_us});
@@ -286,14 +277,14 @@ std::optional<Principal> PostgresMetadataStore::find_token(const std::string& to
 }
 
 void PostgresMetadataStore::delete_expired_tokens(std::int64_t now_us) {
-  write([&](Connection& c) {
+  pg::write(pool_, [&](Connection& c) {
     c.query("DELETE FROM tokens WHERE expires_at <= $1", {now_us});
     return true;
   });
 }
 
 void PostgresMetadataStore::delete_token(const std::string& token_hash, TokenKind kind) {
-  write([&](Connection& c) {
+  pg::write(pool_, [&](Connection& c) {
     c.query("DELETE FROM tokens WHERE token_hash = $1 AND kind = $2", {token_hash, kind_text(kind)});
     return true;
   });
@@ -302,7 +293,7 @@ void PostgresMetadataStore::delete_token(const std::string& token_hash, TokenKin
 // ---- vaults ----
 
 void PostgresMetadataStore::create_vault(const VaultRecord& v) {
-  write([&](Connection& c) {
+  pg::write(pool_, [&](Connection& c) {
     c.query(std::string("INSERT INTO vaults (") + kVaultColumns +
                 ") VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16)",
             {v.id, v.owner_id, v.title_encrypted, v.envelope.eph_classical_public, v.envelope.eph_pq_ciphertext,
@@ -334,7 +325,7 @@ std::optional<VaultRecord> PostgresMetadataStore::get_vault(const std::string& o
 
 bool PostgresMetadataStore::update_vault_keys(const std::string& owner_id, const std::string& vault_id,
                                               const VaultKeysUpdate& u, std::int64_t now_us) {
-  return write([&](Connection& c) {
+  return pg::write(pool_, [&](Connection& c) {
     auto r = c.query(
         "UPDATE vaults SET title_encrypted = $1, eph_classical_public = $2, eph_pq_ciphertext = $3, wrapped_dek = $4, "
         "updated_at = $5 WHERE id = $6 AND owner_id = $7",
@@ -350,7 +341,7 @@ std::optional<std::vector<std::string>> PostgresMetadataStore::update_vault_meta
                                                                                  const std::string& vault_id,
                                                                                  const VaultMetaUpdate& u,
                                                                                  std::int64_t now_us) {
-  return write([&](Connection& c) -> std::optional<std::vector<std::string>> {
+  return pg::write(pool_, [&](Connection& c) -> std::optional<std::vector<std::string>> {
     // The row lock orders this change after any save under way on the vault.
     if (c.query("SELECT 1 FROM vaults WHERE id = $1 AND owner_id = $2 FOR UPDATE", {vault_id, owner_id}).empty()) {
       return std::nullopt;
@@ -378,7 +369,7 @@ std::optional<std::vector<std::string>> PostgresMetadataStore::update_vault_meta
 
 std::optional<std::vector<std::string>> PostgresMetadataStore::delete_vault(const std::string& owner_id,
                                                                             const std::string& vault_id) {
-  return write([&](Connection& c) -> std::optional<std::vector<std::string>> {
+  return pg::write(pool_, [&](Connection& c) -> std::optional<std::vector<std::string>> {
     if (c.query("SELECT 1 FROM vaults WHERE id = $1 AND owner_id = $2 FOR UPDATE", {vault_id, owner_id}).empty()) {
       return std::nullopt;
     }
@@ -391,34 +382,32 @@ std::optional<std::vector<std::string>> PostgresMetadataStore::delete_vault(cons
 
 std::optional<AddedVersion> PostgresMetadataStore::add_version(const std::string& owner_id, const std::string& vault_id,
                                                                const NewVersion& nv) {
-  return write([&](Connection& c) -> std::optional<AddedVersion> {
-    // Saves of one vault queue on its row: each reads the counter the last
-    // one left, and prunes against the limit as it stands.
+  return pg::write(pool_, [&](Connection& c) -> std::optional<AddedVersion> {
+    // Saves of one vault queue on its row: each takes the counter the last
+    // one left, and prunes against the limit as it stands. One statement
+    // moves the vault on, records the version and the owner's revision.
     auto r = c.query(
-        "SELECT eph_classical_public, eph_pq_ciphertext, wrapped_dek, version_counter FROM vaults "
-        "WHERE id = $1 AND owner_id = $2 FOR UPDATE",
-        {vault_id, owner_id});
+        "WITH v AS (UPDATE vaults SET version_counter = version_counter + 1, current_version_id = $1, "
+        "updated_at = $2 WHERE id = $3 AND owner_id = $4 "
+        "RETURNING id, version_counter, eph_classical_public, eph_pq_ciphertext, wrapped_dek), "
+        "added AS (INSERT INTO versions (id, vault_id, version_number, size_bytes, sha256, eph_classical_public, "
+        "eph_pq_ciphertext, wrapped_dek, object_key, saved_at) "
+        "SELECT $1, v.id, v.version_counter, $5, $6, v.eph_classical_public, v.eph_pq_ciphertext, v.wrapped_dek, "
+        "$7, $2 FROM v RETURNING version_number), "
+        "bumped AS (UPDATE users SET vaults_revision = vaults_revision + 1 WHERE id = $4 AND EXISTS (SELECT 1 FROM v)) "
+        "SELECT version_number FROM added",
+        {nv.id, nv.saved_us, vault_id, owner_id, nv.size_bytes, nv.sha256, nv.object_key});
     if (r.empty()) return std::nullopt;
-    const DekEnvelope env{r.text(0, 0), r.text(0, 1), r.text(0, 2)};
-    const std::int64_t number = r.integer(0, 3) + 1;
-    c.query(
-        "INSERT INTO versions (id, vault_id, version_number, size_bytes, sha256, eph_classical_public, "
-        "eph_pq_ciphertext, wrapped_dek, object_key, saved_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)",
-        {nv.id, vault_id, number, nv.size_bytes, nv.sha256, env.eph_classical_public, env.eph_pq_ciphertext,
-         env.wrapped_dek, nv.object_key, nv.saved_us});
-    c.query("UPDATE vaults SET current_version_id = $1, version_counter = $2, updated_at = $3 WHERE id = $4",
-            {nv.id, number, nv.saved_us, vault_id});
     AddedVersion out;
-    out.version_number = number;
+    out.version_number = r.integer(0, 0);
     out.pruned_object_keys = prune_versions(c, vault_id);
-    bump_revision(c, owner_id);
     return out;
   });
 }
 
 std::optional<std::vector<VersionRecord>> PostgresMetadataStore::list_versions(const std::string& owner_id,
                                                                                const std::string& vault_id) {
-  return read([&](Connection& c) -> std::optional<std::vector<VersionRecord>> {
+  return pg::read(pool_, [&](Connection& c) -> std::optional<std::vector<VersionRecord>> {
     if (!owns_vault(c, owner_id, vault_id)) return std::nullopt;
     auto r = c.query(std::string("SELECT ") + kVersionColumns +
                          " FROM versions ver JOIN vaults v ON v.id = ver.vault_id WHERE ver.vault_id = $1 "
@@ -445,7 +434,7 @@ std::optional<VersionRecord> PostgresMetadataStore::get_version(const std::strin
 
 DeleteVersionResult PostgresMetadataStore::delete_version(const std::string& owner_id, const std::string& vault_id,
                                                           const std::string& version_id, std::string* object_key) {
-  return write([&](Connection& c) {
+  return pg::write(pool_, [&](Connection& c) {
     // Locks the vault so a save cannot make this version current meanwhile.
     if (c.query("SELECT 1 FROM vaults WHERE id = $1 AND owner_id = $2 FOR UPDATE", {vault_id, owner_id}).empty()) {
       return DeleteVersionResult::not_found;
@@ -515,7 +504,7 @@ std::vector<VaultUsage> PostgresMetadataStore::storage_usage(const std::string& 
 // ---- attachments ----
 
 bool PostgresMetadataStore::create_attachment(const std::string& owner_id, const AttachmentRecord& a) {
-  return write([&](Connection& c) {
+  return pg::write(pool_, [&](Connection& c) {
     if (!owns_vault(c, owner_id, a.vault_id)) return false;
     c.query(
         "INSERT INTO attachments (id, vault_id, node_id, name, content_type, size_bytes, encrypted, "
@@ -530,7 +519,7 @@ bool PostgresMetadataStore::create_attachment(const std::string& owner_id, const
 
 std::optional<std::vector<AttachmentRecord>> PostgresMetadataStore::list_attachments(const std::string& owner_id,
                                                                                      const std::string& vault_id) {
-  return read([&](Connection& c) -> std::optional<std::vector<AttachmentRecord>> {
+  return pg::read(pool_, [&](Connection& c) -> std::optional<std::vector<AttachmentRecord>> {
     if (!owns_vault(c, owner_id, vault_id)) return std::nullopt;
     auto r = c.query(std::string("SELECT ") + kAttachmentColumns +
                          " FROM attachments a WHERE a.vault_id = $1 ORDER BY a.created_at, a.id COLLATE \"C\"",
@@ -562,7 +551,7 @@ constexpr const char* kOwnedAttachment =
 std::optional<std::string> PostgresMetadataStore::mark_attachment_uploaded(
     const std::string& owner_id, const std::string& vault_id, const std::string& attachment_id,
     const std::string& upload_version_id, const std::string& sha256, const std::string& object_key) {
-  return write([&](Connection& c) -> std::optional<std::string> {
+  return pg::write(pool_, [&](Connection& c) -> std::optional<std::string> {
     auto r = c.query(
         std::string("SELECT object_key FROM attachments") + kOwnedAttachment + " AND status != 'available' FOR UPDATE",
         {attachment_id, vault_id, owner_id});
@@ -578,7 +567,7 @@ std::optional<std::string> PostgresMetadataStore::mark_attachment_uploaded(
 bool PostgresMetadataStore::mark_attachment_available(const std::string& owner_id, const std::string& vault_id,
                                                       const std::string& attachment_id,
                                                       const std::string& upload_version_id, std::int64_t uploaded_us) {
-  return write([&](Connection& c) {
+  return pg::write(pool_, [&](Connection& c) {
     return c.query(std::string("UPDATE attachments SET status = 'available', uploaded_at = $4") + kOwnedAttachment +
                        " AND status = 'uploaded' AND upload_version_id = $5",
                    {attachment_id, vault_id, owner_id, uploaded_us, upload_version_id})
@@ -590,7 +579,7 @@ bool PostgresMetadataStore::complete_attachment_upload(const std::string& owner_
                                                        const std::string& attachment_id, const std::string& slot_key,
                                                        const std::string& upload_version_id, const std::string& sha256,
                                                        const std::string& object_key, std::int64_t uploaded_us) {
-  return write([&](Connection& c) {
+  return pg::write(pool_, [&](Connection& c) {
     return c.query(std::string("UPDATE attachments SET status = 'available', upload_version_id = $4, sha256 = $5, "
                                "object_key = $6, uploaded_at = $7") +
                        kOwnedAttachment + " AND status != 'available' AND object_key = $8",
@@ -602,7 +591,7 @@ bool PostgresMetadataStore::complete_attachment_upload(const std::string& owner_
 bool PostgresMetadataStore::reset_attachment_upload(const std::string& owner_id, const std::string& vault_id,
                                                     const std::string& attachment_id,
                                                     const std::string& upload_version_id) {
-  return write([&](Connection& c) {
+  return pg::write(pool_, [&](Connection& c) {
     return c.query(std::string("UPDATE attachments SET status = 'pending', upload_version_id = NULL, sha256 = NULL") +
                        kOwnedAttachment + " AND status = 'uploaded' AND upload_version_id = $4",
                    {attachment_id, vault_id, owner_id, upload_version_id})
@@ -613,7 +602,7 @@ bool PostgresMetadataStore::reset_attachment_upload(const std::string& owner_id,
 bool PostgresMetadataStore::set_attachment_node(const std::string& owner_id, const std::string& vault_id,
                                                 const std::string& attachment_id,
                                                 const std::optional<std::string>& node_id) {
-  return write([&](Connection& c) {
+  return pg::write(pool_, [&](Connection& c) {
     return c.query(std::string("UPDATE attachments SET node_id = $4") + kOwnedAttachment,
                    {attachment_id, vault_id, owner_id, node_id})
                .affected() > 0;
@@ -623,7 +612,7 @@ bool PostgresMetadataStore::set_attachment_node(const std::string& owner_id, con
 std::optional<std::string> PostgresMetadataStore::delete_attachment(const std::string& owner_id,
                                                                     const std::string& vault_id,
                                                                     const std::string& attachment_id) {
-  return write([&](Connection& c) -> std::optional<std::string> {
+  return pg::write(pool_, [&](Connection& c) -> std::optional<std::string> {
     auto r = c.query(std::string("DELETE FROM attachments") + kOwnedAttachment + " RETURNING object_key",
                      {attachment_id, vault_id, owner_id});
     if (r.empty()) return std::nullopt;
@@ -650,7 +639,7 @@ UnlockMethodRecord read_unlock_method(const Result& r, int i) {
 }  // namespace
 
 bool PostgresMetadataStore::create_unlock_method(const UnlockMethodRecord& m) {
-  return write([&](Connection& c) {
+  return pg::write(pool_, [&](Connection& c) {
     return c.query(std::string("INSERT INTO unlock_methods (") + kUnlockColumns +
                        ") VALUES ($1, $2, $3, $4, $5, $6, NULL) ON CONFLICT (user_id, id) DO NOTHING",
                    {m.id, m.user_id, m.kind, m.label, m.wrapped_master_key, m.created_us})
@@ -671,7 +660,7 @@ std::vector<UnlockMethodRecord> PostgresMetadataStore::list_unlock_methods(const
 std::optional<UnlockMethodRecord> PostgresMetadataStore::use_unlock_method(const std::string& user_id,
                                                                            const std::string& method_id,
                                                                            std::int64_t now_us) {
-  return write([&](Connection& c) -> std::optional<UnlockMethodRecord> {
+  return pg::write(pool_, [&](Connection& c) -> std::optional<UnlockMethodRecord> {
     auto r = c.query(std::string("UPDATE unlock_methods SET last_used_at = $1 WHERE user_id = $2 AND id = $3 "
                                  "RETURNING ") +
                          kUnlockColumns,
@@ -682,7 +671,7 @@ std::optional<UnlockMethodRecord> PostgresMetadataStore::use_unlock_method(const
 }
 
 bool PostgresMetadataStore::delete_unlock_method(const std::string& user_id, const std::string& method_id) {
-  return write([&](Connection& c) {
+  return pg::write(pool_, [&](Connection& c) {
     return c.query("DELETE FROM unlock_methods WHERE user_id = $1 AND id = $2", {user_id, method_id}).affected() > 0;
   });
 }

@@ -1,7 +1,7 @@
 // Federated sign-in rows. A state, nonce or handoff code is taken out by
 // DELETE ... RETURNING, so of several instances handed the same one at
 // once exactly one gets it (the others wait on the row and find it gone).
-#include "store/postgres/postgres_metadata_store.h"
+#include "store/postgres/postgres_oidc_store.h"
 #include "store/postgres/transactions.h"
 
 namespace cbn::svc {
@@ -21,8 +21,8 @@ constexpr const char* kUniqueViolation = "23505";
 
 }  // namespace
 
-void PostgresMetadataStore::create_flow(const OidcFlowRecord& f) {
-  write([&](Connection& c) {
+void PostgresOidcStore::create_flow(const OidcFlowRecord& f) {
+  pg::write(pool_, [&](Connection& c) {
     // Abandoned sign-ins go the next time one starts.
     c.query("DELETE FROM oidc_flows WHERE expires_at <= $1", {f.expires_us - 2 * 60 * 60 * 1000000LL});
     c.query(
@@ -34,8 +34,8 @@ void PostgresMetadataStore::create_flow(const OidcFlowRecord& f) {
   });
 }
 
-std::optional<OidcFlowRecord> PostgresMetadataStore::take_flow(const std::string& state_hash, std::int64_t now_us) {
-  return write([&](Connection& c) -> std::optional<OidcFlowRecord> {
+std::optional<OidcFlowRecord> PostgresOidcStore::take_flow(const std::string& state_hash, std::int64_t now_us) {
+  return pg::write(pool_, [&](Connection& c) -> std::optional<OidcFlowRecord> {
     auto r = c.query(
         "DELETE FROM oidc_flows WHERE state_hash = $1 RETURNING state_hash, provider, nonce, code_verifier, "
         "client_state, return_to, handoff_challenge, expires_at",
@@ -55,9 +55,9 @@ std::optional<OidcFlowRecord> PostgresMetadataStore::take_flow(const std::string
   });
 }
 
-FederatedAccount PostgresMetadataStore::sign_in_federated(const std::string& provider, const std::string& subject,
-                                                          const UserRecord& u, std::int64_t now_us) {
-  return write([&](Connection& c) {
+FederatedAccount PostgresOidcStore::sign_in_federated(const std::string& provider, const std::string& subject,
+                                                      const UserRecord& u, std::int64_t now_us) {
+  return pg::write(pool_, [&](Connection& c) {
     auto known = c.query(std::string("UPDATE oidc_identities SET last_sign_in_at = $3 WHERE provider = $1 AND "
                                      "subject = $2 RETURNING ") +
                              kAccountColumns,
@@ -81,16 +81,16 @@ FederatedAccount PostgresMetadataStore::sign_in_federated(const std::string& pro
   });
 }
 
-std::optional<FederatedAccount> PostgresMetadataStore::federated_account(const std::string& user_id) {
+std::optional<FederatedAccount> PostgresOidcStore::federated_account(const std::string& user_id) {
   auto c = pool_.acquire();
   auto r = c->query(std::string("SELECT ") + kAccountColumns + " FROM oidc_identities WHERE user_id = $1", {user_id});
   if (r.empty()) return std::nullopt;
   return read_account(r);
 }
 
-EnrolOutcome PostgresMetadataStore::enrol(const std::string& user_id, const std::string& username, const KeyBundle& k) {
+EnrolOutcome PostgresOidcStore::enrol(const std::string& user_id, const std::string& username, const KeyBundle& k) {
   try {
-    return write([&](Connection& c) {
+    return pg::write(pool_, [&](Connection& c) {
       // The link's row lock makes two enrolments of one account queue; the
       // second finds it no longer pending.
       auto link = c.query("SELECT pending_enrolment FROM oidc_identities WHERE user_id = $1 FOR UPDATE", {user_id});
@@ -115,8 +115,8 @@ EnrolOutcome PostgresMetadataStore::enrol(const std::string& user_id, const std:
   }
 }
 
-void PostgresMetadataStore::create_handoff(const OidcHandoffRecord& h) {
-  write([&](Connection& c) {
+void PostgresOidcStore::create_handoff(const OidcHandoffRecord& h) {
+  pg::write(pool_, [&](Connection& c) {
     c.query("DELETE FROM oidc_handoffs WHERE expires_at <= $1", {h.expires_us - 60 * 60 * 1000000LL});
     c.query("INSERT INTO oidc_handoffs (code_hash, user_id, challenge, enrol, expires_at) VALUES ($1, $2, $3, $4, $5)",
             {h.code_hash, h.user_id, h.challenge, std::int64_t{h.enrol ? 1 : 0}, h.expires_us});
@@ -124,9 +124,8 @@ void PostgresMetadataStore::create_handoff(const OidcHandoffRecord& h) {
   });
 }
 
-std::optional<OidcHandoffRecord> PostgresMetadataStore::take_handoff(const std::string& code_hash,
-                                                                     std::int64_t now_us) {
-  return write([&](Connection& c) -> std::optional<OidcHandoffRecord> {
+std::optional<OidcHandoffRecord> PostgresOidcStore::take_handoff(const std::string& code_hash, std::int64_t now_us) {
+  return pg::write(pool_, [&](Connection& c) -> std::optional<OidcHandoffRecord> {
     auto r = c.query(
         "DELETE FROM oidc_handoffs WHERE code_hash = $1 RETURNING code_hash, user_id, challenge, enrol, expires_at",
         {code_hash});

@@ -1,6 +1,6 @@
 // Publications and the account brand, in the same database as the rest of
 // the metadata.
-#include "store/postgres/postgres_metadata_store.h"
+#include "store/postgres/postgres_publishing_store.h"
 #include "store/postgres/transactions.h"
 
 namespace cbn::svc {
@@ -100,21 +100,22 @@ std::optional<std::string> draft_of(Connection& c, const std::string& owner_id, 
 
 }  // namespace
 
-std::optional<PublicationState> PostgresMetadataStore::publication_of(const std::string& owner_id,
-                                                                      const std::string& vault_id) {
-  return read([&](Connection& c) {
+std::optional<PublicationState> PostgresPublishingStore::publication_of(const std::string& owner_id,
+                                                                        const std::string& vault_id) {
+  return pg::read(pool_, [&](Connection& c) {
     return read_state(c, "p.vault_id = $1 AND v.owner_id = $2", {vault_id, owner_id});
   });
 }
 
-std::optional<PublicationState> PostgresMetadataStore::publication_by_id(const std::string& publication_id) {
-  return read([&](Connection& c) { return read_state(c, "p.id = $1", {publication_id}); });
+std::optional<PublicationState> PostgresPublishingStore::publication_by_id(const std::string& publication_id) {
+  return pg::read(pool_, [&](Connection& c) { return read_state(c, "p.id = $1", {publication_id}); });
 }
 
-std::optional<StartedDraft> PostgresMetadataStore::start_draft(const std::string& owner_id, const std::string& vault_id,
-                                                               const std::string& new_publication_id,
-                                                               const PublicationGeneration& g) {
-  return write([&](Connection& c) -> std::optional<StartedDraft> {
+std::optional<StartedDraft> PostgresPublishingStore::start_draft(const std::string& owner_id,
+                                                                 const std::string& vault_id,
+                                                                 const std::string& new_publication_id,
+                                                                 const PublicationGeneration& g) {
+  return pg::write(pool_, [&](Connection& c) -> std::optional<StartedDraft> {
     if (c.query("SELECT 1 FROM vaults WHERE id = $1 AND owner_id = $2 FOR UPDATE", {vault_id, owner_id}).empty()) {
       return std::nullopt;
     }
@@ -141,9 +142,9 @@ std::optional<StartedDraft> PostgresMetadataStore::start_draft(const std::string
   });
 }
 
-bool PostgresMetadataStore::add_draft_file(const std::string& owner_id, const std::string& vault_id,
-                                           const PublicationFileRecord& f) {
-  return write([&](Connection& c) {
+bool PostgresPublishingStore::add_draft_file(const std::string& owner_id, const std::string& vault_id,
+                                             const PublicationFileRecord& f) {
+  return pg::write(pool_, [&](Connection& c) {
     if (draft_of(c, owner_id, vault_id) != f.generation_id) return false;
     c.query(
         "INSERT INTO publication_files (id, generation_id, source_attachment_id, node_id, name, content_type, "
@@ -153,11 +154,11 @@ bool PostgresMetadataStore::add_draft_file(const std::string& owner_id, const st
   });
 }
 
-std::optional<std::string> PostgresMetadataStore::set_draft_upload(
+std::optional<std::string> PostgresPublishingStore::set_draft_upload(
     const std::string& owner_id, const std::string& vault_id, const std::string& generation_id,
     const std::string& file_id, const std::string& version, const std::string& sha256, const std::string& key,
     std::int64_t size) {
-  return write([&](Connection& c) -> std::optional<std::string> {
+  return pg::write(pool_, [&](Connection& c) -> std::optional<std::string> {
     if (draft_of(c, owner_id, vault_id) != generation_id) return std::nullopt;
     std::optional<std::string> previous;
     if (file_id.empty()) {
@@ -180,10 +181,10 @@ std::optional<std::string> PostgresMetadataStore::set_draft_upload(
   });
 }
 
-bool PostgresMetadataStore::mark_draft_file_complete(const std::string& owner_id, const std::string& vault_id,
-                                                     const std::string& generation_id, const std::string& file_id,
-                                                     const std::string& version) {
-  return write([&](Connection& c) {
+bool PostgresPublishingStore::mark_draft_file_complete(const std::string& owner_id, const std::string& vault_id,
+                                                       const std::string& generation_id, const std::string& file_id,
+                                                       const std::string& version) {
+  return pg::write(pool_, [&](Connection& c) {
     if (draft_of(c, owner_id, vault_id) != generation_id) return false;
     return c.query(
                 "UPDATE publication_files SET complete = 1 WHERE id = $1 AND generation_id = $2 AND "
@@ -193,12 +194,12 @@ bool PostgresMetadataStore::mark_draft_file_complete(const std::string& owner_id
   });
 }
 
-bool PostgresMetadataStore::complete_draft_file_upload(const std::string& owner_id, const std::string& vault_id,
+bool PostgresPublishingStore::complete_draft_file_upload(const std::string& owner_id, const std::string& vault_id,
                                                        const std::string& generation_id, const std::string& file_id,
                                                        const std::optional<std::string>& read_key,
                                                        const std::string& version, const std::string& sha256,
                                                        const std::string& key) {
-  return write([&](Connection& c) {
+  return pg::write(pool_, [&](Connection& c) {
     if (draft_of(c, owner_id, vault_id) != generation_id) return false;
     return c.query(
                 "UPDATE publication_files SET object_key = $1, upload_version = $2, sha256 = $3, complete = 1 "
@@ -208,12 +209,12 @@ bool PostgresMetadataStore::complete_draft_file_upload(const std::string& owner_
   });
 }
 
-std::optional<std::vector<std::string>> PostgresMetadataStore::publish_draft(const std::string& owner_id,
-                                                                             const std::string& vault_id,
-                                                                             const std::string& generation_id,
-                                                                             const std::string& payload_key,
-                                                                             std::int64_t now_us) {
-  return write([&](Connection& c) -> std::optional<std::vector<std::string>> {
+std::optional<std::vector<std::string>> PostgresPublishingStore::publish_draft(const std::string& owner_id,
+                                                                               const std::string& vault_id,
+                                                                               const std::string& generation_id,
+                                                                               const std::string& payload_key,
+                                                                               std::int64_t now_us) {
+  return pg::write(pool_, [&](Connection& c) -> std::optional<std::vector<std::string>> {
     if (draft_of(c, owner_id, vault_id) != generation_id) return std::nullopt;
     if (c.query("SELECT 1 FROM publication_generations WHERE id = $1 AND payload_key = $2",
                 {generation_id, payload_key})
@@ -236,9 +237,9 @@ std::optional<std::vector<std::string>> PostgresMetadataStore::publish_draft(con
   });
 }
 
-std::optional<std::vector<std::string>> PostgresMetadataStore::delete_publication(const std::string& owner_id,
-                                                                                  const std::string& vault_id) {
-  return write([&](Connection& c) -> std::optional<std::vector<std::string>> {
+std::optional<std::vector<std::string>> PostgresPublishingStore::delete_publication(const std::string& owner_id,
+                                                                                    const std::string& vault_id) {
+  return pg::write(pool_, [&](Connection& c) -> std::optional<std::vector<std::string>> {
     auto r = c.query(
         "SELECT p.id FROM publications p JOIN vaults v ON v.id = p.vault_id WHERE p.vault_id = $1 AND v.owner_id = $2 "
         "FOR UPDATE OF p",
@@ -256,7 +257,7 @@ std::optional<std::vector<std::string>> PostgresMetadataStore::delete_publicatio
   });
 }
 
-BrandRecord PostgresMetadataStore::brand(const std::string& user_id) {
+BrandRecord PostgresPublishingStore::brand(const std::string& user_id) {
   auto c = pool_.acquire();
   auto r = c->query("SELECT tagline, logo_object_key, logo_content_type FROM brands WHERE user_id = $1", {user_id});
   BrandRecord b;
@@ -268,8 +269,8 @@ BrandRecord PostgresMetadataStore::brand(const std::string& user_id) {
   return b;
 }
 
-void PostgresMetadataStore::set_tagline(const std::string& user_id, const std::string& tagline) {
-  write([&](Connection& c) {
+void PostgresPublishingStore::set_tagline(const std::string& user_id, const std::string& tagline) {
+  pg::write(pool_, [&](Connection& c) {
     c.query(
         "INSERT INTO brands (user_id, tagline) VALUES ($1, $2) "
         "ON CONFLICT (user_id) DO UPDATE SET tagline = excluded.tagline",
@@ -278,9 +279,9 @@ void PostgresMetadataStore::set_tagline(const std::string& user_id, const std::s
   });
 }
 
-std::optional<std::string> PostgresMetadataStore::set_logo(const std::string& user_id, const std::string& key,
-                                                           const std::string& content_type) {
-  return write([&](Connection& c) -> std::optional<std::string> {
+std::optional<std::string> PostgresPublishingStore::set_logo(const std::string& user_id, const std::string& key,
+                                                             const std::string& content_type) {
+  return pg::write(pool_, [&](Connection& c) -> std::optional<std::string> {
     std::optional<std::string> previous;
     auto r = c.query("SELECT logo_object_key FROM brands WHERE user_id = $1 FOR UPDATE", {user_id});
     if (!r.empty()) previous = r.optional_text(0, 0);
@@ -293,8 +294,8 @@ std::optional<std::string> PostgresMetadataStore::set_logo(const std::string& us
   });
 }
 
-std::optional<std::string> PostgresMetadataStore::clear_logo(const std::string& user_id) {
-  return write([&](Connection& c) -> std::optional<std::string> {
+std::optional<std::string> PostgresPublishingStore::clear_logo(const std::string& user_id) {
+  return pg::write(pool_, [&](Connection& c) -> std::optional<std::string> {
     std::optional<std::string> previous;
     auto r = c.query("SELECT logo_object_key FROM brands WHERE user_id = $1 FOR UPDATE", {user_id});
     if (!r.empty()) previous = r.optional_text(0, 0);

@@ -1,7 +1,7 @@
 // What the instances of one service share beyond the metadata: settings of
 // the whole service, the failed sign-ins the limiter counts and the events
 // other rate limits count.
-#include "store/postgres/postgres_metadata_store.h"
+#include "store/postgres/postgres_shared_state.h"
 #include "store/postgres/transactions.h"
 
 #include <algorithm>
@@ -10,8 +10,8 @@ namespace cbn::svc {
 
 using pg::Connection;
 
-std::string PostgresMetadataStore::shared_setting(const std::string& name, const std::string& value_if_new) {
-  return write([&](Connection& c) {
+std::string PostgresSharedState::shared_setting(const std::string& name, const std::string& value_if_new) {
+  return pg::write(pool_, [&](Connection& c) {
     c.query("INSERT INTO service_settings (name, value) VALUES ($1, $2) ON CONFLICT (name) DO NOTHING",
             {name, value_if_new});
     return c.query("SELECT value FROM service_settings WHERE name = $1", {name}).text(0, 0);
@@ -24,8 +24,8 @@ namespace {
 constexpr std::int64_t kAttemptLockClass = 7305012;
 }  // namespace
 
-std::int64_t PostgresMetadataStore::count_attempt(const std::vector<FailureLimit>& keys, std::int64_t at_s,
-                                                  std::int64_t window_s) {
+std::int64_t PostgresSharedState::count_attempt(const std::vector<FailureLimit>& keys, std::int64_t at_s,
+                                                std::int64_t window_s) {
   auto c = pool_.acquire();
   // Every count of a key holds its lock to the commit, so the check and the
   // count are one step across instances and nobody has to start over.
@@ -57,7 +57,7 @@ std::int64_t PostgresMetadataStore::count_attempt(const std::vector<FailureLimit
   return wait;
 }
 
-void PostgresMetadataStore::uncount_attempt(const std::string& key, std::int64_t at_s) {
+void PostgresSharedState::uncount_attempt(const std::string& key, std::int64_t at_s) {
   auto c = pool_.acquire();
   c->query(
       "DELETE FROM login_failures WHERE seq = (SELECT seq FROM login_failures WHERE key = $1 AND at_s = $2 "
@@ -65,16 +65,16 @@ void PostgresMetadataStore::uncount_attempt(const std::string& key, std::int64_t
       {key, at_s});
 }
 
-void PostgresMetadataStore::clear_failures(const std::string& key) {
+void PostgresSharedState::clear_failures(const std::string& key) {
   auto c = pool_.acquire();
   c->query("DELETE FROM login_failures WHERE key = $1", {key});
 }
 
-std::int64_t PostgresMetadataStore::take_event(const std::string& key, int events, std::int64_t window_s,
-                                               std::int64_t now_s) {
+std::int64_t PostgresSharedState::take_event(const std::string& key, int events, std::int64_t window_s,
+                                             std::int64_t now_s) {
   // Serializable: of two instances counting the last free event of a key at
   // once, one starts again and finds the window full.
-  return write([&](Connection& c) -> std::int64_t {
+  return pg::write(pool_, [&](Connection& c) -> std::int64_t {
     // Rows of every key go a day after (or once past a longer window).
     c.query("DELETE FROM rate_events WHERE at_s <= $1", {now_s - std::max<std::int64_t>(window_s, 24 * 60 * 60)});
     auto r = c.query("SELECT at_s FROM rate_events WHERE key = $1 AND at_s > $2 ORDER BY at_s, seq LIMIT $3",

@@ -1,5 +1,5 @@
 // Share exports, in the same database as the rest of the metadata.
-#include "store/postgres/postgres_metadata_store.h"
+#include "store/postgres/postgres_sharing_store.h"
 #include "store/postgres/transactions.h"
 
 namespace cbn::svc {
@@ -76,8 +76,8 @@ std::optional<ShareRecord> owned_share(Connection& c, const std::string& owner_i
 
 }  // namespace
 
-bool PostgresMetadataStore::create_share(const std::string& owner_id, const ShareRecord& s) {
-  return write([&](Connection& c) {
+bool PostgresSharingStore::create_share(const std::string& owner_id, const ShareRecord& s) {
+  return pg::write(pool_, [&](Connection& c) {
     if (c.query("SELECT 1 FROM vaults WHERE id = $1 AND owner_id = $2", {s.vault_id, owner_id}).empty()) return false;
     c.query(
         "INSERT INTO shares (id, vault_id, name, scope, include_attachments, passphrase_hint, expires_at, "
@@ -89,9 +89,9 @@ bool PostgresMetadataStore::create_share(const std::string& owner_id, const Shar
   });
 }
 
-std::optional<std::vector<ShareRecord>> PostgresMetadataStore::list_shares(const std::string& owner_id,
-                                                                           const std::string& vault_id) {
-  return read([&](Connection& c) -> std::optional<std::vector<ShareRecord>> {
+std::optional<std::vector<ShareRecord>> PostgresSharingStore::list_shares(const std::string& owner_id,
+                                                                          const std::string& vault_id) {
+  return pg::read(pool_, [&](Connection& c) -> std::optional<std::vector<ShareRecord>> {
     if (c.query("SELECT 1 FROM vaults WHERE id = $1 AND owner_id = $2", {vault_id, owner_id}).empty()) {
       return std::nullopt;
     }
@@ -106,17 +106,17 @@ std::optional<std::vector<ShareRecord>> PostgresMetadataStore::list_shares(const
   });
 }
 
-std::optional<ShareRecord> PostgresMetadataStore::get_share(const std::string& owner_id, const std::string& vault_id,
-                                                            const std::string& share_id) {
-  return read([&](Connection& c) {
+std::optional<ShareRecord> PostgresSharingStore::get_share(const std::string& owner_id, const std::string& vault_id,
+                                                           const std::string& share_id) {
+  return pg::read(pool_, [&](Connection& c) {
     auto s = owned_share(c, owner_id, vault_id, share_id, false);
     if (s) read_files(c, *s);
     return s;
   });
 }
 
-std::optional<ShareRecord> PostgresMetadataStore::share_by_id(const std::string& share_id) {
-  return read([&](Connection& c) -> std::optional<ShareRecord> {
+std::optional<ShareRecord> PostgresSharingStore::share_by_id(const std::string& share_id) {
+  return pg::read(pool_, [&](Connection& c) -> std::optional<ShareRecord> {
     auto r = c.query(
         std::string("SELECT ") + kShareColumns + " FROM shares s JOIN vaults v ON v.id = s.vault_id WHERE s.id = $1",
         {share_id});
@@ -127,10 +127,10 @@ std::optional<ShareRecord> PostgresMetadataStore::share_by_id(const std::string&
   });
 }
 
-std::optional<std::string> PostgresMetadataStore::set_share_upload(
+std::optional<std::string> PostgresSharingStore::set_share_upload(
     const std::string& owner_id, const std::string& vault_id, const std::string& share_id, const std::string& file_id,
     const std::string& version, const std::string& sha256, const std::string& key) {
-  return write([&](Connection& c) -> std::optional<std::string> {
+  return pg::write(pool_, [&](Connection& c) -> std::optional<std::string> {
     auto s = owned_share(c, owner_id, vault_id, share_id, true);
     if (!s || s->revoked) return std::nullopt;
     std::string previous;
@@ -152,10 +152,10 @@ std::optional<std::string> PostgresMetadataStore::set_share_upload(
   });
 }
 
-bool PostgresMetadataStore::mark_share_complete(const std::string& owner_id, const std::string& vault_id,
-                                                const std::string& share_id, const std::string& file_id,
-                                                const std::string& version) {
-  return write([&](Connection& c) {
+bool PostgresSharingStore::mark_share_complete(const std::string& owner_id, const std::string& vault_id,
+                                               const std::string& share_id, const std::string& file_id,
+                                               const std::string& version) {
+  return pg::write(pool_, [&](Connection& c) {
     auto s = owned_share(c, owner_id, vault_id, share_id, true);
     if (!s || s->revoked) return false;
     if (file_id.empty()) {
@@ -171,11 +171,11 @@ bool PostgresMetadataStore::mark_share_complete(const std::string& owner_id, con
   });
 }
 
-bool PostgresMetadataStore::complete_share_upload(const std::string& owner_id, const std::string& vault_id,
-                                                  const std::string& share_id, const std::string& file_id,
-                                                  const std::string& slot_key, const std::string& version,
-                                                  const std::string& sha256, const std::string& key) {
-  return write([&](Connection& c) {
+bool PostgresSharingStore::complete_share_upload(const std::string& owner_id, const std::string& vault_id,
+                                                 const std::string& share_id, const std::string& file_id,
+                                                 const std::string& slot_key, const std::string& version,
+                                                 const std::string& sha256, const std::string& key) {
+  return pg::write(pool_, [&](Connection& c) {
     auto s = owned_share(c, owner_id, vault_id, share_id, true);
     if (!s || s->revoked) return false;
     if (file_id.empty()) {
@@ -193,9 +193,9 @@ bool PostgresMetadataStore::complete_share_upload(const std::string& owner_id, c
   });
 }
 
-bool PostgresMetadataStore::add_share_file(const std::string& owner_id, const std::string& vault_id,
-                                           const ShareFileRecord& f) {
-  return write([&](Connection& c) {
+bool PostgresSharingStore::add_share_file(const std::string& owner_id, const std::string& vault_id,
+                                          const ShareFileRecord& f) {
+  return pg::write(pool_, [&](Connection& c) {
     auto s = owned_share(c, owner_id, vault_id, f.share_id, true);
     if (!s || s->revoked) return false;
     c.query(
@@ -208,10 +208,10 @@ bool PostgresMetadataStore::add_share_file(const std::string& owner_id, const st
   });
 }
 
-std::optional<std::vector<std::string>> PostgresMetadataStore::revoke_share(const std::string& owner_id,
-                                                                            const std::string& vault_id,
-                                                                            const std::string& share_id) {
-  return write([&](Connection& c) -> std::optional<std::vector<std::string>> {
+std::optional<std::vector<std::string>> PostgresSharingStore::revoke_share(const std::string& owner_id,
+                                                                           const std::string& vault_id,
+                                                                           const std::string& share_id) {
+  return pg::write(pool_, [&](Connection& c) -> std::optional<std::vector<std::string>> {
     auto s = owned_share(c, owner_id, vault_id, share_id, true);
     if (!s) return std::nullopt;
     read_files(c, *s);

@@ -2,7 +2,7 @@
 // its row, so the length limit holds whichever instance takes the message.
 #include <nlohmann/json.hpp>
 
-#include "store/postgres/postgres_metadata_store.h"
+#include "store/postgres/postgres_support_store.h"
 #include "store/postgres/transactions.h"
 #include "store/support_rows.h"
 
@@ -86,8 +86,8 @@ NotificationRecord read_notification(const Result& r, int i) {
 
 }  // namespace
 
-bool PostgresMetadataStore::create_thread(const SupportThreadRecord& t, const SupportMessageRecord& first) {
-  return write([&](Connection& c) {
+bool PostgresSupportStore::create_thread(const SupportThreadRecord& t, const SupportMessageRecord& first) {
+  return pg::write(pool_, [&](Connection& c) {
     if (c.query("SELECT 1 FROM users WHERE id = $1", {t.user_id}).empty()) return false;
     c.query(
         "INSERT INTO support_threads (id, user_id, kind, topic, status, subject, user_envelope_json, "
@@ -102,8 +102,8 @@ bool PostgresMetadataStore::create_thread(const SupportThreadRecord& t, const Su
   });
 }
 
-std::vector<SupportThreadRecord> PostgresMetadataStore::list_threads(SupportSide side, const std::string& user_id,
-                                                                     bool unread_only, std::size_t limit) {
+std::vector<SupportThreadRecord> PostgresSupportStore::list_threads(SupportSide side, const std::string& user_id,
+                                                                    bool unread_only, std::size_t limit) {
   std::string sql = thread_select(side) + "WHERE TRUE";
   std::vector<pg::Param> params;
   if (side == SupportSide::user) {
@@ -120,9 +120,9 @@ std::vector<SupportThreadRecord> PostgresMetadataStore::list_threads(SupportSide
   return out;
 }
 
-std::optional<SupportThreadRecord> PostgresMetadataStore::read_thread(SupportSide side, const std::string& user_id,
-                                                                      const std::string& thread_id) {
-  return write([&](Connection& c) -> std::optional<SupportThreadRecord> {
+std::optional<SupportThreadRecord> PostgresSupportStore::read_thread(SupportSide side, const std::string& user_id,
+                                                                     const std::string& thread_id) {
+  return pg::write(pool_, [&](Connection& c) -> std::optional<SupportThreadRecord> {
     auto t = one_thread(c, side, user_id, thread_id);
     if (!t) return std::nullopt;
     auto m = c.query(
@@ -140,14 +140,14 @@ std::optional<SupportThreadRecord> PostgresMetadataStore::read_thread(SupportSid
   });
 }
 
-std::optional<SupportThreadRecord> PostgresMetadataStore::find_thread(SupportSide side, const std::string& user_id,
-                                                                      const std::string& thread_id) {
+std::optional<SupportThreadRecord> PostgresSupportStore::find_thread(SupportSide side, const std::string& user_id,
+                                                                     const std::string& thread_id) {
   auto c = pool_.acquire();
   return one_thread(*c, side, user_id, thread_id);
 }
 
-bool PostgresMetadataStore::add_message(const SupportMessageRecord& m, std::int64_t max_messages) {
-  return write([&](Connection& c) {
+bool PostgresSupportStore::add_message(const SupportMessageRecord& m, std::int64_t max_messages) {
+  return pg::write(pool_, [&](Connection& c) {
     c.query("SELECT 1 FROM support_threads WHERE id = $1 FOR UPDATE", {m.thread_id});
     if (c.query("SELECT COUNT(*) FROM support_messages WHERE thread_id = $1", {m.thread_id}).integer(0, 0) >=
         max_messages) {
@@ -162,20 +162,20 @@ bool PostgresMetadataStore::add_message(const SupportMessageRecord& m, std::int6
   });
 }
 
-bool PostgresMetadataStore::hide_thread(const std::string& user_id, const std::string& thread_id) {
-  return write([&](Connection& c) {
+bool PostgresSupportStore::hide_thread(const std::string& user_id, const std::string& thread_id) {
+  return pg::write(pool_, [&](Connection& c) {
     return c.query("UPDATE support_threads SET user_deleted = 1 WHERE id = $1 AND user_id = $2 AND user_deleted = 0",
                    {thread_id, user_id})
                .affected() > 0;
   });
 }
 
-std::int64_t PostgresMetadataStore::count_user_threads(const std::string& user_id) {
+std::int64_t PostgresSupportStore::count_user_threads(const std::string& user_id) {
   auto c = pool_.acquire();
   return c->query("SELECT COUNT(*) FROM support_threads WHERE user_id = $1", {user_id}).integer(0, 0);
 }
 
-std::int64_t PostgresMetadataStore::unread_messages(const std::string& user_id) {
+std::int64_t PostgresSupportStore::unread_messages(const std::string& user_id) {
   auto c = pool_.acquire();
   return c
       ->query(
@@ -185,8 +185,8 @@ std::int64_t PostgresMetadataStore::unread_messages(const std::string& user_id) 
       .integer(0, 0);
 }
 
-void PostgresMetadataStore::add_notification(const NotificationRecord& n, std::size_t keep) {
-  write([&](Connection& c) {
+void PostgresSupportStore::add_notification(const NotificationRecord& n, std::size_t keep) {
+  pg::write(pool_, [&](Connection& c) {
     c.query(
         "INSERT INTO notifications (id, user_id, event_type, category, object_label_safe, priority, is_read, "
         "is_saved, is_done, created_at) VALUES ($1, $2, $3, $4, $5, $6, 0, 0, 0, $7)",
@@ -200,8 +200,8 @@ void PostgresMetadataStore::add_notification(const NotificationRecord& n, std::s
   });
 }
 
-std::vector<NotificationRecord> PostgresMetadataStore::list_notifications(const std::string& user_id,
-                                                                          const std::string& state, std::size_t limit) {
+std::vector<NotificationRecord> PostgresSupportStore::list_notifications(const std::string& user_id,
+                                                                         const std::string& state, std::size_t limit) {
   std::string where = "user_id = $1";
   if (state == "unread") where += " AND is_read = 0";
   if (state == "saved") where += " AND is_saved = 1";
@@ -215,39 +215,39 @@ std::vector<NotificationRecord> PostgresMetadataStore::list_notifications(const 
   return out;
 }
 
-bool PostgresMetadataStore::set_notification_flag(const std::string& user_id, const std::string& id,
-                                                  NotificationFlag flag, bool value) {
+bool PostgresSupportStore::set_notification_flag(const std::string& user_id, const std::string& id,
+                                                 NotificationFlag flag, bool value) {
   const char* column = flag == NotificationFlag::read    ? "is_read"
                        : flag == NotificationFlag::saved ? "is_saved"
                                                          : "is_done";
-  return write([&](Connection& c) {
+  return pg::write(pool_, [&](Connection& c) {
     return c.query(std::string("UPDATE notifications SET ") + column + " = $1 WHERE id = $2 AND user_id = $3",
                    {std::int64_t{value ? 1 : 0}, id, user_id})
                .affected() > 0;
   });
 }
 
-void PostgresMetadataStore::mark_all_notifications_read(const std::string& user_id) {
-  write([&](Connection& c) {
+void PostgresSupportStore::mark_all_notifications_read(const std::string& user_id) {
+  pg::write(pool_, [&](Connection& c) {
     c.query("UPDATE notifications SET is_read = 1 WHERE user_id = $1 AND is_read = 0", {user_id});
     return true;
   });
 }
 
-std::int64_t PostgresMetadataStore::unread_notifications(const std::string& user_id) {
+std::int64_t PostgresSupportStore::unread_notifications(const std::string& user_id) {
   auto c = pool_.acquire();
   return c->query("SELECT COUNT(*) FROM notifications WHERE user_id = $1 AND is_read = 0", {user_id}).integer(0, 0);
 }
 
-std::optional<std::string> PostgresMetadataStore::notification_settings_json(const std::string& user_id) {
+std::optional<std::string> PostgresSupportStore::notification_settings_json(const std::string& user_id) {
   auto c = pool_.acquire();
   auto r = c->query("SELECT settings_json FROM notification_settings WHERE user_id = $1", {user_id});
   if (r.empty()) return std::nullopt;
   return r.text(0, 0);
 }
 
-void PostgresMetadataStore::put_notification_settings_json(const std::string& user_id, const std::string& json) {
-  write([&](Connection& c) {
+void PostgresSupportStore::put_notification_settings_json(const std::string& user_id, const std::string& json) {
+  pg::write(pool_, [&](Connection& c) {
     c.query(
         "INSERT INTO notification_settings (user_id, settings_json) VALUES ($1, $2) "
         "ON CONFLICT (user_id) DO UPDATE SET settings_json = excluded.settings_json",

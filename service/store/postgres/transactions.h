@@ -8,11 +8,12 @@
 #include <thread>
 
 #include "store/commit_outcome.h"
-#include "store/postgres/postgres_metadata_store.h"
+#include "store/postgres/database.h"
+#include "store/store_unavailable.h"
 
-namespace cbn::svc {
+namespace cbn::svc::pg {
 
-namespace pg_detail {
+namespace detail {
 // A short random pause before a retried transaction, so two that keep
 // colliding drift apart.
 inline void back_off(int attempt) {
@@ -23,12 +24,14 @@ inline void back_off(int attempt) {
 
 inline constexpr int kMaxAttempts = 30;
 
-}  // namespace pg_detail
+}  // namespace detail
 
+// Runs fn inside one serializable transaction, again from the start when
+// the database reports a conflict with a concurrent one.
 template <typename Fn>
-auto PostgresMetadataStore::write(Fn&& fn) {
+auto write(Pool& pool, Fn&& fn) {
   for (int attempt = 1;; ++attempt) {
-    auto c = pool_.acquire();
+    auto c = pool.acquire();
     try {
       c->exec("BEGIN ISOLATION LEVEL SERIALIZABLE");
       auto result = fn(*c);
@@ -37,7 +40,7 @@ auto PostgresMetadataStore::write(Fn&& fn) {
       } catch (const StoreUnavailable& e) {
         // The connection went while COMMIT was on its way: it may have committed.
         throw CommitOutcomeUnknown(e.what());
-      } catch (const pg::Error& e) {
+      } catch (const Error& e) {
         // An answer with a state is a definite rollback; a connection that
         // went while COMMIT was on its way may have committed.
         if (!c->healthy() || e.sqlstate().empty() || e.sqlstate().rfind("08", 0) == 0) {
@@ -46,21 +49,22 @@ auto PostgresMetadataStore::write(Fn&& fn) {
         throw;
       }
       return result;
-    } catch (const pg::Error& e) {
+    } catch (const Error& e) {
       c->rollback_quietly();
-      if (!e.retryable() || attempt >= pg_detail::kMaxAttempts) throw;
+      if (!e.retryable() || attempt >= detail::kMaxAttempts) throw;
     }
-    pg_detail::back_off(attempt);
+    detail::back_off(attempt);
   }
 }
 
+// Runs fn inside one read-only snapshot, for reads of several statements.
 template <typename Fn>
-auto PostgresMetadataStore::read(Fn&& fn) {
-  auto c = pool_.acquire();
+auto read(Pool& pool, Fn&& fn) {
+  auto c = pool.acquire();
   c->exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
   auto result = fn(*c);
   c->exec("COMMIT");
   return result;
 }
 
-}  // namespace cbn::svc
+}  // namespace cbn::svc::pg
