@@ -70,6 +70,20 @@ describe('toolbar densities in Chromium', () => {
     // Every command sits on the toolbar's rows, none pushed off the right edge.
     const overflow = await page.$eval('.mm-toolbar', (el) => el.scrollWidth - el.clientWidth);
     expect(overflow).toBeLessThanOrEqual(0);
+    // The shortcuts card floats over the map, never over a toolbar row.
+    await page.mouse.click(640, 700);
+    await page.keyboard.press('F1');
+    const card = (await (await page.waitForSelector('.mm-shortcuts-panel')).boundingBox())!;
+    const rowsEnd = await page.$eval('.mm-root', (root) => {
+      let bottom = 0;
+      for (const row of root.children) {
+        if (row.classList.contains('mm-canvas-area')) break;
+        bottom = Math.max(bottom, row.getBoundingClientRect().bottom);
+      }
+      return bottom;
+    });
+    expect(rowsEnd).toBeGreaterThan(0);
+    expect(card.y).toBeGreaterThanOrEqual(rowsEnd);
   });
 
   it('large: the ribbon tabs switch groups and the labels carry the copy hints', async () => {

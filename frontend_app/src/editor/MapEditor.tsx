@@ -71,6 +71,8 @@ export function MapEditor(props: MapEditorProps) {
   const { session, layout, focusSet, view } = useEditorSession(props.initialTree, external, props.onSession);
   const canvas = useRef<MapCanvasHandle>(null);
   const frame = useRef<HTMLDivElement>(null);
+  // The shortcuts card floats over the map, below the toolbar rows however many they are.
+  const canvasArea = useRef<HTMLDivElement>(null);
   const dispatch = useRef<DispatchKey | null>(null);
   const text = useTextEditing(session, canvas, dispatch, latest);
   const save = useEditorSave(session, text.current, props, latest);
@@ -283,7 +285,7 @@ export function MapEditor(props: MapEditorProps) {
           inputRef={searchBar.fieldRef}
         />
       )}
-      <div className="mm-canvas-area">
+      <div className="mm-canvas-area" ref={canvasArea}>
         {/* A phone keeps the canvas whole: its property sheet holds the colours and icons. */}
         {phone ? null : (
           <TrayFrame
@@ -347,6 +349,15 @@ export function MapEditor(props: MapEditorProps) {
           <ShortcutToast />
           {props.children}
         </div>
+        {shortcuts.visible && (
+          <ShortcutsPanel
+            scheme={scheme}
+            areaRef={canvasArea}
+            onClose={shortcuts.close}
+            offered={commands.offered}
+            mac={props.mac}
+          />
+        )}
       </div>
       {flags.statusBarVisible && !phone && (
         <StatusBar
@@ -387,15 +398,6 @@ export function MapEditor(props: MapEditorProps) {
       {dialogs.dialogs}
       <NotesPanel {...notes.panelProps} />
       {pictureDialog}
-      {shortcuts.visible && (
-        <ShortcutsPanel
-          scheme={scheme}
-          areaRef={frame}
-          onClose={shortcuts.close}
-          offered={commands.offered}
-          mac={props.mac}
-        />
-      )}
     </div>
   );
 }
