@@ -195,10 +195,10 @@ bool PostgresPublishingStore::mark_draft_file_complete(const std::string& owner_
 }
 
 bool PostgresPublishingStore::complete_draft_file_upload(const std::string& owner_id, const std::string& vault_id,
-                                                       const std::string& generation_id, const std::string& file_id,
-                                                       const std::optional<std::string>& read_key,
-                                                       const std::string& version, const std::string& sha256,
-                                                       const std::string& key) {
+                                                         const std::string& generation_id, const std::string& file_id,
+                                                         const std::optional<std::string>& read_key,
+                                                         const std::string& version, const std::string& sha256,
+                                                         const std::string& key) {
   return pg::write(pool_, [&](Connection& c) {
     if (draft_of(c, owner_id, vault_id) != generation_id) return false;
     return c.query(
