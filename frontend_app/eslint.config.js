@@ -5,10 +5,6 @@ import reactHooks from 'eslint-plugin-react-hooks';
 import globals from 'globals';
 import tseslint from 'typescript-eslint';
 
-// Files whose hooks predate the React Compiler's rules. The map canvas keeps
-// its drawn area and its props in refs written while it renders.
-const UNMENDED = ['src/editor/canvas/MapCanvas.tsx'];
-
 export default tseslint.config(
   { ignores: ['dist/', 'node_modules/', 'coverage/', 'public/'] },
   js.configs.recommended,
@@ -27,9 +23,7 @@ export default tseslint.config(
     linterOptions: { reportUnusedDisableDirectives: 'error' },
   },
   {
-    // The React Compiler's rules are errors; the folders and files listed
-    // below still hold code written before them and keep them as warnings
-    // until mended.
+    // The React Compiler's rules are errors everywhere.
     files: ['**/*.{ts,tsx}'],
     rules: {
       'react-hooks/refs': 'error',
@@ -37,16 +31,6 @@ export default tseslint.config(
       'react-hooks/set-state-in-effect': 'error',
       'react-hooks/preserve-manual-memoization': 'error',
       'react-hooks/exhaustive-deps': 'error',
-    },
-  },
-  {
-    files: UNMENDED,
-    rules: {
-      'react-hooks/refs': 'warn',
-      'react-hooks/immutability': 'warn',
-      'react-hooks/set-state-in-effect': 'warn',
-      'react-hooks/preserve-manual-memoization': 'warn',
-      'react-hooks/exhaustive-deps': 'warn',
     },
   },
   {

@@ -6,6 +6,7 @@
 // every change.
 import {
   forwardRef,
+  memo,
   useCallback,
   useEffect,
   useImperativeHandle,
@@ -32,6 +33,7 @@ import {
   type NodeDrawHandlers,
   type RootSide,
 } from '../../map';
+import { useLatest } from '../../shared';
 import '../styles/editor.css';
 import { bandRect, nodesInBand, type Band } from './bandSelection';
 import { bringBoxIntoView } from './bringIntoView';
@@ -119,18 +121,36 @@ function sameSet(a: ReadonlySet<string>, b: ReadonlySet<string>): boolean {
   return true;
 }
 
+function sameRect(a: MapRect | null, b: MapRect | null): boolean {
+  if (a === b) return true;
+  if (!a || !b) return false;
+  return Object.is(a.x, b.x) && Object.is(a.y, b.y) && Object.is(a.w, b.w) && Object.is(a.h, b.h);
+}
+
+// The drawn layers skip a render in which only `nowArea` is new: it changes
+// with every pan, and only a layer drawn again for another reason asks it.
+function sameBesidesNowArea<P extends object>(a: P, b: P): boolean {
+  const keys = Object.keys(a) as (keyof P)[];
+  if (keys.length !== Object.keys(b).length) return false;
+  return keys.every((k) => k === 'nowArea' || Object.is(a[k], b[k]));
+}
+const DrawnConnections = memo(Connections, sameBesidesNowArea);
+const DrawnNodes = memo(Nodes, sameBesidesNowArea);
+
 export type { Gesture };
 
 export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function MapCanvas(props, ref): ReactElement {
   const phone = usePhoneLayout();
   const svgRef = useRef<SVGSVGElement | null>(null);
   const textareaRef = useRef<HTMLTextAreaElement | null>(null);
-  const propsRef = useRef(props);
-  propsRef.current = props;
-  const phoneRef = useRef(phone);
-  phoneRef.current = phone;
+  const propsRef = useLatest(props);
+  const phoneRef = useLatest(phone);
+  // Also written by setView, so that input arriving before the host's next
+  // render goes on from the view it asked for.
   const viewRef = useRef(props.view);
-  viewRef.current = props.view;
+  useLayoutEffect(() => {
+    viewRef.current = props.view;
+  });
 
   const gesture = useRef<Gesture>(idleGesture());
   const [band, setBand] = useState<Band | null>(null);
@@ -140,30 +160,35 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
 
   const hidden = useMemo(() => hiddenSideIds(props.tree, props.hiddenSides), [props.tree, props.hiddenSides]);
   const reachable = useMemo(() => drawnBoxes(props.layout, hidden), [props.layout, hidden]);
-  const reachableRef = useRef(reachable);
-  reachableRef.current = reachable;
+  const reachableRef = useLatest(reachable);
 
-  const setView = useCallback((view: View) => {
-    if (view === viewRef.current) return;
-    viewRef.current = view;
-    propsRef.current.onViewChange(view);
-  }, []);
+  const setView = useCallback(
+    (view: View) => {
+      if (view === viewRef.current) return;
+      viewRef.current = view;
+      propsRef.current.onViewChange(view);
+    },
+    [propsRef],
+  );
 
-  const select = useCallback((selectedId: string, multi: ReadonlySet<string>) => {
-    const p = propsRef.current;
-    if (p.selectedId === selectedId && sameSet(p.multiSelection, multi)) return;
-    p.onSelectionChange(selectedId, multi);
-  }, []);
+  const select = useCallback(
+    (selectedId: string, multi: ReadonlySet<string>) => {
+      const p = propsRef.current;
+      if (p.selectedId === selectedId && sameSet(p.multiSelection, multi)) return;
+      p.onSelectionChange(selectedId, multi);
+    },
+    [propsRef],
+  );
 
-  const rect = () => svgRef.current?.getBoundingClientRect() ?? null;
-  const size = () => {
+  const rect = useCallback(() => svgRef.current?.getBoundingClientRect() ?? null, []);
+  const size = useCallback(() => {
     const r = rect();
     return r ? { width: r.width, height: r.height } : { width: 0, height: 0 };
-  };
+  }, [rect]);
   // The size the resize observer last reported: effects that run after every
   // edit read it, so an edit never forces a layout of the page.
   const stageRef = useRef<StageSize | null>(null);
-  const knownSize = () => stageRef.current ?? size();
+  const knownSize = useCallback(() => stageRef.current ?? size(), [size]);
   const [measured, setMeasured] = useState(false);
 
   // ---- drag (useNodeDrag) ---------------------------------------------------
@@ -193,7 +218,7 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
     const { width, height } = knownSize();
     if (!(width > 0 && height > 0)) return;
     setView(bringBoxIntoView(viewRef.current, p.layout.get(p.selectedId), width, height));
-  }, [setView]);
+  }, [propsRef, knownSize, setView]);
 
   // A stored view that shows no node at all (a pan saved on a bigger screen,
   // or a map edited elsewhere) would open on an empty canvas: fit instead.
@@ -222,7 +247,7 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
     }
     if (propsRef.current.autoBringIntoView === false) return;
     bringSelectionIntoView();
-  }, [props.selectedId, props.layout, bringSelectionIntoView]);
+  }, [props.selectedId, props.layout, propsRef, bringSelectionIntoView]);
 
   useImperativeHandle(
     ref,
@@ -247,7 +272,7 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
       },
       element: () => svgRef.current,
     }),
-    [beginTextEdit, endTextEdit, bringSelectionIntoView, setView],
+    [propsRef, rect, size, beginTextEdit, endTextEdit, bringSelectionIntoView, setView],
   );
 
   // ---- pointer (mouse and pen) ---------------------------------------------
@@ -451,17 +476,22 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
       cancelAnimationFrame(frame);
       if (timer !== undefined) clearTimeout(timer);
     };
-  }, []);
-  const area = useRef<{ rect: MapRect | null; opening: boolean }>({ rect: null, opening });
-  // The opening area is left whole when the wider one takes over.
-  const kept = area.current.opening === opening ? area.current.rect : null;
-  area.current = {
-    rect: drawnArea(kept, props.view, stage, props.layout.size, opening ? OPENING_MARGIN : DRAWN_MARGIN),
+  }, [propsRef]);
+  const margin = opening ? OPENING_MARGIN : DRAWN_MARGIN;
+  const [area, setArea] = useState<{ rect: MapRect | null; opening: boolean }>(() => ({
+    rect: drawnArea(null, props.view, stage, props.layout.size, margin),
     opening,
-  };
-  const visibleArea = area.current.rect;
-  // What the next frame shows: new nodes around it can wait a frame.
-  const nowArea = useCallback(() => (stageRef.current ? viewArea(viewRef.current, stageRef.current) : null), []);
+  }));
+  // The opening area is left whole when the wider one takes over.
+  const kept = area.opening === opening ? area.rect : null;
+  const next = drawnArea(kept, props.view, stage, props.layout.size, margin);
+  // An equal area keeps the one drawn, so the render it asks for settles.
+  const visibleArea = sameRect(next, area.rect) ? area.rect : next;
+  if (visibleArea !== area.rect || opening !== area.opening) setArea({ rect: visibleArea, opening });
+  // What the next frame shows (once the canvas is measured): new nodes around
+  // it can wait a frame.
+  const now = measured && stage ? viewArea(props.view, stage) : null;
+  const nowArea = () => now;
 
   const handlers = useMemo((): NodeDrawHandlers => {
     const run = (make: (ctx: CommandContext) => CommandOutcome | null) => {
@@ -486,59 +516,37 @@ export const MapCanvas = forwardRef<MapCanvasHandle, MapCanvasProps>(function Ma
       onOpenVault: (id) => own().onOpenVault?.(id),
       onOpenWebLink: (url) => own().onOpenWebLink?.(url),
     };
-  }, []);
+  }, [propsRef]);
 
   const focusSet = props.focusSet && props.focusSet.size > 0 ? props.focusSet : null;
-  const connections = useMemo(
-    () => (
-      <Connections
-        root={props.tree}
-        layout={props.layout}
-        hiddenSides={props.hiddenSides}
-        focusSet={focusSet}
-        visibleArea={visibleArea}
-        nowArea={nowArea}
-      />
-    ),
-    [props.tree, props.layout, props.hiddenSides, focusSet, visibleArea, nowArea],
+  const connections = (
+    <DrawnConnections
+      root={props.tree}
+      layout={props.layout}
+      hiddenSides={props.hiddenSides}
+      focusSet={focusSet}
+      visibleArea={visibleArea}
+      nowArea={nowArea}
+    />
   );
-  const nodes = useMemo(
-    () => (
-      <Nodes
-        root={props.tree}
-        layout={props.layout}
-        selectedId={props.selectedId}
-        multiSelection={props.multiSelection}
-        liftedId={liftedId}
-        focusSet={focusSet}
-        hiddenSides={props.hiddenSides}
-        searchHits={props.searchHits}
-        editingId={editingId}
-        renderEditor={phone ? undefined : NO_EDITOR}
-        labelColour={props.labelColour}
-        sharperPicture={props.sharperPicture}
-        visibleArea={visibleArea}
-        nowArea={nowArea}
-        {...handlers}
-      />
-    ),
-    [
-      visibleArea,
-      nowArea,
-      props.tree,
-      props.layout,
-      props.selectedId,
-      props.multiSelection,
-      liftedId,
-      focusSet,
-      props.hiddenSides,
-      props.searchHits,
-      editingId,
-      phone,
-      props.labelColour,
-      props.sharperPicture,
-      handlers,
-    ],
+  const nodes = (
+    <DrawnNodes
+      root={props.tree}
+      layout={props.layout}
+      selectedId={props.selectedId}
+      multiSelection={props.multiSelection}
+      liftedId={liftedId}
+      focusSet={focusSet}
+      hiddenSides={props.hiddenSides}
+      searchHits={props.searchHits}
+      editingId={editingId}
+      renderEditor={phone ? undefined : NO_EDITOR}
+      labelColour={props.labelColour}
+      sharperPicture={props.sharperPicture}
+      visibleArea={visibleArea}
+      nowArea={nowArea}
+      {...handlers}
+    />
   );
 
   const { pan, zoom } = props.view;
