@@ -75,8 +75,11 @@ export async function saveSealedVault(
   let record: VaultDetail | null = null;
   let versions: VersionRecord[] | null = null;
   try {
-    record = await deps.backend.getVault(vaultId);
-    versions = deps.versions ? await deps.versions.listVersions(vaultId).catch(() => null) : null;
+    // Both reads at once: they ask nothing of each other.
+    const reading = deps.backend.getVault(vaultId);
+    const listed = deps.versions ? deps.versions.listVersions(vaultId).catch(() => null) : null;
+    record = await reading;
+    versions = await listed;
   } catch (error) {
     followUpError ??= error;
   }
