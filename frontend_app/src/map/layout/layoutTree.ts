@@ -53,8 +53,8 @@ interface Measured {
   maxY: number;
   /** A manual position somewhere in the subtree: its rectangle is not relative to the slot. */
   manual: boolean;
-  /** Its parent in the tree laid out last. */
-  parent: MapNode | null;
+  /** The nodes of the visible subtree, the node itself included. */
+  count: number;
   /** The live layout that last placed the node: its slot there (x, centre line, side). */
   placedBy: TreeLayout | null;
   slotX: number;
@@ -66,8 +66,10 @@ interface Measured {
  * What layouts of one map keep between edits. An edit copies only the path
  * to the node it changes, so every other node is the same object as before:
  * measures, subtree heights and subtree rectangles are kept by node
- * identity, and the index of the visible tree (node by id, and parent) is
- * mended only where the new tree has new objects. A position is a sum along
+ * identity, and the index of the tree (node by id, and parent) is mended
+ * only where the new tree has new objects. The index holds folded branches
+ * too, so a fold or an unfold high in a large map mends only its path, not
+ * the thousands of nodes below it. A position is a sum along
  * the path from the root, so a layout works positions out only for the
  * nodes asked for (the drawing asks for what is in view), and an edit costs
  * its changed path, not the map, however many followers it shifts.
@@ -75,12 +77,16 @@ interface Measured {
  */
 export class LayoutCache {
   readonly measured = new WeakMap<MapNode, Measured>();
-  /** The visible nodes of `current`'s tree by id (their parents are on their entries). */
+  /** The nodes of `current`'s tree by id, shown or inside a folded branch. */
   readonly nodeOf = new Map<string, MapNode>();
+  readonly parentOf = new Map<string, MapNode | null>();
   current: TreeLayout | null = null;
 }
 
 const defaultMeasure: MeasureFn = (node) => measureNode(node);
+
+const NO_CHILDREN: readonly MapNode[] = [];
+const allChildren = (node: MapNode): readonly MapNode[] => node.children ?? NO_CHILDREN;
 
 function visibleChildren(node: MapNode): MapNode[] {
   return node.collapsed ? [] : (node.children ?? []);
@@ -198,10 +204,25 @@ class TreeLayout implements LayoutMap {
     entry.direction = direction;
   }
 
-  /** The entry of a node of this (live) layout's tree, placed: its ancestors first, from the root down. */
-  private placing(id: string): Measured | undefined {
-    const { nodeOf, measured } = this.cache;
+  /** The node of this (live) layout's tree with this id, when it is shown (no folded node above it). */
+  private shown(id: string): MapNode | undefined {
+    const { nodeOf, parentOf, measured } = this.cache;
     const node = nodeOf.get(id);
+    if (!node) return undefined;
+    // Up to the first node this layout has placed: those are shown.
+    for (let n = node; measured.get(n)?.placedBy !== this;) {
+      const parent = parentOf.get(n.id);
+      if (!parent) break;
+      if (parent.collapsed) return undefined;
+      n = parent;
+    }
+    return node;
+  }
+
+  /** The entry of a shown node of this (live) layout's tree, placed: its ancestors first, from the root down. */
+  private placing(id: string): Measured | undefined {
+    const { parentOf, measured } = this.cache;
+    const node = this.shown(id);
     if (!node) return undefined;
     const entry = measured.get(node) as Measured;
     if (entry.placedBy === this) return entry;
@@ -209,7 +230,7 @@ class TreeLayout implements LayoutMap {
     let top: MapNode | undefined = node;
     while (top && (measured.get(top) as Measured).placedBy !== this) {
       chain.push(top);
-      top = (measured.get(top) as Measured).parent ?? undefined;
+      top = parentOf.get(top.id) ?? undefined;
     }
     if (!top) {
       const root = chain.pop() as MapNode;
@@ -245,7 +266,7 @@ class TreeLayout implements LayoutMap {
   }
 
   get size(): number {
-    return this.live() ? this.cache.nodeOf.size : this.own().size;
+    return this.live() ? (this.cache.measured.get(this.root) as Measured).count : this.own().size;
   }
 
   get(id: string): LayoutBox | undefined {
@@ -253,12 +274,12 @@ class TreeLayout implements LayoutMap {
   }
 
   has(id: string): boolean {
-    return this.live() ? this.cache.nodeOf.has(id) : this.own().has(id);
+    return this.live() ? this.shown(id) !== undefined : this.own().has(id);
   }
 
   subtreeBounds(node: MapNode): SubtreeBounds | null {
     // The root's children grow both ways: its rectangle is the whole map's.
-    if (!this.live() || node === this.root || this.cache.nodeOf.get(node.id) !== node) return null;
+    if (!this.live() || node === this.root || this.shown(node.id) !== node) return null;
     const entry = this.cache.measured.get(node) as Measured;
     if (entry.manual) return null;
     this.placing(node.id);
@@ -324,6 +345,7 @@ function measureNew(root: MapNode, known: WeakMap<MapNode, Measured>, measure: M
     const own = size.h + extra;
     const kids = visibleChildren(node);
     let manual = hasManualPosition(node);
+    let count = 1;
     // The rectangle of the box with its badge, then of each child's subtree
     // where the stacking rule puts it (growing right).
     const boxTop = -own / 2 + extra;
@@ -336,6 +358,7 @@ function measureNew(root: MapNode, known: WeakMap<MapNode, Measured>, measure: M
     for (const kid of kids) {
       const k = known.get(kid) as Measured;
       manual ||= k.manual;
+      count += k.count;
       const dx = size.w + LEVEL_GAP;
       const dy = top + k.subtreeH / 2;
       minX = Math.min(minX, dx + k.minX);
@@ -355,7 +378,7 @@ function measureNew(root: MapNode, known: WeakMap<MapNode, Measured>, measure: M
       maxX,
       maxY,
       manual,
-      parent: null,
+      count,
       placedBy: null,
       slotX: 0,
       slotY: 0,
@@ -382,11 +405,13 @@ export function layoutTree(
   const last = cache.current;
   if (last && last.root === root && last.x0 === x0 && last.y0 === y0) return last;
   // The index is kept by id: another root means another map.
-  if (last && last.root.id !== root.id) cache.nodeOf.clear();
+  if (last && last.root.id !== root.id) {
+    cache.nodeOf.clear();
+    cache.parentOf.clear();
+  }
   measureNew(root, cache.measured, measure);
-  const { measured } = cache;
-  const setParent = (node: MapNode, parent: MapNode | null) => void ((measured.get(node) as Measured).parent = parent);
-  mendIndex(root, cache.nodeOf, setParent, visibleChildren);
+  const { parentOf } = cache;
+  mendIndex(root, cache.nodeOf, (node, parent) => void parentOf.set(node.id, parent), allChildren);
   const layout = new TreeLayout(cache, root, x0, y0, measure);
   cache.current = layout;
   return layout;
