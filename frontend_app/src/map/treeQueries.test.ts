@@ -2,8 +2,14 @@ import { describe, expect, it } from 'vitest';
 import { nextInCycle, toggleInList } from './listCycles';
 import { PROGRESS_CYCLE } from './commands';
 import { deepFreeze, node, sampleTree } from './test/fixtures';
+import type { MapNode } from './document';
+import { generatedTree, seededRandom } from './test/generatedTree';
+import { TREE_EDITS } from './test/treeEditCases';
+import { updateNode } from './treeEdits';
 import {
+  allNodes,
   countChecked,
+  countCheckedKept,
   deepCopy,
   findNode,
   isInSubtree,
@@ -44,6 +50,35 @@ describe('tree queries', () => {
       node('z', { checked: null }),
     ]);
     expect(countChecked(t)).toEqual({ total: 2, checked: 1 });
+  });
+
+  it.each([1, 2, 3])('keeps counts that match a fresh count of every node through random edits (seed %i)', (seed) => {
+    const random = seededRandom(seed);
+    const pick = <T>(list: readonly T[]) => list[Math.floor(random() * list.length)] as T;
+    const checks = [true, false, null, undefined];
+    let t = generatedTree({
+      count: 60,
+      seed,
+      minKids: 1,
+      kidSpread: 3,
+      makeChild: (made, _p, _i, r) => node(`n${made}`, { checked: checks[Math.floor(r() * 4)] }),
+    });
+    const edits = [
+      ...TREE_EDITS,
+      {
+        name: 'check',
+        apply: (tree: MapNode, id: string) => updateNode(tree, id, (n) => void (n.checked = pick(checks))),
+      },
+    ];
+    const trees = [t];
+    for (let step = 0; step < 80; step += 1) {
+      const ids = allNodes(t).map((n) => n.id);
+      const edit = pick(edits);
+      const next = edit.apply(t, pick(ids), pick(ids));
+      t = random() < 0.15 ? pick(trees) : (next ?? t);
+      trees.push(t);
+      for (const n of allNodes(t)) expect(countCheckedKept(n), `step ${step}: ${edit.name}`).toEqual(countChecked(n));
+    }
   });
 
   it('leaves out the descendants of collapsed nodes', () => {

@@ -146,6 +146,56 @@ export function countChecked(node: MapNode): { total: number; checked: number } 
   return { total, checked };
 }
 
+interface CheckCounts {
+  total: number;
+  checked: number;
+}
+
+// By node, for trees that are never changed in place: a redrawn branch
+// counts again only below the nodes an edit copied.
+const keptCounts = new WeakMap<MapNode, CheckCounts>();
+
+/**
+ * As countChecked, for the editor's trees (never changed in place): each
+ * node's totals are kept, so drawing a node high in a large map walks its
+ * branch once, not at every redraw.
+ */
+export function countCheckedKept(node: MapNode): CheckCounts {
+  const stack: MapNode[] = [node];
+  const opened: boolean[] = [false];
+  while (stack.length > 0) {
+    const at = stack.length - 1;
+    const n = stack[at] as MapNode;
+    const children = n.children ?? [];
+    if (keptCounts.has(n)) {
+      stack.pop();
+      opened.pop();
+      continue;
+    }
+    if (!opened[at]) {
+      opened[at] = true;
+      for (const child of children) {
+        if (!keptCounts.has(child)) {
+          stack.push(child);
+          opened.push(false);
+        }
+      }
+      continue;
+    }
+    let total = 0;
+    let checked = 0;
+    for (const child of children) {
+      const below = keptCounts.get(child) as CheckCounts;
+      total += below.total + (child.checked === true || child.checked === false ? 1 : 0);
+      checked += below.checked + (child.checked === true ? 1 : 0);
+    }
+    keptCounts.set(n, { total, checked });
+    stack.pop();
+    opened.pop();
+  }
+  return keptCounts.get(node) as CheckCounts;
+}
+
 /** The nodes whose ids are chosen, without those that lie inside another chosen branch. */
 export function topLevelSelection(root: MapNode, ids: Iterable<string>, includeRoot: boolean): MapNode[] {
   const wanted = new Set(ids);

@@ -19,7 +19,7 @@ import type { NodeParts } from '../layout/measureNode';
 import { nodeGeometry, type NodeGeometry } from '../layout/nodeGeometry';
 import { normalizeWebLink } from '../../links';
 import { DEFAULT_IMAGE_TITLE } from '../messages';
-import { countChecked } from '../treeQueries';
+import { countCheckedKept } from '../treeQueries';
 import { rootSideOf } from './connectionSegments';
 import { useNewItemsLater, type NowArea } from './drawnLater';
 import { formatBadgeDate } from './formatBadgeDate';
@@ -612,7 +612,7 @@ const NodeBody = memo(function NodeBody(props: NodeBodyProps): ReactElement {
   const iconStart = box.x + 16 + (parts.hasCheckbox ? CHECKBOX_PAD : 0);
   const progressCx =
     iconStart + 2 + (parts.iconCount > 0 ? ICON_PAD * parts.iconCount + ICON_PAD_ONCE : 0) + PROGRESS_SIZE / 2;
-  const counts = parts.hasCheckbox && (node.children?.length ?? 0) > 0 ? countChecked(node) : null;
+  const counts = parts.hasCheckbox && (node.children?.length ?? 0) > 0 ? countCheckedKept(node) : null;
   const bodyBottom = g.bodyTopY + g.bodyH;
   const textClass = props.searchHit ? 'mm-node-text mm-search-highlight' : 'mm-node-text';
   const handlers = props.handlers;
