@@ -4,7 +4,7 @@
 // pointer move per frame; then the editor page (e2e/fixtures/editor.html)
 // opening a 10,000-node map from its sealed vault bytes: time to its first
 // painted frame, and pan and drag frames there; then a 50,000-node map: its
-// first frame, and edits, folds and drops.
+// first frame, and edits, folds and drops, and folds of nodes high in it.
 // The pages are a production build (the dev server's React checks would
 // dominate). Prints figures beside the goal; asserts nothing about speed.
 import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
@@ -169,6 +169,46 @@ const EDITS = `async () => {
   return { edits, folds: out };
 }`;
 
+// Five folds, each unfolded again, of a node high in the map (the first,
+// second and third levels above the view's branch, in turn), each with the
+// view put on the node first, as a user would click its collapse button:
+// the whole view's nodes and curves go, and the branches below come up in
+// their place.
+const HIGH_FOLDS = `async () => {
+  ${REACTION_TIMING}
+  const session = window.cbnEditor.session;
+  const pathTo = (id) => {
+    const stack = [[session.tree, [session.tree]]];
+    while (stack.length > 0) {
+      const [n, p] = stack.pop();
+      if (n.id === id) return p;
+      for (const c of n.children ?? []) stack.push([c, [...p, c]]);
+    }
+    return null;
+  };
+  const path = pathTo('g700');
+  const place = async (id) => {
+    const box = session.layout().get(id);
+    session.setView(640 - box.x - box.w / 2, 430 - box.y, 1);
+    await frame();
+    await frame();
+    await new Promise((r) => setTimeout(r, 0));
+    await frame();
+  };
+  const click = (id) => () =>
+    document.querySelector('g[data-node="' + id + '"] > .mm-collapse-btn').dispatchEvent(new MouseEvent('click', { bubbles: true }));
+  for (let k = 0; k < 6; k += 1) {
+    const id = path[1 + (k % 3)].id;
+    await place(id);
+    const fold = await react(click(id));
+    await place(id);
+    const unfold = await react(click(id));
+    // The first round warms up.
+    if (k > 0) { keep(fold); keep(unfold); }
+  }
+  return out;
+}`;
+
 // Waits inside the page for the fixture's ready mark. Playwright's own
 // selector waits run its injected script in the page, which would land
 // inside the timed opening.
@@ -300,6 +340,7 @@ it(`canvas frame times on a ${NODES}-node map`, async () => {
     await huge.evaluate(`(${EDITS})()`);
     const hugeEdits = (await huge.evaluate(`(${EDITS})()`)) as { edits: Reaction; folds: Reaction };
     const hugeDrops = (await huge.evaluate(`(${DROPS})()`)) as Reaction;
+    const highFolds = (await huge.evaluate(`(${HIGH_FOLDS})()`)) as Reaction;
     console.log(
       [
         `map editor on a ${HUGE}-node map (${hugeDrawn} nodes drawn in or near the view):`,
@@ -307,6 +348,7 @@ it(`canvas frame times on a ${NODES}-node map`, async () => {
         reaction('edit (checkbox click)', hugeEdits.edits),
         reaction('fold and unfold (collapse button)', hugeEdits.folds),
         reaction('drop (commit, layout, redraw)', hugeDrops),
+        reaction('fold and unfold high in the map', highFolds),
       ].join('\n'),
     );
     await huge.close();
