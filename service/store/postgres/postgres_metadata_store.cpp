@@ -267,13 +267,7 @@ void PostgresMetadataStore::insert_tokens(const std::vector<NewToken>& tokens) {
 
 std::optional<Principal> PostgresMetadataStore::find_token(const std::string& token_hash, TokenKind kind,
                                                            std::int64_t now_us) {
-  auto c = pool_.acquire();
-  auto r = c->query(
-      "SELECT u.id, u.username, u.vaults_revision FROM tokens t JOIN users u ON u.id = t.user_id "
-      "WHERE t.token_hash = $1 AND t.kind = $2 AND t.expires_at > $3",
-      {token_hash, kind_text(kind), now_us});
-  if (r.empty()) return std::nullopt;
-  return Principal{r.text(0, 0), r.text(0, 1), r.integer(0, 2)};
+  return tokens_.find(token_hash, kind, now_us);
 }
 
 void PostgresMetadataStore::delete_expired_tokens(std::int64_t now_us) {
