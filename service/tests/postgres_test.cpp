@@ -12,6 +12,7 @@
 
 #include "domain/login_limiter.h"
 #include "http/server.h"
+#include "store/commit_outcome.h"
 #include "store/postgres/postgres_stores.h"
 #include "store/postgres/token_lookups.h"
 #include "test_support.h"
@@ -275,6 +276,32 @@ TEST_F(TokenLookupsTest, ALookupAfterARevocationIsRefusedWhileAnEarlierBatchIsOn
   release_and_join();
   EXPECT_FALSE(late);
   EXPECT_EQ(lookups->statements(), 3u);
+}
+
+// A statement sent with its BEGIN and COMMIT: a refusal of either commits
+// nothing, is told apart from a lost connection, and leaves the connection
+// fit for the next call.
+TEST_F(PostgresStoreTest, AOneRoundTripTransactionThatIsRefusedCommitsNothing) {
+  pg::Connection c(database->url());
+  c.exec("CREATE TABLE now_checked (id BIGINT PRIMARY KEY)");
+  c.exec("CREATE TABLE checked_at_commit (id BIGINT, UNIQUE (id) DEFERRABLE INITIALLY DEFERRED)");
+  for (const char* table : {"now_checked", "checked_at_commit"}) {
+    SCOPED_TRACE(table);
+    const std::string insert = std::string("INSERT INTO ") + table;
+    EXPECT_EQ(c.transaction("BEGIN", insert + " VALUES ($1) RETURNING id", {std::int64_t{1}}).integer(0, 0), 1);
+    try {
+      c.transaction("BEGIN ISOLATION LEVEL SERIALIZABLE", insert + " VALUES ($1), ($2)",
+                    {std::int64_t{2}, std::int64_t{1}});
+      ADD_FAILURE() << "a duplicate was accepted";
+    } catch (const CommitOutcomeUnknown& e) {
+      ADD_FAILURE() << "a refusal was taken for a lost connection: " << e.what();
+    } catch (const pg::Error& e) {
+      EXPECT_EQ(e.sqlstate(), "23505") << e.what();
+    }
+    c.rollback_quietly();
+    EXPECT_TRUE(c.healthy());
+    EXPECT_EQ(c.query(std::string("SELECT count(*) FROM ") + table).integer(0, 0), 1);
+  }
 }
 
 // Two instances over one database and one data folder, as behind a load

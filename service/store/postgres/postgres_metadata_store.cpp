@@ -135,8 +135,8 @@ void bump_revision(Connection& c, const std::string& owner_id) {
 }
 
 // Deletes the oldest versions beyond the limit, never the current one: what
-// is kept is the current version and the newest others up to the limit. One
-// statement, as a save runs it every time.
+// is kept is the current version and the newest others up to the limit (a
+// save prunes within its own statement, add_version).
 std::vector<std::string> prune_versions(Connection& c, const std::string& vault_id) {
   auto gone = c.query(
       "DELETE FROM versions WHERE id IN (SELECT ver.id FROM versions ver JOIN vaults v ON v.id = ver.vault_id "
@@ -376,27 +376,32 @@ std::optional<std::vector<std::string>> PostgresMetadataStore::delete_vault(cons
 
 std::optional<AddedVersion> PostgresMetadataStore::add_version(const std::string& owner_id, const std::string& vault_id,
                                                                const NewVersion& nv) {
-  return pg::write(pool_, [&](Connection& c) -> std::optional<AddedVersion> {
-    // Saves of one vault queue on its row: each takes the counter the last
-    // one left, and prunes against the limit as it stands. One statement
-    // moves the vault on, records the version and the owner's revision.
-    auto r = c.query(
-        "WITH v AS (UPDATE vaults SET version_counter = version_counter + 1, current_version_id = $1, "
-        "updated_at = $2 WHERE id = $3 AND owner_id = $4 "
-        "RETURNING id, version_counter, eph_classical_public, eph_pq_ciphertext, wrapped_dek), "
-        "added AS (INSERT INTO versions (id, vault_id, version_number, size_bytes, sha256, eph_classical_public, "
-        "eph_pq_ciphertext, wrapped_dek, object_key, saved_at) "
-        "SELECT $1, v.id, v.version_counter, $5, $6, v.eph_classical_public, v.eph_pq_ciphertext, v.wrapped_dek, "
-        "$7, $2 FROM v RETURNING version_number), "
-        "bumped AS (UPDATE users SET vaults_revision = vaults_revision + 1 WHERE id = $4 AND EXISTS (SELECT 1 FROM v)) "
-        "SELECT version_number FROM added",
-        {nv.id, nv.saved_us, vault_id, owner_id, nv.size_bytes, nv.sha256, nv.object_key});
-    if (r.empty()) return std::nullopt;
-    AddedVersion out;
-    out.version_number = r.integer(0, 0);
-    out.pruned_object_keys = prune_versions(c, vault_id);
-    return out;
-  });
+  // Saves of one vault queue on its row: each takes the counter the last one
+  // left, and prunes against the limit as it stands. One statement moves the
+  // vault on, records the version and the owner's revision, and prunes: its
+  // snapshot holds the versions before this one, which become the others
+  // beside it, so the newest max_versions - 1 of them stay. It goes out with
+  // its BEGIN and COMMIT, as a save is the write that runs most.
+  static const std::string sql =
+      "WITH v AS (UPDATE vaults SET version_counter = version_counter + 1, current_version_id = $1, "
+      "updated_at = $2 WHERE id = $3 AND owner_id = $4 "
+      "RETURNING id, version_counter, max_versions, eph_classical_public, eph_pq_ciphertext, wrapped_dek), "
+      "added AS (INSERT INTO versions (id, vault_id, version_number, size_bytes, sha256, eph_classical_public, "
+      "eph_pq_ciphertext, wrapped_dek, object_key, saved_at) "
+      "SELECT $1, v.id, v.version_counter, $5, $6, v.eph_classical_public, v.eph_pq_ciphertext, v.wrapped_dek, "
+      "$7, $2 FROM v RETURNING version_number), "
+      "bumped AS (UPDATE users SET vaults_revision = vaults_revision + 1 WHERE id = $4 AND EXISTS (SELECT 1 FROM v)), "
+      "pruned AS (DELETE FROM versions WHERE id IN (SELECT ver.id FROM versions ver JOIN v ON v.id = ver.vault_id "
+      "ORDER BY ver.version_number DESC OFFSET (SELECT max_versions - 1 FROM v)) RETURNING object_key) "
+      "SELECT 0, version_number::text FROM added UNION ALL SELECT 1, object_key FROM pruned ORDER BY 1";
+  const auto r =
+      pg::write_one(pool_, sql, {nv.id, nv.saved_us, vault_id, owner_id, nv.size_bytes, nv.sha256, nv.object_key});
+  if (r.empty()) return std::nullopt;
+  // The version's number comes first, then the keys of what was pruned.
+  AddedVersion out;
+  out.version_number = r.integer(0, 1);
+  for (int i = 1; i < r.rows(); ++i) out.pruned_object_keys.push_back(r.text(i, 1));
+  return out;
 }
 
 std::optional<std::vector<VersionRecord>> PostgresMetadataStore::list_versions(const std::string& owner_id,

@@ -57,6 +57,21 @@ auto write(Pool& pool, Fn&& fn) {
   }
 }
 
+// One statement as a serializable transaction of its own, in one round trip
+// to the database; retried like write().
+inline Result write_one(Pool& pool, const std::string& sql, const std::vector<Param>& params) {
+  for (int attempt = 1;; ++attempt) {
+    auto c = pool.acquire();
+    try {
+      return c->transaction("BEGIN ISOLATION LEVEL SERIALIZABLE", sql, params);
+    } catch (const Error& e) {
+      c->rollback_quietly();
+      if (!e.retryable() || attempt >= detail::kMaxAttempts) throw;
+    }
+    detail::back_off(attempt);
+  }
+}
+
 // Runs fn inside one read-only snapshot, for reads of several statements.
 template <typename Fn>
 auto read(Pool& pool, Fn&& fn) {
