@@ -278,20 +278,20 @@ TEST_F(TokenLookupsTest, ALookupAfterARevocationIsRefusedWhileAnEarlierBatchIsOn
   EXPECT_EQ(lookups->statements(), 3u);
 }
 
-// A statement sent with its BEGIN and COMMIT: a refusal of either commits
-// nothing, is told apart from a lost connection, and leaves the connection
-// fit for the next call.
+// Statements sent with their BEGIN and COMMIT: a refusal of any, or of the
+// COMMIT, commits nothing, is told apart from a lost connection, and leaves
+// the connection fit for the next call.
 TEST_F(PostgresStoreTest, AOneRoundTripTransactionThatIsRefusedCommitsNothing) {
   pg::Connection c(database->url());
   c.exec("CREATE TABLE now_checked (id BIGINT PRIMARY KEY)");
   c.exec("CREATE TABLE checked_at_commit (id BIGINT, UNIQUE (id) DEFERRABLE INITIALLY DEFERRED)");
-  for (const char* table : {"now_checked", "checked_at_commit"}) {
+  const std::vector<pg::Param> one{std::int64_t{1}}, two{std::int64_t{2}};
+  for (const std::string table : {"now_checked", "checked_at_commit"}) {
     SCOPED_TRACE(table);
-    const std::string insert = std::string("INSERT INTO ") + table;
-    EXPECT_EQ(c.transaction("BEGIN", insert + " VALUES ($1) RETURNING id", {std::int64_t{1}}).integer(0, 0), 1);
+    const std::string insert = "INSERT INTO " + table + " VALUES ($1) RETURNING id";
+    EXPECT_EQ(c.transaction("BEGIN", {{insert, one}}).integer(0, 0), 1);
     try {
-      c.transaction("BEGIN ISOLATION LEVEL SERIALIZABLE", insert + " VALUES ($1), ($2)",
-                    {std::int64_t{2}, std::int64_t{1}});
+      c.transaction("BEGIN ISOLATION LEVEL SERIALIZABLE", {{insert, two}, {insert, one}});
       ADD_FAILURE() << "a duplicate was accepted";
     } catch (const CommitOutcomeUnknown& e) {
       ADD_FAILURE() << "a refusal was taken for a lost connection: " << e.what();
@@ -300,7 +300,8 @@ TEST_F(PostgresStoreTest, AOneRoundTripTransactionThatIsRefusedCommitsNothing) {
     }
     c.rollback_quietly();
     EXPECT_TRUE(c.healthy());
-    EXPECT_EQ(c.query(std::string("SELECT count(*) FROM ") + table).integer(0, 0), 1);
+    EXPECT_EQ(c.query("SELECT count(*) FROM " + table).integer(0, 0), 1);
+    EXPECT_EQ(c.transaction("BEGIN", {{insert, two}}).integer(0, 0), 2);
   }
 }
 

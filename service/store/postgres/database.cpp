@@ -1,6 +1,6 @@
 #include "store/postgres/database.h"
 
-#include <array>
+#include <algorithm>
 #include <charconv>
 
 #include "store/commit_outcome.h"
@@ -114,18 +114,27 @@ Result Connection::query(const std::string& sql, const std::vector<Param>& param
       "query");
 }
 
-Result Connection::transaction(const char* begin_sql, const std::string& sql, const std::vector<Param>& params) {
-  const std::string& name = prepared(sql);
-  const auto values = values_of(params);
+Result Connection::transaction(const char* begin_sql, const std::vector<Statement>& statements) {
+  std::vector<const std::string*> names;
+  for (const auto& st : statements) names.push_back(&prepared(st.sql));
   if (PQenterPipelineMode(conn_) != 1) throw StoreUnavailable("pipeline: " + std::string(PQerrorMessage(conn_)));
-  const bool sent = PQsendQueryParams(conn_, begin_sql, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
-                    PQsendQueryPrepared(conn_, name.c_str(), static_cast<int>(values.size()), values.data(), nullptr,
-                                        nullptr, 0) == 1 &&
-                    PQsendQueryParams(conn_, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
-                    PQpipelineSync(conn_) == 1;
-  // The first result of BEGIN, the statement and COMMIT; each command's
+  bool sent = PQsendQueryParams(conn_, begin_sql, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+  for (std::size_t i = 0; sent && i < statements.size(); ++i) {
+    const auto values = values_of(statements[i].params);
+    sent = PQsendQueryPrepared(conn_, names[i]->c_str(), static_cast<int>(values.size()), values.data(), nullptr,
+                               nullptr, 0) == 1;
+  }
+  sent = sent && PQsendQueryParams(conn_, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+         PQpipelineSync(conn_) == 1;
+  // The first result of BEGIN, each statement and COMMIT; each command's
   // results end with a null, the whole with the sync.
-  std::array<PGresult*, 3> first{};
+  std::vector<PGresult*> first(statements.size() + 2, nullptr);
+  struct Owned {
+    std::vector<PGresult*>& r;
+    ~Owned() {
+      for (auto* p : r) PQclear(p);
+    }
+  } owned{first};
   std::size_t command = 0;
   while (sent && PQstatus(conn_) == CONNECTION_OK) {
     PGresult* r = PQgetResult(conn_);
@@ -144,18 +153,12 @@ Result Connection::transaction(const char* begin_sql, const std::string& sql, co
     }
   }
   if (PQstatus(conn_) == CONNECTION_OK && PQexitPipelineMode(conn_) != 1) broken_ = true;
-  struct Owned {
-    std::array<PGresult*, 3>& r;
-    ~Owned() {
-      for (auto* p : r) PQclear(p);
-    }
-  } owned{first};
   auto ok = [](const PGresult* r) {
     return r && (PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK);
   };
-  if (ok(first[0]) && ok(first[1]) && ok(first[2])) {
-    Result out(first[1]);
-    first[1] = nullptr;
+  if (std::all_of(first.begin(), first.end(), ok)) {
+    Result out(first[first.size() - 2]);
+    first[first.size() - 2] = nullptr;
     return out;
   }
   // The first command the database refused in so many words: nothing after

@@ -376,16 +376,21 @@ std::optional<std::vector<std::string>> PostgresMetadataStore::delete_vault(cons
 
 std::optional<AddedVersion> PostgresMetadataStore::add_version(const std::string& owner_id, const std::string& vault_id,
                                                                const NewVersion& nv) {
-  // Saves of one vault queue on its row: each takes the counter the last one
-  // left, and prunes against the limit as it stands. One statement moves the
-  // vault on, records the version and the owner's revision, and prunes: its
-  // snapshot holds the versions before this one, which become the others
-  // beside it, so the newest max_versions - 1 of them stay. It goes out with
-  // its BEGIN and COMMIT, as a save is the write that runs most.
-  static const std::string sql =
-      "WITH v AS (UPDATE vaults SET version_counter = version_counter + 1, current_version_id = $1, "
-      "updated_at = $2 WHERE id = $3 AND owner_id = $4 "
-      "RETURNING id, version_counter, max_versions, eph_classical_public, eph_pq_ciphertext, wrapped_dek), "
+  // A save is the write that runs most, so it goes out as one round trip
+  // and at READ COMMITTED: run serializable, saves of different vaults kept
+  // aborting each other over the index pages their versions share. It is
+  // still exact: the first statement takes the vault's row lock, which every
+  // write to a vault's versions takes first, so saves of one vault queue on
+  // it, each taking the counter the last one left; the second statement's
+  // snapshot is taken once the lock is held, so it holds every version an
+  // earlier save committed and the limit as it stands. Those versions become
+  // the others beside the new one: the newest max_versions - 1 of them stay.
+  static const std::string lock =
+      "UPDATE vaults SET version_counter = version_counter + 1, current_version_id = $1, updated_at = $2 "
+      "WHERE id = $3 AND owner_id = $4";
+  static const std::string record =
+      "WITH v AS (SELECT id, version_counter, max_versions, eph_classical_public, eph_pq_ciphertext, wrapped_dek "
+      "FROM vaults WHERE id = $3 AND owner_id = $4 AND current_version_id = $1), "
       "added AS (INSERT INTO versions (id, vault_id, version_number, size_bytes, sha256, eph_classical_public, "
       "eph_pq_ciphertext, wrapped_dek, object_key, saved_at) "
       "SELECT $1, v.id, v.version_counter, $5, $6, v.eph_classical_public, v.eph_pq_ciphertext, v.wrapped_dek, "
@@ -394,8 +399,11 @@ std::optional<AddedVersion> PostgresMetadataStore::add_version(const std::string
       "pruned AS (DELETE FROM versions WHERE id IN (SELECT ver.id FROM versions ver JOIN v ON v.id = ver.vault_id "
       "ORDER BY ver.version_number DESC OFFSET (SELECT max_versions - 1 FROM v)) RETURNING object_key) "
       "SELECT 0, version_number::text FROM added UNION ALL SELECT 1, object_key FROM pruned ORDER BY 1";
-  const auto r =
-      pg::write_one(pool_, sql, {nv.id, nv.saved_us, vault_id, owner_id, nv.size_bytes, nv.sha256, nv.object_key});
+  const std::vector<pg::Param> lock_params{nv.id, nv.saved_us, vault_id, owner_id};
+  const std::vector<pg::Param> record_params{nv.id,         nv.saved_us, vault_id,     owner_id,
+                                             nv.size_bytes, nv.sha256,   nv.object_key};
+  const auto r = pg::write_pipelined(pool_, "BEGIN ISOLATION LEVEL READ COMMITTED",
+                                     {{lock, lock_params}, {record, record_params}});
   if (r.empty()) return std::nullopt;
   // The version's number comes first, then the keys of what was pruned.
   AddedVersion out;
