@@ -53,7 +53,7 @@ ServiceApp::ServiceApp(Settings settings, ServiceTuning tuning) : settings_(std:
   std::string secret;
   AccountsConfig ac;
   if (!settings_.database_url.empty()) {
-    pg_ = std::make_unique<PostgresStores>(settings_.database_url, threads + 2);
+    pg_ = std::make_unique<PostgresStores>(settings_.database_url, threads + 2, tuning.token_batches_in_flight);
     meta_ = &pg_->meta;
     publishing_ = &pg_->publishing;
     sharing_ = &pg_->sharing;

@@ -33,6 +33,8 @@ struct ServiceTuning {
   RateWindow registrations_per_address = AccountsConfig{}.registrations_per_address;
   unsigned hash_iterations = 20000;
   FeedbackLimits feedback_limits;
+  // Token lookups on their way to PostgreSQL at once (pg::TokenLookups).
+  std::size_t token_batches_in_flight = 2;
 };
 
 class ServiceApp {

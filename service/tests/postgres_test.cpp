@@ -2,7 +2,9 @@
 // one database. Runs when CBN_TEST_DATABASE names a database (the ctest
 // entry service.postgres starts a throw-away one); skipped otherwise.
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <regex>
 #include <set>
@@ -10,7 +12,9 @@
 
 #include "domain/login_limiter.h"
 #include "http/server.h"
+#include "store/commit_outcome.h"
 #include "store/postgres/postgres_stores.h"
+#include "store/postgres/token_lookups.h"
 #include "test_support.h"
 #include "util/ids.h"
 
@@ -165,6 +169,142 @@ TEST_F(PostgresStoreTest, LimitersOfTwoInstancesCountTogether) {
   EXPECT_EQ(b.begin_attempt("frank", "10.0.1.1", 2002), 58);
 }
 
+// Waits (within a bound for a broken build) until done() holds.
+template <typename Done>
+bool eventually(Done done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// Token lookups sent together. A lock on users holds the first batch in the
+// database, so every lookup made meanwhile waits for the next statement.
+class TokenLookupsTest : public PostgresStoreTest {
+ protected:
+  static constexpr std::int64_t kNow = 1'000'000'000;
+
+  void SetUp() override {
+    PostgresStoreTest::SetUp();
+    if (IsSkipped()) return;
+    lookups = std::make_unique<pg::TokenLookups>(stores->pool, 1, 64);
+  }
+
+  // Starts a lookup that reaches the database and waits there.
+  void hold_first_batch(const std::string& token_hash) {
+    holder = std::make_unique<pg::Connection>(database->url());
+    holder->exec("BEGIN; LOCK TABLE users IN ACCESS EXCLUSIVE MODE");
+    threads.emplace_back([this, token_hash] { first = find(token_hash, TokenKind::access); });
+    ASSERT_TRUE(eventually([&] { return lookups->statements() == 1; }));
+  }
+  void release_and_join() {
+    holder->exec("COMMIT");
+    for (auto& t : threads) t.join();
+    threads.clear();
+  }
+  std::optional<Principal> find(const std::string& token_hash, TokenKind kind) {
+    try {
+      return lookups->find(token_hash, kind, kNow);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << token_hash << ": " << e.what();
+      return std::nullopt;
+    }
+  }
+
+  std::unique_ptr<pg::TokenLookups> lookups;
+  std::unique_ptr<pg::Connection> holder;
+  std::vector<std::thread> threads;
+  std::optional<Principal> first;
+};
+
+TEST_F(TokenLookupsTest, LookupsSentTogetherAnswerEachItsOwnPrincipal) {
+  const std::map<std::string, std::string> users = {{"alice", add_user("alice")}, {"bob", add_user("bob")}};
+  const std::string gone = add_user("gone");
+  stores->meta.insert_tokens({{"a-access", users.at("alice"), TokenKind::access, kNow + 1},
+                              {"a-refresh", users.at("alice"), TokenKind::refresh, kNow + 1},
+                              {"b-access", users.at("bob"), TokenKind::access, kNow + 1},
+                              {"b-expired", users.at("bob"), TokenKind::access, kNow},
+                              {"b-\"quoted\\", users.at("bob"), TokenKind::access, kNow + 1},
+                              {"gone-access", gone, TokenKind::access, kNow + 1}});
+  ASSERT_TRUE(stores->meta.delete_user(gone));
+  const struct {
+    std::string token;
+    TokenKind kind;
+    std::string user;  // empty: refused
+  } cases[] = {
+      {"a-access", TokenKind::access, "alice"},   {"a-access", TokenKind::access, "alice"},
+      {"a-refresh", TokenKind::refresh, "alice"}, {"a-refresh", TokenKind::access, ""},
+      {"a-access", TokenKind::refresh, ""},       {"b-access", TokenKind::access, "bob"},
+      {"b-expired", TokenKind::access, ""},       {"b-\"quoted\\", TokenKind::access, "bob"},
+      {"gone-access", TokenKind::access, ""},     {"unknown", TokenKind::access, ""},
+  };
+  hold_first_batch("b-access");
+  std::vector<std::optional<Principal>> got(std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    threads.emplace_back([&, i] { got[i] = find(cases[i].token, cases[i].kind); });
+  }
+  ASSERT_TRUE(eventually([&] { return lookups->waiting() == std::size(cases); }));
+  release_and_join();
+  EXPECT_EQ(lookups->statements(), 2u) << "the waiting lookups went in one statement";
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->user_id, users.at("bob"));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].token);
+    if (cases[i].user.empty()) {
+      EXPECT_FALSE(got[i]);
+      continue;
+    }
+    ASSERT_TRUE(got[i]);
+    EXPECT_EQ(got[i]->user_id, users.at(cases[i].user));
+    EXPECT_EQ(got[i]->username, cases[i].user);
+  }
+}
+
+// The batch on its way was sent before the token was revoked; a lookup made
+// after the revocation answered must not take its answer.
+TEST_F(TokenLookupsTest, ALookupAfterARevocationIsRefusedWhileAnEarlierBatchIsOnItsWay) {
+  const std::string alice = add_user("alice");
+  stores->meta.insert_tokens({{"a-access", alice, TokenKind::access, kNow + 1}});
+  ASSERT_TRUE(find("a-access", TokenKind::access));
+  hold_first_batch("a-access");
+  stores->meta.delete_token("a-access", TokenKind::access);
+  std::optional<Principal> late;
+  threads.emplace_back([&] { late = find("a-access", TokenKind::access); });
+  ASSERT_TRUE(eventually([&] { return lookups->waiting() == 1; }));
+  release_and_join();
+  EXPECT_FALSE(late);
+  EXPECT_EQ(lookups->statements(), 3u);
+}
+
+// Statements sent with their BEGIN and COMMIT: a refusal of any, or of the
+// COMMIT, commits nothing, is told apart from a lost connection, and leaves
+// the connection fit for the next call.
+TEST_F(PostgresStoreTest, AOneRoundTripTransactionThatIsRefusedCommitsNothing) {
+  pg::Connection c(database->url());
+  c.exec("CREATE TABLE now_checked (id BIGINT PRIMARY KEY)");
+  c.exec("CREATE TABLE checked_at_commit (id BIGINT, UNIQUE (id) DEFERRABLE INITIALLY DEFERRED)");
+  const std::vector<pg::Param> one{std::int64_t{1}}, two{std::int64_t{2}};
+  for (const std::string table : {"now_checked", "checked_at_commit"}) {
+    SCOPED_TRACE(table);
+    const std::string insert = "INSERT INTO " + table + " VALUES ($1) RETURNING id";
+    EXPECT_EQ(c.transaction("BEGIN", {{insert, one}}).integer(0, 0), 1);
+    try {
+      c.transaction("BEGIN ISOLATION LEVEL SERIALIZABLE", {{insert, two}, {insert, one}});
+      ADD_FAILURE() << "a duplicate was accepted";
+    } catch (const CommitOutcomeUnknown& e) {
+      ADD_FAILURE() << "a refusal was taken for a lost connection: " << e.what();
+    } catch (const pg::Error& e) {
+      EXPECT_EQ(e.sqlstate(), "23505") << e.what();
+    }
+    c.rollback_quietly();
+    EXPECT_TRUE(c.healthy());
+    EXPECT_EQ(c.query("SELECT count(*) FROM " + table).integer(0, 0), 1);
+    EXPECT_EQ(c.transaction("BEGIN", {{insert, two}}).integer(0, 0), 2);
+  }
+}
+
 // Two instances over one database and one data folder, as behind a load
 // balancer: whichever answers, the state is the same.
 class TwoInstancesTest : public ServiceTest {
@@ -228,6 +368,24 @@ TEST_F(TwoInstancesTest, SessionsListsAndLimitsAreTheSameOnEither) {
   EXPECT_EQ(renewed->status, 200) << renewed->body;
 }
 
+// Each instance asks the database for every token, so an instance that
+// just answered for a session refuses it once the other has ended it.
+TEST_F(TwoInstancesTest, ASessionEndedOnOneInstanceIsRefusedOnTheOther) {
+  Account alice = sign_up("alice");
+  const std::string vault = create_vault(alice);
+  ASSERT_EQ(list_on_b(alice).size(), 1u);
+  ASSERT_EQ(
+      post("/api/auth/logout", {{"refresh_token", alice.refresh_token}, {"access_token", alice.access_token}})->status,
+      204);
+  auto listed = client_b().get("/api/mindmaps", bearer(alice.access_token));
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->status, 401);
+  auto saved = client_b().post(("/api/mindmaps/" + vault + "/upload").c_str(), bearer(alice.access_token), "bytes",
+                               "application/octet-stream");
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->status, 401);
+}
+
 TEST_F(TwoInstancesTest, FeedbackLimitsCountMessagesOfBothInstances) {
   const std::string form = "/api/public/marketing/feedback";
   for (int i = 0; i < 10; ++i) {
@@ -278,6 +436,9 @@ class PostgresServiceTest : public ServiceTest {
     if (!TestDatabase::enabled()) GTEST_SKIP() << "CBN_TEST_DATABASE is not set";
     ServiceTest::SetUp();
   }
+  // Each waiting read holds a statement of its own in the database, where
+  // the test can count them (lookups would otherwise wait in a batch).
+  void tune(ServiceTuning& t) const override { t.token_batches_in_flight = 64; }
 };
 
 // A read on PostgreSQL waits for the database's answer; it must wait on a

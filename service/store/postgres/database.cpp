@@ -1,7 +1,9 @@
 #include "store/postgres/database.h"
 
+#include <algorithm>
 #include <charconv>
 
+#include "store/commit_outcome.h"
 #include "store/store_unavailable.h"
 
 namespace cbn::svc::pg {
@@ -85,20 +87,93 @@ Connection::~Connection() {
   if (conn_) PQfinish(conn_);
 }
 
-Result Connection::query(const std::string& sql, const std::vector<Param>& params) {
+const std::string& Connection::prepared(const std::string& sql) {
   auto it = prepared_.find(sql);
   if (it == prepared_.end()) {
     const std::string name = "s" + std::to_string(prepared_.size());
     checked(conn_, PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr), "prepare");
     it = prepared_.emplace(sql, name).first;
   }
+  return it->second;
+}
+
+namespace {
+std::vector<const char*> values_of(const std::vector<Param>& params) {
   std::vector<const char*> values;
   values.reserve(params.size());
   for (const auto& p : params) values.push_back(p.value ? p.value->c_str() : nullptr);
+  return values;
+}
+}  // namespace
+
+Result Connection::query(const std::string& sql, const std::vector<Param>& params) {
+  const std::string& name = prepared(sql);
+  const auto values = values_of(params);
   return checked(
-      conn_,
-      PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0),
+      conn_, PQexecPrepared(conn_, name.c_str(), static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0),
       "query");
+}
+
+Result Connection::transaction(const char* begin_sql, const std::vector<Statement>& statements) {
+  std::vector<const std::string*> names;
+  for (const auto& st : statements) names.push_back(&prepared(st.sql));
+  if (PQenterPipelineMode(conn_) != 1) throw StoreUnavailable("pipeline: " + std::string(PQerrorMessage(conn_)));
+  bool sent = PQsendQueryParams(conn_, begin_sql, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+  for (std::size_t i = 0; sent && i < statements.size(); ++i) {
+    const auto values = values_of(statements[i].params);
+    sent = PQsendQueryPrepared(conn_, names[i]->c_str(), static_cast<int>(values.size()), values.data(), nullptr,
+                               nullptr, 0) == 1;
+  }
+  sent = sent && PQsendQueryParams(conn_, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+         PQpipelineSync(conn_) == 1;
+  // The first result of BEGIN, each statement and COMMIT; each command's
+  // results end with a null, the whole with the sync.
+  std::vector<PGresult*> first(statements.size() + 2, nullptr);
+  struct Owned {
+    std::vector<PGresult*>& r;
+    ~Owned() {
+      for (auto* p : r) PQclear(p);
+    }
+  } owned{first};
+  std::size_t command = 0;
+  while (sent && PQstatus(conn_) == CONNECTION_OK) {
+    PGresult* r = PQgetResult(conn_);
+    if (!r) {
+      if (++command > first.size()) break;
+      continue;
+    }
+    if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+      PQclear(r);
+      break;
+    }
+    if (command < first.size() && !first[command]) {
+      first[command] = r;
+    } else {
+      PQclear(r);
+    }
+  }
+  if (PQstatus(conn_) == CONNECTION_OK && PQexitPipelineMode(conn_) != 1) broken_ = true;
+  auto ok = [](const PGresult* r) {
+    return r && (PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK);
+  };
+  if (std::all_of(first.begin(), first.end(), ok)) {
+    Result out(first[first.size() - 2]);
+    first[first.size() - 2] = nullptr;
+    return out;
+  }
+  // The first command the database refused in so many words: nothing after
+  // it ran, so nothing was committed.
+  for (auto*& r : first) {
+    if (ok(r)) continue;
+    const std::string state = sqlstate_of(r);
+    if (r && PQresultStatus(r) == PGRES_FATAL_ERROR && !state.empty() && state.rfind("08", 0) != 0) {
+      PGresult* refused = r;
+      r = nullptr;
+      checked(conn_, refused, "transaction");
+    }
+    break;
+  }
+  throw CommitOutcomeUnknown(std::string("transaction: ") + PQerrorMessage(conn_));
 }
 
 void Connection::exec(const std::string& sql) { checked(conn_, PQexec(conn_, sql.c_str()), "exec"); }

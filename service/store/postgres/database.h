@@ -73,14 +73,28 @@ class Connection {
 
   // One statement with parameters ($1, $2...), prepared on first use.
   Result query(const std::string& sql, const std::vector<Param>& params = {});
+  struct Statement {
+    const std::string& sql;
+    const std::vector<Param>& params;
+  };
+  // Statements as a transaction of their own, begun with begin_sql: BEGIN,
+  // the statements and COMMIT go out together, one round trip in all; the
+  // last statement's result comes back. Throws Error for a definite failure
+  // (the transaction is then left open for rollback_quietly),
+  // CommitOutcomeUnknown when the connection went before the COMMIT was
+  // answered.
+  Result transaction(const char* begin_sql, const std::vector<Statement>& statements);
   // Statements without parameters (several may be given at once).
   void exec(const std::string& sql);
-  bool healthy() const { return PQstatus(conn_) == CONNECTION_OK; }
+  bool healthy() const { return !broken_ && PQstatus(conn_) == CONNECTION_OK; }
   // Leaves any open transaction; never throws.
   void rollback_quietly();
 
  private:
+  // The name of sql's prepared statement, prepared on first use.
+  const std::string& prepared(const std::string& sql);
   PGconn* conn_ = nullptr;
+  bool broken_ = false;                                    // left in a state no later call could use
   std::unordered_map<std::string, std::string> prepared_;  // text -> statement name
 };
 

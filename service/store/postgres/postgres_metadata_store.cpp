@@ -135,8 +135,8 @@ void bump_revision(Connection& c, const std::string& owner_id) {
 }
 
 // Deletes the oldest versions beyond the limit, never the current one: what
-// is kept is the current version and the newest others up to the limit. One
-// statement, as a save runs it every time.
+// is kept is the current version and the newest others up to the limit (a
+// save prunes within its own statement, add_version).
 std::vector<std::string> prune_versions(Connection& c, const std::string& vault_id) {
   auto gone = c.query(
       "DELETE FROM versions WHERE id IN (SELECT ver.id FROM versions ver JOIN vaults v ON v.id = ver.vault_id "
@@ -267,13 +267,7 @@ void PostgresMetadataStore::insert_tokens(const std::vector<NewToken>& tokens) {
 
 std::optional<Principal> PostgresMetadataStore::find_token(const std::string& token_hash, TokenKind kind,
                                                            std::int64_t now_us) {
-  auto c = pool_.acquire();
-  auto r = c->query(
-      "SELECT u.id, u.username, u.vaults_revision FROM tokens t JOIN users u ON u.id = t.user_id "
-      "WHERE t.token_hash = $1 AND t.kind = $2 AND t.expires_at > $3",
-      {token_hash, kind_text(kind), now_us});
-  if (r.empty()) return std::nullopt;
-  return Principal{r.text(0, 0), r.text(0, 1), r.integer(0, 2)};
+  return tokens_.find(token_hash, kind, now_us);
 }
 
 void PostgresMetadataStore::delete_expired_tokens(std::int64_t now_us) {
@@ -382,27 +376,40 @@ std::optional<std::vector<std::string>> PostgresMetadataStore::delete_vault(cons
 
 std::optional<AddedVersion> PostgresMetadataStore::add_version(const std::string& owner_id, const std::string& vault_id,
                                                                const NewVersion& nv) {
-  return pg::write(pool_, [&](Connection& c) -> std::optional<AddedVersion> {
-    // Saves of one vault queue on its row: each takes the counter the last
-    // one left, and prunes against the limit as it stands. One statement
-    // moves the vault on, records the version and the owner's revision.
-    auto r = c.query(
-        "WITH v AS (UPDATE vaults SET version_counter = version_counter + 1, current_version_id = $1, "
-        "updated_at = $2 WHERE id = $3 AND owner_id = $4 "
-        "RETURNING id, version_counter, eph_classical_public, eph_pq_ciphertext, wrapped_dek), "
-        "added AS (INSERT INTO versions (id, vault_id, version_number, size_bytes, sha256, eph_classical_public, "
-        "eph_pq_ciphertext, wrapped_dek, object_key, saved_at) "
-        "SELECT $1, v.id, v.version_counter, $5, $6, v.eph_classical_public, v.eph_pq_ciphertext, v.wrapped_dek, "
-        "$7, $2 FROM v RETURNING version_number), "
-        "bumped AS (UPDATE users SET vaults_revision = vaults_revision + 1 WHERE id = $4 AND EXISTS (SELECT 1 FROM v)) "
-        "SELECT version_number FROM added",
-        {nv.id, nv.saved_us, vault_id, owner_id, nv.size_bytes, nv.sha256, nv.object_key});
-    if (r.empty()) return std::nullopt;
-    AddedVersion out;
-    out.version_number = r.integer(0, 0);
-    out.pruned_object_keys = prune_versions(c, vault_id);
-    return out;
-  });
+  // A save is the write that runs most, so it goes out as one round trip
+  // and at READ COMMITTED: run serializable, saves of different vaults kept
+  // aborting each other over the index pages their versions share. It is
+  // still exact: the first statement takes the vault's row lock, which every
+  // write to a vault's versions takes first, so saves of one vault queue on
+  // it, each taking the counter the last one left; the second statement's
+  // snapshot is taken once the lock is held, so it holds every version an
+  // earlier save committed and the limit as it stands. Those versions become
+  // the others beside the new one: the newest max_versions - 1 of them stay.
+  static const std::string lock =
+      "UPDATE vaults SET version_counter = version_counter + 1, current_version_id = $1, updated_at = $2 "
+      "WHERE id = $3 AND owner_id = $4";
+  static const std::string record =
+      "WITH v AS (SELECT id, version_counter, max_versions, eph_classical_public, eph_pq_ciphertext, wrapped_dek "
+      "FROM vaults WHERE id = $3 AND owner_id = $4 AND current_version_id = $1), "
+      "added AS (INSERT INTO versions (id, vault_id, version_number, size_bytes, sha256, eph_classical_public, "
+      "eph_pq_ciphertext, wrapped_dek, object_key, saved_at) "
+      "SELECT $1, v.id, v.version_counter, $5, $6, v.eph_classical_public, v.eph_pq_ciphertext, v.wrapped_dek, "
+      "$7, $2 FROM v RETURNING version_number), "
+      "bumped AS (UPDATE users SET vaults_revision = vaults_revision + 1 WHERE id = $4 AND EXISTS (SELECT 1 FROM v)), "
+      "pruned AS (DELETE FROM versions WHERE id IN (SELECT ver.id FROM versions ver JOIN v ON v.id = ver.vault_id "
+      "ORDER BY ver.version_number DESC OFFSET (SELECT max_versions - 1 FROM v)) RETURNING object_key) "
+      "SELECT 0, version_number::text FROM added UNION ALL SELECT 1, object_key FROM pruned ORDER BY 1";
+  const std::vector<pg::Param> lock_params{nv.id, nv.saved_us, vault_id, owner_id};
+  const std::vector<pg::Param> record_params{nv.id,         nv.saved_us, vault_id,     owner_id,
+                                             nv.size_bytes, nv.sha256,   nv.object_key};
+  const auto r = pg::write_pipelined(pool_, "BEGIN ISOLATION LEVEL READ COMMITTED",
+                                     {{lock, lock_params}, {record, record_params}});
+  if (r.empty()) return std::nullopt;
+  // The version's number comes first, then the keys of what was pruned.
+  AddedVersion out;
+  out.version_number = r.integer(0, 1);
+  for (int i = 1; i < r.rows(); ++i) out.pruned_object_keys.push_back(r.text(i, 1));
+  return out;
 }
 
 std::optional<std::vector<VersionRecord>> PostgresMetadataStore::list_versions(const std::string& owner_id,

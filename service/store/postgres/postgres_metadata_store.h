@@ -8,12 +8,17 @@
 
 #include "store/metadata_store.h"
 #include "store/postgres/database.h"
+#include "store/postgres/token_lookups.h"
 
 namespace cbn::svc {
 
 class PostgresMetadataStore final : public MetadataStore {
  public:
-  explicit PostgresMetadataStore(pg::Pool& pool) : pool_(pool) {}
+  // Two batches of token lookups on their way keep the database busy while
+  // the next one gathers; more only split the same lookups into more
+  // statements.
+  explicit PostgresMetadataStore(pg::Pool& pool, std::size_t token_batches_in_flight = 2)
+      : pool_(pool), tokens_(pool, token_batches_in_flight, kTokenBatch) {}
 
   bool create_user(const UserRecord& user) override;
   std::optional<UserRecord> find_user_by_name(const std::string& username) override;
@@ -82,7 +87,9 @@ class PostgresMetadataStore final : public MetadataStore {
                                                const std::string& attachment_id) override;
 
  private:
+  static constexpr std::size_t kTokenBatch = 64;
   pg::Pool& pool_;
+  pg::TokenLookups tokens_;
 };
 
 }  // namespace cbn::svc

@@ -4,7 +4,8 @@
 
 namespace cbn::svc {
 
-PostgresStores::PostgresStores(const std::string& url, std::size_t connections) : pool(url, connections) {
+PostgresStores::PostgresStores(const std::string& url, std::size_t connections, std::size_t token_batches_in_flight)
+    : pool(url, connections), meta(pool, token_batches_in_flight) {
   auto conn = pool.acquire();
   pg::migrate(*conn);
 }

@@ -16,12 +16,12 @@ namespace cbn::svc {
 
 struct PostgresStores {
   // Connects, and brings the schema up to date first.
-  PostgresStores(const std::string& url, std::size_t connections);
+  PostgresStores(const std::string& url, std::size_t connections, std::size_t token_batches_in_flight = 2);
   PostgresStores(const PostgresStores&) = delete;
   PostgresStores& operator=(const PostgresStores&) = delete;
 
   pg::Pool pool;
-  PostgresMetadataStore meta{pool};
+  PostgresMetadataStore meta;
   PostgresPublishingStore publishing{pool};
   PostgresSharingStore sharing{pool};
   PostgresFeedbackStore feedback{pool};

@@ -1,7 +1,7 @@
 #pragma once
-// How every call of the PostgreSQL store runs: writes serializable, retried
-// from the start when the database reports a conflict; reads of several
-// statements in one read-only snapshot.
+// How every call of the PostgreSQL store runs: writes serializable (a save
+// excepted, add_version), retried from the start when the database reports a
+// conflict; reads of several statements in one read-only snapshot.
 #include <algorithm>
 #include <chrono>
 #include <random>
@@ -49,6 +49,21 @@ auto write(Pool& pool, Fn&& fn) {
         throw;
       }
       return result;
+    } catch (const Error& e) {
+      c->rollback_quietly();
+      if (!e.retryable() || attempt >= detail::kMaxAttempts) throw;
+    }
+    detail::back_off(attempt);
+  }
+}
+
+// Statements as a transaction of their own, begun with begin_sql, in one
+// round trip to the database; retried like write().
+inline Result write_pipelined(Pool& pool, const char* begin_sql, const std::vector<Connection::Statement>& statements) {
+  for (int attempt = 1;; ++attempt) {
+    auto c = pool.acquire();
+    try {
+      return c->transaction(begin_sql, statements);
     } catch (const Error& e) {
       c->rollback_quietly();
       if (!e.retryable() || attempt >= detail::kMaxAttempts) throw;

@@ -1,0 +1,122 @@
+#include "store/postgres/token_lookups.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "store/store_unavailable.h"
+
+namespace cbn::svc::pg {
+
+namespace {
+
+const char* kind_text(TokenKind kind) { return kind == TokenKind::access ? "access" : "refresh"; }
+
+// A text[] literal of the hashes, each once.
+std::string array_literal(const std::vector<const std::string*>& hashes) {
+  std::string out = "{";
+  for (const std::string* h : hashes) {
+    if (out.size() > 1) out += ',';
+    out += '"';
+    for (const char ch : *h) {
+      if (ch == '"' || ch == '\\') out += '\\';
+      out += ch;
+    }
+    out += '"';
+  }
+  out += '}';
+  return out;
+}
+
+// The failure of a batch, once per lookup: each thread rethrows its own copy.
+std::exception_ptr copy_of_current() {
+  try {
+    throw;
+  } catch (const StoreUnavailable& e) {
+    return std::make_exception_ptr(StoreUnavailable(e.what()));
+  } catch (const Error& e) {
+    return std::make_exception_ptr(Error(e.what(), e.sqlstate()));
+  } catch (const std::exception& e) {
+    return std::make_exception_ptr(std::runtime_error(e.what()));
+  } catch (...) {
+    return std::make_exception_ptr(std::runtime_error("token lookup failed"));
+  }
+}
+
+}  // namespace
+
+TokenLookups::TokenLookups(Pool& pool, std::size_t in_flight, std::size_t max_batch)
+    : pool_(pool),
+      in_flight_limit_(std::max<std::size_t>(1, in_flight)),
+      max_batch_(std::max<std::size_t>(1, max_batch)) {}
+
+std::uint64_t TokenLookups::statements() const {
+  std::lock_guard lock(mutex_);
+  return statements_;
+}
+
+std::size_t TokenLookups::waiting() const {
+  std::lock_guard lock(mutex_);
+  return waiting_.size();
+}
+
+std::optional<Principal> TokenLookups::find(const std::string& token_hash, TokenKind kind, std::int64_t now_us) {
+  Lookup me;
+  me.token_hash = &token_hash;
+  me.kind = kind;
+  me.now_us = now_us;
+  std::unique_lock lock(mutex_);
+  waiting_.push_back(&me);
+  while (!me.done) {
+    if (me.sent || in_flight_ >= in_flight_limit_) {
+      changed_.wait(lock);
+      continue;
+    }
+    // This lookup waits unsent, so it sends the oldest waiting ones (those
+    // beyond a full batch go in the next).
+    const auto take = std::min(waiting_.size(), max_batch_);
+    std::vector<Lookup*> batch(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(take));
+    waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(take));
+    for (Lookup* l : batch) l->sent = true;
+    ++in_flight_;
+    ++statements_;
+    lock.unlock();
+    run(batch);
+    lock.lock();
+    --in_flight_;
+    for (Lookup* l : batch) l->done = true;
+    changed_.notify_all();
+  }
+  if (me.error) std::rethrow_exception(me.error);
+  return std::move(me.principal);
+}
+
+void TokenLookups::run(const std::vector<Lookup*>& batch) noexcept {
+  try {
+    std::vector<const std::string*> hashes;
+    hashes.reserve(batch.size());
+    for (const Lookup* l : batch) {
+      const bool seen =
+          std::any_of(hashes.begin(), hashes.end(), [&](const std::string* h) { return *h == *l->token_hash; });
+      if (!seen) hashes.push_back(l->token_hash);
+    }
+    auto c = pool_.acquire();
+    // Kind and expiry are checked per lookup below, each against its own time.
+    const Result r = c->query(
+        "SELECT t.token_hash, t.kind, t.expires_at, u.id, u.username, u.vaults_revision "
+        "FROM tokens t JOIN users u ON u.id = t.user_id WHERE t.token_hash = ANY($1::text[])",
+        {array_literal(hashes)});
+    std::unordered_map<std::string, int> rows;
+    for (int i = 0; i < r.rows(); ++i) rows.emplace(r.text(i, 0), i);
+    for (Lookup* l : batch) {
+      const auto it = rows.find(*l->token_hash);
+      if (it == rows.end()) continue;
+      const int i = it->second;
+      if (r.text(i, 1) != kind_text(l->kind) || r.integer(i, 2) <= l->now_us) continue;
+      l->principal = Principal{r.text(i, 3), r.text(i, 4), r.integer(i, 5)};
+    }
+  } catch (...) {
+    for (Lookup* l : batch) l->error = copy_of_current();
+  }
+}
+
+}  // namespace cbn::svc::pg
