@@ -39,23 +39,37 @@ trap cleanup EXIT
 b64() { head -c "$1" /dev/urandom | base64 -w0; }
 json_field() { sed -n "s/.*\"$1\":\"\([^\"]*\)\".*/\1/p"; }
 
-# Registers a user with 100 vaults at the origin; prints its access token.
-prepare() {
-  local api="$1/api" auth_token token body id
+# Registers NAME at the origin and signs it in; prints its access token.
+# Further arguments go to the registration's curl (a source address).
+sign_up() { # origin, name, curl arguments...
+  local api="$1/api" name="$2" auth_token
+  shift 2
   auth_token="$(head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n')"
-  curl -sf -o /dev/null -H 'Content-Type: application/json' "$api/auth/register" --data-binary @- <<JSON
-{"username":"bench","auth_token":"$auth_token","argon2_salt":"$(b64 16)",
+  curl -sf -o /dev/null "$@" -H 'Content-Type: application/json' "$api/auth/register" --data-binary @- <<JSON
+{"username":"$name","auth_token":"$auth_token","argon2_salt":"$(b64 16)",
  "argon2_params":{"m_cost":65536,"t_cost":3,"p_cost":4},
  "classical_public_key":"$(b64 32)","pq_public_key":"$(b64 1184)",
  "classical_priv_encrypted":"$(b64 60)","pq_priv_encrypted":"$(b64 2428)"}
 JSON
-  token="$(curl -sf -H 'Content-Type: application/json' "$api/auth/login" \
-    -d "{\"username\":\"bench\",\"auth_token\":\"$auth_token\"}" | json_field access_token)"
+  curl -sf -H 'Content-Type: application/json' "$api/auth/login" \
+    -d "{\"username\":\"$name\",\"auth_token\":\"$auth_token\"}" | json_field access_token
+}
+
+# Makes a vault for the token at the origin; prints its id.
+new_vault() { # origin, token
+  curl -sf -H 'Content-Type: application/json' -H "Authorization: Bearer $2" "$1/api/mindmaps" \
+    -d "{\"title_encrypted\":\"$(b64 48)\",\"eph_classical_public\":\"$(b64 32)\",\"eph_pq_ciphertext\":\"$(b64 1088)\",\"wrapped_dek\":\"$(b64 60)\"}" |
+    json_field id
+}
+
+# Registers a user with 100 vaults at the origin; prints its access token.
+prepare() {
+  local token id
+  token="$(sign_up "$1" bench)"
   for _ in $(seq 100); do
-    body="{\"title_encrypted\":\"$(b64 48)\",\"eph_classical_public\":\"$(b64 32)\",\"eph_pq_ciphertext\":\"$(b64 1088)\",\"wrapped_dek\":\"$(b64 60)\"}"
-    id="$(curl -sf -H 'Content-Type: application/json' -H "Authorization: Bearer $token" "$api/mindmaps" -d "$body" | json_field id)"
+    id="$(new_vault "$1" "$token")"
     curl -sf -o /dev/null -X PUT -H 'Content-Type: application/json' -H "Authorization: Bearer $token" \
-      "$api/mindmaps/$id/meta" -d "{\"vault_color\":\"#7c3aed\",\"vault_labels\":[\"work\",\"ideas\"]}"
+      "$1/api/mindmaps/$id/meta" -d "{\"vault_color\":\"#7c3aed\",\"vault_labels\":[\"work\",\"ideas\"]}"
   done
   echo "$token"
 }
@@ -64,20 +78,9 @@ JSON
 # Each registers from an address of its own (the registration limit counts
 # per address).
 saver() { # origin, n
-  local api="$1/api" n="$2" auth_token token
-  auth_token="$(head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n')"
-  curl -sf -o /dev/null --interface "127.0.1.$n" -H 'Content-Type: application/json' "$api/auth/register" \
-    --data-binary @- <<JSON
-{"username":"saver$n","auth_token":"$auth_token","argon2_salt":"$(b64 16)",
- "argon2_params":{"m_cost":65536,"t_cost":3,"p_cost":4},
- "classical_public_key":"$(b64 32)","pq_public_key":"$(b64 1184)",
- "classical_priv_encrypted":"$(b64 60)","pq_priv_encrypted":"$(b64 2428)"}
-JSON
-  token="$(curl -sf -H 'Content-Type: application/json' "$api/auth/login" \
-    -d "{\"username\":\"saver$n\",\"auth_token\":\"$auth_token\"}" | json_field access_token)"
-  echo "$token $(curl -sf -H 'Content-Type: application/json' -H "Authorization: Bearer $token" "$api/mindmaps" \
-    -d "{\"title_encrypted\":\"$(b64 48)\",\"eph_classical_public\":\"$(b64 32)\",\"eph_pq_ciphertext\":\"$(b64 1088)\",\"wrapped_dek\":\"$(b64 60)\"}" |
-    json_field id)"
+  local token
+  token="$(sign_up "$1" "saver$2" --interface "127.0.1.$2")"
+  echo "$token $(new_vault "$1" "$token")"
 }
 
 # The 32 savers of an origin, registered side by side (each sign-in hashes);

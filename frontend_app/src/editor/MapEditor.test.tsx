@@ -2,6 +2,7 @@ import { act, fireEvent, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { forceTextWidthFallback, type MapDocument, type MapEditorSession } from '../map';
 import { useInterfaceStore, useThemeStore } from '../shell';
+import { mockStageRect } from './canvas/test/fixtures';
 import { MapEditor, type EditorSave, type EditorVersion, type MapEditorProps } from './MapEditor';
 
 const doc: MapDocument = {
@@ -318,17 +319,7 @@ describe('MapEditor status bar', () => {
 
 describe('MapEditor opening', () => {
   it('fits the map into view when the stored view shows no node', () => {
-    vi.spyOn(Element.prototype, 'getBoundingClientRect').mockReturnValue({
-      x: 0,
-      y: 0,
-      left: 0,
-      top: 0,
-      width: 800,
-      height: 600,
-      right: 800,
-      bottom: 600,
-      toJSON: () => ({}),
-    } as DOMRect);
+    mockStageRect();
     try {
       const far = { ...doc, view_state: { ...doc.view_state, pan_x: -90_000, pan_y: 40_000 } };
       const { view } = mount(vi.fn(), { initialTree: far });

@@ -3,7 +3,7 @@ import { createRef } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { forceTextWidthFallback, layoutTree, Nodes, type LayoutBox, type MapNode } from '../../map';
 import { MapCanvas, type MapCanvasHandle, type MapCanvasProps } from './MapCanvas';
-import { node } from './test/fixtures';
+import { mockStageRect, node } from './test/fixtures';
 import type { View } from './viewTransform';
 
 // Counts the node layer's renders; it draws as it does in the app.
@@ -39,17 +39,7 @@ function setup(overrides: Partial<MapCanvasProps> = {}) {
 describe('the canvas component', () => {
   beforeEach(() => {
     forceTextWidthFallback();
-    vi.spyOn(Element.prototype, 'getBoundingClientRect').mockReturnValue({
-      x: 0,
-      y: 0,
-      left: 0,
-      top: 0,
-      width: 800,
-      height: 600,
-      right: 800,
-      bottom: 600,
-      toJSON: () => ({}),
-    } as DOMRect);
+    mockStageRect();
   });
   afterEach(() => vi.restoreAllMocks());
 
@@ -108,17 +98,7 @@ describe('the drawn area of a large map', () => {
   beforeEach(() => {
     vi.useFakeTimers();
     forceTextWidthFallback();
-    vi.spyOn(Element.prototype, 'getBoundingClientRect').mockReturnValue({
-      x: 0,
-      y: 0,
-      left: 0,
-      top: 0,
-      width: 800,
-      height: 600,
-      right: 800,
-      bottom: 600,
-      toJSON: () => ({}),
-    } as DOMRect);
+    mockStageRect();
   });
   afterEach(() => {
     vi.useRealTimers();

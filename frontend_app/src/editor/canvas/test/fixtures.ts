@@ -1,3 +1,4 @@
+import { vi } from 'vitest';
 import { normalizeNode, type MapNode } from '../../../map';
 import type { Box } from '../boxes';
 
@@ -22,4 +23,19 @@ export function smallTree(): MapNode {
 /** Boxes in the order given (callers list them in layout order). */
 export function boxes(entries: Record<string, [number, number, number, number]>): Map<string, Box> {
   return new Map(Object.entries(entries).map(([id, [x, y, w, h]]) => [id, { x, y, w, h }]));
+}
+
+/** Every element measures as an 800 by 600 stage at the page's corner (jsdom lays nothing out). */
+export function mockStageRect(): void {
+  vi.spyOn(Element.prototype, 'getBoundingClientRect').mockReturnValue({
+    x: 0,
+    y: 0,
+    left: 0,
+    top: 0,
+    width: 800,
+    height: 600,
+    right: 800,
+    bottom: 600,
+    toJSON: () => ({}),
+  } as DOMRect);
 }
