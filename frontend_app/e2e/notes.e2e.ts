@@ -97,9 +97,10 @@ describe('notes against the service', () => {
     const { context, page } = await openVault(id);
     try {
       await openNotesOf(page, 'n1');
+      // Closed right after typing, as a user might: whether or not the 600 ms
+      // pause has run out on a busy machine, the text is kept (the panel's own
+      // test holds the pause itself with fake timers).
       await page.keyboard.type(' the tent');
-      await expect.poll(() => page.getByTestId('notes-savestate').textContent()).toBe('Saving…');
-      // Closed well inside the 600 ms pause: the close itself writes the text.
       await page.keyboard.press('Escape');
       await page.locator('.mm-notes-modal').waitFor({ state: 'detached' });
       await mapSaved(page);
