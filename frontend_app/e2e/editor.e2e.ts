@@ -7,6 +7,7 @@ import {
   builtApp,
   createVault,
   mapDocument,
+  mapSaved,
   registerEditorAccount,
   storedDocument,
   type EditorAccount,
@@ -69,10 +70,6 @@ async function editNode(page: Page, nodeId: string, text: string): Promise<void>
 
 const nodeText = (page: Page, nodeId: string) => page.locator(`g[data-node="${nodeId}"]`).first().textContent();
 
-async function waitSaved(page: Page): Promise<void> {
-  await page.locator('.mm-save-status__ok', { hasText: 'Saved' }).waitFor();
-}
-
 const tree = () =>
   mapDocument({
     id: 'root',
@@ -94,7 +91,7 @@ describe('editor page in the browser', () => {
       expect(await nodeText(page, 'n1')).toContain('Route');
 
       await editNode(page, 'n1', 'Coastal route');
-      await waitSaved(page);
+      await mapSaved(page);
       expect(await page.locator('.mm-version-label').textContent()).toBe('v2');
       await shot(page, 'editor-page');
 
@@ -117,7 +114,7 @@ describe('editor page in the browser', () => {
       await openVault(page, id);
       for (const text of ['Second', 'Third', 'Fourth']) {
         await editNode(page, 'n1', text);
-        await waitSaved(page);
+        await mapSaved(page);
         await page.locator('.mm-save-status__ok').waitFor({ state: 'detached' });
       }
       await page.getByTitle('Version history').click();
@@ -207,7 +204,7 @@ describe('editor page in the browser', () => {
       await afterPageTimer(page, 2000);
       expect((await mindmapsApi.listVersions(id)).length).toBe(1);
       await page.locator('.mm-save-btn').click();
-      await waitSaved(page);
+      await mapSaved(page);
       expect((await mindmapsApi.listVersions(id)).length).toBe(2);
 
       await editNode(page, 'n1', 'Not saved yet');

@@ -7,6 +7,7 @@ import {
   builtApp,
   createVault,
   mapDocument,
+  mapSaved,
   registerEditorAccount,
   storedDocument,
   type EditorAccount,
@@ -79,11 +80,6 @@ async function openNotesOf(page: Page, nodeId: string): Promise<void> {
   await page.locator(`g[data-node="${nodeId}"]`).first().click();
   await page.click('button[data-label="Notes"]');
   await page.locator('.mm-notes-modal .cm-content').waitFor();
-}
-
-/** The map's autosave has stored the latest change. */
-async function mapSaved(page: Page): Promise<void> {
-  await page.locator('.mm-save-status__ok', { hasText: 'Saved' }).waitFor();
 }
 
 async function storedNote(id: string): Promise<string | undefined> {

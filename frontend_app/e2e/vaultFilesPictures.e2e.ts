@@ -9,6 +9,7 @@ import {
   builtApp,
   createVault,
   mapDocument,
+  mapSaved,
   registerEditorAccount,
   storedDocument,
   type EditorAccount,
@@ -251,7 +252,7 @@ describe('node pictures', () => {
         { name: 'two.png', bytes: b },
       ]);
       await toastShown(page, '2 encrypted files attached');
-      await page.locator('.mm-save-status__ok', { hasText: 'Saved' }).waitFor();
+      await mapSaved(page);
 
       const stored = (await storedDocument(account.keys, id)).document.root;
       const [n1, n2] = stored.children as MapNode[];
