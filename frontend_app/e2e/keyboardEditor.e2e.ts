@@ -8,6 +8,7 @@ import {
   builtApp,
   createVault,
   mapDocument,
+  mapSaved,
   registerEditorAccount,
   storedDocument,
   type EditorAccount,
@@ -84,7 +85,7 @@ describe('editor keys on the editor page', () => {
       await page.keyboard.press('F1');
       await page.locator('.mm-shortcuts-panel').waitFor();
       await shot(page, 'editor-keys-saved');
-      await page.locator('.mm-save-status__ok', { hasText: 'Saved' }).waitFor();
+      await mapSaved(page);
       const saved = await storedDocument(account.keys, id);
       const route = saved.document.root.children.find((c: { id: string }) => c.id === 'n1');
       expect(route?.children.map((c: { text: string }) => c.text)).toEqual(['Fuel', 'Snacks']);
@@ -122,7 +123,7 @@ describe('editor keys on the editor page', () => {
       const before = await versions(id);
       await page.locator('.mm-title-input').click();
       await page.keyboard.press('Control+s');
-      await page.locator('.mm-save-status__ok', { hasText: 'Saved' }).waitFor();
+      await mapSaved(page);
       expect(await versions(id)).toBe(before + 1);
       // The Delete toast may still be up; no save toast joined it.
       expect(await page.locator('.mm-shortcut-toast', { hasText: 'Save' }).count()).toBe(0);

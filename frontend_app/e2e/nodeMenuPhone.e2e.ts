@@ -13,6 +13,7 @@ import {
   builtApp,
   createVault,
   mapDocument,
+  mapSaved,
   registerEditorAccount,
   storedDocument,
   type EditorAccount,
@@ -128,7 +129,7 @@ const inPlaceField = (page: Page) => page.locator('textarea.mm-edit-textarea');
 
 async function saveAndWait(page: Page, saveButton: Locator): Promise<void> {
   await saveButton.click();
-  await page.locator('.mm-save-status__ok', { hasText: 'Saved' }).waitFor();
+  await mapSaved(page);
 }
 
 function walk(node: MapNode, visit: (node: MapNode, parent: MapNode | null) => void, parent: MapNode | null = null) {
