@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
-import { launchBrowser } from './harness/browser';
+import { launchBrowser, toastShown } from './harness/browser';
 import { startFixtureServer } from './harness/fixtureServer';
 import type { RunningServer } from './harness/staticServer';
 
@@ -96,8 +96,9 @@ describe('editor keys on the canvas', () => {
     await page.keyboard.press('Control+s');
     let s = await state(page);
     expect(s.saves).toHaveLength(1);
-    expect(await page.textContent('.mm-shortcut-toast')).toContain('Ctrl+S');
-    expect(await page.textContent('.mm-shortcut-toast-desc')).toBe('Save');
+    // The toast is up for 1.6 s, which a busy machine can outlast before the next look: its record is checked.
+    await toastShown(page, 'Ctrl+S');
+    expect(s.toasts).toContain('Ctrl+S — Save');
 
     await page.click('.mm-title-input');
     await page.keyboard.press('End');

@@ -10,6 +10,7 @@ import {
   builtApp,
   createVault,
   mapDocument,
+  mapSaved,
   registerEditorAccount,
   type EditorAccount,
 } from './fixtures/editorAccount';
@@ -38,6 +39,7 @@ interface PageOptions {
   width?: number;
   height?: number;
   theme?: 'dark' | 'light';
+  autosaveMode?: 'never';
 }
 
 /** A tab signed in as the account, without keys: the lobby asks for the passphrase. */
@@ -50,7 +52,8 @@ async function signedInPage(
     viewport: { width: options.width ?? 1280, height: options.height ?? 860 },
   });
   const stored: StoredItem[] = [signedInState(account)];
-  if (options.theme) stored.push(storedState(THEME_STORE_KEY, { mode: options.theme }));
+  if (options.theme || options.autosaveMode)
+    stored.push(storedState(THEME_STORE_KEY, { mode: options.theme, autosaveMode: options.autosaveMode }));
   await seedStorage(context, stored);
   const page = await context.newPage();
   page.on('pageerror', (error) => console.error('page error:', error.message));
@@ -122,7 +125,8 @@ async function storePreviews(account: EditorAccount, id: string, root: MapNode):
 describe('the vault lobby against the service', () => {
   it('creates a map, shows its saved picture, renames it, keeps the view over a reload and deletes it', async () => {
     const account = await registerEditorAccount(service.origin);
-    const { context, page } = await signedInPage(account);
+    // Saved on request only: an autosave between the keys on a slow machine would store pictures of its own.
+    const { context, page } = await signedInPage(account, { autosaveMode: 'never' });
     try {
       await openLobby(page, account);
       await page.getByText('No vaults yet.').waitFor();
@@ -154,7 +158,7 @@ describe('the vault lobby against the service', () => {
         });
       });
       await page.keyboard.press('Control+s');
-      await page.locator('.mm-save-status__ok', { hasText: 'Saved' }).waitFor();
+      await mapSaved(page);
       await bothPictures;
 
       await page.getByTitle('Back to vaults').click();
