@@ -10,6 +10,7 @@ import {
   builtApp,
   createVault,
   mapDocument,
+  mapSaved,
   registerEditorAccount,
   storedDocument,
   type EditorAccount,
@@ -131,8 +132,8 @@ describe('node files and exports in the browser', () => {
     const { context, page } = await openVault(id);
     try {
       await dropFile(page, 'n1', 'report.pdf', 'application/pdf', reportBytes());
-      await page.getByText('1 encrypted file attached').waitFor();
-      await page.locator('.mm-save-status__ok', { hasText: 'Saved' }).waitFor();
+      await toastShown(page, '1 encrypted file attached');
+      await mapSaved(page);
       // The reference line is kept in the text but not drawn; the node shows its file.
       expect(await page.locator('g[data-node="n1"]').first().textContent()).not.toContain('Attachment:');
       await page.locator('g[data-node="n1"] .mm-node-attachments').waitFor();
