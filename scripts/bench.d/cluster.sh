@@ -2,19 +2,31 @@
 # Cluster benchmark: the authenticated vault list (100 vaults), and saves
 # (a new version of a map, by 32 users at once), through nginx in front of
 # one and of two service instances on PostgreSQL (deploy/cluster), beside the
-# single process on SQLite. Every part has CPUs of its own: the
-# instances 0-1 and 2-3 (as on machines of their own), wrk 4-5, and nginx
-# with PostgreSQL on 6-7 (one CPU each would cap two instances). All three set-ups stay up, and several rounds take turns
-# (SQLite, one, two) so that a busy moment on a shared machine falls on all
-# of them; the median of the rounds is the figure. Goals: two instances give
-# at least 1.6 times the requests per second of one, on the list and on
-# saves; one instance serves the list at least half as fast as SQLite.
+# single process on SQLite. Every part has CPUs of its own, sized as separate
+# machines would be so that the shared parts are not what runs out: each
+# instance one CPU (0, and 1 for the second; the SQLite process 0 too),
+# nginx 2-3, PostgreSQL 4-5, wrk 6-7. PostgreSQL does not sync its commits
+# (CBN_PG_FAST): on a machine of its own they would not queue on the disk the
+# instances' files go to. Each run prints how many CPUs each part kept busy,
+# which shows the part that was the limit (on a busy machine: whether a part
+# got its CPUs at all). All three set-ups
+# stay up, and several rounds take turns (SQLite, one, two) so that a busy
+# moment on a shared machine falls on all of them; the median of the rounds
+# is the figure. Goals: two instances give at least 1.6 times the requests
+# per second of one, on the list and on saves; one instance serves the list
+# at least half as fast as SQLite.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 bin="${CBN_SERVICE_BIN:-$root/build/service/cobaltnest-service}"
 duration="${CBN_BENCH_SECONDS:-5}"
 connections=32
 rounds="${CBN_BENCH_ROUNDS:-3}"
+# The layout (see the top): the first instance's CPUs serve the SQLite
+# process and the one-instance set-up, so each instance gets the same.
+instance_cpus=(0 1)
+proxy_cpus=2-3
+database_cpus=4-5
+load_cpus=6-7
 
 for tool in wrk curl taskset; do
   command -v "$tool" >/dev/null || { echo "cluster bench: $tool is not installed (make deps)"; exit 1; }
@@ -63,14 +75,22 @@ new_vault() { # origin, token
 }
 
 # Registers a user with 100 vaults at the origin; prints its access token.
+# The vaults are made ten at a time (on a busy machine one by one took
+# minutes).
 prepare() {
-  local token id
+  local token lane pids=()
   token="$(sign_up "$1" bench)"
-  for _ in $(seq 100); do
-    id="$(new_vault "$1" "$token")"
-    curl -sf -o /dev/null -X PUT -H 'Content-Type: application/json' -H "Authorization: Bearer $token" \
-      "$1/api/mindmaps/$id/meta" -d "{\"vault_color\":\"#7c3aed\",\"vault_labels\":[\"work\",\"ideas\"]}"
+  for lane in $(seq 10); do
+    (
+      for _ in $(seq 10); do
+        id="$(new_vault "$1" "$token")"
+        curl -sf -o /dev/null -X PUT -H 'Content-Type: application/json' -H "Authorization: Bearer $token" \
+          "$1/api/mindmaps/$id/meta" -d "{\"vault_color\":\"#7c3aed\",\"vault_labels\":[\"work\",\"ideas\"]}"
+      done
+    ) &
+    pids+=($!)
   done
+  for lane in "${pids[@]}"; do wait "$lane" || { echo "cluster bench: a vault was not made" >&2; exit 1; }; done
   echo "$token"
 }
 
@@ -118,24 +138,43 @@ function request()
 end
 LUA
 
-run_wrk() { # label, origin, token
-  taskset -c 4-5 wrk --latency -t2 -c"$connections" -d"${duration}s" -H "Authorization: Bearer $3" \
-    "$2/api/mindmaps" >"$work/$1.wrk" 2>&1 || true
+# The processes of a set-up by part, as cpu_use.py takes them.
+parts() { # set-up
+  if [ "$1" = sqlite ]; then
+    echo "instances=$sqlite_pid"
+    return
+  fi
+  local d="$work/$1"
+  echo "instances=$(cat "$d"/instance-*.pid | paste -sd,)" "nginx=$(cat "$d/nginx/nginx.pid")" \
+    "postgres=$(head -1 "$d/pg/data/postmaster.pid")"
 }
-run_saves() { # label, origin, savers file
-  CBN_BENCH_SAVERS="$3" taskset -c 4-5 wrk --latency -t2 -c"$connections" -d"${duration}s" -s "$work/save.lua" \
-    "$2" >"$work/$1.wrk" 2>&1 || true
+# wrk under cpu_use.py: LABEL.wrk gets wrk's report, LABEL.cpu the CPUs
+# each part used.
+load() { # label, set-up, wrk arguments...
+  local label="$1" setup="$2"
+  shift 2
+  # shellcheck disable=SC2046 # one word per part
+  python3 "$root/scripts/bench.d/cpu_use.py" "$work/$label.cpu" $(parts "$setup") -- \
+    taskset -c "$load_cpus" wrk --latency -t2 -c"$connections" -d"${duration}s" "$@" >"$work/$label.wrk" 2>&1 || true
+}
+run_wrk() { # label, set-up, origin, token
+  load "$1" "$2" -H "Authorization: Bearer $4" "$3/api/mindmaps"
+}
+run_saves() { # label, set-up, origin, savers file
+  CBN_BENCH_SAVERS="$4" load "$1" "$2" -s "$work/save.lua" "$3"
 }
 rps() { awk '/Requests\/sec/ {print $2}' "$work/$1.wrk"; }
 pct() { awk -v p="$2%" '$1 == p {print $2}' "$work/$1.wrk"; }
 errors() { awk '/Non-2xx|Socket errors/ {print}' "$work/$1.wrk" | tr '\n' ' '; }
+# "instances 0.98 nginx 1.10 ...": CPUs kept busy, per part.
+cpus() { awk '{ printf "%s %s  ", $1, $2 }' "$work/$1.cpu" 2>/dev/null; }
 row() {
-  printf '  %-50s %10s req/s   p50 %-9s p99 %-9s %s\n' "$2" "$(rps "$1")" "$(pct "$1" 50)" "$(pct "$1" 99)" \
-    "$(errors "$1")"
+  printf '  %-50s %10s req/s   p50 %-9s p99 %-9s CPUs: %s%s\n' "$2" "$(rps "$1")" "$(pct "$1" 50)" "$(pct "$1" 99)" \
+    "$(cpus "$1")" "$(errors "$1")"
 }
 
-# ---- SQLite, one process on CPUs 0-1 ----
-taskset -c 0-1 "$bin" --listen 127.0.0.1:0 --data "$work/sqlite" 2>"$work/sqlite.log" &
+# ---- SQLite, one process on the first instance's CPUs ----
+taskset -c "${instance_cpus[0]}" "$bin" --listen 127.0.0.1:0 --data "$work/sqlite" 2>"$work/sqlite.log" &
 sqlite_pid=$!
 for _ in $(seq 200); do
   grep -q "listening on" "$work/sqlite.log" 2>/dev/null && break
@@ -148,25 +187,26 @@ prepare_savers "$sqlite_origin" "$work/sqlite.savers"
 
 # ---- PostgreSQL behind nginx: one instance and two ----
 cluster() { # name, instances, cpus
-  CBN_CLUSTER_SKIP_DEPS=1 CBN_CLUSTER_INSTANCES="$2" CBN_CLUSTER_CPUS="$3" \
-    CBN_CLUSTER_DATABASE_CPUS=6-7 CBN_CLUSTER_PROXY_CPUS=6-7 \
+  CBN_CLUSTER_SKIP_DEPS=1 CBN_PG_FAST=1 CBN_CLUSTER_INSTANCES="$2" CBN_CLUSTER_CPUS="$3" \
+    CBN_CLUSTER_DATABASE_CPUS="$database_cpus" CBN_CLUSTER_PROXY_CPUS="$proxy_cpus" \
     "$root/deploy/cluster" up "$work/$1" >"$work/$1.up" 2>&1 || { cat "$work/$1.up"; exit 1; }
   cat "$work/$1/url"
 }
-one_origin="$(cluster one 1 "0-1")"
+one_origin="$(cluster one 1 "${instance_cpus[0]}")"
 one_token="$(prepare "$one_origin")"
 prepare_savers "$one_origin" "$work/one.savers"
-two_origin="$(cluster two 2 "0-1 2-3")"
+two_origin="$(cluster two 2 "${instance_cpus[*]}")"
 two_token="$(prepare "$two_origin")"
 prepare_savers "$two_origin" "$work/two.savers"
 
+load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
 for r in $(seq "$rounds"); do
-  run_wrk "sqlite$r" "$sqlite_origin" "$sqlite_token"
-  run_wrk "one$r" "$one_origin" "$one_token"
-  run_wrk "two$r" "$two_origin" "$two_token"
+  run_wrk "sqlite$r" sqlite "$sqlite_origin" "$sqlite_token"
+  run_wrk "one$r" one "$one_origin" "$one_token"
+  run_wrk "two$r" two "$two_origin" "$two_token"
   for c in sqlite one two; do
     origin_var="${c}_origin"
-    run_saves "${c}_save$r" "${!origin_var}" "$work/$c.savers"
+    run_saves "${c}_save$r" "$c" "${!origin_var}" "$work/$c.savers"
   done
 done
 
@@ -190,7 +230,9 @@ report() { # suffix, title, whether the PostgreSQL / SQLite goal applies
     if (goal) printf "  one PostgreSQL instance / SQLite, median of rounds: %.2f (goal: at least 0.50) %s\n", r, (r >= 0.5 ? "met" : "NOT MET")
     else printf "  one PostgreSQL instance / SQLite, median of rounds: %.2f\n", r }'
 }
-echo "wrk -t2 -c$connections on CPUs 4-5, ${duration}s per run, $rounds interleaved rounds"
-echo "CPUs: instances 0-1 and 2-3, nginx (two workers) and PostgreSQL 6-7"
+echo "wrk -t2 -c$connections, ${duration}s per run, $rounds interleaved rounds;" \
+  "load average $load_before before, $(cut -d' ' -f1-3 /proc/loadavg) after"
+echo "CPUs: instances ${instance_cpus[*]} (one each; SQLite ${instance_cpus[0]}), nginx $proxy_cpus (a worker each)," \
+  "PostgreSQL $database_cpus (commits not synced), wrk $load_cpus"
 report "" "vault list: 100 vaults" 1
 report "_save" "saves: 16 KiB versions, 32 users with a vault each" 0

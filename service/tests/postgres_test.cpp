@@ -262,6 +262,29 @@ TEST_F(TokenLookupsTest, LookupsSentTogetherAnswerEachItsOwnPrincipal) {
   }
 }
 
+// More lookups wait than one statement takes: each later batch is sent as
+// the one before is answered, and every lookup gets its own answer.
+TEST_F(TokenLookupsTest, LookupsBeyondABatchGoInTheNextOnes) {
+  lookups = std::make_unique<pg::TokenLookups>(stores->pool, 1, 4);
+  std::vector<std::string> users;
+  for (int i = 0; i < 10; ++i) {
+    users.push_back(add_user("user" + std::to_string(i)));
+    stores->meta.insert_tokens({{"t" + std::to_string(i), users.back(), TokenKind::access, kNow + 1}});
+  }
+  hold_first_batch("t0");
+  std::vector<std::optional<Principal>> got(users.size());
+  for (std::size_t i = 0; i < users.size(); ++i) {
+    threads.emplace_back([&, i] { got[i] = find("t" + std::to_string(i), TokenKind::access); });
+  }
+  ASSERT_TRUE(eventually([&] { return lookups->waiting() == users.size(); }));
+  release_and_join();
+  EXPECT_EQ(lookups->statements(), 4u) << "the first, then batches of 4, 4 and 2";
+  for (std::size_t i = 0; i < users.size(); ++i) {
+    ASSERT_TRUE(got[i]) << i;
+    EXPECT_EQ(got[i]->user_id, users[i]);
+  }
+}
+
 // The batch on its way was sent before the token was revoked; a lookup made
 // after the revocation answered must not take its answer.
 TEST_F(TokenLookupsTest, ALookupAfterARevocationIsRefusedWhileAnEarlierBatchIsOnItsWay) {

@@ -68,7 +68,7 @@ std::optional<Principal> TokenLookups::find(const std::string& token_hash, Token
   waiting_.push_back(&me);
   while (!me.done) {
     if (me.sent || in_flight_ >= in_flight_limit_) {
-      changed_.wait(lock);
+      me.wake.wait(lock);
       continue;
     }
     // This lookup waits unsent, so it sends the oldest waiting ones (those
@@ -79,12 +79,19 @@ std::optional<Principal> TokenLookups::find(const std::string& token_hash, Token
     for (Lookup* l : batch) l->sent = true;
     ++in_flight_;
     ++statements_;
+    // Those left over go in the next batch if one may go too.
+    if (!waiting_.empty() && in_flight_ < in_flight_limit_) waiting_.front()->wake.notify_one();
     lock.unlock();
     run(batch);
     lock.lock();
     --in_flight_;
-    for (Lookup* l : batch) l->done = true;
-    changed_.notify_all();
+    // Under the lock: a woken lookup returns and its Lookup goes at once.
+    for (Lookup* l : batch) {
+      l->done = true;
+      if (l != &me) l->wake.notify_one();
+    }
+    // A batch may go now: the oldest unsent lookup sends it.
+    if (!waiting_.empty()) waiting_.front()->wake.notify_one();
   }
   if (me.error) std::rethrow_exception(me.error);
   return std::move(me.principal);

@@ -41,6 +41,10 @@ class TokenLookups {
     bool done = false;
     std::optional<Principal> principal;
     std::exception_ptr error;
+    // Each lookup sleeps on its own: a batch's answer wakes only its lookups
+    // (and the next to send), not every waiting thread, each of which would
+    // take the lock only to sleep again.
+    std::condition_variable wake;
   };
   // Runs one batch's statement and answers each lookup of it (a failure goes
   // to each as its error); without the lock.
@@ -50,8 +54,7 @@ class TokenLookups {
   const std::size_t in_flight_limit_;
   const std::size_t max_batch_;
   mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Lookup*> waiting_;
+  std::vector<Lookup*> waiting_;  // unsent, oldest first
   std::size_t in_flight_ = 0;
   std::uint64_t statements_ = 0;
 };
