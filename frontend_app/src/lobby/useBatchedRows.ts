@@ -12,8 +12,10 @@ export const TABLE_BATCH = 40;
  * page with a few dozen cards would cost a long task: Chrome's autofill reads
  * the box of every field of a page with at most 200 of them (a card has three),
  * and that lays out each of those cards off the screen, one at a time.
+ * A browser without content-visibility keeps the table's batches.
  */
-export const GRID_BATCH = Number.POSITIVE_INFINITY;
+export const GRID_BATCH =
+  typeof CSS !== 'undefined' && CSS.supports?.('content-visibility', 'auto') ? Number.POSITIVE_INFINITY : TABLE_BATCH;
 
 /** The first rows to draw now; `drawKey` names the list, and another list starts again from the first batch. */
 export function useBatchedRows<T>(rows: readonly T[], drawKey: string, nextBatch: number): readonly T[] {
