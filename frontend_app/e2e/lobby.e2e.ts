@@ -20,11 +20,28 @@ import { seedStorage, signedInState, storedState, type StoredItem } from './fixt
 
 let service: RunningService;
 let browser: Browser;
-/** Set CBN_E2E_SHOTS to a folder to keep pictures of the page for a look. */
-const shot = (page: Page, name: string) =>
-  process.env.CBN_E2E_SHOTS
-    ? page.screenshot({ path: `${process.env.CBN_E2E_SHOTS}/${name}.png`, fullPage: true })
-    : Promise.resolve();
+/**
+ * Set CBN_E2E_SHOTS to a folder to keep pictures of the page for a look. The
+ * browser draws no card off the screen (content-visibility), so the picture is
+ * taken in a window as tall as the page. A card not drawn at this width yet
+ * holds the height it had at another: the first tall window draws them all,
+ * and the second is as tall as they are.
+ */
+async function shot(page: Page, name: string): Promise<void> {
+  const dir = process.env.CBN_E2E_SHOTS;
+  const viewport = page.viewportSize();
+  if (!dir || !viewport) return;
+  const tallWindow = async () => {
+    const height = await page.evaluate(() => document.documentElement.scrollHeight);
+    await page.setViewportSize({ width: viewport.width, height: Math.max(height, viewport.height) });
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  };
+  await tallWindow();
+  await page.setViewportSize(viewport);
+  await tallWindow();
+  await page.screenshot({ path: `${dir}/${name}.png`, fullPage: true });
+  await page.setViewportSize(viewport);
+}
 
 beforeAll(async () => {
   [service, browser] = await Promise.all([startService({ web: builtApp() }), launchBrowser()]);
@@ -324,6 +341,10 @@ describe('the vault lobby against the service', () => {
       await light.page.locator('.cbn-preview__img').nth(6).waitFor();
       await picturesLoaded(light.page);
       await shot(light.page, 'lobby-ten-light');
+      await light.page.setViewportSize({ width: 390, height: 844 });
+      await light.page.waitForFunction(() => document.querySelectorAll('.cbn-vault-card--compact').length === 10);
+      await picturesLoaded(light.page);
+      await shot(light.page, 'lobby-phone-light');
     } finally {
       await light.context.close();
     }

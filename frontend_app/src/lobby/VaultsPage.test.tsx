@@ -268,7 +268,7 @@ describe('VaultsPage with a fake backend', () => {
     vi.unstubAllGlobals();
   });
 
-  it('brings the cards of a cleared search back a batch per frame, not all in one', async () => {
+  it('brings the cards of a cleared search back the first screen first, the rest after it', async () => {
     for (let i = 1; i <= 40; i += 1) await backend.add(`Vault ${String(i).padStart(2, '0')}`);
     const view = renderLobby();
     const cards = () => view.container.querySelectorAll('.cbn-vault-card').length;

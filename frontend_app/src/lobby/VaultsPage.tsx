@@ -22,7 +22,7 @@ import { deleteMessage, LOBBY_TEXTS, lowerLimitMessage } from './messages';
 import { PREVIEW_PANEL_STYLES } from './previewPanelStyles';
 import { ShareFilterCards } from './ShareFilterCards';
 import { StorageBox } from './StorageBox';
-import { useBatchedRows } from './useBatchedRows';
+import { GRID_BATCH, TABLE_BATCH, useBatchedRows } from './useBatchedRows';
 import { useIsPhone } from './useIsPhone';
 import { useLobbyView } from './useLobbyView';
 import { useRename } from './useRename';
@@ -81,8 +81,12 @@ function Lobby() {
   const previews = useVaultPreviews({ rows, keys, theme, localMode, services });
   const found = useVaultSearch(rows, shares.sharedIds);
   // Another reading, search or filter draws its list afresh, a batch per frame.
-  const drawnRows = useBatchedRows(found.visible, `${list.generation}\n${found.filter}\n${found.listedSearch}`);
   const { view, chooseView } = useLobbyView(isPhone);
+  const drawnRows = useBatchedRows(
+    found.visible,
+    `${list.generation}\n${found.filter}\n${found.listedSearch}`,
+    view === 'table' ? TABLE_BATCH : GRID_BATCH,
+  );
   const rename = useRename({ keys, backend, list });
   const settings = useVaultSettings({ keys, backend, localMode, services, list });
   const creation = useVaultCreation({ keys, backend, localMode, services });

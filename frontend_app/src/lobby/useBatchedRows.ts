@@ -3,10 +3,22 @@
 import { startTransition, useEffect, useState } from 'react';
 
 const FIRST_BATCH = 16;
-const NEXT_BATCH = 40;
+/** The table's rows are drawn whole, a batch of them a frame. */
+export const TABLE_BATCH = 40;
+/**
+ * Cards after the first screen come all in the next batch: the browser skips
+ * the style and layout of a card off the screen (content-visibility in
+ * lobby.css), so a batch costs little however long. A batch that left the
+ * page with a few dozen cards would cost a long task: Chrome's autofill reads
+ * the box of every field of a page with at most 200 of them (a card has three),
+ * and that lays out each of those cards off the screen, one at a time.
+ * A browser without content-visibility keeps the table's batches.
+ */
+export const GRID_BATCH =
+  typeof CSS !== 'undefined' && CSS.supports?.('content-visibility', 'auto') ? Number.POSITIVE_INFINITY : TABLE_BATCH;
 
 /** The first rows to draw now; `drawKey` names the list, and another list starts again from the first batch. */
-export function useBatchedRows<T>(rows: readonly T[], drawKey: string): readonly T[] {
+export function useBatchedRows<T>(rows: readonly T[], drawKey: string, nextBatch: number): readonly T[] {
   const [drawn, setDrawn] = useState(FIRST_BATCH);
   const [drawnFor, setDrawnFor] = useState(drawKey);
   if (drawnFor !== drawKey) {
@@ -16,8 +28,8 @@ export function useBatchedRows<T>(rows: readonly T[], drawKey: string): readonly
   useEffect(() => {
     if (drawn >= rows.length) return;
     // A batch gives way to every other update (the share badges, a key typed in the search).
-    const frame = requestAnimationFrame(() => startTransition(() => setDrawn((n) => n + NEXT_BATCH)));
+    const frame = requestAnimationFrame(() => startTransition(() => setDrawn((n) => n + nextBatch)));
     return () => cancelAnimationFrame(frame);
-  }, [drawn, rows.length]);
+  }, [drawn, rows.length, nextBatch]);
   return drawn >= rows.length ? rows : rows.slice(0, drawn);
 }
