@@ -411,7 +411,14 @@ async function doubleTap(page: Page, nodeId: string): Promise<void> {
   await page.waitForFunction((id) => document.querySelector(`g.mm-selected[data-node="${id}"]`) !== null, nodeId);
   // Past the double-tap window, so the next two taps pair up on their own.
   await afterPageTimer(page, DOUBLE_TAP_MS + 50);
-  await nodeG(page, nodeId).dblclick();
+  // Both taps in one task: on a starved machine two clicks sent one after the
+  // other can reach the page further apart than the double-tap window.
+  await nodeG(page, nodeId).evaluate((g) => {
+    const box = g.getBoundingClientRect();
+    const at = { bubbles: true, cancelable: true, clientX: box.x + box.width / 2, clientY: box.y + box.height / 2 };
+    g.dispatchEvent(new MouseEvent('click', at));
+    g.dispatchEvent(new MouseEvent('click', at));
+  });
 }
 
 /** Holds a finger on a node until the canvas lifts it, then lets go without moving. */
