@@ -87,6 +87,48 @@ TEST_F(PostgresStoreTest, ConcurrentSavesNumberEveryVersionOnceAndPruneToTheLimi
   for (const auto& v : *versions) EXPECT_EQ(pruned.count(v.object_key), 0u) << v.object_key;
 }
 
+TEST_F(PostgresStoreTest, ASaveKeepsTheNewestVersionsAroundOnesDeletedBetween) {
+  const std::string owner = add_user("alice");
+  const std::string vault = add_vault(owner, 3);
+  std::map<std::int64_t, std::string> keys;  // number -> object key
+  const auto save = [&] {
+    NewVersion nv{new_uuid(), "", 1, "s", 1};
+    nv.object_key = "k/" + nv.id;
+    auto added = stores->meta.add_version(owner, vault, nv);
+    EXPECT_TRUE(added);
+    keys[added->version_number] = nv.object_key;
+    std::set<std::int64_t> pruned;
+    for (const auto& k : added->pruned_object_keys) {
+      for (const auto& [n, key] : keys)
+        if (key == k) pruned.insert(n);
+    }
+    return pruned;
+  };
+  const auto listed = [&] {
+    std::vector<std::int64_t> out;
+    const auto versions = stores->meta.list_versions(owner, vault);
+    for (const auto& v : *versions) out.push_back(v.version_number);
+    return out;
+  };
+  for (int i = 0; i < 5; ++i) save();
+  EXPECT_EQ(listed(), (std::vector<std::int64_t>{5, 4, 3}));
+  // Version 4 deleted: the next save keeps both older ones, the one after
+  // prunes only the oldest.
+  std::string key;
+  const auto versions = *stores->meta.list_versions(owner, vault);
+  ASSERT_EQ(stores->meta.delete_version(owner, vault, versions[1].id, &key), DeleteVersionResult::deleted);
+  EXPECT_EQ(save(), std::set<std::int64_t>{});
+  EXPECT_EQ(listed(), (std::vector<std::int64_t>{6, 5, 3}));
+  EXPECT_EQ(save(), std::set<std::int64_t>{3});
+  EXPECT_EQ(listed(), (std::vector<std::int64_t>{7, 6, 5}));
+  // A limit of one keeps only the new version.
+  VaultMetaUpdate one;
+  one.max_versions = 1;
+  ASSERT_TRUE(stores->meta.update_vault_meta(owner, vault, one, 1));
+  EXPECT_EQ(save(), std::set<std::int64_t>{7});
+  EXPECT_EQ(listed(), (std::vector<std::int64_t>{8}));
+}
+
 TEST_F(PostgresStoreTest, ALimitLoweredDuringSavesHolds) {
   const std::string owner = add_user("alice");
   const std::string vault = add_vault(owner, 50);

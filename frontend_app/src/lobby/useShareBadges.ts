@@ -2,6 +2,7 @@
 // after each reading of the list and whenever the set of listed vaults
 // changes, on the service only.
 import { useEffect, useMemo, useState } from 'react';
+import { flushSync } from 'react-dom';
 import type { ShareRecord } from '../api';
 import type { SessionKeys } from '../crypto';
 import type { VaultRow } from '../vault/meta';
@@ -41,7 +42,9 @@ export function useShareBadges({ rows, generation, keys, localMode, services }: 
     const started = afterNextPaint(() => {
       run = startShareRun(idsKey.split('\n'), services.listShares);
       void run.result.then((byVault) => {
-        if (byVault) setFound({ generation, byVault });
+        // Drawn at once: React lets no ordinary update cut into a transition
+        // under way, and the rest of the grid is drawn in one.
+        if (byVault) flushSync(() => setFound({ generation, byVault }));
       });
     });
     return () => {

@@ -69,7 +69,7 @@ bool Result::boolean(int row, int col) const {
   return p && (*p == 't' || (*p >= '1' && *p <= '9'));
 }
 
-Connection::Connection(const std::string& url) {
+Connection::Connection(const std::string& url, const std::string& setup) {
   conn_ = PQconnectdb(url.c_str());
   if (PQstatus(conn_) != CONNECTION_OK) {
     std::string msg = PQerrorMessage(conn_);
@@ -81,6 +81,17 @@ Connection::Connection(const std::string& url) {
   }
   // Time stamps are plain integers, so nothing depends on the session's zone.
   PQclear(PQexec(conn_, "SET client_min_messages = warning"));
+  if (!setup.empty()) {
+    PGresult* r = PQexec(conn_, setup.c_str());
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    const std::string msg = ok ? "" : PQerrorMessage(conn_);
+    PQclear(r);
+    if (!ok) {
+      PQfinish(conn_);
+      conn_ = nullptr;
+      throw StoreUnavailable("set up the connection: " + msg);
+    }
+  }
 }
 
 Connection::~Connection() {
@@ -186,7 +197,8 @@ Lease::~Lease() {
   if (conn_) pool_->release(std::move(conn_));
 }
 
-Pool::Pool(std::string url, std::size_t size) : url_(std::move(url)), size_(size < 1 ? 1 : size) {}
+Pool::Pool(std::string url, std::size_t size, std::string setup)
+    : url_(std::move(url)), setup_(std::move(setup)), size_(size < 1 ? 1 : size) {}
 
 Lease Pool::acquire() {
   std::unique_lock lock(mutex_);
@@ -199,7 +211,7 @@ Lease Pool::acquire() {
   ++open_;
   lock.unlock();
   try {
-    return Lease(*this, std::make_unique<Connection>(url_));
+    return Lease(*this, std::make_unique<Connection>(url_, setup_));
   } catch (...) {
     lock.lock();
     --open_;

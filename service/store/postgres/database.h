@@ -66,7 +66,8 @@ class Result {
 
 class Connection {
  public:
-  explicit Connection(const std::string& url);
+  // setup: statements run once the connection is open (session settings).
+  explicit Connection(const std::string& url, const std::string& setup = "");
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -118,13 +119,15 @@ class Lease {
 // dropped when it comes back, so a database restart heals by itself.
 class Pool {
  public:
-  Pool(std::string url, std::size_t size);
+  // setup: as for Connection, on every connection the pool opens.
+  Pool(std::string url, std::size_t size, std::string setup = "");
   Lease acquire();
 
  private:
   friend class Lease;
   void release(std::unique_ptr<Connection> conn);
   std::string url_;
+  std::string setup_;
   std::size_t size_;
   std::size_t open_ = 0;
   std::mutex mutex_;

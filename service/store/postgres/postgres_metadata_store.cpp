@@ -385,6 +385,14 @@ std::optional<AddedVersion> PostgresMetadataStore::add_version(const std::string
   // snapshot is taken once the lock is held, so it holds every version an
   // earlier save committed and the limit as it stands. Those versions become
   // the others beside the new one: the newest max_versions - 1 of them stay.
+  // The prune finds the newest of those beyond the limit, and the oldest
+  // version, each by a walk of the index of (vault, number), and deletes
+  // what lies between: a save reads about as many rows as the limit keeps.
+  // Versions pruned before stay in the index, dead, until a vacuum; reading
+  // every version of the vault (by a sort, or a bitmap of the range below
+  // the limit) visited the page of each of them at every save, most of a
+  // save's cost. The walk from the oldest end marks those it passes as dead
+  // in the index, so the next ones skip them there.
   static const std::string lock =
       "UPDATE vaults SET version_counter = version_counter + 1, current_version_id = $1, updated_at = $2 "
       "WHERE id = $3 AND owner_id = $4";
@@ -396,8 +404,10 @@ std::optional<AddedVersion> PostgresMetadataStore::add_version(const std::string
       "SELECT $1, v.id, v.version_counter, $5, $6, v.eph_classical_public, v.eph_pq_ciphertext, v.wrapped_dek, "
       "$7, $2 FROM v RETURNING version_number), "
       "bumped AS (UPDATE users SET vaults_revision = vaults_revision + 1 WHERE id = $4 AND EXISTS (SELECT 1 FROM v)), "
-      "pruned AS (DELETE FROM versions WHERE id IN (SELECT ver.id FROM versions ver JOIN v ON v.id = ver.vault_id "
-      "ORDER BY ver.version_number DESC OFFSET (SELECT max_versions - 1 FROM v)) RETURNING object_key) "
+      "pruned AS (DELETE FROM versions WHERE vault_id = (SELECT id FROM v) AND version_number BETWEEN "
+      "(SELECT version_number FROM versions WHERE vault_id = (SELECT id FROM v) ORDER BY version_number LIMIT 1) "
+      "AND (SELECT version_number FROM versions WHERE vault_id = (SELECT id FROM v) ORDER BY version_number DESC "
+      "OFFSET (SELECT max_versions - 1 FROM v) LIMIT 1) RETURNING object_key) "
       "SELECT 0, version_number::text FROM added UNION ALL SELECT 1, object_key FROM pruned ORDER BY 1";
   const std::vector<pg::Param> lock_params{nv.id, nv.saved_us, vault_id, owner_id};
   const std::vector<pg::Param> record_params{nv.id,         nv.saved_us, vault_id,     owner_id,

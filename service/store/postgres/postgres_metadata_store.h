@@ -17,8 +17,9 @@ class PostgresMetadataStore final : public MetadataStore {
   // Two batches of token lookups on their way keep the database busy while
   // the next one gathers; more only split the same lookups into more
   // statements.
-  explicit PostgresMetadataStore(pg::Pool& pool, std::size_t token_batches_in_flight = 2)
-      : pool_(pool), tokens_(pool, token_batches_in_flight, kTokenBatch) {}
+  // lookup_pool: the token lookups' connections (see PostgresStores).
+  PostgresMetadataStore(pg::Pool& pool, pg::Pool& lookup_pool, std::size_t token_batches_in_flight = 2)
+      : pool_(pool), tokens_(lookup_pool, token_batches_in_flight, kTokenBatch) {}
 
   bool create_user(const UserRecord& user) override;
   std::optional<UserRecord> find_user_by_name(const std::string& username) override;

@@ -21,6 +21,12 @@ struct PostgresStores {
   PostgresStores& operator=(const PostgresStores&) = delete;
 
   pg::Pool pool;
+  // The token lookups have connections of their own, one per batch on its
+  // way, where statements keep the plan made at their first run: the
+  // lookup's plan is the same for any batch, and planning it afresh at every
+  // run (as a list of values makes the planner do) cost it more than the
+  // lookup itself.
+  pg::Pool lookups;
   PostgresMetadataStore meta;
   PostgresPublishingStore publishing{pool};
   PostgresSharingStore sharing{pool};

@@ -108,9 +108,14 @@ void TokenLookups::run(const std::vector<Lookup*>& batch) noexcept {
     }
     auto c = pool_.acquire();
     // Kind and expiry are checked per lookup below, each against its own time.
+    // The plan is kept for every batch (see PostgresStores), so it must not
+    // depend on the tables' sizes: each token's user is read by its key
+    // (OFFSET 0 keeps the planner from turning that into a join that may
+    // read the whole users table).
     const Result r = c->query(
-        "SELECT t.token_hash, t.kind, t.expires_at, u.id, u.username, u.vaults_revision "
-        "FROM tokens t JOIN users u ON u.id = t.user_id WHERE t.token_hash = ANY($1::text[])",
+        "SELECT t.token_hash, t.kind, t.expires_at, u.id, u.username, u.vaults_revision FROM tokens t "
+        "CROSS JOIN LATERAL (SELECT id, username, vaults_revision FROM users WHERE id = t.user_id OFFSET 0) u "
+        "WHERE t.token_hash = ANY($1::text[])",
         {array_literal(hashes)});
     std::unordered_map<std::string, int> rows;
     for (int i = 0; i < r.rows(); ++i) rows.emplace(r.text(i, 0), i);
