@@ -9,12 +9,11 @@
 # (CBN_PG_FAST): on a machine of its own they would not queue on the disk the
 # instances' files go to. Each run prints how many CPUs each part kept busy,
 # which shows the part that was the limit (on a busy machine: whether a part
-# got its CPUs at all). All three set-ups
-# stay up, and several rounds take turns (SQLite, one, two) so that a busy
-# moment on a shared machine falls on all of them; the median of the rounds
-# is the figure. Goals: two instances give at least 1.6 times the requests
-# per second of one, on the list and on saves; one instance serves the list
-# at least half as fast as SQLite.
+# got its CPUs at all). All three set-ups stay up, and several rounds take
+# turns (SQLite, one, two) so that a busy moment on a shared machine falls on
+# all of them; the median of the rounds is the figure. Goals: two instances
+# give at least 1.6 times the requests per second of one, on the list and on
+# saves; one instance serves the list at least half as fast as SQLite.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 bin="${CBN_SERVICE_BIN:-$root/build/service/cobaltnest-service}"

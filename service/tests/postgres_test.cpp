@@ -231,7 +231,8 @@ class TokenLookupsTest : public PostgresStoreTest {
   void SetUp() override {
     PostgresStoreTest::SetUp();
     if (IsSkipped()) return;
-    lookups = std::make_unique<pg::TokenLookups>(stores->pool, 1, 64);
+    // On the lookups' own connections, which keep one plan, as the service runs them.
+    lookups = std::make_unique<pg::TokenLookups>(stores->lookups, 1, 64);
   }
 
   // Starts a lookup that reaches the database and waits there.
@@ -307,7 +308,7 @@ TEST_F(TokenLookupsTest, LookupsSentTogetherAnswerEachItsOwnPrincipal) {
 // More lookups wait than one statement takes: each later batch is sent as
 // the one before is answered, and every lookup gets its own answer.
 TEST_F(TokenLookupsTest, LookupsBeyondABatchGoInTheNextOnes) {
-  lookups = std::make_unique<pg::TokenLookups>(stores->pool, 1, 4);
+  lookups = std::make_unique<pg::TokenLookups>(stores->lookups, 1, 4);
   std::vector<std::string> users;
   for (int i = 0; i < 10; ++i) {
     users.push_back(add_user("user" + std::to_string(i)));
