@@ -231,8 +231,14 @@ describe('phone layout', () => {
     await afterPageTimer(page, DOUBLE_TAP_MS + 80);
     expect((await snapshot(page)).editing).toBeNull();
     const c = await centre(page, 'travel');
-    await page.mouse.click(...c);
-    await page.mouse.click(...c);
+    // Both taps in one task: on a starved machine two clicks sent one after
+    // the other can reach the page further apart than the double-tap window.
+    await page.evaluate(([x, y]) => {
+      const at = { bubbles: true, cancelable: true, clientX: x, clientY: y };
+      const target = document.elementFromPoint(x, y) as Element;
+      target.dispatchEvent(new MouseEvent('click', at));
+      target.dispatchEvent(new MouseEvent('click', at));
+    }, c);
     await page.waitForFunction(() => window.cbnCanvas.editing() !== null);
     let s = await snapshot(page);
     expect(s.editing).toEqual({ nodeId: 'travel', text: 'Travel' });
