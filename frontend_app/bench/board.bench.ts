@@ -193,7 +193,7 @@ it(`board frame times and idle cost with ${ITEMS} items`, async () => {
         `board, ${ITEMS} cards and ${ITEMS - 1} strings, ${FRAMES} frames, one mouse move per frame:`,
         `  dragging one card at zoom 0.6          frame ${q(f)}   (goal under ${GOAL})`,
         `  dragging one card, whole board shown   frame ${q(wf)}   (goal under ${GOAL})`,
-        `  zooming out, 8 wheel ticks from 0.3    frame ${q(zf)}   (${wheel.deltas.length} frames; goal under ${GOAL})`,
+        `  zooming out, 8 wheel ticks from 0.3    frame ${q(zf)}, ${wheel.deltas.filter((d) => d > 25).length}/${wheel.deltas.length} over 25 ms   (goal under ${GOAL})`,
         `one frame's work, drawn and rasterised, ${WORK_FRAMES} frames:`,
         `  whole board shown, drawn directly      ${q(wholeWork.direct)}   (every frame before the cached pictures)`,
         `  whole board shown, dragging a card     ${q(wholeWork.drag)}   (goal under ${GOAL})`,

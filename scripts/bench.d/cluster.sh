@@ -156,8 +156,17 @@ load() { # label, set-up, wrk arguments...
   python3 "$root/scripts/bench.d/cpu_use.py" "$work/$label.cpu" $(parts "$setup") -- \
     taskset -c "$load_cpus" wrk --latency -t2 -c"$connections" -d"${duration}s" "$@" >"$work/$label.wrk" 2>&1 || true
 }
+# CBN_BENCH_PROFILE=DIR: each list run's instances under perf, DIR/LABEL.perf.
 run_wrk() { # label, set-up, origin, token
+  local perf_pid=""
+  if [ -n "${CBN_BENCH_PROFILE:-}" ]; then
+    mkdir -p "$CBN_BENCH_PROFILE"
+    perf record -q -F 2999 -g -o "$CBN_BENCH_PROFILE/$1.perf" \
+      -p "$(parts "$2" | tr ' ' '\n' | sed -n 's/^instances=//p')" >/dev/null 2>&1 &
+    perf_pid=$!
+  fi
   load "$1" "$2" -H "Authorization: Bearer $4" "$3/api/mindmaps"
+  if [ -n "$perf_pid" ]; then kill -INT "$perf_pid" && wait "$perf_pid" || true; fi
 }
 run_saves() { # label, set-up, origin, savers file
   CBN_BENCH_SAVERS="$4" load "$1" "$2" -s "$work/save.lua" "$3"

@@ -213,7 +213,7 @@ describe('the cached pictures of a board', () => {
   });
 
   it('after a new zoom at rest, keep the screen as it was as a stand-in and paint a band of it a frame', () => {
-    const { engine, frame, oneFrame } = setUp();
+    const { engine, frame, oneFrame, screen } = setUp();
     const over = [...contexts.values()][2]!;
     const clips = () => over.calls.filter((c) => c.name === 'rect').map((c) => c.args);
     over.calls.length = 0;
@@ -222,17 +222,23 @@ describe('the cached pictures of a board', () => {
     const band = 600 / SHARPEN_BANDS;
     const reach = { x: Math.floor(800 * 0.25), y: Math.floor(600 * 0.25) };
     expect(clips()).toEqual([[reach.x, reach.y, 800, band]]);
-    // the old pictures stretched (kept as the stand-in), then the stand-in below the band and the two new pictures at the screen's scale
-    expect(copies(first).map((c) => c.args.length)).toEqual([5, 5, 9, 3, 3]);
-    expect(copies(first)[2]!.args.slice(1)).toEqual([0, band, 800, 600 - band, 0, band, 800, 600 - band]);
+    // the old pictures stretched onto the stand-in; on the screen the stand-in below the band and the two new pictures at the screen's scale
+    const [standInCanvas, standIn] = [...contexts.entries()].find(
+      ([, f]) => f !== screen && copies(f.calls).some((c) => c.args.length === 5),
+    )!;
+    expect(copies(standIn.calls).map((c) => c.args.length)).toEqual([5, 5]);
+    expect(copies(first).map((c) => c.args.length)).toEqual([9, 3, 3]);
+    expect(copies(first)[0]!.args.slice(1)).toEqual([0, band, 800, 600 - band, 0, band, 800, 600 - band]);
     const rest = frame();
     expect(rest.ran).toBe(SHARPEN_BANDS - 1);
     expect(clips()).toEqual(Array.from({ length: SHARPEN_BANDS }, (_, i) => [reach.x, reach.y + i * band, 800, band]));
     expect(engine.layerPaints).toEqual({ whole: 2, patched: 0 });
-    // Sharp: the stand-in is gone; idle, nothing more is drawn.
+    // Sharp: the stand-in is no longer drawn; idle, nothing more is. Its
+    // canvas is kept for the next zoom (a fresh one cost half a frame).
     engine.invalidate();
     expect(copies(frame().calls)).toHaveLength(2);
     expect(frame().ran).toBe(0);
+    expect([standInCanvas.width, standInCanvas.height]).toEqual([800, 600]);
 
     // A pan in the middle of it has the rest of the screen painted at once (here, as it is most of it, whole).
     engine.setView(100, 100, 1.5);

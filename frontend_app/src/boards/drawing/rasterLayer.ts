@@ -148,14 +148,13 @@ export class RasterLayer {
     return this.painted ? this.canvas : null;
   }
 
-  /** Takes `source`'s pixels, put at the layer's top-left corner, in place of its own. */
-  copyFrom(source: LayerCanvas | HTMLCanvasElement): void {
+  /** Runs `paint` on the layer's canvas, the transform the identity (its top-left pixel at 0, 0). */
+  drawWith(paint: (ctx: CanvasRenderingContext2D) => void): void {
     const ctx = this.ctx;
     if (!ctx) return;
     ctx.save();
     ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.globalCompositeOperation = 'copy';
-    ctx.drawImage(source, 0, 0);
+    paint(ctx);
     ctx.restore();
   }
 
@@ -299,6 +298,12 @@ export class RasterLayer {
     if (!at || !this.canvas) return;
     if (this.painted?.scale === now.scale) ctx.drawImage(this.canvas, at.x, at.y);
     else ctx.drawImage(this.canvas, at.x, at.y, at.width, at.height);
+  }
+
+  /** Holds nothing from now on, but keeps its canvas for the next `reset`. */
+  forget(): void {
+    this.painted = null;
+    this.filled = null;
   }
 
   /** Gives the pixels back; the next paint makes them again. */

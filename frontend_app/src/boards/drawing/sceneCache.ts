@@ -202,7 +202,9 @@ export class SceneCache {
   private readonly under: RasterLayer;
   private readonly over: RasterLayer;
   /** The screen as it showed before a new zoom, while the pictures are painted a band a frame. */
-  private readonly standIn: RasterLayer;
+  private standIn: RasterLayer;
+  /** The next stand-in is made here from the one shown, then the two change places. */
+  private spareStandIn: RasterLayer;
   private sharpening = false;
   private readonly items = new Painted<BoardItem>();
   private readonly strings = new Painted<BoardConnection>();
@@ -213,6 +215,7 @@ export class SceneCache {
     this.under = new RasterLayer(makeCanvas);
     this.over = new RasterLayer(makeCanvas);
     this.standIn = new RasterLayer(makeCanvas);
+    this.spareStandIn = new RasterLayer(makeCanvas);
   }
 
   /** The pictures are being painted a band a frame: the next frames paint more. */
@@ -221,7 +224,7 @@ export class SceneCache {
   }
 
   draw(ctx: CanvasRenderingContext2D, frame: CacheFrame, split: SceneSplit): void {
-    this.update(ctx, frame, split);
+    this.update(frame, split);
     const { now } = frame;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.clearRect(0, 0, frame.width, frame.height);
@@ -251,13 +254,14 @@ export class SceneCache {
     this.under.release();
     this.over.release();
     this.standIn.release();
+    this.spareStandIn.release();
     this.sharpening = false;
     this.items.clear();
     this.strings.clear();
     this.backgroundKey = null;
   }
 
-  private update(ctx: CanvasRenderingContext2D, frame: CacheFrame, split: SceneSplit): void {
+  private update(frame: CacheFrame, split: SceneSplit): void {
     const { now } = frame;
     const painted = this.under.mapping;
     this.joined = new Map(split.restingStrings.map((j) => [j.string, j]));
@@ -274,7 +278,7 @@ export class SceneCache {
       const shown = this.sharpening ? this.standIn : this.under;
       if (!changed && frame.stretch && shown.serves(now, frame.width, frame.height, true)) return;
       // While the zoom eases, the pictures painted whole serve the next frames.
-      if (still && !frame.stretch && frame.seamless && shown.stretches(now)) this.beginSharpening(ctx, frame, split);
+      if (still && !frame.stretch && frame.seamless && shown.stretches(now)) this.beginSharpening(frame, split);
       else this.paintWhole(frame, split);
       return;
     }
@@ -386,19 +390,27 @@ export class SceneCache {
    * Keeps what the screen shows, stretched to the new zoom, as the stand-in
    * (where it falls short, painted sharp), and paints the first band.
    */
-  private beginSharpening(ctx: CanvasRenderingContext2D, frame: CacheFrame, split: SceneSplit): void {
+  private beginSharpening(frame: CacheFrame, split: SceneSplit): void {
     const { now, width, height } = frame;
     const screen = { x: 0, y: 0, width, height };
     const shown = this.sharpening ? this.standIn : this.under;
     const covered = overlap(shown.filledPlacement(now) ?? { x: 0, y: 0, width: 0, height: 0 }, screen);
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.clearRect(0, 0, width, height);
-    if (this.sharpening) this.drawStandIn(ctx, frame);
-    this.under.blit(ctx, now);
-    this.over.blit(ctx, now);
-    this.standIn.reset(screen, now);
-    this.standIn.fillTo(screen);
-    this.standIn.copyFrom(ctx.canvas);
+    // Made on a canvas kept from the last time: a fresh canvas of the
+    // screen's size cost about half of this frame. While a stand-in is shown,
+    // the next one is made on the spare and the two change places.
+    const next = this.sharpening ? this.spareStandIn : this.standIn;
+    next.reset(screen, now);
+    next.fillTo(screen);
+    next.drawWith((c) => {
+      if (this.sharpening) this.drawStandIn(c, frame);
+      this.under.blit(c, now);
+      this.over.blit(c, now);
+    });
+    if (next !== this.standIn) {
+      this.spareStandIn = this.standIn;
+      this.spareStandIn.forget();
+      this.standIn = next;
+    }
     for (const p of covered ? around(screen, covered) : [screen]) {
       this.standIn.repaint(p, (c, m) => {
         this.paintItems(c, m, p, frame, split);
@@ -421,7 +433,7 @@ export class SceneCache {
     for (const p of this.over.fillTo(next)) this.paintOver(p, frame, split);
     if (bottom >= screen.y + screen.height) {
       this.sharpening = false;
-      this.standIn.release();
+      this.standIn.forget();
     }
   }
 
