@@ -742,9 +742,33 @@ function drawOrder(
   area: MapRect | null,
   keep: readonly (string | null | undefined)[],
 ): MapNode[] {
+  const wanted = new Set(keep.filter((id): id is string => Boolean(id) && layout.has(id as string)));
+  if (!area) return walk(root, layout, hiddenSides, null, wanted).out;
+  const inView = walk(root, layout, hiddenSides, [area], wanted);
+  if (inView.found === wanted.size) return inView.out;
+  // A node that must stay drawn lies in a branch out of view: walk again into
+  // the branches that reach its box too, which lead to it. Walking the whole
+  // map instead cost a large map most of a frame whenever the selected node
+  // was off the screen.
+  const areas = [area];
+  for (const id of wanted) {
+    const box = layout.get(id) as LayoutBox;
+    areas.push({ x: box.x, y: box.y, w: box.w, h: box.h });
+  }
+  const withKept = walk(root, layout, hiddenSides, areas, wanted);
+  if (withKept.found === wanted.size) return withKept.out;
+  return walk(root, layout, hiddenSides, null, wanted).out;
+}
+
+function walk(
+  root: MapNode,
+  layout: LayoutMap,
+  hiddenSides: NodeDrawState['hiddenSides'],
+  areas: readonly MapRect[] | null,
+  wanted: ReadonlySet<string>,
+): { out: MapNode[]; found: number } {
   const out: MapNode[] = [];
   const stack: MapNode[] = [root];
-  const wanted = new Set(keep.filter((id): id is string => Boolean(id) && layout.has(id as string)));
   let found = 0;
   while (stack.length > 0) {
     const node = stack.pop() as MapNode;
@@ -756,13 +780,11 @@ function drawOrder(
     for (let i = children.length - 1; i >= 0; i -= 1) {
       const child = children[i] as MapNode;
       if (node === root && hiddenSides?.[rootSideOf(child)]) continue;
-      if (area && !subtreeMeets(layout, child, area)) continue;
+      if (areas && !areas.some((a) => subtreeMeets(layout, child, a))) continue;
       stack.push(child);
     }
   }
-  // A node that must stay drawn lay in a branch out of view: walk it all.
-  if (area && found < wanted.size) return drawOrder(root, layout, hiddenSides, null, []);
-  return out;
+  return { out, found };
 }
 
 /** The node layer of the editor. Document texts reach the page only as SVG text and attributes. */

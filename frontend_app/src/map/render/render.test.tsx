@@ -284,6 +284,25 @@ describe('skipping branches out of view', () => {
     expect(drawn).toEqual(markup(plain, area, selectedId));
     expect(drawn).toContain(`data-node="${selectedId}"`);
   });
+
+  it('finds a selection out of view by its box, not by walking the whole map', () => {
+    let asked = 0;
+    const counting = new Proxy(cached, {
+      get(target, key) {
+        if (key === 'has')
+          return (id: string) => {
+            asked += 1;
+            return target.has(id);
+          };
+        const value: unknown = Reflect.get(target, key, target);
+        return typeof value === 'function' ? (value as (...args: unknown[]) => unknown).bind(target) : value;
+      },
+    });
+    const area = { x: -900, y: -400, w: 500, h: 300 };
+    const drawn = markup(counting, area, 'n390');
+    expect(drawn).toContain('data-node="n390"');
+    expect(asked).toBeLessThan(cached.size / 2);
+  });
 });
 
 describe('drawing new nodes around the view a frame later', () => {
