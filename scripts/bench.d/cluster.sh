@@ -166,7 +166,7 @@ run_wrk() { # label, set-up, origin, token
     perf_pid=$!
   fi
   load "$1" "$2" -H "Authorization: Bearer $4" "$3/api/mindmaps"
-  if [ -n "$perf_pid" ]; then kill -INT "$perf_pid" && wait "$perf_pid" || true; fi
+  if [ -n "$perf_pid" ]; then { kill -INT "$perf_pid"; wait "$perf_pid"; } || true; fi
 }
 run_saves() { # label, set-up, origin, savers file
   CBN_BENCH_SAVERS="$4" load "$1" "$2" -s "$work/save.lua" "$3"

@@ -60,48 +60,55 @@ std::size_t TokenLookups::waiting() const {
 }
 
 std::optional<Principal> TokenLookups::find(const std::string& token_hash, TokenKind kind, std::int64_t now_us) {
-  Lookup me;
-  me.token_hash = &token_hash;
-  me.kind = kind;
-  me.now_us = now_us;
+  // Shared with whoever wakes it: a wake is given once the lock is let go
+  // (given under it, the woken thread at once slept again on the lock, a
+  // second switch for every lookup), and by then the lookup may have returned.
+  auto me = std::make_shared<Lookup>();
+  me->token_hash = &token_hash;
+  me->kind = kind;
+  me->now_us = now_us;
   std::unique_lock lock(mutex_);
-  waiting_.push_back(&me);
-  while (!me.done) {
-    if (me.sent || in_flight_ >= in_flight_limit_) {
-      me.wake.wait(lock);
+  waiting_.push_back(me);
+  while (!me->done) {
+    if (me->sent || in_flight_ >= in_flight_limit_) {
+      me->wake.wait(lock);
       continue;
     }
     // This lookup waits unsent, so it sends the oldest waiting ones (those
     // beyond a full batch go in the next).
     const auto take = std::min(waiting_.size(), max_batch_);
-    std::vector<Lookup*> batch(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(take));
+    std::vector<std::shared_ptr<Lookup>> batch(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(take));
     waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(take));
-    for (Lookup* l : batch) l->sent = true;
+    for (const auto& l : batch) l->sent = true;
     ++in_flight_;
     ++statements_;
     // Those left over go in the next batch if one may go too.
-    if (!waiting_.empty() && in_flight_ < in_flight_limit_) waiting_.front()->wake.notify_one();
+    std::shared_ptr<Lookup> next;
+    if (!waiting_.empty() && in_flight_ < in_flight_limit_) next = waiting_.front();
     lock.unlock();
+    if (next) next->wake.notify_one();
     run(batch);
     lock.lock();
     --in_flight_;
-    // Under the lock: a woken lookup returns and its Lookup goes at once.
-    for (Lookup* l : batch) {
-      l->done = true;
-      if (l != &me) l->wake.notify_one();
-    }
+    for (const auto& l : batch) l->done = true;
     // A batch may go now: the oldest unsent lookup sends it.
-    if (!waiting_.empty()) waiting_.front()->wake.notify_one();
+    next = waiting_.empty() ? nullptr : waiting_.front();
+    lock.unlock();
+    for (const auto& l : batch) {
+      if (l != me) l->wake.notify_one();
+    }
+    if (next) next->wake.notify_one();
+    lock.lock();
   }
-  if (me.error) std::rethrow_exception(me.error);
-  return std::move(me.principal);
+  if (me->error) std::rethrow_exception(me->error);
+  return std::move(me->principal);
 }
 
-void TokenLookups::run(const std::vector<Lookup*>& batch) noexcept {
+void TokenLookups::run(const std::vector<std::shared_ptr<Lookup>>& batch) noexcept {
   try {
     std::vector<const std::string*> hashes;
     hashes.reserve(batch.size());
-    for (const Lookup* l : batch) {
+    for (const auto& l : batch) {
       const bool seen =
           std::any_of(hashes.begin(), hashes.end(), [&](const std::string* h) { return *h == *l->token_hash; });
       if (!seen) hashes.push_back(l->token_hash);
@@ -119,7 +126,7 @@ void TokenLookups::run(const std::vector<Lookup*>& batch) noexcept {
         {array_literal(hashes)});
     std::unordered_map<std::string, int> rows;
     for (int i = 0; i < r.rows(); ++i) rows.emplace(r.text(i, 0), i);
-    for (Lookup* l : batch) {
+    for (const auto& l : batch) {
       const auto it = rows.find(*l->token_hash);
       if (it == rows.end()) continue;
       const int i = it->second;
@@ -127,7 +134,7 @@ void TokenLookups::run(const std::vector<Lookup*>& batch) noexcept {
       l->principal = Principal{r.text(i, 3), r.text(i, 4), r.integer(i, 5)};
     }
   } catch (...) {
-    for (Lookup* l : batch) l->error = copy_of_current();
+    for (const auto& l : batch) l->error = copy_of_current();
   }
 }
 

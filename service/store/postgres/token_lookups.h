@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -48,13 +49,13 @@ class TokenLookups {
   };
   // Runs one batch's statement and answers each lookup of it (a failure goes
   // to each as its error); without the lock.
-  void run(const std::vector<Lookup*>& batch) noexcept;
+  void run(const std::vector<std::shared_ptr<Lookup>>& batch) noexcept;
 
   Pool& pool_;
   const std::size_t in_flight_limit_;
   const std::size_t max_batch_;
   mutable std::mutex mutex_;
-  std::vector<Lookup*> waiting_;  // unsent, oldest first
+  std::vector<std::shared_ptr<Lookup>> waiting_;  // unsent, oldest first
   std::size_t in_flight_ = 0;
   std::uint64_t statements_ = 0;
 };
