@@ -33,11 +33,8 @@ struct ServiceTuning {
   RateWindow registrations_per_address = AccountsConfig{}.registrations_per_address;
   unsigned hash_iterations = 20000;
   FeedbackLimits feedback_limits;
-  // Token lookups on their way to PostgreSQL at once (pg::TokenLookups). One:
-  // the lookups that arrive during a round trip all go in the next, and on a
-  // busy instance larger batches cost the database half the CPU that two
-  // half-full ones in flight did, and the instance fewer wake-ups.
-  std::size_t token_batches_in_flight = 1;
+  // Token lookups on their way to PostgreSQL at once (pg::TokenLookups).
+  std::size_t token_batches_in_flight = pg::kTokenBatchesInFlight;
 };
 
 class ServiceApp {

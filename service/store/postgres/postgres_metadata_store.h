@@ -18,7 +18,8 @@ class PostgresMetadataStore final : public MetadataStore {
   // the next one gathers; more only split the same lookups into more
   // statements.
   // lookup_pool: the token lookups' connections (see PostgresStores).
-  PostgresMetadataStore(pg::Pool& pool, pg::Pool& lookup_pool, std::size_t token_batches_in_flight = 1)
+  PostgresMetadataStore(pg::Pool& pool, pg::Pool& lookup_pool,
+                        std::size_t token_batches_in_flight = pg::kTokenBatchesInFlight)
       : pool_(pool), tokens_(lookup_pool, token_batches_in_flight, kTokenBatch) {}
 
   bool create_user(const UserRecord& user) override;

@@ -16,7 +16,8 @@ namespace cbn::svc {
 
 struct PostgresStores {
   // Connects, and brings the schema up to date first.
-  PostgresStores(const std::string& url, std::size_t connections, std::size_t token_batches_in_flight = 1);
+  PostgresStores(const std::string& url, std::size_t connections,
+                 std::size_t token_batches_in_flight = pg::kTokenBatchesInFlight);
   PostgresStores(const PostgresStores&) = delete;
   PostgresStores& operator=(const PostgresStores&) = delete;
 

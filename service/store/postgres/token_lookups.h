@@ -22,6 +22,12 @@
 
 namespace cbn::svc::pg {
 
+// Batches on their way at once, unless a test asks otherwise. One: the
+// lookups that arrive during a round trip all go in the next, and on a busy
+// instance larger batches cost the database half the CPU that two half-full
+// ones in flight did, and the instance fewer wake-ups.
+inline constexpr std::size_t kTokenBatchesInFlight = 1;
+
 class TokenLookups {
  public:
   // in_flight: batches on their way at once; max_batch: lookups per statement.
