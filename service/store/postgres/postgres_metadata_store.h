@@ -14,9 +14,7 @@ namespace cbn::svc {
 
 class PostgresMetadataStore final : public MetadataStore {
  public:
-  // Two batches of token lookups on their way keep the database busy while
-  // the next one gathers; more only split the same lookups into more
-  // statements.
+  // token_batches_in_flight: see pg::kTokenBatchesInFlight.
   // lookup_pool: the token lookups' connections (see PostgresStores).
   PostgresMetadataStore(pg::Pool& pool, pg::Pool& lookup_pool,
                         std::size_t token_batches_in_flight = pg::kTokenBatchesInFlight)
