@@ -249,6 +249,10 @@ Principal Accounts::authenticate(const std::string& access_token) {
   return *principal;
 }
 
+TokenChannel::Ask Accounts::access_ask(const std::string& access_token) const {
+  return {sha256_hex(access_token), TokenKind::access, clock_.now_us()};
+}
+
 UserRecord Accounts::profile(const std::string& user_id) {
   auto user = meta_.find_user(user_id);
   if (!user) throw not_found(texts::kAccountGone);

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,10 @@ class Accounts {
   SessionTokens issue_session(const std::string& user_id);
   // Throws unauthorized for a missing, unknown or expired token.
   Principal authenticate(const std::string& access_token);
+  // For an event loop that looks access tokens up itself: a channel to ask
+  // on (none when the store answers at once), and what to ask for a token.
+  std::unique_ptr<TokenChannel> open_token_channel() { return meta_.open_token_channel(); }
+  TokenChannel::Ask access_ask(const std::string& access_token) const;
 
   UserRecord profile(const std::string& user_id);
   UserRecord update_profile(const std::string& user_id, const ProfileUpdate& update);

@@ -8,18 +8,20 @@ namespace cbn::svc::http {
 
 using nlohmann::json;
 
-Principal Api::auth(const Req& req) {
+std::optional<std::string> bearer_token(const Req& req) {
   const std::string header = req.header("Authorization");
   constexpr std::string_view scheme = "bearer ";
-  if (header.size() <= scheme.size()) {
-    throw DomainError(ErrorKind::unauthorized, texts::kAuthRequired, "auth_required");
-  }
+  if (header.size() <= scheme.size()) return std::nullopt;
   for (std::size_t i = 0; i < scheme.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(header[i])) != scheme[i]) {
-      throw DomainError(ErrorKind::unauthorized, texts::kAuthRequired, "auth_required");
-    }
+    if (std::tolower(static_cast<unsigned char>(header[i])) != scheme[i]) return std::nullopt;
   }
-  return accounts_.authenticate(header.substr(scheme.size()));
+  return header.substr(scheme.size());
+}
+
+Principal Api::auth(const Req& req) {
+  const auto token = bearer_token(req);
+  if (!token) throw DomainError(ErrorKind::unauthorized, texts::kAuthRequired, "auth_required");
+  return accounts_.authenticate(*token);
 }
 
 json Api::body(const Req& req) const { return parse_object(req.body, max_json_); }

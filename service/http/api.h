@@ -1,5 +1,8 @@
 #pragma once
 // Handlers: each parses and checks its request, calls the domain and answers.
+#include <boost/asio/any_io_executor.hpp>
+#include <functional>
+
 #include "domain/accounts.h"
 #include "domain/attachments.h"
 #include "domain/feedback.h"
@@ -13,6 +16,9 @@
 #include "http/message.h"
 
 namespace cbn::svc::http {
+
+// The token of an "Authorization: Bearer" header, if the request has one.
+std::optional<std::string> bearer_token(const Req& req);
 
 class Api {
  public:
@@ -54,6 +60,10 @@ class Api {
 
   // Vaults and versions.
   void list_vaults(const Req&, Res&);
+  // On the loop: a list already encoded for the token's user at its
+  // revision is answered there, the token looked up by the loop itself;
+  // anything else goes on to list_vaults.
+  void list_vaults_first(const Req&, Res&, const boost::asio::any_io_executor& loop, std::function<void(bool)> done);
   void get_vault(const Req&, Res&);
   void create_vault(const Req&, Res&);
   void update_vault(const Req&, Res&);

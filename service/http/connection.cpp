@@ -320,6 +320,19 @@ Body Connection::body_reader() {
 
 void Connection::run_work() {
   const bool streamed = ex_->plan.body == Plan::Body::stream;
+  if (!streamed && ex_->plan.first) {
+    auto first = std::move(ex_->plan.first);
+    ex_->plan.first = nullptr;
+    first(ex_->req, ex_->res, socket_.get_executor(), [this, self = shared_from_this()](bool answered) {
+      if (!answered) return run_work();
+      if (ex_->req.method != "HEAD" && !produce_whole(ex_->res)) {
+        ex_->res = Res();
+        handler_.refuse(Refusal::internal, ex_->res);
+      }
+      answer();
+    });
+    return;
+  }
   if (streamed) ex_->parser->body_into(&ex_->pending);
   Body reader = streamed ? body_reader() : Body([](const BodyReceiver&) { return true; });
   Exchange* ex = ex_.get();

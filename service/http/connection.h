@@ -4,6 +4,7 @@
 // hands the request to a worker and writes the answer, then waits for the
 // next request without holding a thread: a slow or idle client costs a
 // socket and a buffer, never a worker.
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -49,6 +50,11 @@ enum class Refusal {
 // Runs on a worker. The reader streams the body (for Plan::Body::stream);
 // otherwise the body, if any, is in req.body already.
 using Work = std::function<void(Req&, Res&, const Body&)>;
+// A step on the loop before the work, which must not block: it calls done
+// on the loop once, with true when it put the whole answer in the response
+// itself, false to have the work run as planned.
+using FirstStep =
+    std::function<void(Req&, Res&, const boost::asio::any_io_executor& loop, std::function<void(bool answered)> done)>;
 
 // What becomes of a request once its head is read.
 struct Plan {
@@ -64,6 +70,8 @@ struct Plan {
   // none). A streamed body needs a pool: its work waits for the loop.
   WorkerPool* pool = nullptr;
   Work work;
+  // For a collected body, tried before the work (see FirstStep).
+  FirstStep first = nullptr;
 };
 
 class RequestHandler {

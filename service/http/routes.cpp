@@ -42,7 +42,7 @@ std::vector<Route> api_routes(Api& api, OidcApi& oidc) {
     };
   };
 
-  return {
+  std::vector<Route> routes{
       // Account and session.
       {"GET", p("/api/auth/salt"), h(&Api::salt), {}},
       {"POST", p("/api/auth/register"), h(&Api::register_user), {}},
@@ -157,6 +157,16 @@ std::vector<Route> api_routes(Api& api, OidcApi& oidc) {
       {"GET", p("/publish/{publication}/files/{file}"), h(&Api::public_publication_file), {}},
       {"GET", p("/publish/{publication}/logo"), h(&Api::public_publication_logo), {}},
   };
+  // The lobby's list, asked most of all, is answered from the loop when it can.
+  for (auto& r : routes) {
+    if (r.method == "GET" && r.pattern == p("/api/mindmaps")) {
+      r.loop_first = [&api](const Req& req, Res& res, const boost::asio::any_io_executor& loop,
+                            std::function<void(bool)> done) {
+        api.list_vaults_first(req, res, loop, std::move(done));
+      };
+    }
+  }
+  return routes;
 }
 
 }  // namespace cbn::svc::http

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "http/api.h"
+#include "http/connection.h"
 #include "http/oidc_api.h"
 
 namespace cbn::svc::http {
@@ -21,6 +22,10 @@ struct Route {
   // A read that waits on another server (an identity provider) runs on a
   // worker like a write, never on the connection's loop.
   bool waits_on_network = false;
+  // Where the store waits on another server: a step the loop runs first,
+  // answering what it can without a worker (see FirstStep).
+  std::function<void(const Req&, Res&, const boost::asio::any_io_executor&, std::function<void(bool)>)> loop_first =
+      nullptr;
 };
 
 std::vector<Route> api_routes(Api& api, OidcApi& oidc);

@@ -310,10 +310,13 @@ Plan Server::plan(Req& req, Res& res) {
   // that it never holds up the loop's other connections.
   const bool on_loop = method == "GET" && !route->route.waits_on_network && !store_waits_on_network(settings_);
   WorkerPool* pool = on_loop ? nullptr : &handlers_;
-  return {Plan::Body::collect, json_limit, pool, [fn = route->route.handler](Req& rq, Res& rs, const Body&) {
-            run_guarded(rq, rs, [&] { fn(rq, rs); });
-            fill_error_body(rs);
-          }};
+  Plan planned{Plan::Body::collect, json_limit, pool, [fn = route->route.handler](Req& rq, Res& rs, const Body&) {
+                 run_guarded(rq, rs, [&] { fn(rq, rs); });
+                 fill_error_body(rs);
+               }};
+  // On SQLite the whole read runs on the loop already.
+  if (store_waits_on_network(settings_)) planned.first = route->route.loop_first;
+  return planned;
 }
 
 void Server::refuse(Refusal why, Res& res) {

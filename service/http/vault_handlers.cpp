@@ -2,6 +2,7 @@
 #include "http/api.h"
 #include "http/body_source.h"
 #include "http/json_body.h"
+#include "http/loop_tokens.h"
 #include "http/representations.h"
 #include "http/responses.h"
 
@@ -30,6 +31,29 @@ void Api::list_vaults(const Req& req, Res& res) {
     list_cache_.put(p.user_id, p.vaults_revision, cached);
   }
   send_shared_json(res, std::move(cached));
+}
+
+void Api::list_vaults_first(const Req& req, Res& res, const boost::asio::any_io_executor& loop,
+                            std::function<void(bool)> done) {
+  const auto token = bearer_token(req);
+  if (!token || token->empty()) return done(false);
+  LoopTokens* tokens = nullptr;
+  TokenChannel::Ask ask;
+  try {
+    tokens = &LoopTokens::of(loop, this, [this] { return accounts_.open_token_channel(); });
+    ask = accounts_.access_ask(*token);
+  } catch (const std::exception&) {
+    return done(false);
+  }
+  // A token that is not valid, or a list not yet encoded, goes on to the
+  // usual road, which words the refusal or reads the list.
+  tokens->find(std::move(ask), [this, &res, done = std::move(done)](LoopTokens::Outcome found) {
+    if (!found.principal) return done(false);
+    auto cached = list_cache_.get(found.principal->user_id, found.principal->vaults_revision);
+    if (!cached) return done(false);
+    send_shared_json(res, std::move(cached));
+    done(true);
+  });
 }
 
 void Api::get_vault(const Req& req, Res& res) {

@@ -3,12 +3,14 @@
 // Every method is atomic: one that changes several rows does so in one
 // transaction. Calls that name a vault take its owner too, and answer
 // "not found" for a vault of anyone else.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "store/records.h"
 #include "store/rotation_records.h"
+#include "store/token_channel.h"
 
 namespace cbn::svc {
 
@@ -40,6 +42,9 @@ class MetadataStore {
   virtual void delete_expired_tokens(std::int64_t now_us) = 0;
   // Forgets one token of the kind; nothing happens when there is none.
   virtual void delete_token(const std::string& token_hash, TokenKind kind) = 0;
+  // Starts a channel for an event loop's own token lookups, or none where a
+  // lookup answers at once without waiting on another server.
+  virtual std::unique_ptr<TokenChannel> open_token_channel() { return nullptr; }
 
   // Vaults.
   virtual void create_vault(const VaultRecord& vault) = 0;

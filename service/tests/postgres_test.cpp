@@ -440,6 +440,8 @@ TEST_F(TwoInstancesTest, ASessionEndedOnOneInstanceIsRefusedOnTheOther) {
   Account alice = sign_up("alice");
   const std::string vault = create_vault(alice);
   ASSERT_EQ(list_on_b(alice).size(), 1u);
+  // The list is encoded now: the second instance answers it on its loop.
+  ASSERT_EQ(list_on_b(alice).size(), 1u);
   ASSERT_EQ(
       post("/api/auth/logout", {{"refresh_token", alice.refresh_token}, {"access_token", alice.access_token}})->status,
       204);

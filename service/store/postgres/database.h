@@ -122,6 +122,7 @@ class Pool {
   // setup: as for Connection, on every connection the pool opens.
   Pool(std::string url, std::size_t size, std::string setup = "");
   Lease acquire();
+  const std::string& url() const { return url_; }
 
  private:
   friend class Lease;

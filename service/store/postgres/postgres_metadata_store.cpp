@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "store/postgres/token_channel.h"
 #include "store/postgres/transactions.h"
 
 namespace cbn::svc {
@@ -268,6 +269,10 @@ void PostgresMetadataStore::insert_tokens(const std::vector<NewToken>& tokens) {
 std::optional<Principal> PostgresMetadataStore::find_token(const std::string& token_hash, TokenKind kind,
                                                            std::int64_t now_us) {
   return tokens_.find(token_hash, kind, now_us);
+}
+
+std::unique_ptr<TokenChannel> PostgresMetadataStore::open_token_channel() {
+  return std::make_unique<pg::AsyncTokenChannel>(pool_.url());
 }
 
 void PostgresMetadataStore::delete_expired_tokens(std::int64_t now_us) {

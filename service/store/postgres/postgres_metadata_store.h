@@ -33,6 +33,7 @@ class PostgresMetadataStore final : public MetadataStore {
 
   void insert_tokens(const std::vector<NewToken>& tokens) override;
   std::optional<Principal> find_token(const std::string& token_hash, TokenKind kind, std::int64_t now_us) override;
+  std::unique_ptr<TokenChannel> open_token_channel() override;
   void delete_expired_tokens(std::int64_t now_us) override;
   void delete_token(const std::string& token_hash, TokenKind kind) override;
 

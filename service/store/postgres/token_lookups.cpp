@@ -1,31 +1,13 @@
 #include "store/postgres/token_lookups.h"
 
 #include <algorithm>
-#include <unordered_map>
 
+#include "store/postgres/token_batch.h"
 #include "store/store_unavailable.h"
 
 namespace cbn::svc::pg {
 
 namespace {
-
-const char* kind_text(TokenKind kind) { return kind == TokenKind::access ? "access" : "refresh"; }
-
-// A text[] literal of the hashes, each once.
-std::string array_literal(const std::vector<const std::string*>& hashes) {
-  std::string out = "{";
-  for (const std::string* h : hashes) {
-    if (out.size() > 1) out += ',';
-    out += '"';
-    for (const char ch : *h) {
-      if (ch == '"' || ch == '\\') out += '\\';
-      out += ch;
-    }
-    out += '"';
-  }
-  out += '}';
-  return out;
-}
 
 // The failure of a batch, once per lookup: each thread rethrows its own copy.
 std::exception_ptr copy_of_current() {
@@ -108,31 +90,11 @@ void TokenLookups::run(const std::vector<std::shared_ptr<Lookup>>& batch) noexce
   try {
     std::vector<const std::string*> hashes;
     hashes.reserve(batch.size());
-    for (const auto& l : batch) {
-      const bool seen =
-          std::any_of(hashes.begin(), hashes.end(), [&](const std::string* h) { return *h == *l->token_hash; });
-      if (!seen) hashes.push_back(l->token_hash);
-    }
+    for (const auto& l : batch) hashes.push_back(l->token_hash);
     auto c = pool_.acquire();
-    // Kind and expiry are checked per lookup below, each against its own time.
-    // The plan is kept for every batch (see PostgresStores), so it must not
-    // depend on the tables' sizes: each token's user is read by its key
-    // (OFFSET 0 keeps the planner from turning that into a join that may
-    // read the whole users table).
-    const Result r = c->query(
-        "SELECT t.token_hash, t.kind, t.expires_at, u.id, u.username, u.vaults_revision FROM tokens t "
-        "CROSS JOIN LATERAL (SELECT id, username, vaults_revision FROM users WHERE id = t.user_id OFFSET 0) u "
-        "WHERE t.token_hash = ANY($1::text[])",
-        {array_literal(hashes)});
-    std::unordered_map<std::string, int> rows;
-    for (int i = 0; i < r.rows(); ++i) rows.emplace(r.text(i, 0), i);
-    for (const auto& l : batch) {
-      const auto it = rows.find(*l->token_hash);
-      if (it == rows.end()) continue;
-      const int i = it->second;
-      if (r.text(i, 1) != kind_text(l->kind) || r.integer(i, 2) <= l->now_us) continue;
-      l->principal = Principal{r.text(i, 3), r.text(i, 4), r.integer(i, 5)};
-    }
+    const Result r = c->query(kTokenBatchSql, {token_hash_array(hashes)});
+    const TokenRows rows(r);
+    for (const auto& l : batch) l->principal = rows.principal(*l->token_hash, l->kind, l->now_us);
   } catch (...) {
     for (const auto& l : batch) l->error = copy_of_current();
   }
