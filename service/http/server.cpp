@@ -173,7 +173,11 @@ std::size_t stream_threads(const Settings& settings) { return std::max<std::size
 
 std::size_t loop_threads(const Settings& settings) {
   const std::size_t cores = usable_cpus();
-  return std::clamp<std::size_t>(std::min(cores, worker_threads(settings)), 2, 16);
+  // On SQLite a loop runs reads that may wait on the file, so another loop
+  // goes on meanwhile. On PostgreSQL a loop waits on nothing; a second one
+  // on the same CPU would only halve the token lookups sent together.
+  const std::size_t floor = store_waits_on_network(settings) ? 1 : 2;
+  return std::clamp<std::size_t>(std::min(cores, worker_threads(settings)), floor, 16);
 }
 
 std::size_t store_users(const Settings& settings) {

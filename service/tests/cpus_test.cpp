@@ -47,17 +47,32 @@ TEST(CpusTest, ThreadsFollowTheCpusTheProcessMayUse) {
   cpu_set_t mask;
   ASSERT_EQ(sched_getaffinity(0, sizeof(mask), &mask), 0);
   if (CPU_COUNT(&mask) < 3) GTEST_SKIP() << "needs three CPUs to pin to fewer";
-  PinnedThread pin(2);
-  ASSERT_TRUE(pin.pinned());
-  EXPECT_EQ(usable_cpus(), 2u);
-  const Settings settings;
-  EXPECT_EQ(http::loop_threads(settings), 2u);
-  EXPECT_EQ(http::worker_threads(settings), 8u);  // the floor: handlers wait on files and the database
-  // On PostgreSQL every handler waits on the network: more of them per CPU.
   Settings on_postgres;
   on_postgres.database_url = "postgresql://db.invalid/cobaltnest";
-  EXPECT_EQ(http::loop_threads(on_postgres), 2u);
-  EXPECT_EQ(http::worker_threads(on_postgres), 16u);
+  const struct {
+    int cpus;
+    std::size_t loops, workers;        // on SQLite
+    std::size_t pg_loops, pg_workers;  // on PostgreSQL
+  } cases[] = {
+      // A loop may wait on SQLite's file, so there are two at least; on
+      // PostgreSQL a loop waits on nothing, and a second on one CPU only
+      // halves the batches of token lookups it sends.
+      {1, 2, 8, 1, 16},
+      // Workers have a floor: handlers wait on files and the database, and
+      // on PostgreSQL every handler waits on the network.
+      {2, 2, 8, 2, 16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cpus);
+    PinnedThread pin(c.cpus);
+    ASSERT_TRUE(pin.pinned());
+    EXPECT_EQ(usable_cpus(), static_cast<std::size_t>(c.cpus));
+    const Settings settings;
+    EXPECT_EQ(http::loop_threads(settings), c.loops);
+    EXPECT_EQ(http::worker_threads(settings), c.workers);
+    EXPECT_EQ(http::loop_threads(on_postgres), c.pg_loops);
+    EXPECT_EQ(http::worker_threads(on_postgres), c.pg_workers);
+  }
 }
 
 }  // namespace
