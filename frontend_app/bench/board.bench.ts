@@ -175,6 +175,10 @@ it(`board frame times and idle cost with ${ITEMS} items`, async () => {
       change: await work('change'),
       zoom: await work('zoom'),
     };
+    // A texture background is painted a band a frame like the grid.
+    await page.evaluate(() => void (window.cbnBoard.engine.background = { type: 'texture', id: 'cork' }));
+    const textureZoom = await work('zoom');
+    await page.evaluate(() => void (window.cbnBoard.engine.background = null));
     await page.evaluate(() => window.cbnBoard.engine.setView(0, 0, 0.6));
     const readableWork = {
       direct: await work('direct'),
@@ -200,6 +204,7 @@ it(`board frame times and idle cost with ${ITEMS} items`, async () => {
         `  whole board shown, panning             ${q(wholeWork.pan)}   (goal under ${GOAL})`,
         `  whole board shown, a card selected     ${q(wholeWork.change)}   (goal under ${GOAL}; painted again where it lies)`,
         `  whole board shown, a new zoom          ${q(wholeWork.zoom)}   (frames until the pictures are sharp again; goal under ${GOAL})`,
+        `  the same on a cork texture             ${q(textureZoom)}   (goal under ${GOAL})`,
         `  zoom 0.6, drawn directly               ${q(readableWork.direct)}   (every frame before the cached pictures)`,
         `  zoom 0.6, dragging a card              ${q(readableWork.drag)}   (goal under ${GOAL})`,
         `  zoom 0.6, a card selected              ${q(readableWork.change)}   (goal under ${GOAL}; painted again where it lies)`,

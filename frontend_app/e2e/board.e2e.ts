@@ -10,6 +10,7 @@ import type { Page } from 'playwright-core';
 import { afterPageTimer } from './harness/browser';
 import { startCanvasEnv, type CanvasEnv } from './fixtures/canvasPage';
 import { BOARD_TOP, boardErrors, itemCentre, openBoard, pagePoint } from './fixtures/boardPage';
+import { SHARPEN_BANDS } from '../src/boards/drawing/sceneCache';
 
 let env: CanvasEnv;
 beforeAll(async () => {
@@ -189,9 +190,15 @@ describe('themes', () => {
   });
 });
 
-/** How far the frame drawn through the cached pictures is from one drawn directly. */
-function cachedAgainstDirect(page: Page): Promise<{ off: number; most: number }> {
-  return page.evaluate(() => {
+/**
+ * How far the frame drawn through the cached pictures is from one drawn
+ * directly: pixels more than two steps apart, the most apart, and the most
+ * apart on the rows beside the edges of the bands a new zoom paints a frame
+ * at a time (an item's anti-aliased edge crossing one comes out a little
+ * differently when the item is clipped there).
+ */
+function cachedAgainstDirect(page: Page): Promise<{ off: number; most: number; seams: number }> {
+  return page.evaluate((bands) => {
     const e = window.cbnBoard.engine;
     const read = () => {
       const c = e.canvas;
@@ -207,16 +214,21 @@ function cachedAgainstDirect(page: Page): Promise<{ off: number; most: number }>
     e.drawUncached();
     const direct = read();
     e.draw();
+    const band = Math.ceil(e.canvas.height / bands);
     let off = 0;
     let most = 0;
+    let seams = 0;
     for (let i = 0; i < cached.length; i += 4) {
       let d = 0;
       for (let k = 0; k < 4; k += 1) d = Math.max(d, Math.abs(cached[i + k]! - direct[i + k]!));
       if (d > 2) off += 1;
-      most = Math.max(most, d);
+      const row = Math.floor(i / 4 / e.canvas.width);
+      const fromEdge = Math.min(row % band, band - (row % band));
+      if (row >= band && fromEdge <= 2) seams = Math.max(seams, d);
+      else most = Math.max(most, d);
     }
-    return { off, most };
-  });
+    return { off, most, seams };
+  }, SHARPEN_BANDS);
 }
 
 describe('the cached pictures', () => {
@@ -253,19 +265,20 @@ describe('the cached pictures', () => {
       ],
       ['back at full size', () => page.evaluate(() => window.cbnBoard.engine.setView(200, 150, 1))],
     ];
-    const seen: Record<string, { off: number; most: number }> = {};
+    const seen: Record<string, { off: number; most: number; seams: number }> = {};
     for (const [name, step] of steps) {
       await step();
       await page.evaluate(() => window.cbnBoard.engine.invalidate());
       await settled(page);
       seen[name] = await cachedAgainstDirect(page);
     }
-    // A few anti-aliased pixels (grid crossings, a texture's sampling) may differ by a few steps of 255; nothing more.
+    // A few anti-aliased pixels (grid crossings, a texture's sampling) may differ by a few steps of 255, a few more along the bands' edges; nothing more.
     const pixels = await page.evaluate(
       () => window.cbnBoard.engine.canvas.width * window.cbnBoard.engine.canvas.height,
     );
     for (const [name, d] of Object.entries(seen)) {
       expect(d.most, name).toBeLessThanOrEqual(12);
+      expect(d.seams, name).toBeLessThanOrEqual(40);
       expect(d.off, name).toBeLessThan(pixels / 500);
     }
     expect(boardErrors(page)).toEqual([]);

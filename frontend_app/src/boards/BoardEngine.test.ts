@@ -252,13 +252,13 @@ describe('the cached pictures of a board', () => {
     const painted = clips().reduce((sum, r) => sum + (r[2] as number) * (r[3] as number), 0);
     expect(painted).toBeGreaterThanOrEqual(800 * 600 - 800 * band);
 
-    // A texture's pattern painted in bands shows its seams: with one, a new zoom paints the screen whole.
+    // A texture's pattern is painted a band a frame too.
     engine.background = { type: 'texture', id: 'cork' };
     frame();
     over.calls.length = 0;
     engine.setView(100, 100, 1.25);
-    expect(frame().ran).toBe(1);
-    expect(clips()).toEqual([[reach.x, reach.y, 800, 600]]);
+    expect(frame().ran).toBe(SHARPEN_BANDS);
+    expect(clips()).toEqual(Array.from({ length: SHARPEN_BANDS }, (_, i) => [reach.x, reach.y + i * band, 800, band]));
   });
 
   it('are not kept for a screen too large for their budget: the scene is drawn straight onto the screen', () => {

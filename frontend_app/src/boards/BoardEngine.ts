@@ -265,7 +265,6 @@ export class BoardEngine {
         // Stretched only while the camera is still easing: at rest the pictures are sharp.
         stretch: isMoving(this.motion),
         backgroundKey: `${this._lightMode}|${bg?.type ?? ''}|${bg?.type === 'texture' ? bg.id : bg?.type === 'color' ? bg.color : ''}`,
-        seamless: bg?.type !== 'texture',
         paintBackground: (ctx, camera, screen) =>
           drawBackground(ctx, camera, screen, this._background, this._lightMode, this.patterns),
       },

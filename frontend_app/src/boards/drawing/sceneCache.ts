@@ -51,12 +51,6 @@ export interface CacheFrame {
   stretch: boolean;
   /** Names the background's look; another one paints the pictures whole. */
   backgroundKey: string;
-  /**
-   * The background paints the same in bands as whole. A texture's pattern
-   * does not quite (a few steps along the seams), so with one a new zoom
-   * paints the screen whole.
-   */
-  seamless: boolean;
   /** Paints the background over `area` (CSS pixels) for `camera`, the context scaled to CSS pixels. */
   paintBackground: (ctx: CanvasRenderingContext2D, camera: Camera, area: ScreenArea) => void;
 }
@@ -278,7 +272,7 @@ export class SceneCache {
       const shown = this.sharpening ? this.standIn : this.under;
       if (!changed && frame.stretch && shown.serves(now, frame.width, frame.height, true)) return;
       // While the zoom eases, the pictures painted whole serve the next frames.
-      if (still && !frame.stretch && frame.seamless && shown.stretches(now)) this.beginSharpening(frame, split);
+      if (still && !frame.stretch && shown.stretches(now)) this.beginSharpening(frame, split);
       else this.paintWhole(frame, split);
       return;
     }
