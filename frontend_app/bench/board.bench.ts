@@ -55,7 +55,10 @@ const WHEEL = `async ({ ticks }) => {
   const canvas = engine.canvas;
   const r = canvas.getBoundingClientRect();
   const deltas = [];
+  // From a view at rest: the frames that paint the starting view are not the wheel's.
   let last = await new Promise((res) => requestAnimationFrame(res));
+  while (engine.framePending || engine.layerPainting) last = await new Promise((res) => requestAnimationFrame(res));
+  last = await new Promise((res) => requestAnimationFrame(res));
   for (let i = 0; ; i += 1) {
     if (i < ticks * 4 && i % 4 === 0)
       canvas.dispatchEvent(new WheelEvent('wheel', { bubbles: true, cancelable: true, clientX: r.left + r.width / 2, clientY: r.top + r.height / 2, deltaY: 100, deltaMode: 0 }));
