@@ -264,6 +264,9 @@ describe('the cached pictures', () => {
         () => page.evaluate(() => void (window.cbnBoard.engine.background = { type: 'texture', id: 'cork' })),
       ],
       ['back at full size', () => page.evaluate(() => window.cbnBoard.engine.setView(200, 150, 1))],
+      ['the grid again', () => page.evaluate(() => void (window.cbnBoard.engine.background = null))],
+      // eased: pictures of the view it comes to rest at are painted on the way and take over
+      ['zoomed out about a point', () => page.evaluate(() => window.cbnBoard.engine.zoomAt(640, 300, 0.4))],
     ];
     const seen: Record<string, { off: number; most: number; seams: number }> = {};
     for (const [name, step] of steps) {

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { BoardController } from './BoardController';
 import { BoardEngine, LAYER_BUDGET, type FrameScheduler } from './BoardEngine';
 import { BoardScene } from './BoardScene';
-import { SHARPEN_BANDS } from './drawing/sceneCache';
+import { RING_STEPS, SHARPEN_BANDS } from './drawing/sceneCache';
 import type { BoardItem } from './items';
 import { fakeContext, type FakeContext } from './test/fakeContext';
 
@@ -95,43 +95,69 @@ function setUp(size = { width: 800, height: 600 }) {
 const copies = (calls: { name: string; args: unknown[] }[]) => calls.filter((c) => c.name === 'drawImage');
 
 describe('the cached pictures of a board', () => {
-  it('are painted for the screen, and a pan copies them and paints only the strip it brings into view', () => {
+  it('are painted for the screen, then past it a ring a frame; a pan copies them and paints only the strip it brings into view', () => {
     const { engine, frame } = setUp();
     expect(engine.layerPaints).toEqual({ whole: 1, patched: 0 });
     // The strings' picture: it clips to what it paints and to nothing else.
     const over = [...contexts.values()][2]!;
     const reach = { x: Math.floor(800 * 0.25), y: Math.floor(600 * 0.25) };
     const clips = () => over.calls.filter((c) => c.name === 'rect').map((c) => c.args);
-    // the screen, within the canvas that reaches past it
-    expect(clips()).toEqual([[reach.x, reach.y, 800, 600]]);
+    // the screen, within the canvas that reaches past it; then the rest of
+    // the canvas, each pixel once, around the screen outwards
+    const painted = clips();
+    expect(painted[0]).toEqual([reach.x, reach.y, 800, 600]);
+    const area = (r: unknown[]) => (r[2] as number) * (r[3] as number);
+    expect(painted.reduce((sum, r) => sum + area(r), 0)).toBe((800 + 2 * reach.x) * (600 + 2 * reach.y));
+    expect(painted.some((r) => (r[0] as number) === 0 && (r[1] as number) === 0)).toBe(true);
 
     over.calls.length = 0;
     engine.camera.x += 30;
     engine.invalidate();
     const panned = frame();
-    expect(engine.layerPaints).toEqual({ whole: 1, patched: 1 });
-    // One copy of each picture, 30 px further right, the 30 px strip left of it painted, and nothing drawn on the screen itself.
+    // One copy of each picture, 30 px further right, nothing painted, and nothing drawn on the screen itself.
+    expect(engine.layerPaints).toEqual({ whole: 1, patched: 0 });
     expect(panned.texts).toEqual([]);
     expect(copies(panned.calls).map((c) => c.args.slice(1))).toEqual([
       [-reach.x + 30, -reach.y],
       [-reach.x + 30, -reach.y],
     ]);
-    expect(clips()).toEqual([[reach.x - 30, reach.y, 30, 600]]);
+    expect(clips()).toEqual([]);
 
-    // back again: already painted
-    engine.camera.x -= 30;
+    // past the pictures' edge: they move on, keeping what was painted, and
+    // paint the 50 px brought into view beside it, as high as it reaches
+    over.calls.length = 0;
+    engine.camera.x += reach.x + 50 - 30;
     engine.invalidate();
     frame();
     expect(engine.layerPaints).toEqual({ whole: 1, patched: 1 });
+    expect(clips()).toEqual([[reach.x, 0, 50, 600 + 2 * reach.y]]);
+  });
 
-    // past the pictures' edge: they move on, keeping what was painted; of the
-    // 250 px brought into view, the 30 px painted before stay
-    over.calls.length = 0;
-    engine.camera.x += reach.x + 50;
-    engine.invalidate();
-    frame();
-    expect(engine.layerPaints).toEqual({ whole: 1, patched: 2 });
-    expect(clips()).toEqual([[reach.x, reach.y, reach.x + 50 - 30, 600]]);
+  it('while a zoom eases past what the pictures serve, paint the view it comes to rest at a band a frame, to take over', () => {
+    const { engine, oneFrame, screen } = setUp();
+    // every picture's clips, on whichever canvas
+    const clips = () =>
+      [...contexts.values()]
+        .filter((f) => f !== screen)
+        .flatMap((f) => f.calls.filter((c) => c.name === 'rect').map((c) => c.args));
+    engine.zoomAt(400, 300, 0.4);
+    const frames: { clips: unknown[][]; copies: number }[] = [];
+    while (engine.framePending) {
+      const c0 = clips().length;
+      const drawn = oneFrame();
+      frames.push({ clips: clips().slice(c0), copies: copies(drawn).length });
+    }
+    // Never painted whole, nor sharpened at rest: the pictures painted ahead are at the zoom it rests at.
+    expect(engine.layerPaints.whole).toBe(1);
+    expect(engine.layerPainting).toBe(false);
+    expect(engine.camera.zoom).toBeCloseTo(0.4, 6);
+    // Each frame painted at most one band of them (the last one to be taken over may finish the rest).
+    const band = Math.ceil((600 * 1.5) / SHARPEN_BANDS);
+    const painting = frames.filter((f) => f.clips.length > 0);
+    expect(painting.length).toBeGreaterThan(1);
+    for (const f of painting.slice(0, -1)) for (const r of f.clips) expect(r[3]).toBeLessThanOrEqual(band);
+    // every frame showed the two pictures
+    for (const f of frames) expect(f.copies).toBe(2);
   });
 
   it.each<[string, (scene: BoardScene, engine: BoardEngine) => void, 'whole' | 'patched']>([
@@ -230,8 +256,11 @@ describe('the cached pictures of a board', () => {
     expect(copies(first).map((c) => c.args.length)).toEqual([9, 3, 3]);
     expect(copies(first)[0]!.args.slice(1)).toEqual([0, band, 800, 600 - band, 0, band, 800, 600 - band]);
     const rest = frame();
-    expect(rest.ran).toBe(SHARPEN_BANDS - 1);
-    expect(clips()).toEqual(Array.from({ length: SHARPEN_BANDS }, (_, i) => [reach.x, reach.y + i * band, 800, band]));
+    // then the rings past the screen
+    expect(rest.ran).toBe(SHARPEN_BANDS - 1 + RING_STEPS);
+    expect(clips().slice(0, SHARPEN_BANDS)).toEqual(
+      Array.from({ length: SHARPEN_BANDS }, (_, i) => [reach.x, reach.y + i * band, 800, band]),
+    );
     expect(engine.layerPaints).toEqual({ whole: 2, patched: 0 });
     // Sharp: the stand-in is no longer drawn; idle, nothing more is. Its
     // canvas is kept for the next zoom (a fresh one cost half a frame).
@@ -240,15 +269,15 @@ describe('the cached pictures of a board', () => {
     expect(frame().ran).toBe(0);
     expect([standInCanvas.width, standInCanvas.height]).toEqual([800, 600]);
 
-    // A pan in the middle of it has the rest of the screen painted at once (here, as it is most of it, whole).
+    // A pan in the middle of it has the rest of the screen painted at once (here, as it is most of it, whole), then the rings past it.
     engine.setView(100, 100, 1.5);
     oneFrame();
     over.calls.length = 0;
     engine.camera.x += 10;
     engine.invalidate();
     const panned = frame();
-    expect(panned.ran).toBe(1);
-    expect(copies(panned.calls)).toHaveLength(2);
+    expect(panned.ran).toBe(1 + RING_STEPS);
+    expect(copies(panned.calls)).toHaveLength(2 * (1 + RING_STEPS));
     const painted = clips().reduce((sum, r) => sum + (r[2] as number) * (r[3] as number), 0);
     expect(painted).toBeGreaterThanOrEqual(800 * 600 - 800 * band);
 
@@ -257,8 +286,10 @@ describe('the cached pictures of a board', () => {
     frame();
     over.calls.length = 0;
     engine.setView(100, 100, 1.25);
-    expect(frame().ran).toBe(SHARPEN_BANDS);
-    expect(clips()).toEqual(Array.from({ length: SHARPEN_BANDS }, (_, i) => [reach.x, reach.y + i * band, 800, band]));
+    expect(frame().ran).toBe(SHARPEN_BANDS + RING_STEPS);
+    expect(clips().slice(0, SHARPEN_BANDS)).toEqual(
+      Array.from({ length: SHARPEN_BANDS }, (_, i) => [reach.x, reach.y + i * band, 800, band]),
+    );
   });
 
   it('are not kept for a screen too large for their budget: the scene is drawn straight onto the screen', () => {

@@ -14,6 +14,7 @@ import {
   fitTo,
   holdView,
   isMoving,
+  restingCamera,
   newMotion,
   screenToWorld,
   shiftZoomFocus,
@@ -51,6 +52,12 @@ export const LAYER_REACH = 0.25;
  * directly every frame.
  */
 export const LAYER_BUDGET = 9_000_000;
+
+const deviceMapping = (cam: Camera, dpr: number): DeviceMapping => ({
+  scale: cam.zoom * dpr,
+  x: cam.x * dpr,
+  y: cam.y * dpr,
+});
 
 function windowFrames(): FrameScheduler {
   return { request: (cb) => window.requestAnimationFrame(() => cb()), cancel: (h) => window.cancelAnimationFrame(h) };
@@ -252,7 +259,8 @@ export class BoardEngine {
   private drawLayered(layers: LayeredScene, area: PixelRect): void {
     const cam = this.motion.camera;
     const dpr = this.dpr;
-    const now: DeviceMapping = { scale: cam.zoom * dpr, x: cam.x * dpr, y: cam.y * dpr };
+    const now = deviceMapping(cam, dpr);
+    const moving = isMoving(this.motion);
     const bg = this._background;
     this.cache.draw(
       this.ctx,
@@ -263,7 +271,8 @@ export class BoardEngine {
         dpr,
         area,
         // Stretched only while the camera is still easing: at rest the pictures are sharp.
-        stretch: isMoving(this.motion),
+        stretch: moving,
+        rest: moving ? deviceMapping(restingCamera(this.motion), dpr) : null,
         backgroundKey: `${this._lightMode}|${bg?.type ?? ''}|${bg?.type === 'texture' ? bg.id : bg?.type === 'color' ? bg.color : ''}`,
         paintBackground: (ctx, camera, screen) =>
           drawBackground(ctx, camera, screen, this._background, this._lightMode, this.patterns),

@@ -53,6 +53,13 @@ export function isMoving(m: CameraMotion): boolean {
   return m.flight !== null || m.camera.zoom !== m.targetZoom || m.zoomVelocity !== 0;
 }
 
+/** The camera a moving motion comes to rest at. */
+export function restingCamera(m: CameraMotion): Camera {
+  if (m.flight) return { ...m.flight };
+  const zoom = m.targetZoom;
+  return { zoom, x: m.focusScreen.x - m.focusWorld.x * zoom, y: m.focusScreen.y - m.focusWorld.y * zoom };
+}
+
 function placeFromFocus(m: CameraMotion): void {
   m.camera.x = m.focusScreen.x - m.focusWorld.x * m.camera.zoom;
   m.camera.y = m.focusScreen.y - m.focusWorld.y * m.camera.zoom;

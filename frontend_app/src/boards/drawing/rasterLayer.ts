@@ -72,6 +72,11 @@ export class RasterLayer {
     return this.painted;
   }
 
+  /** Whether it has pixels of its own (a canvas kept or in use). */
+  get made(): boolean {
+    return this.canvas !== null && this.canvas.width > 0;
+  }
+
   /** The device rectangle it holds under its own mapping. */
   get area(): PixelRect | null {
     return this.painted && this.canvas
@@ -121,17 +126,18 @@ export class RasterLayer {
 
   /**
    * Whether the layer can show a screen of `width` × `height` pixels under
-   * `now` as it is: its painted part covers it, and it was painted at that
-   * scale, or `stretch` allows another one not too far off.
+   * `now` as it is: its painted part (with `whole`, its canvas, once painted
+   * whole) covers it, and it was painted at that scale, or `stretch` allows
+   * another one not too far off.
    */
-  serves(now: DeviceMapping, width: number, height: number, stretch: boolean): boolean {
+  serves(now: DeviceMapping, width: number, height: number, stretch: boolean, whole = false): boolean {
     const was = this.painted;
     if (!was) return false;
     if (now.scale !== was.scale) {
       const k = now.scale / was.scale;
       if (!stretch || k > STRETCH_LIMIT || k < 1 / STRETCH_LIMIT) return false;
     }
-    const at = this.filledPlacement(now);
+    const at = whole ? this.placement(now) : this.filledPlacement(now);
     return at !== null && at.x <= 0 && at.y <= 0 && at.x + at.width >= width && at.y + at.height >= height;
   }
 

@@ -9,12 +9,16 @@
 // an editor. Only the rectangles that changed are painted again, clipped, with
 // everything that reaches into them; a pan paints the strip it brings into
 // view, and past the pictures' edge moves them on. A new theme or background
-// paints them anew (at rest, only the screen's part). While the zoom eases the
-// pictures are stretched. Once it rests at a new zoom, the screen as the old
-// pictures show it, stretched, is kept as a stand-in, and the new pictures are
-// painted a band of the screen a frame (painting the screen whole cost two to
-// four frames on a large board); anything else that changes meanwhile has the
-// rest painted at once.
+// paints them anew (at rest, the screen's part, then past it a ring a frame,
+// which a zoom-out stretches them over). While the zoom eases the
+// pictures are stretched, and where they will not serve the view the camera
+// comes to rest at, pictures of that view are painted a band a frame, to take
+// over once the stretched ones run out (painting them whole there had missed
+// frames at each step of a long zoom-out). Once it rests at a new zoom those
+// have no picture for, the screen as the old pictures show it, stretched, is
+// kept as a stand-in, and the new pictures are painted a band of the screen a
+// frame (painting the screen whole cost two to four frames on a large board);
+// anything else that changes meanwhile has the rest painted at once.
 import type { Camera } from '../camera';
 import type { Rect } from '../geometry';
 import type { BoardConnection, BoardItem } from '../items';
@@ -49,6 +53,8 @@ export interface CacheFrame {
   area: PixelRect;
   /** The camera is still easing: a picture of another scale may stand in. */
   stretch: boolean;
+  /** While the camera eases, where it comes to rest; null at rest. */
+  rest: DeviceMapping | null;
   /** Names the background's look; another one paints the pictures whole. */
   backgroundKey: string;
   /** Paints the background over `area` (CSS pixels) for `camera`, the context scaled to CSS pixels. */
@@ -60,6 +66,8 @@ const MAX_PATCHES = 24;
 const MAX_PATCHED_SHARE = 0.6;
 /** Bands of the screen painted one a frame after a new zoom. */
 export const SHARPEN_BANDS = 6;
+/** Frames that paint the pictures past the screen, a ring each, once at rest. */
+export const RING_STEPS = 6;
 
 /** What one of the pictures holds, element by element, as it was painted. */
 class Painted<K> {
@@ -193,13 +201,18 @@ export class SceneCache {
   /** Times the pictures were painted whole, and patched (for tests and the benchmark). */
   paints = 0;
   patches = 0;
-  private readonly under: RasterLayer;
-  private readonly over: RasterLayer;
+  private under: RasterLayer;
+  private over: RasterLayer;
+  /** Pictures of the view the easing camera comes to rest at, painted a band a frame while the stretched ones serve. */
+  private aheadUnder: RasterLayer;
+  private aheadOver: RasterLayer;
   /** The screen as it showed before a new zoom, while the pictures are painted a band a frame. */
   private standIn: RasterLayer;
   /** The next stand-in is made here from the one shown, then the two change places. */
   private spareStandIn: RasterLayer;
   private sharpening = false;
+  /** The part past the screen is being painted a ring a frame, at rest, for the pans and the zoom-out to come. */
+  private filling = false;
   private readonly items = new Painted<BoardItem>();
   private readonly strings = new Painted<BoardConnection>();
   private joined = new Map<BoardConnection, JoinedString>();
@@ -208,13 +221,15 @@ export class SceneCache {
   constructor(makeCanvas: (width: number, height: number) => LayerCanvas) {
     this.under = new RasterLayer(makeCanvas);
     this.over = new RasterLayer(makeCanvas);
+    this.aheadUnder = new RasterLayer(makeCanvas);
+    this.aheadOver = new RasterLayer(makeCanvas);
     this.standIn = new RasterLayer(makeCanvas);
     this.spareStandIn = new RasterLayer(makeCanvas);
   }
 
   /** The pictures are being painted a band a frame: the next frames paint more. */
   get unfinished(): boolean {
-    return this.sharpening;
+    return this.sharpening || this.filling;
   }
 
   draw(ctx: CanvasRenderingContext2D, frame: CacheFrame, split: SceneSplit): void {
@@ -249,7 +264,10 @@ export class SceneCache {
     this.over.release();
     this.standIn.release();
     this.spareStandIn.release();
+    this.aheadUnder.release();
+    this.aheadOver.release();
     this.sharpening = false;
+    this.filling = false;
     this.items.clear();
     this.strings.clear();
     this.backgroundKey = null;
@@ -267,15 +285,21 @@ export class SceneCache {
     const { itemDirt, stringDirt } = this.record(split, now.scale / frame.dpr);
     const changed = itemDirt.length > 0 || stringDirt.length > 0;
     const still = !changed && split.moving.length === 0 && split.movingStrings.length === 0;
+    if (changed) this.dropAhead();
     if (painted.scale !== now.scale) {
       // A stand-in while the zoom eases, as long as nothing changed on it.
       const shown = this.sharpening ? this.standIn : this.under;
-      if (!changed && frame.stretch && shown.serves(now, frame.width, frame.height, true)) return;
+      if (!changed && frame.stretch && shown.serves(now, frame.width, frame.height, true)) {
+        if (!this.sharpening) this.paintAhead(frame, split);
+        return;
+      }
+      if (!changed && !this.sharpening && this.takeAhead(frame, split)) return;
       // While the zoom eases, the pictures painted whole serve the next frames.
       if (still && !frame.stretch && shown.stretches(now)) this.beginSharpening(frame, split);
       else this.paintWhole(frame, split);
       return;
     }
+    this.dropAhead();
     if (this.sharpening) {
       const m = this.under.mapping as DeviceMapping;
       if (still && m.x === now.x && m.y === now.y) {
@@ -284,6 +308,14 @@ export class SceneCache {
       }
       // Anything else has the rest painted at once, as strips a pan brings into view.
       this.sharpening = false;
+    }
+    if (this.filling) {
+      const m = this.under.mapping as DeviceMapping;
+      if (still && m.x === now.x && m.y === now.y) {
+        this.fillRing(frame, split);
+        return;
+      }
+      this.filling = false;
     }
     // The screen under the pictures' own mapping; past their edge they move on.
     let screen = this.under.screen(now, frame.width, frame.height) as PixelRect;
@@ -336,18 +368,74 @@ export class SceneCache {
 
   private paintWhole(frame: CacheFrame, split: SceneSplit): void {
     this.resetPictures(frame, split);
-    // At rest only the screen: the rest is painted as pans bring it into view.
-    // While the zoom eases all of it, so that the next frames zooming out can
-    // stretch it too instead of painting again.
+    // At rest the screen, and the rest a ring a frame after it. While the
+    // zoom eases all of it, so that the next frames zooming out can stretch
+    // it too instead of painting again.
     const screen = this.under.screen(frame.now, frame.width, frame.height) as PixelRect;
     const fill = frame.stretch ? frame.area : screen;
     for (const p of this.under.fillTo(fill)) this.paintUnder(p, frame, split);
     for (const p of this.over.fillTo(fill)) this.paintOver(p, frame, split);
+    this.filling = !frame.stretch;
+  }
+
+  /**
+   * Where the shown pictures will not serve the view the camera comes to
+   * rest at, paints the next band of pictures of that view. One set at a
+   * time: a zoom that goes on past it is served by it on the way.
+   */
+  private paintAhead(frame: CacheFrame, split: SceneSplit): void {
+    const rest = frame.rest;
+    if (!this.aheadUnder.mapping) {
+      if (!rest || this.under.serves(rest, frame.width, frame.height, true)) return;
+      this.aheadUnder.reset(frame.area, rest);
+      this.aheadOver.reset(frame.area, rest);
+    }
+    this.paintAheadBand(frame, split, false);
+  }
+
+  /** Paints the next band of the pictures ahead, or all that is left of them. */
+  private paintAheadBand(frame: CacheFrame, split: SceneSplit, all: boolean): void {
+    const area = this.aheadUnder.area as PixelRect;
+    const done = this.aheadUnder.paintedPart;
+    const end = area.y + area.height;
+    if (done && done.y + done.height >= end) return;
+    const band = Math.ceil(area.height / SHARPEN_BANDS);
+    const bottom = all ? end : Math.min(end, (done ? done.y + done.height : area.y) + band);
+    const next = { ...area, height: bottom - area.y };
+    for (const p of this.aheadUnder.fillTo(next))
+      this.aheadUnder.repaint(p, (ctx, m) => this.paintItems(ctx, m, p, frame, split));
+    for (const p of this.aheadOver.fillTo(next))
+      this.aheadOver.repaint(p, (ctx, m) => this.paintStrings(ctx, m, p, frame, split));
+  }
+
+  /** Puts the pictures painted ahead in place of the shown ones, finished first, if they serve the screen now. */
+  private takeAhead(frame: CacheFrame, split: SceneSplit): boolean {
+    if (!this.aheadUnder.mapping) return false;
+    if (!this.aheadUnder.serves(frame.now, frame.width, frame.height, frame.stretch, true)) {
+      this.dropAhead();
+      return false;
+    }
+    this.paintAheadBand(frame, split, true);
+    [this.under, this.aheadUnder] = [this.aheadUnder, this.under];
+    [this.over, this.aheadOver] = [this.aheadOver, this.over];
+    this.dropAhead();
+    // Nothing changed while they were painted (a change drops them): the records hold, at their zoom.
+    this.items.clear();
+    this.strings.clear();
+    this.record(split, (this.under.mapping as DeviceMapping).scale / frame.dpr);
+    return true;
+  }
+
+  private dropAhead(): void {
+    this.aheadUnder.forget();
+    this.aheadOver.forget();
   }
 
   private resetPictures(frame: CacheFrame, split: SceneSplit): void {
     this.paints += 1;
     this.sharpening = false;
+    this.filling = false;
+    this.dropAhead();
     this.items.clear();
     this.strings.clear();
     this.record(split, frame.now.scale / frame.dpr);
@@ -428,6 +516,32 @@ export class SceneCache {
     if (bottom >= screen.y + screen.height) {
       this.sharpening = false;
       this.standIn.forget();
+      this.filling = true;
+    }
+  }
+
+  /**
+   * Paints the next ring of the pictures past the screen. Only the screen is
+   * painted at rest; a zoom-out then stretched pictures that fell short of
+   * it at once, and painted them whole in that frame.
+   */
+  private fillRing(frame: CacheFrame, split: SceneSplit): void {
+    const area = this.under.area as PixelRect;
+    const f = this.under.paintedPart as PixelRect;
+    const dx = Math.max(1, Math.ceil((area.width - frame.width) / 2 / RING_STEPS));
+    const dy = Math.max(1, Math.ceil((area.height - frame.height) / 2 / RING_STEPS));
+    const next = { x: f.x - dx, y: f.y - dy, width: f.width + 2 * dx, height: f.height + 2 * dy };
+    for (const p of this.under.fillTo(next)) this.paintUnder(p, frame, split);
+    for (const p of this.over.fillTo(next)) this.paintOver(p, frame, split);
+    const done = this.under.paintedPart as PixelRect;
+    if (done.width < area.width || done.height < area.height) return;
+    this.filling = false;
+    // The canvases the zoom paints ahead on, made now: making them in the
+    // zoom's first frames had those miss.
+    if (!this.aheadUnder.made) {
+      this.aheadUnder.reset(frame.area, frame.now);
+      this.aheadOver.reset(frame.area, frame.now);
+      this.dropAhead();
     }
   }
 
