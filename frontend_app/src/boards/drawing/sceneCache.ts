@@ -385,6 +385,15 @@ export class SceneCache {
    */
   private paintAhead(frame: CacheFrame, split: SceneSplit): void {
     const rest = frame.rest;
+    // The canvases are made at a zoom's first frame, a cheap one, while the
+    // stretched pictures serve: made with the first band, that band's frames
+    // missed. A board never zoomed by easing never makes them.
+    if (!this.aheadUnder.made) {
+      this.aheadUnder.reset(frame.area, frame.now);
+      this.aheadOver.reset(frame.area, frame.now);
+      this.dropAhead();
+      return;
+    }
     if (!this.aheadUnder.mapping) {
       if (!rest || this.under.serves(rest, frame.width, frame.height, true)) return;
       this.aheadUnder.reset(frame.area, rest);
@@ -534,15 +543,7 @@ export class SceneCache {
     for (const p of this.under.fillTo(next)) this.paintUnder(p, frame, split);
     for (const p of this.over.fillTo(next)) this.paintOver(p, frame, split);
     const done = this.under.paintedPart as PixelRect;
-    if (done.width < area.width || done.height < area.height) return;
-    this.filling = false;
-    // The canvases the zoom paints ahead on, made now: making them in the
-    // zoom's first frames had those miss.
-    if (!this.aheadUnder.made) {
-      this.aheadUnder.reset(frame.area, frame.now);
-      this.aheadOver.reset(frame.area, frame.now);
-      this.dropAhead();
-    }
+    if (done.width >= area.width && done.height >= area.height) this.filling = false;
   }
 
   /** Paints a device rectangle of the under picture afresh: the background and every resting item that reaches into it. */
