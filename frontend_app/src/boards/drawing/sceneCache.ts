@@ -189,6 +189,13 @@ function merged(rects: readonly PixelRect[]): PixelRect[] {
   return out;
 }
 
+/** `rect` from its top down to one band (a sixth of it) below `done`, the part painted so far. */
+function nextBand(rect: PixelRect, done: PixelRect | null): PixelRect {
+  const band = Math.ceil(rect.height / SHARPEN_BANDS);
+  const bottom = Math.min(rect.y + rect.height, (done ? done.y + done.height : rect.y) + band);
+  return { ...rect, height: bottom - rect.y };
+}
+
 function toWorld(p: PixelRect, m: DeviceMapping): Rect {
   return { x: (p.x - m.x) / m.scale, y: (p.y - m.y) / m.scale, width: p.width / m.scale, height: p.height / m.scale };
 }
@@ -300,21 +307,15 @@ export class SceneCache {
       return;
     }
     this.dropAhead();
-    if (this.sharpening) {
+    if (this.sharpening || this.filling) {
       const m = this.under.mapping as DeviceMapping;
       if (still && m.x === now.x && m.y === now.y) {
-        this.sharpenBand(frame, split);
+        if (this.sharpening) this.sharpenBand(frame, split);
+        else this.fillRing(frame, split);
         return;
       }
       // Anything else has the rest painted at once, as strips a pan brings into view.
       this.sharpening = false;
-    }
-    if (this.filling) {
-      const m = this.under.mapping as DeviceMapping;
-      if (still && m.x === now.x && m.y === now.y) {
-        this.fillRing(frame, split);
-        return;
-      }
       this.filling = false;
     }
     // The screen under the pictures' own mapping; past their edge they move on.
@@ -406,11 +407,8 @@ export class SceneCache {
   private paintAheadBand(frame: CacheFrame, split: SceneSplit, all: boolean): void {
     const area = this.aheadUnder.area as PixelRect;
     const done = this.aheadUnder.paintedPart;
-    const end = area.y + area.height;
-    if (done && done.y + done.height >= end) return;
-    const band = Math.ceil(area.height / SHARPEN_BANDS);
-    const bottom = all ? end : Math.min(end, (done ? done.y + done.height : area.y) + band);
-    const next = { ...area, height: bottom - area.y };
+    if (done && done.y + done.height >= area.y + area.height) return;
+    const next = all ? area : nextBand(area, done);
     for (const p of this.aheadUnder.fillTo(next))
       this.aheadUnder.repaint(p, (ctx, m) => this.paintItems(ctx, m, p, frame, split));
     for (const p of this.aheadOver.fillTo(next))
@@ -516,13 +514,10 @@ export class SceneCache {
   /** Paints the next band of the screen on the pictures; the last one ends the stand-in. */
   private sharpenBand(frame: CacheFrame, split: SceneSplit): void {
     const screen = this.under.screen(frame.now, frame.width, frame.height) as PixelRect;
-    const done = this.under.paintedPart;
-    const band = Math.ceil(screen.height / SHARPEN_BANDS);
-    const bottom = Math.min(screen.y + screen.height, (done ? done.y + done.height : screen.y) + band);
-    const next = { ...screen, height: bottom - screen.y };
+    const next = nextBand(screen, this.under.paintedPart);
     for (const p of this.under.fillTo(next)) this.paintUnder(p, frame, split);
     for (const p of this.over.fillTo(next)) this.paintOver(p, frame, split);
-    if (bottom >= screen.y + screen.height) {
+    if (next.height >= screen.height) {
       this.sharpening = false;
       this.standIn.forget();
       this.filling = true;
