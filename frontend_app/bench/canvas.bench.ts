@@ -73,10 +73,13 @@ const RUN_FRAMES = `async ({ kind, frames }) => {
 // the page's style and layout after React's commit, which is what has to fit
 // in a frame; "frame" is the time until the next animation frame, bounded
 // below by the display's refresh (16.7 ms at 60 Hz), so it only shows
-// whether a frame was missed.
+// whether a frame was missed; "after" is the longest of the three frames
+// that follow, where the drawing finishes what could wait (the nodes and
+// curves around the view that come and go).
 interface Reaction {
   work: number[];
   frame: number[];
+  after: number[];
 }
 
 const REACTION_TIMING = `
@@ -91,7 +94,16 @@ const REACTION_TIMING = `
     document.body.getBoundingClientRect();
     const work = performance.now() - start;
     await frame();
-    return [work, performance.now() - start];
+    let last = performance.now();
+    const shown = last - start;
+    let after = 0;
+    for (let i = 0; i < 3; i += 1) {
+      await frame();
+      const next = performance.now();
+      after = Math.max(after, next - last);
+      last = next;
+    }
+    return [work, shown, after];
   };
   const inView = () => {
     const all = [...document.querySelectorAll('g[data-node] > rect.mm-node-box')].map((r) => [r, r.getBoundingClientRect()]);
@@ -100,8 +112,8 @@ const REACTION_TIMING = `
     if (found.length === 0) throw new Error('no node in view');
     return found;
   };
-  const out = { work: [], frame: [] };
-  const keep = ([w, f]) => { out.work.push(w); out.frame.push(f); };
+  const out = { work: [], frame: [], after: [] };
+  const keep = ([w, f, a]) => { out.work.push(w); out.frame.push(f); out.after.push(a); };
 `;
 
 // Ten clicks on nodes in view: a selection redraws only the nodes whose look changes.
@@ -144,15 +156,16 @@ const DROPS = `async () => {
 const EDITS = `async () => {
   ${REACTION_TIMING}
   const click = (el) => () => el.dispatchEvent(new MouseEvent('click', { bubbles: true }));
-  const edits = { work: [], frame: [] };
+  const edits = { work: [], frame: [], after: [] };
   for (let k = 0; k < 10; k += 1) {
     const boxes = inView();
     const [rect] = boxes[(k * 7 + 3) % boxes.length];
     rect.dispatchEvent(new MouseEvent('click', { bubbles: true }));
     await frame();
-    const [w, f] = await react(() => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'c', code: 'KeyC', bubbles: true })));
+    const [w, f, a] = await react(() => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'c', code: 'KeyC', bubbles: true })));
     edits.work.push(w);
     edits.frame.push(f);
+    edits.after.push(a);
   }
   for (let k = 0; k < 5; k += 1) {
     const buttons = [...document.querySelectorAll('g[data-node]:not([data-node="root"]) > .mm-collapse-btn')].filter((el) => {
@@ -230,7 +243,8 @@ const reaction = (label: string, r: Reaction) =>
   `  ${label.padEnd(34)} work median ${median(r.work).toFixed(1).padStart(5)} ms, max ${Math.max(...r.work)
     .toFixed(1)
     .padStart(5)} ms; ` +
-  `next frame median ${median(r.frame).toFixed(1)} ms, ${r.frame.filter((f) => f > 25).length}/${r.frame.length} missed a frame   (goal under 16 ms)`;
+  `next frame median ${median(r.frame).toFixed(1)} ms, ${r.frame.filter((f) => f > 25).length}/${r.frame.length} missed a frame; ` +
+  `after it max ${Math.max(...r.after).toFixed(1)} ms, ${r.after.filter((f) => f > 25).length} missed   (goal under 16 ms)`;
 
 function figures(deltas: number[]): FrameFigures {
   const sorted = [...deltas].sort((a, b) => a - b);

@@ -717,7 +717,13 @@ const NodeBody = memo(function NodeBody(props: NodeBodyProps): ReactElement {
   );
 });
 
-const nodeKey = (node: MapNode) => node.id;
+/** A node as drawn, with the box it is drawn in (a node leaving off the view keeps the one it had). */
+interface DrawnNode {
+  node: MapNode;
+  box: LayoutBox;
+}
+
+const drawnKey = (drawn: DrawnNode) => drawn.node.id;
 
 function meets(box: LayoutBox, area: MapRect): boolean {
   // Date badges stand above the box.
@@ -825,13 +831,12 @@ export function Nodes(props: NodesProps): ReactElement {
   const now = visibleArea ? (props.nowArea?.() ?? null) : null;
   const shown = useNewItemsLater(
     order,
-    inArea,
-    nodeKey,
-    now ? (node) => kept(node) || meets(layout.get(node.id) as LayoutBox, now) : null,
+    inArea.map((node): DrawnNode => ({ node, box: layout.get(node.id) as LayoutBox })),
+    drawnKey,
+    now ? (drawn) => kept(drawn.node) || meets(drawn.box, now) : null,
   );
   const groups: ReactElement[] = [];
-  for (const node of shown) {
-    const box = layout.get(node.id) as LayoutBox;
+  for (const { node, box } of shown) {
     const selected = selectedId === node.id;
     const editing = editingId === node.id;
     const isRoot = node === root || node.id === ROOT_ID;

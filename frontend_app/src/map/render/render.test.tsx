@@ -322,6 +322,14 @@ describe('drawing new nodes around the view a frame later', () => {
   const ids = (host: HTMLElement) =>
     [...host.querySelectorAll<SVGGElement>('g[data-node]')].map((g) => g.dataset.node as string).sort();
   const curves = (host: HTMLElement) => host.querySelectorAll('path.mm-connection').length;
+  // Each node's group transform, by id.
+  const places = (host: HTMLElement) =>
+    new Map(
+      [...host.querySelectorAll<SVGGElement>('g[data-node]')].map((g) => [
+        g.dataset.node as string,
+        g.parentElement?.getAttribute('transform'),
+      ]),
+    );
 
   it('draws what the view shows at once, the rest after the next frame, and then as a whole drawing does', () => {
     vi.useFakeTimers();
@@ -331,7 +339,7 @@ describe('drawing new nodes around the view a frame later', () => {
       let layout = layoutTree(tree, 0, 0, undefined, cache);
       const mid = layout.get('c20') as LayoutBox;
       const area = { x: -400, y: mid.y - 600, w: 1200, h: 1200 };
-      const now = { x: -400, y: mid.y - 60, w: 1200, h: 120 };
+      let now = { x: -400, y: mid.y - 60, w: 1200, h: 120 };
       const scene = (nowArea?: () => MapRect) => (
         <svg>
           <Connections root={tree} layout={layout} visibleArea={area} nowArea={nowArea} />
@@ -355,19 +363,43 @@ describe('drawing new nodes around the view a frame later', () => {
       expect(view.container.innerHTML).toBe(whole().html);
 
       // Folding a branch above the view: what was drawn stays, nodes moved up
-      // into the area from below wait for the next frame.
+      // into the area from below wait for the next frame, and nodes that
+      // left the area (the folded branch's, those moved up past its edge)
+      // stay where they were, off the view, until then.
       const before = new Set(ids(view.container));
+      const placeBefore = places(view.container);
       tree = updateNode(tree, 'c12', (n) => void (n.collapsed = true)) as MapNode;
       layout = layoutTree(tree, 0, 0, undefined, cache);
       view.rerender(scene(() => now));
       const folded = whole();
       const drawnNow = ids(view.container);
       const entering = folded.ids.filter((id) => !before.has(id as string));
+      const leaving = [...before].filter((id) => !folded.ids.includes(id));
       expect(entering.length).toBeGreaterThan(0);
-      expect(drawnNow).toEqual(folded.ids.filter((id) => !entering.includes(id)));
+      expect(leaving).toEqual(expect.arrayContaining(['c13', 'c13k1']));
+      expect(drawnNow).toEqual([...folded.ids.filter((id) => !entering.includes(id)), ...leaving].sort());
+      const placeNow = places(view.container);
+      for (const id of leaving) expect(placeNow.get(id)).toBe(placeBefore.get(id));
       expect(curves(view.container)).toBeLessThan((folded.html.match(/mm-connection/g) ?? []).length);
       act(() => void vi.runAllTimers());
       expect(view.container.innerHTML).toBe(folded.html);
+
+      // Folding a branch in the view and one below it: the nodes in the view
+      // leave at once, those off it after the next frame.
+      const c20 = layout.get('c20') as LayoutBox;
+      now = { x: -400, y: c20.y - 60, w: 1200, h: 120 };
+      view.rerender(scene(() => now));
+      act(() => void vi.runAllTimers());
+      expect(ids(view.container)).toEqual(expect.arrayContaining(['c20k0', 'c26k0']));
+      tree = updateNode(tree, 'c20', (n) => void (n.collapsed = true)) as MapNode;
+      tree = updateNode(tree, 'c26', (n) => void (n.collapsed = true)) as MapNode;
+      layout = layoutTree(tree, 0, 0, undefined, cache);
+      view.rerender(scene(() => now));
+      expect(ids(view.container)).not.toContain('c20k0');
+      expect(ids(view.container)).not.toContain('c20k1');
+      expect(ids(view.container)).toEqual(expect.arrayContaining(['c26k0', 'c26k1']));
+      act(() => void vi.runAllTimers());
+      expect(view.container.innerHTML).toBe(whole().html);
     } finally {
       vi.useRealTimers();
     }
