@@ -1,5 +1,5 @@
 import { ArrowLeft, Download, Ellipsis, Moon, Sun } from 'lucide-react';
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactElement, type ReactNode } from 'react';
 import { isMacPlatform, useDensityFlags, useInterfaceStore, useThemeStore } from '../../shell';
 import {
   runEditorAction,
@@ -92,7 +92,17 @@ interface GroupSpec {
   buttons: ButtonSpec[];
 }
 
-const icon = (Icon: EditorAction['icon']) => <Icon className="mm-tb-icon" aria-hidden />;
+// One element per icon, kept: the toolbar is drawn again at every edit, and
+// an element it already drew is not drawn again.
+const iconElements = new Map<EditorAction['icon'], ReactElement>();
+const icon = (Icon: EditorAction['icon']): ReactElement => {
+  let element = iconElements.get(Icon);
+  if (!element) {
+    element = <Icon className="mm-tb-icon" aria-hidden />;
+    iconElements.set(Icon, element);
+  }
+  return element;
+};
 
 /** The desktop toolbar: navigation and title on the left, the command groups after them. */
 export function EditorToolbar(props: EditorToolbarProps) {
