@@ -633,13 +633,16 @@ const NodeBody = memo(function NodeBody(props: NodeBodyProps): ReactElement {
       {parts.hasDate && <DateBadge node={node} box={box} />}
       {parts.topMetaH > 0 && <MetaBand box={box} g={g} look={look} />}
       {parts.topTagH > 0 && <TagBand box={box} g={g} look={look} labelColour={props.labelColour} />}
-      <Picture
-        node={node}
-        box={box}
-        g={g}
-        sharper={props.sharper}
-        onOpen={handlers.onOpenPicture ? () => handlers.onOpenPicture?.(node.id) : undefined}
-      />
+      {/* Only where there is something to draw: a large map makes many nodes at once. */}
+      {parts.image && (
+        <Picture
+          node={node}
+          box={box}
+          g={g}
+          sharper={props.sharper}
+          onOpen={handlers.onOpenPicture ? () => handlers.onOpenPicture?.(node.id) : undefined}
+        />
+      )}
       {parts.hasCheckbox && (
         <Checkbox
           box={box}
@@ -712,7 +715,9 @@ const NodeBody = memo(function NodeBody(props: NodeBodyProps): ReactElement {
           onOpenWebLink={handlers.onOpenWebLink}
         />
       )}
-      <CollapseButtons node={node} box={box} isRoot={isRoot} hiddenSides={props.hiddenSides} handlers={handlers} />
+      {(node.children?.length ?? 0) > 0 && (
+        <CollapseButtons node={node} box={box} isRoot={isRoot} hiddenSides={props.hiddenSides} handlers={handlers} />
+      )}
     </g>
   );
 });
