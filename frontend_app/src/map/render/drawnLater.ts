@@ -39,7 +39,7 @@ export function useNewItemsLater<T>(
   let current = step;
   if (step.key !== key) {
     const drawn = step.whole ? step.all : step.shown;
-    current = urgent ? nextStep(key, drawn, all, keyOf, urgent) : { key, all, shown: all, whole: true };
+    current = urgent ? nextStep(key, drawn, all, keyOf, urgent, step.whole) : { key, all, shown: all, whole: true };
     setStep(current);
   }
   const waiting = !current.whole;
@@ -64,14 +64,19 @@ function nextStep<T>(
   all: readonly T[],
   keyOf: (item: T) => string,
   urgent: (item: T) => boolean,
+  settled: boolean,
 ): Step<T> {
   const known = new Set(drawn.map(keyOf));
   const now = all.filter((item) => known.has(keyOf(item)) || urgent(item));
   const wanted = new Set(all.map(keyOf));
   const staying = new Set<string>();
-  for (const item of drawn) {
-    const k = keyOf(item);
-    if (!wanted.has(k) && !urgent(item)) staying.add(k);
+  // Only after a drawing that was whole: changes that come frame after frame
+  // (a long zoom) would otherwise keep everything they ever drew.
+  if (settled) {
+    for (const item of drawn) {
+      const k = keyOf(item);
+      if (!wanted.has(k) && !urgent(item)) staying.add(k);
+    }
   }
   if (staying.size === 0) return { key, all, shown: now, whole: now.length === all.length };
   return { key, all, shown: withStaying(drawn, now, staying, keyOf), whole: false };

@@ -398,6 +398,14 @@ describe('drawing new nodes around the view a frame later', () => {
       expect(ids(view.container)).not.toContain('c20k0');
       expect(ids(view.container)).not.toContain('c20k1');
       expect(ids(view.container)).toEqual(expect.arrayContaining(['c26k0', 'c26k1']));
+
+      // A second change before the next frame: what the first left off the
+      // view leaves then, and nothing more stays.
+      tree = updateNode(tree, 'c22', (n) => void (n.collapsed = true)) as MapNode;
+      layout = layoutTree(tree, 0, 0, undefined, cache);
+      view.rerender(scene(() => now));
+      const wanted = new Set(whole().ids);
+      expect(ids(view.container).filter((id) => !wanted.has(id))).toEqual([]);
       act(() => void vi.runAllTimers());
       expect(view.container.innerHTML).toBe(whole().html);
     } finally {
