@@ -25,9 +25,10 @@ const NOTHING = Symbol('nothing drawn yet');
  * such a frame's work. Items already drawn and those `urgent` (in the view)
  * are drawn at once; the others follow in a task after the next frame, when
  * `all` is drawn whole. Items drawn before and no longer in `all` leave at
- * once only where they were `urgent`: off the view, they leave with the
- * others (each item carries what it is drawn from, so it stays as it was).
- * `key` is the value `all` was made from: a new one starts over.
+ * once where they were `urgent`; off the view, after a drawing that was
+ * whole, they leave with the others (each item carries what it is drawn
+ * from, so it stays as it was). `key` is the value `all` was made from: a
+ * new one starts over.
  */
 export function useNewItemsLater<T>(
   key: unknown,
