@@ -27,8 +27,11 @@ struct VectorOut {
 // p is at '['. A plain list is read by parts at once; one with blanks by the
 // careful reader; anything else is left to the JSON parser (false).
 bool read_bytes_at(It& p, It end, std::vector<std::uint8_t>& bytes) {
-  // A list of numbers closes at the first ']' after its '['.
-  const auto* close = static_cast<It>(std::memchr(p, ']', static_cast<std::size_t>(end - p)));
+  // A list of numbers closes at the first ']' after its '['. The last one in
+  // the text is found without reading (and mapping in) the whole list; where
+  // it is not the list's own, the list read up to it holds a ']' and fails,
+  // and the careful reader below takes over.
+  const auto* close = static_cast<It>(::memrchr(p, ']', static_cast<std::size_t>(end - p)));
   ByteListPlan plan;
   if (close && plan_byte_list({p, close + 1}, plan)) {
     bytes.resize(plan.total);

@@ -114,6 +114,10 @@ TEST(CommandPayloadTest, AnswersAsTheJsonParserDoes) {
       // Strings that hold brackets, quotes and escapes beside a byte array.
       R"({"a":{"b":[1,"]}"]},"k\"ey":"[","blob":[2]})",
       R"({"id":"\u0076\\","blob":[4]})",
+      // Brackets after the byte array.
+      R"({"blob":[1,2],"more":[4,5]})",
+      R"({"blob":[7],"id":"]"})",
+      R"({"blob":[1,2],"n":[3],"id":"v"})",
       // Not JSON: each must fail as a whole.
       "",
       "   ",
@@ -147,6 +151,13 @@ TEST(CommandPayloadTest, LargeBlobDecodesToTheSameBytes) {
   ASSERT_TRUE(fast.has_value());
   ASSERT_TRUE((*fast)["blob"].is_binary());  // no element per byte
   EXPECT_EQ(ArgReader("save_local_vault_blob", Payload(*fast)).byte_list("blob"), blob);
+
+  // A later value with a bracket in it: read the careful way, to the same bytes.
+  const std::string later = json{{"blob", blob}, {"note", "]"}}.dump();
+  const std::optional<json> careful = parse_command_arguments(bytes_of(later));
+  ASSERT_TRUE(careful.has_value());
+  EXPECT_EQ((*careful)["note"], "]");
+  EXPECT_EQ(ArgReader("save_local_vault_blob", Payload(*careful)).byte_list("blob"), blob);
 }
 
 }  // namespace
