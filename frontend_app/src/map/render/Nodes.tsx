@@ -484,6 +484,7 @@ function CollapseButton({
   );
 }
 
+/** The fold buttons of a node with children. */
 function CollapseButtons({
   node,
   box,
@@ -496,9 +497,8 @@ function CollapseButtons({
   isRoot: boolean;
   hiddenSides: NodeDrawState['hiddenSides'];
   handlers: NodeDrawHandlers;
-}): ReactElement | null {
+}): ReactElement {
   const children = node.children ?? [];
-  if (children.length === 0) return null;
   const cy = box.y + box.h / 2;
   if (isRoot) {
     const sides: RootSide[] = ['left', 'right'];
@@ -830,13 +830,15 @@ export function Nodes(props: NodesProps): ReactElement {
   const focus = props.focusSet && props.focusSet.size > 0 ? props.focusSet : null;
   // The selected and the edited node always stay drawn: the keys and the text field act on them.
   const kept = (node: MapNode) => node.id === selectedId || node.id === editingId;
-  const inArea = visibleArea
-    ? order.filter((node) => kept(node) || meets(layout.get(node.id) as LayoutBox, visibleArea))
-    : order;
+  const inArea: DrawnNode[] = [];
+  for (const node of order) {
+    const box = layout.get(node.id) as LayoutBox;
+    if (!visibleArea || kept(node) || meets(box, visibleArea)) inArea.push({ node, box });
+  }
   const now = visibleArea ? (props.nowArea?.() ?? null) : null;
   const shown = useNewItemsLater(
     order,
-    inArea.map((node): DrawnNode => ({ node, box: layout.get(node.id) as LayoutBox })),
+    inArea,
     drawnKey,
     now ? (drawn) => kept(drawn.node) || meets(drawn.box, now) : null,
   );
