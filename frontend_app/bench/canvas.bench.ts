@@ -205,6 +205,10 @@ const HIGH_FOLDS = `async () => {
     session.setView(640 - box.x - box.w / 2, 430 - box.y, 1);
     await frame();
     await frame();
+    // Selected, as by the click that comes before a fold: the canvas keeps
+    // the selected node in view, and one far away would pan the fold there.
+    document.querySelector('g[data-node="' + id + '"] > rect.mm-node-box').dispatchEvent(new MouseEvent('click', { bubbles: true }));
+    await frame();
     await new Promise((r) => setTimeout(r, 0));
     await frame();
   };
