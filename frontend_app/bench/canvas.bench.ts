@@ -186,8 +186,10 @@ const EDITS = `async () => {
 // second and third levels above the view's branch, in turn), each with the
 // view put on the node first, as a user would click its collapse button:
 // the whole view's nodes and curves go, and the branches below come up in
-// their place.
-const HIGH_FOLDS = `async () => {
+// their place. With \`far\`, the root stays selected instead: the canvas
+// then pans each fold's view to it (it keeps the selected node in view), so
+// the reaction draws a screen of another part of the map.
+const HIGH_FOLDS = `async ({ far }) => {
   ${REACTION_TIMING}
   const session = window.cbnEditor.session;
   const pathTo = (id) => {
@@ -205,9 +207,8 @@ const HIGH_FOLDS = `async () => {
     session.setView(640 - box.x - box.w / 2, 430 - box.y, 1);
     await frame();
     await frame();
-    // Selected, as by the click that comes before a fold: the canvas keeps
-    // the selected node in view, and one far away would pan the fold there.
-    document.querySelector('g[data-node="' + id + '"] > rect.mm-node-box').dispatchEvent(new MouseEvent('click', { bubbles: true }));
+    // Selected, as by the click that comes before a fold.
+    if (!far) document.querySelector('g[data-node="' + id + '"] > rect.mm-node-box').dispatchEvent(new MouseEvent('click', { bubbles: true }));
     await frame();
     await new Promise((r) => setTimeout(r, 0));
     await frame();
@@ -358,7 +359,9 @@ it(`canvas frame times on a ${NODES}-node map`, async () => {
     await huge.evaluate(`(${EDITS})()`);
     const hugeEdits = (await huge.evaluate(`(${EDITS})()`)) as { edits: Reaction; folds: Reaction };
     const hugeDrops = (await huge.evaluate(`(${DROPS})()`)) as Reaction;
-    const highFolds = (await huge.evaluate(`(${HIGH_FOLDS})()`)) as Reaction;
+    const highFolds = (await huge.evaluate(`(${HIGH_FOLDS})({ far: false })`)) as Reaction;
+    await huge.evaluate("window.cbnEditor.session.select('root')");
+    const farFolds = (await huge.evaluate(`(${HIGH_FOLDS})({ far: true })`)) as Reaction;
     console.log(
       [
         `map editor on a ${HUGE}-node map (${hugeDrawn} nodes drawn in or near the view):`,
@@ -367,6 +370,7 @@ it(`canvas frame times on a ${NODES}-node map`, async () => {
         reaction('fold and unfold (collapse button)', hugeEdits.folds),
         reaction('drop (commit, layout, redraw)', hugeDrops),
         reaction('fold and unfold high in the map', highFolds),
+        reaction('the same, the root selected', farFolds) + ' (each also pans the view to the root)',
       ].join('\n'),
     );
     await huge.close();
