@@ -50,7 +50,7 @@ function manualFrames() {
   return { frames, runAll, runOne };
 }
 
-function setUp(size = { width: 800, height: 600 }) {
+function setUp(size = { width: 800, height: 600 }, wheelZoom = true) {
   const host = document.createElement('div');
   Object.defineProperty(host, 'clientWidth', { value: size.width });
   Object.defineProperty(host, 'clientHeight', { value: size.height });
@@ -58,7 +58,8 @@ function setUp(size = { width: 800, height: 600 }) {
   host.append(canvas);
   document.body.append(host);
   const { frames, runAll, runOne } = manualFrames();
-  const engine = new BoardEngine(canvas, false, { frames, dpr: 1 });
+  const idle = manualFrames();
+  const engine = new BoardEngine(canvas, false, { frames, idle: idle.frames, wheelZoom, dpr: 1 });
   const scene = new BoardScene({ onPicture: () => engine.invalidate(), random: () => 0 });
   scene.loadData({
     cards: [
@@ -89,7 +90,7 @@ function setUp(size = { width: 800, height: 600 }) {
     runOne();
     return [...screen.calls];
   };
-  return { engine, scene, controller, frame, oneFrame, mouse, screen };
+  return { engine, scene, controller, frame, oneFrame, mouse, screen, idle };
 }
 
 const copies = (calls: { name: string; args: unknown[] }[]) => calls.filter((c) => c.name === 'drawImage');
@@ -158,6 +159,31 @@ describe('the cached pictures of a board', () => {
     for (const f of painting.slice(0, -1)) for (const r of f.clips) expect(r[3]).toBeLessThanOrEqual(band);
     // every frame showed the two pictures
     for (const f of frames) expect(f.copies).toBe(2);
+  });
+
+  it('make the canvases a zoom paints into while the board rests, one an idle task, so that a zoom makes none', () => {
+    const { engine, oneFrame, idle } = setUp();
+    const made = () => contexts.size;
+    const atRest = made();
+    // one canvas a task: the two painted ahead, then the stand-in
+    for (let i = 1; i <= 3; i += 1) {
+      idle.runOne();
+      expect(made()).toBe(atRest + i);
+    }
+    expect(idle.runAll()).toBe(0);
+    // a zoom eased, and one at rest that keeps a stand-in
+    engine.zoomAt(400, 300, 0.4);
+    while (engine.framePending) oneFrame();
+    engine.setView(engine.camera.x, engine.camera.y, engine.camera.zoom * 1.5);
+    while (engine.framePending) oneFrame();
+    expect(made()).toBe(atRest + 3);
+    expect(idle.runAll()).toBe(0);
+
+    // A touch screen makes them at its first eased zoom instead.
+    contexts.clear();
+    const touch = setUp(undefined, false);
+    expect(touch.idle.runAll()).toBe(0);
+    expect(contexts.size).toBe(atRest);
   });
 
   it.each<[string, (scene: BoardScene, engine: BoardEngine) => void, 'whole' | 'patched']>([

@@ -37,6 +37,14 @@ export interface FrameScheduler {
 
 export interface BoardEngineOptions {
   frames?: FrameScheduler;
+  /** Runs work when the page is idle; a short timeout where the platform has no idle callback. */
+  idle?: FrameScheduler;
+  /**
+   * A mouse is the main pointer, so the board is zoomed by the wheel: the
+   * canvases a zoom paints into are made while it rests. Read from the
+   * window when not given.
+   */
+  wheelZoom?: boolean;
   /** Device pixel ratio; read from the window when not given. */
   dpr?: number;
   /** Watches the canvas's parent for size changes; none when the platform has no ResizeObserver. */
@@ -63,6 +71,15 @@ function windowFrames(): FrameScheduler {
   return { request: (cb) => window.requestAnimationFrame(() => cb()), cancel: (h) => window.cancelAnimationFrame(h) };
 }
 
+function windowIdle(): FrameScheduler {
+  if (typeof requestIdleCallback === 'function')
+    return {
+      request: (cb) => requestIdleCallback(() => cb(), { timeout: 2000 }),
+      cancel: (h) => cancelIdleCallback(h),
+    };
+  return { request: (cb) => window.setTimeout(cb, 250), cancel: (h) => window.clearTimeout(h) };
+}
+
 function resizeObserverOn(element: Element, changed: () => void): () => void {
   if (typeof ResizeObserver === 'undefined') return () => {};
   const observer = new ResizeObserver(() => changed());
@@ -85,6 +102,9 @@ export class BoardEngine {
   private readonly cache: SceneCache;
   private readonly motion: CameraMotion = newMotion();
   private readonly frames: FrameScheduler;
+  private readonly idle: FrameScheduler;
+  private idleTask: number | null = null;
+  private readonly wheelZoom: boolean;
   private readonly patterns: PatternSource;
   private pending: number | null = null;
   private stopObserving: () => void;
@@ -101,6 +121,10 @@ export class BoardEngine {
     const reported = options.dpr ?? (typeof window !== 'undefined' ? window.devicePixelRatio : 1);
     this.dpr = Math.min(MAX_DPR, reported > 0 ? reported : 1);
     this.frames = options.frames ?? windowFrames();
+    this.idle = options.idle ?? windowIdle();
+    this.wheelZoom =
+      options.wheelZoom ??
+      (typeof matchMedia === 'function' && matchMedia('(hover: hover) and (pointer: fine)').matches);
     const makeCanvas = (w: number, h: number): LayerCanvas => {
       const made = canvas.ownerDocument.createElement('canvas');
       made.width = w;
@@ -281,8 +305,27 @@ export class BoardEngine {
     );
     // After a new zoom the pictures are painted a band a frame.
     if (this.cache.unfinished) this.invalidate();
+    else if (this.wheelZoom && !moving && !this.cache.sparesMade) this.makeSparesWhenIdle();
     this.ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
     this.onDrawUI?.(this.ctx, cam);
+  }
+
+  /**
+   * Makes the canvases a zoom paints into while the board rests: made in the
+   * zoom's frames, the first zoom of a board missed two or three frames on
+   * them. One a task. Not on a touch screen, which seldom zooms by easing
+   * and would keep them (about 25 MB) for nothing.
+   */
+  private makeSparesWhenIdle(): void {
+    if (this.idleTask !== null || this.destroyed) return;
+    this.idleTask = this.idle.request(() => {
+      this.idleTask = null;
+      if (this.destroyed || !this._layers || this.cache.unfinished || isMoving(this.motion)) return;
+      const area = this.layerArea();
+      const screen = { x: 0, y: 0, width: this.canvas.width, height: this.canvas.height };
+      const now = deviceMapping(this.motion.camera, this.dpr);
+      if (area && this.cache.makeSpare(area, screen, now) && !this.cache.sparesMade) this.makeSparesWhenIdle();
+    });
   }
 
   /** The world rectangle the canvas shows. */
@@ -333,6 +376,8 @@ export class BoardEngine {
     this.destroyed = true;
     if (this.pending !== null) this.frames.cancel(this.pending);
     this.pending = null;
+    if (this.idleTask !== null) this.idle.cancel(this.idleTask);
+    this.idleTask = null;
     this.stopObserving();
     this.cache.release();
   }

@@ -234,6 +234,35 @@ export class SceneCache {
     this.spareStandIn = new RasterLayer(makeCanvas);
   }
 
+  /** Whether the canvases a zoom paints into are made: those it paints ahead into, and the stand-in. */
+  get sparesMade(): boolean {
+    return this.aheadMade && this.standIn.made;
+  }
+
+  private get aheadMade(): boolean {
+    return this.aheadUnder.made && this.aheadOver.made;
+  }
+
+  /**
+   * Makes the next of the canvases a zoom paints into, those it paints ahead
+   * into for `area` and the stand-in for `screen` (device pixels); answers
+   * whether it made one.
+   */
+  makeSpare(area: PixelRect, screen: PixelRect, now: DeviceMapping): boolean {
+    const spares: [RasterLayer, PixelRect][] = [
+      [this.aheadUnder, area],
+      [this.aheadOver, area],
+      [this.standIn, screen],
+    ];
+    for (const [layer, rect] of spares) {
+      if (layer.made) continue;
+      layer.reset(rect, now);
+      layer.forget();
+      return layer.made;
+    }
+    return false;
+  }
+
   /** The pictures are being painted a band a frame: the next frames paint more. */
   get unfinished(): boolean {
     return this.sharpening || this.filling;
@@ -386,10 +415,10 @@ export class SceneCache {
    */
   private paintAhead(frame: CacheFrame, split: SceneSplit): void {
     const rest = frame.rest;
-    // The canvases are made at a zoom's first frame, a cheap one, while the
-    // stretched pictures serve: made with the first band, that band's frames
-    // missed. A board never zoomed by easing never makes them.
-    if (!this.aheadUnder.made) {
+    // The canvases are made while the board rests (`makeAhead`). A zoom
+    // that comes first makes them at its first frame, while the stretched
+    // pictures serve: made with the first band, that band's frames missed.
+    if (!this.aheadMade) {
       this.aheadUnder.reset(frame.area, frame.now);
       this.aheadOver.reset(frame.area, frame.now);
       this.dropAhead();
