@@ -415,7 +415,7 @@ export class SceneCache {
    */
   private paintAhead(frame: CacheFrame, split: SceneSplit): void {
     const rest = frame.rest;
-    // The canvases are made while the board rests (`makeAhead`). A zoom
+    // The canvases are made while the board rests (`makeSpare`). A zoom
     // that comes first makes them at its first frame, while the stretched
     // pictures serve: made with the first band, that band's frames missed.
     if (!this.aheadMade) {
